@@ -1,0 +1,3 @@
+#include "form/field_entry.h"
+
+FieldEntryOutcome readFieldEntry(Workspace&, FieldEntryState&) { return FieldEntryOutcome::kept; }

@@ -1,0 +1,19 @@
+// Entry of one header field, key by key, on its row of the header form.
+#pragma once
+
+#include <string>
+
+#include "shell/workspace.h"
+
+struct FieldEntryState {
+    int entryKeyCount = 0;
+    std::string entryBuffer;
+    int oldValueWidth = 0;
+};
+
+enum class FieldEntryOutcome { kept, stored, refused };
+
+inline constexpr int fieldValueColumn = 37;
+inline constexpr int fieldTypedLimit = 43;  // typed characters that still show in place
+
+FieldEntryOutcome readFieldEntry(Workspace& ws, FieldEntryState& state);

@@ -1,0 +1,3 @@
+#include "form/header_form.h"
+
+void runHeaderForm(Workspace&) {}

@@ -1,0 +1,3 @@
+#include "output/display.h"
+
+void displayMessage(Workspace&) {}

@@ -1,0 +1,36 @@
+// The program's entry point: the terminal, the start-up screens, the setup
+// and the main menu, which ends the run.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "console/fatal.h"
+#include "console/terminal.h"
+#include "shell/menu.h"
+#include "shell/setup.h"
+#include "shell/startup.h"
+#include "shell/workspace.h"
+
+int main(int argc, char** argv)
+{
+    if (argc > 1) {
+        if (std::strcmp(argv[1], "--version") == 0) {
+            std::printf("tarvo %s\n", TARVO_VERSION);
+            return 0;
+        }
+        std::printf("Usage: tarvo\nPrepares NTS radiograms and appends them to a message file.\n");
+        return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
+    }
+    std::string error;
+    if (!startTerminal(STDIN_FILENO, STDOUT_FILENO, error)) {
+        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+        return 1;
+    }
+    Workspace ws = makeWorkspace();
+    showTitleScreen();
+    if (!confirmDateTime()) endProgram(exitNormal);
+    runOperatorSetup(ws);
+    runMainMenu(ws);
+}

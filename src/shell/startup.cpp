@@ -1,0 +1,4 @@
+#include "shell/startup.h"
+
+void showTitleScreen() {}
+bool confirmDateTime() { return false; }

@@ -1,0 +1,59 @@
+// The one record of a run: the operator's settings, the 14 header fields,
+// the 15 text lines and the cursor shared by the header form and the editor.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+inline constexpr int headerFieldCount = 14;
+inline constexpr int textLineCount = 15;
+inline constexpr int textLineLength = 78;
+
+// Indices into Workspace::header (1 to 14; index 0 is unused).
+enum HeaderField : int {
+    toElement = 1,
+    toAddress,
+    toCity,
+    toState,
+    toZip,
+    toPhone,
+    msgPriority,
+    handlingInst,
+    signature,
+    returnAddress,
+    returnCity,
+    returnState,
+    returnZip,
+    returnPhone,
+};
+
+inline constexpr std::string_view phoneDefault = "UNKNOWN ";
+
+struct OperatorProfile {
+    std::string callSign;          // answer + one blank
+    float messageNumber = 0;       // number of the next message
+    std::string messageFileName;   // as typed
+    std::string arlPrefix;         // "ARL" or empty
+    std::string placeOfOrigin;     // answer + one blank
+    std::string editorTitle;       // blank + file name + blank
+};
+
+struct Workspace {
+    OperatorProfile profile;
+    std::array<std::string, headerFieldCount + 1> header;  // [1..14]
+    std::array<std::string, textLineCount + 1> text;       // [1..15], 78 chars each
+    int cursorRow = 0;
+    int cursorCol = 0;
+    std::string lastKey;  // one character, or 0 + scan code for an extended key
+};
+
+// A workspace in the state a run starts with: every text line 78 blanks,
+// the addressee's phone "UNKNOWN ", everything else empty or 0.
+Workspace makeWorkspace();
+
+// Sets text line n to `value`, padded with blanks or cut to 78 characters.
+void setTextLine(Workspace& ws, int n, std::string_view value);
+
+// True when the text is empty or holds blanks only.
+bool isBlank(std::string_view s);
