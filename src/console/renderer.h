@@ -1,0 +1,30 @@
+// Turns the screen model into the bytes that make a terminal show it,
+// sending only what changed since the last frame.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "console/screen.h"
+
+// What the terminal shows now, as far as the renderer knows.
+struct TerminalView {
+    bool valid = false;  // false: nothing known, the next frame redraws all
+    int width = screenCols;
+    int height = screenRows;
+    std::array<std::array<Cell, screenCols>, screenRows> cells{};
+    int row = 0, col = 0;  // terminal cursor, 1-based; 0 when unknown
+    int attr = -1;         // attribute in effect; -1 when unknown
+    int cursorMode = -1;   // shown shape or hidden; -1 when unknown
+};
+
+// Appends to `out` the bytes that bring the terminal from `view` to
+// `model` and updates `view`. Takes the model's pending scrolls.
+void renderFrame(ScreenModel& model, TerminalView& view, std::string& out);
+
+// The bytes that set the terminal up for the program and put it back.
+std::string terminalEnterSequence();
+std::string terminalLeaveSequence();
+
+// The UTF-8 form of a code page 437 character's glyph.
+std::string_view cp437Glyph(uint8_t ch);
