@@ -25,6 +25,3 @@ void renderFrame(ScreenModel& model, TerminalView& view, std::string& out);
 // The bytes that set the terminal up for the program and put it back.
 std::string terminalEnterSequence();
 std::string terminalLeaveSequence();
-
-// The UTF-8 form of a code page 437 character's glyph.
-std::string_view cp437Glyph(uint8_t ch);
