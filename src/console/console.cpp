@@ -238,8 +238,9 @@ void playErrorTone()
     for (int frequency = 440; frequency <= 2000; frequency += 100) playTone(frequency, 0.06f);
 }
 
-std::string currentDate() { return dateText(console().io.now()); }
-std::string currentTime() { return timeText(console().io.now()); }
+std::timespec clockNow() { return console().io.now(); }
+std::string currentDate() { return dateText(clockNow()); }
+std::string currentTime() { return timeText(clockNow()); }
 
 std::string dateText(std::timespec now)
 {

@@ -65,6 +65,8 @@ void playTone(int frequency, float duration);
 void playErrorTone();
 
 // Clock and numbers.
+// Reads the system clock once, for texts that must agree with each other.
+std::timespec clockNow();
 std::string currentDate();  // "mm-dd-yyyy", UTC
 std::string currentTime();  // "hh:mm:ss", UTC, rounded to the second
 std::string numberText(float value);

@@ -1,4 +1,5 @@
-// The lines of one message as previewed and appended to the message file.
+// The lines of one message as previewed and appended to the message file:
+// the bulletin board's send command, the radiogram and its end line.
 #pragma once
 
 #include <optional>
@@ -10,9 +11,20 @@
 
 struct MessageRecord {
     std::vector<std::string> lines;  // in file order, "ST " line to "/EX"
+    int textLines = 0;               // how many message text lines it holds
 };
+
+// Record lines before the first text line: routing, subject, preamble and
+// the four addressee lines.
+inline constexpr int recordHeadLines = 7;
 
 MessageRecord buildMessageRecord(const Workspace& ws, const std::string& preambleLine);
 
-// Why the bulletin board would not take the record as one message, if so.
+// The record with the three empty lines the preview adds: after the
+// preamble, after the addressee's phone and before the signature.
+std::vector<std::string> previewLines(const MessageRecord& record);
+
+// Why the bulletin board would not take the record as one message, if so:
+// it would refuse the routing line, or end or cancel the message early and
+// run the lines after as commands.
 std::optional<std::string_view> findRecordFault(const MessageRecord& record);

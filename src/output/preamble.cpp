@@ -1,4 +1,43 @@
 #include "output/preamble.h"
 
-int countCheck(const Workspace&) { return 0; }
-std::string buildPreamble(const Workspace&) { return {}; }
+#include "console/console.h"
+
+namespace {
+
+int countWords(const std::string& line)
+{
+    int words = 0;
+    bool inWord = false;
+    for (char ch : line) {
+        bool blank = ch == ' ';
+        if (!blank && !inWord) ++words;
+        inWord = !blank;
+    }
+    return words;
+}
+
+}  // namespace
+
+int countCheck(const Workspace& ws)
+{
+    int count = 0;
+    for (int n = 1; n <= textLineCount; ++n) count += countWords(ws.text[n]);
+    return count;
+}
+
+std::string buildPreamble(const Workspace& ws, std::timespec now)
+{
+    const std::string date = dateText(now);  // mm-dd-yyyy
+    const std::string time = timeText(now);  // hh:mm:ss
+    const std::string preambleDate = date.substr(8, 2) + date.substr(0, 2) + date.substr(3, 2);
+    const std::string preambleTime = time.substr(0, 2) + time.substr(3, 2);
+    const std::string checkText = numberText(static_cast<float>(countCheck(ws))) + " ";
+    const std::string messageNumberText = numberText(ws.profile.messageNumber).substr(1) + " ";
+    return messageNumberText + ws.header[msgPriority] + ws.header[handlingInst] + ws.profile.callSign +
+           ws.profile.arlPrefix + checkText + ws.profile.placeOfOrigin + preambleTime + "z/" + preambleDate;
+}
+
+std::string buildPreamble(const Workspace& ws)
+{
+    return buildPreamble(ws, clockNow());
+}

@@ -1,10 +1,15 @@
 // The preamble line of a message and its check (the word count).
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include "shell/workspace.h"
 
 int countCheck(const Workspace& ws);
-// Reads the clock once (currentDate, currentTime).
+
+// The preamble for the clock reading `now`: number, precedence, handling,
+// station of origin, ARL, check, place of origin, time and date filed.
+std::string buildPreamble(const Workspace& ws, std::timespec now);
+// The same, reading the clock once.
 std::string buildPreamble(const Workspace& ws);

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "console/message_file.h"
+#include "console_fixture.h"
+#include "output/display.h"
+#include "output/message_record.h"
+#include "output/preamble.h"
+
+namespace {
+
+// 1992-03-14 09:05:41 UTC
+constexpr std::timespec workedExampleClock{700563941, 0};
+
+// The workspace of the worked example: every entered field carries its
+// trailing blank, handling and the return address were never entered.
+Workspace workedExample()
+{
+    Workspace ws = makeWorkspace();
+    ws.profile.callSign = "N0CALL ";
+    ws.profile.messageNumber = 7;
+    ws.profile.placeOfOrigin = "ANYTOWN OH ";
+    ws.header[toElement] = "MARY SAMPLE ";
+    ws.header[toAddress] = "12 ELM STREET ";
+    ws.header[toCity] = "CENTERVILLE ";
+    ws.header[toState] = "OH ";
+    ws.header[toZip] = "45000 ";
+    ws.header[toPhone] = "513 555 0100 ";
+    ws.header[msgPriority] = "R ";
+    ws.header[signature] = "BOB ";
+    setTextLine(ws, 1, "HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY");
+    return ws;
+}
+
+const std::string workedExampleLine8 = "HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY" + std::string(27, ' ');
+
+TEST(CountCheck, CountsBlankSeparatedRunsPerLine)
+{
+    struct Case {
+        std::vector<std::pair<int, std::string>> lines;
+        int words;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{{1, "HAPPY BIRTHDAY"}}, 2},
+        {{{1, "   HAPPY   BIRTHDAY"}}, 2},
+        {{{1, std::string(75, ' ') + "END"}}, 1},
+        {{{1, std::string(78, 'X')}}, 1},
+        {{{1, "FIRST"}, {15, "LAST WORDS"}}, 3},
+        {{{1, std::string(77, ' ') + "A"}, {2, "B"}}, 2},  // no word runs across lines
+        {{{3, "X, Y. \x01 ?"}}, 4},
+    };
+    for (const Case& c : cases) {
+        Workspace ws = makeWorkspace();
+        for (const auto& [n, text] : c.lines) setTextLine(ws, n, text);
+        EXPECT_EQ(countCheck(ws), c.words) << (c.lines.empty() ? "" : c.lines[0].second);
+    }
+}
+
+TEST(Preamble, JoinsTheTenPiecesWithTheirOwnBlanks)
+{
+    Workspace ws = workedExample();
+    EXPECT_EQ(buildPreamble(ws, workedExampleClock), "7 R N0CALL  10 ANYTOWN OH 0905z/920314");
+
+    ws.profile.arlPrefix = "ARL";
+    ws.header[handlingInst] = "HXG ";
+    ws.profile.messageNumber = 123;
+    setTextLine(ws, 1, "");
+    EXPECT_EQ(buildPreamble(ws, workedExampleClock), "123 R HXG N0CALL ARL 0 ANYTOWN OH 0905z/920314");
+
+    ws.profile.messageNumber = 12.5f;
+    ws.header[msgPriority] = "";
+    EXPECT_EQ(buildPreamble(ws, {946684799, 0}), "12.5 HXG N0CALL ARL 0 ANYTOWN OH 2359z/991231");
+}
+
+TEST(Preamble, TimeAndDateAreUtcWhateverTheLocalZone)
+{
+    const char* oldZone = std::getenv("TZ");
+    std::string saved = oldZone ? oldZone : "";
+    setenv("TZ", "AEST-10", 1);  // ten hours ahead: local date is already the 15th
+    tzset();
+    ScriptedConsole con;
+    con.clock = {700576200, 0};  // 1992-03-14 12:30:00 UTC, 22:30 local
+    EXPECT_EQ(currentTime(), "12:30:00");
+    con.clock = {700590600, 0};  // 16:30 UTC, 02:30 on the 15th local
+    Workspace ws = workedExample();
+    std::string preamble = buildPreamble(ws);
+    EXPECT_EQ(preamble.substr(preamble.size() - 12), "1630z/920314");
+    oldZone ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+    tzset();
+}
+
+TEST(MessageRecord, WorkedExample)
+{
+    Workspace ws = workedExample();
+    MessageRecord record = buildMessageRecord(ws, buildPreamble(ws, workedExampleClock));
+    const std::vector<std::string> expected = {
+        "ST 45000 @ NTSOH ", "NTS TRAFFIC TO 45000 ", "7 R N0CALL  10 ANYTOWN OH 0905z/920314",
+        "MARY SAMPLE ",      "12 ELM STREET ",        "CENTERVILLE OH 45000 ",
+        "513 555 0100 ",     workedExampleLine8,      "BOB ",
+        "/EX",
+    };
+    EXPECT_EQ(record.lines, expected);
+    EXPECT_FALSE(findRecordFault(record));
+
+    std::vector<std::string> preview = previewLines(record);
+    ASSERT_EQ(preview.size(), 13u);
+    EXPECT_EQ(preview[3], "");
+    EXPECT_EQ(preview[8], "");
+    EXPECT_EQ(preview[9], workedExampleLine8);
+    EXPECT_EQ(preview[10], "");
+    EXPECT_EQ(preview[11], "BOB ");
+}
+
+std::string padded(const std::string& text) { return text + std::string(78 - text.size(), ' '); }
+
+TEST(MessageRecord, EmptyFieldsAndConditionalLines)
+{
+    Workspace ws = makeWorkspace();
+    ws.header[toZip] = "45000 ";
+    ws.header[returnCity] = " ";  // emptied in the form: left out
+    ws.header[returnPhone] = "555 ";
+    setTextLine(ws, 2, "TWO");
+    setTextLine(ws, 5, "FIVE");
+    MessageRecord record = buildMessageRecord(ws, "P");
+    const std::vector<std::string> expected = {
+        "ST 45000 @ NTS", "NTS TRAFFIC TO 45000 ", "P", "", "", "45000 ", "UNKNOWN ",
+        padded("TWO"), padded("FIVE"), "", "555 ", "/EX",
+    };
+    EXPECT_EQ(record.lines, expected);
+    EXPECT_EQ(record.textLines, 2);
+
+    setTextLine(ws, 2, "");
+    setTextLine(ws, 5, "");
+    std::vector<std::string> preview = previewLines(buildMessageRecord(ws, "P"));
+    EXPECT_EQ(preview[9], "");  // no text: two empty lines in a row before the signature
+    EXPECT_EQ(preview[10], "");
+}
+
+TEST(MessageRecord, FaultsThatWouldTurnLinesIntoBoardCommands)
+{
+    struct Case {
+        const char* what;
+        void (*change)(Workspace&);
+        bool refused;
+    };
+    const Case cases[] = {
+        {"worked example", [](Workspace&) {}, false},
+        {"empty zip", [](Workspace& ws) { ws.header[toZip] = ""; }, true},
+        {"blank zip", [](Workspace& ws) { ws.header[toZip] = "   "; }, true},
+        {"/EX in text", [](Workspace& ws) { setTextLine(ws, 3, "/EX"); }, true},
+        {"/ab in text", [](Workspace& ws) { setTextLine(ws, 3, "/ab then more"); }, true},
+        {"/Ex addressee", [](Workspace& ws) { ws.header[toElement] = "/Ex "; }, true},
+        {"/AB signature", [](Workspace& ws) { ws.header[signature] = "/AB "; }, true},
+        {"Ctrl-Z in text", [](Workspace& ws) { setTextLine(ws, 1, "HI \x1a THERE"); }, true},
+        {"Ctrl-Z in call sign", [](Workspace& ws) { ws.profile.callSign = "N0\x1a "; }, true},
+        {"slash inside a line", [](Workspace& ws) { setTextLine(ws, 1, "AND/EX /AB"); }, false},
+        {"other slash command", [](Workspace& ws) { setTextLine(ws, 1, "/E X"); }, false},
+        {"slash at line start", [](Workspace& ws) { ws.header[toAddress] = "/ABC"; }, true},
+        {"blank before /EX", [](Workspace& ws) { setTextLine(ws, 1, " /EX"); }, false},
+    };
+    for (const Case& c : cases) {
+        Workspace ws = workedExample();
+        c.change(ws);
+        MessageRecord record = buildMessageRecord(ws, buildPreamble(ws, workedExampleClock));
+        EXPECT_EQ(findRecordFault(record).has_value(), c.refused) << c.what;
+    }
+}
+
+class DisplayTest : public ::testing::Test {
+protected:
+    ScriptedConsole con;
+    std::filesystem::path dir;
+    std::string file;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/tarvo-display-XXXXXX";
+        dir = mkdtemp(tmpl);
+        file = (dir / "MSGS.TXT").string();
+        con.clock = workedExampleClock;
+        openMessageFile(file);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string fileBytes()
+    {
+        closeMessageFile();
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+TEST_F(DisplayTest, SavingTheWorkedExampleWritesItsTenLines)
+{
+    Workspace ws = workedExample();
+    con.type("s");
+    displayMessage(ws);
+    EXPECT_EQ(ScriptedConsole::row(1), padded("ST 45000 @ NTSOH ").substr(0, 80) + "  ");
+    EXPECT_EQ(ScriptedConsole::cells(23, 20, 52), "(S)ave to disk file  (M)ain menu ");
+    EXPECT_EQ(ws.profile.messageNumber, 8);
+    EXPECT_EQ(fileBytes(),
+              "ST 45000 @ NTSOH \r\nNTS TRAFFIC TO 45000 \r\n7 R N0CALL  10 ANYTOWN OH 0905z/920314\r\n"
+              "MARY SAMPLE \r\n12 ELM STREET \r\nCENTERVILLE OH 45000 \r\n513 555 0100 \r\n" +
+                  workedExampleLine8 + "\r\nBOB \r\n/EX\r\n");
+}
+
+TEST_F(DisplayTest, SavingTwiceNumbersOnAndOtherKeysWriteNothing)
+{
+    Workspace ws = workedExample();
+    ws.profile.messageNumber = 999;
+    con.type("SMS");
+    displayMessage(ws);
+    displayMessage(ws);  // M: back to the menu, nothing written
+    displayMessage(ws);
+    EXPECT_EQ(ws.profile.messageNumber, 1001);
+    std::string bytes = fileBytes();
+    EXPECT_NE(bytes.find("\r\n999 R N0CALL"), std::string::npos);
+    EXPECT_NE(bytes.find("\r\n1000 R N0CALL"), std::string::npos);
+    EXPECT_EQ(bytes.find("1001"), std::string::npos);
+}
+
+TEST_F(DisplayTest, AFaultyRecordIsNotSavedAndSaysWhy)
+{
+    Workspace ws = workedExample();
+    ws.header[toZip] = "";
+    con.type("SSm");
+    displayMessage(ws);
+    EXPECT_EQ(consoleStats().bells, 2);
+    EXPECT_EQ(ScriptedConsole::cells(24, 20, 36), "Zip code is empty");
+    EXPECT_EQ(ws.profile.messageNumber, 7);
+    EXPECT_EQ(fileBytes(), "");
+}
+
+TEST_F(DisplayTest, ALongPreviewScrollsAndThePromptStaysAtRow23)
+{
+    Workspace ws = workedExample();
+    for (int n = 1; n <= 15; ++n) setTextLine(ws, n, "LINE " + std::to_string(n));
+    con.type("m");
+    displayMessage(ws);
+    // 27 preview lines: the first three have scrolled off the top.
+    EXPECT_EQ(ScriptedConsole::cells(1, 1, 2), "  ");
+    EXPECT_EQ(ScriptedConsole::cells(2, 1, 11), "MARY SAMPLE");
+    EXPECT_EQ(ScriptedConsole::cells(23, 20, 52), "(S)ave to disk file  (M)ain menu ");
+}
+
+}  // namespace
