@@ -1,3 +1,137 @@
+// The header form: shows the 14 header fields with their labels, leads the
+// operator through them in order, holds four fields to their length limits
+// and puts the addressee's phone default back when it is emptied.
 #include "form/header_form.h"
 
-void runHeaderForm(Workspace&) {}
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "form/field_entry.h"
+
+namespace {
+
+constexpr int labelColumn = 20;
+constexpr int markerColumn = 36;
+constexpr int phoneRow = toPhone + 2;
+
+// Label i of the form, in field order (index 0 unused). Each is 17
+// characters, so the value starts in column 37.
+constexpr std::array<std::string_view, headerFieldCount + 1> fieldLabels = {
+    "",
+    "    To element:  ",
+    "       Address:  ",
+    "          City:  ",
+    "         State:  ",
+    "       Zipcode:  ",
+    "         Phone:  ",
+    "  Msg priority:  ",
+    " Handling inst:  ",
+    "     Signature:  ",
+    "       Address:  ",
+    "          City:  ",
+    "         State:  ",
+    "       Zipcode:  ",
+    "         Phone:  ",
+};
+
+struct LengthLimit {
+    HeaderField field;
+    std::size_t storedLength;  // the trailing blank included
+};
+
+// Tested in this order after every entry.
+constexpr std::array<LengthLimit, 4> lengthLimits = {{
+    {toState, 3},
+    {toZip, 6},
+    {msgPriority, 2},
+    {handlingInst, 5},
+}};
+
+int fieldRow(int field) { return field + 2; }
+
+const std::string& headerValue(const Workspace& ws, int field)
+{
+    return ws.header[static_cast<std::size_t>(field)];
+}
+
+// The bracket to the left of fields 10 to 14 that marks the return address
+// as optional; its lines cover only leading blanks of the labels.
+void drawReturnAddressBracket()
+{
+    const std::string rule(8, '\xC4');
+    moveCursor(12, 16);
+    writeText("\xDA" + rule);
+    moveCursor(13, 12);
+    writeText("Optional");
+    moveCursor(14, 12);
+    writeText(" Return");
+    moveCursor(15, 12);
+    writeText(" Address");
+    moveCursor(16, 16);
+    writeText("\xC0" + rule);
+}
+
+void drawForm(const Workspace& ws)
+{
+    clearScreen();
+    for (int i = 1; i <= headerFieldCount; ++i) {
+        moveCursor(fieldRow(i), labelColumn);
+        writeText(fieldLabels[static_cast<std::size_t>(i)]);
+        writeLine(headerValue(ws, i));
+    }
+    drawReturnAddressBracket();
+}
+
+bool withinLengthLimits(const Workspace& ws)
+{
+    for (const LengthLimit& limit : lengthLimits)
+        if (headerValue(ws, limit.field).size() > limit.storedLength) return false;
+    return true;
+}
+
+// Sounds the error tone and blanks what was just typed on the field's row.
+void refuseTooLong(const Workspace& ws, const FieldEntryState& state)
+{
+    playErrorTone();
+    moveCursor(fieldRow(ws.cursorRow), fieldValueColumn);
+    writeLine(std::string(state.entryBuffer.size(), ' '));
+}
+
+void restorePhoneDefault(Workspace& ws)
+{
+    if (!isBlank(ws.header[toPhone])) return;
+    ws.header[toPhone] = phoneDefault;
+    moveCursor(phoneRow, fieldValueColumn);
+    writeLine("UNKNOWN");
+}
+
+// Enters field ws.cursorRow until it ends with a value within its limit.
+void enterField(Workspace& ws, FieldEntryState& state)
+{
+    int row = fieldRow(ws.cursorRow);
+    for (;;) {
+        ws.cursorCol = fieldValueColumn;
+        state.oldValueWidth = static_cast<int>(headerValue(ws, ws.cursorRow).size());
+        moveCursor(row, markerColumn);
+        writeText(">");
+        if (readFieldEntry(ws, state) == FieldEntryOutcome::refused) continue;
+        if (withinLengthLimits(ws)) break;
+        refuseTooLong(ws, state);
+    }
+    restorePhoneDefault(ws);
+    moveCursor(row, markerColumn);
+    writeLine(" ");
+    ws.cursorCol = fieldValueColumn;
+}
+
+}  // namespace
+
+void runHeaderForm(Workspace& ws)
+{
+    FieldEntryState state;
+    drawForm(ws);
+    for (ws.cursorRow = 1; ws.cursorRow <= headerFieldCount; ++ws.cursorRow) enterField(ws, state);
+}

@@ -1,0 +1,186 @@
+// Field entry on one row of the header form, driven by scripted keys.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console_fixture.h"
+#include "form/field_entry.h"
+
+namespace {
+
+constexpr int cityRow = toCity + 2;
+
+class FieldEntryTest : public ::testing::Test {
+protected:
+    ScriptedConsole con;
+    Workspace ws = makeWorkspace();
+    FieldEntryState state;
+
+    // Puts `value` into the City field and on its row, as the form leaves it
+    // just before an entry: marker written, cursor at column 37.
+    void prepareCity(const std::string& value)
+    {
+        clearScreen();
+        ws.header[toCity] = value;
+        moveCursor(cityRow, 20);
+        writeText("          City:  ");
+        writeLine(value);
+        ws.cursorRow = toCity;
+        ws.cursorCol = fieldValueColumn;
+        state.oldValueWidth = static_cast<int>(value.size());
+        moveCursor(cityRow, 36);
+        writeText(">");
+    }
+
+    static std::string valueCells() { return ScriptedConsole::cells(cityRow, 37, 80); }
+    static std::string shown(const std::string& value) { return value + std::string(44 - value.size(), ' '); }
+};
+
+TEST_F(FieldEntryTest, ReturnAsFirstKeyKeepsTheValueAndTheRow)
+{
+    for (const std::string value : {"", "BOSTON "}) {
+        prepareCity(value);
+        con.enter();
+        EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::kept);
+        EXPECT_EQ(ws.header[toCity], value);
+        EXPECT_EQ(valueCells(), shown(value));
+        EXPECT_EQ(state.entryKeyCount, 0);
+    }
+}
+
+TEST_F(FieldEntryTest, FirstKeyClearsTheOldValue)
+{
+    prepareCity("BOSTON ");
+    con.type("A");
+    con.enter();
+    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::stored);
+    EXPECT_EQ(valueCells(), shown("A"));
+    EXPECT_EQ(ws.cursorCol, 38);
+    EXPECT_EQ(ws.header[toCity], "A ");
+    EXPECT_EQ(state.entryKeyCount, 0);
+    EXPECT_EQ(state.entryBuffer, "A");
+}
+
+TEST_F(FieldEntryTest, StoredValueIsTheTypedTextAndOneBlank)
+{
+    struct Case {
+        const char* keys;
+        const char* stored;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"AB \r", "AB  ", "AB "},
+        {"A\b\r", " ", ""},
+        {"AB\bC\r", "AC ", "AC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        prepareCity("BOSTON ");
+        con.type(c.keys);
+        EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::stored);
+        EXPECT_EQ(ws.header[toCity], c.stored);
+        EXPECT_EQ(valueCells(), shown(c.row));
+        EXPECT_TRUE(con.script.empty());
+    }
+}
+
+TEST_F(FieldEntryTest, BackspaceAtTheFirstColumnIsRefused)
+{
+    prepareCity("BOSTON ");
+    con.press(charKey(8));
+    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::refused);
+    EXPECT_EQ(consoleStats().errorTones, 1);
+    EXPECT_EQ(ws.header[toCity], "BOSTON ");
+    EXPECT_EQ(valueCells(), shown("BOSTON "));
+}
+
+TEST_F(FieldEntryTest, RefusedBackspaceLeavesAFreshEntryAndTheStoredValueShown)
+{
+    prepareCity("BOSTON ");
+    con.type("AB\b\b\b");
+    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::refused);
+    EXPECT_EQ(consoleStats().errorTones, 1);
+    EXPECT_EQ(ws.header[toCity], "BOSTON ");
+    EXPECT_EQ(valueCells(), shown("BOSTON "));
+    EXPECT_EQ(state.entryKeyCount, 0);
+
+    // The form enters the field again: return keeps the value.
+    ws.cursorCol = fieldValueColumn;
+    con.enter();
+    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::kept);
+    EXPECT_EQ(ws.header[toCity], "BOSTON ");
+    EXPECT_EQ(valueCells(), shown("BOSTON "));
+}
+
+TEST_F(FieldEntryTest, CarriedOutBackspaceShowsTheCursor)
+{
+    prepareCity("");
+    con.type("AB\b\r");
+    EXPECT_FALSE(screenModel().cursorVisible);
+    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::stored);
+    EXPECT_TRUE(screenModel().cursorVisible);
+}
+
+TEST_F(FieldEntryTest, TypingStopsAtFortyThreeCharacters)
+{
+    const std::string typed(43, 'W');
+    prepareCity("");
+    con.type(typed);
+    con.type("XY");
+    con.enter();
+    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::stored);
+    EXPECT_EQ(consoleStats().errorTones, 2);
+    EXPECT_EQ(ScriptedConsole::cells(cityRow, 37, 79), typed);
+    EXPECT_EQ(ScriptedConsole::cells(cityRow, 80, 80), " ");
+    EXPECT_EQ(ScriptedConsole::row(cityRow + 1), std::string(80, ' '));
+    EXPECT_EQ(ws.header[toCity], typed + " ");
+
+    // Drawn again, the stored value fills the row to column 80.
+    prepareCity(ws.header[toCity]);
+    EXPECT_EQ(valueCells(), typed + " ");
+    EXPECT_EQ(ScriptedConsole::row(cityRow + 1), std::string(80, ' '));
+}
+
+TEST_F(FieldEntryTest, ControlCharactersWithAGlyphAreStored)
+{
+    prepareCity("");
+    con.type("\x01\x1b\x7f\xdb\r");
+    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::stored);
+    EXPECT_EQ(ws.header[toCity], "\x01\x1b\x7f\xdb ");
+    EXPECT_EQ(ScriptedConsole::cells(cityRow, 37, 41), "\x01\x1b\x7f\xdb ");
+    EXPECT_EQ(consoleStats().errorTones, 0);
+}
+
+// The bell, tab, line feed, form feed, the cursor-moving codes and the 0 that
+// an arrow key gives cannot stand on the row as themselves: each sounds the
+// error tone and changes nothing.
+TEST_F(FieldEntryTest, KeysThatCannotShowOnTheRowChangeNothing)
+{
+    const Key refusedKeys[] = {charKey(0),  charKey(7),  charKey(9),  charKey(10), charKey(11),
+                               charKey(12), charKey(28), charKey(29), charKey(30), charKey(31),
+                               extKey(scan::left)};
+    for (Key key : refusedKeys) {
+        SCOPED_TRACE(int{key.code});
+        consoleStats() = {};
+        prepareCity("BOSTON ");
+        // As the first key it leaves the entry without a first key, so
+        // return still keeps the old value.
+        con.press(key);
+        con.enter();
+        EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::kept);
+        EXPECT_EQ(valueCells(), shown("BOSTON "));
+
+        ws.cursorCol = fieldValueColumn;
+        con.type("A");
+        con.press(key);
+        con.type("B\r");
+        EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::stored);
+        EXPECT_EQ(ws.header[toCity], "AB ");
+        EXPECT_EQ(valueCells(), shown("AB"));
+        EXPECT_EQ(consoleStats().errorTones, 2);
+        EXPECT_EQ(consoleStats().bells, 0);
+        EXPECT_EQ(ScriptedConsole::cells(cityRow, 20, 36), "          City: >");
+    }
+}
+
+}  // namespace
