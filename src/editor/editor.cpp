@@ -1,8 +1,207 @@
+// The text editor's screen: the box, the title, the 15 text lines, the key
+// legend with the cursor status, the key wait and the erase commands.
 #include "editor/editor.h"
 
-void runTextEditor(Workspace&) {}
-void drawEditorLegend() {}
-void showCursorStatus(const Workspace&) {}
-void waitEditorKey(Workspace&) {}
-void handlePlainKey(Workspace&) {}
-void handleExtendedKey(Workspace&) {}
+#include <algorithm>
+#include <string>
+
+#include "console/console.h"
+#include "console/screen.h"
+
+namespace {
+
+constexpr char ctrlQ = 17, ctrlL = 12, ctrlE = 5, ctrlR = 18, ctrlD = 4;
+constexpr int bellCol = 76;
+constexpr int pastLastCol = editorLastCol + 1;
+constexpr int titleRoom = screenCols - 2;  // between the two corners
+
+std::string boxRow(uint8_t left, uint8_t fill, uint8_t right)
+{
+    std::string row(screenCols, static_cast<char>(fill));
+    row.front() = static_cast<char>(left);
+    row.back() = static_cast<char>(right);
+    return row;
+}
+
+// Centred by the rounding rule (halves to the even column); a title longer
+// than the room between the corners is cut, and it never covers a corner.
+void drawTitle(std::string_view title)
+{
+    title = title.substr(0, std::min<std::size_t>(title.size(), titleRoom));
+    int col = roundHalfEven((screenCols - static_cast<double>(title.size())) / 2);
+    setColors(0, 7);
+    moveCursor(1, std::max(col, 2));
+    writeStoredLine(title);
+    setColors(7, 0);
+}
+
+void drawBox()
+{
+    writeText(boxRow(0xDA, 0xC4, 0xBF));
+    for (int r = 0; r < textLineCount; ++r) writeText(boxRow(0xB3, ' ', 0xB3));
+    writeText(boxRow(0xC3, 0xC4, 0xB4));
+    for (int r = 0; r < 6; ++r) writeText(boxRow(0xB3, ' ', 0xB3));
+    writeText(boxRow(0xC0, 0xC4, 0xD9));
+}
+
+void showTextLine(const Workspace& ws, int n)
+{
+    writeStoredLine(ws.text[n]);
+}
+
+void blankTextLine(Workspace& ws, int n)
+{
+    ws.text[n].assign(textLineLength, ' ');
+}
+
+void drawEditorScreen(const Workspace& ws)
+{
+    clearScreen();
+    moveCursor(1, 1);
+    drawBox();
+    drawTitle(ws.profile.editorTitle);
+    for (int n = 1; n <= textLineCount; ++n) {
+        moveCursor(n + 1, 2);
+        showTextLine(ws, n);
+    }
+    drawEditorLegend();
+}
+
+void eraseCurrentLine(Workspace& ws)
+{
+    int n = ws.cursorRow - 1;
+    blankTextLine(ws, n);
+    moveCursor(ws.cursorRow, 2, 0);
+    showTextLine(ws, n);
+    ws.cursorCol = editorFirstCol;
+}
+
+void eraseMessage(Workspace& ws)
+{
+    for (int n = 1; n <= textLineCount; ++n) {
+        blankTextLine(ws, n);
+        moveCursor(n + 1, 2);
+        showTextLine(ws, n);
+    }
+    ws.cursorRow = editorFirstRow;
+    ws.cursorCol = editorFirstCol;
+}
+
+void eraseToEndOfLine(Workspace& ws)
+{
+    int n = ws.cursorRow - 1;
+    std::size_t from = static_cast<std::size_t>(ws.cursorCol - 2);
+    ws.text[n].replace(from, textLineLength - from, textLineLength - from, ' ');
+    moveCursor(ws.cursorRow, 2);
+    showTextLine(ws, n);
+}
+
+void eraseToEndOfMessage(Workspace& ws)
+{
+    eraseToEndOfLine(ws);
+    for (int n = ws.cursorRow; n <= textLineCount; ++n) {
+        blankTextLine(ws, n);
+        moveCursor(n + 1, 2, 0);
+        showTextLine(ws, n);
+    }
+}
+
+// Carries out an erase command; false when the key is none.
+[[nodiscard]] bool runEraseCommand(Workspace& ws)
+{
+    if (ws.lastKey.size() != 1) return false;
+    switch (ws.lastKey[0]) {
+    case ctrlL: eraseCurrentLine(ws); return true;
+    case ctrlE: eraseMessage(ws); return true;
+    case ctrlR: eraseToEndOfMessage(ws); return true;
+    case ctrlD: eraseToEndOfLine(ws); return true;
+    default: return false;
+    }
+}
+
+void handleKey(Workspace& ws)
+{
+    if (ws.lastKey.size() == 2) {
+        ws.lastKey.erase(0, 1);
+        handleExtendedKey(ws);
+    } else {
+        handlePlainKey(ws);
+    }
+    if (ws.cursorCol == bellCol) writeLine("\a");
+    if (ws.cursorCol == pastLastCol) ws.cursorCol = editorLastCol;
+    showCursorStatus(ws);
+}
+
+}  // namespace
+
+void writeStoredLine(std::string_view text)
+{
+    ScreenModel& m = screenModel();
+    applyRoomRule(m, text.size());
+    for (char ch : text) {
+        if (m.col == pendingCol) lineEnd(m);
+        cellAt(m, m.row, m.col) = Cell{static_cast<uint8_t>(ch), m.attr};
+        ++m.col;
+    }
+    lineEnd(m);
+}
+
+void runTextEditor(Workspace& ws)
+{
+    drawEditorScreen(ws);
+    ws.cursorRow = editorFirstRow;
+    ws.cursorCol = editorFirstCol;
+    for (;;) {
+        waitEditorKey(ws);
+        if (ws.lastKey == std::string(1, ctrlQ)) return;
+        if (runEraseCommand(ws)) continue;
+        handleKey(ws);
+    }
+}
+
+void drawEditorLegend()
+{
+    struct LegendText {
+        int row;
+        int col;
+        std::string_view text;
+    };
+    static constexpr LegendText legend[] = {
+        {19, 65, "Col =  1"},
+        {19, 5, "Bell - rings at column 74"},
+        {20, 65, "Row = 1"},
+        {20, 5, "Backspace - not destructive"},
+        {21, 5, "C/R - next line"},
+        {21, 50, "CTRL/L - erase current line"},
+        {22, 5, "CTRL/D - erase to end line"},
+        {22, 50, "CTRL/Q - quit (menu)"},
+        {23, 5, "CTRL/E - erase message"},
+        {23, 50, "CTRL/R - erase to end message"},
+    };
+    for (const LegendText& item : legend) {
+        moveCursor(item.row, item.col);
+        writeLine(item.text);
+    }
+}
+
+void showCursorStatus(const Workspace& ws)
+{
+    moveCursor(19, 65);
+    writeText("Col = ");
+    writeNumberLine(static_cast<float>(ws.cursorCol - 1));
+    moveCursor(20, 65);
+    writeText("Row = ");
+    writeNumberLine(static_cast<float>(ws.cursorRow - 1));
+}
+
+// Blocks on the terminal between polls, so an idle editor costs nothing;
+// a key that gives no text (Ctrl-Break) is dropped and the wait goes on.
+void waitEditorKey(Workspace& ws)
+{
+    ws.lastKey.clear();
+    moveCursor(ws.cursorRow, ws.cursorCol, 1);
+    while (ws.lastKey.empty()) {
+        waitUntilKeyWaiting();
+        ws.lastKey = pollKey();
+    }
+}

@@ -1,7 +1,16 @@
 // The boxed full-screen editor of the 15 text lines.
 #pragma once
 
+#include <string_view>
+
 #include "shell/workspace.h"
+
+// Screen rows and columns of the text area: text line n is on row n + 1,
+// character p of a line in column p + 1.
+inline constexpr int editorFirstRow = 2;
+inline constexpr int editorLastRow = 16;
+inline constexpr int editorFirstCol = 2;
+inline constexpr int editorLastCol = 79;
 
 void runTextEditor(Workspace& ws);
 void drawEditorLegend();
@@ -9,3 +18,8 @@ void showCursorStatus(const Workspace& ws);
 void waitEditorKey(Workspace& ws);
 void handlePlainKey(Workspace& ws);
 void handleExtendedKey(Workspace& ws);
+
+// Writes the text at the cursor as it is stored, every character as its
+// glyph (control characters too, so a typed tab or form feed neither moves
+// the cursor nor clears the screen), then one line end.
+void writeStoredLine(std::string_view text);

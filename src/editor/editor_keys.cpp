@@ -1,0 +1,104 @@
+// The editor's keys that are no commands: carriage return, backspace,
+// overwrite typing and the four arrows, with their wraps and error tones.
+#include <string_view>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "editor/editor.h"
+
+namespace {
+
+constexpr char carriageReturn = 13, backspace = 8;
+
+// Carriage return, and the down arrow on line 15, go to column 2 of the
+// next line, or of line 1 from line 15.
+void goToNextLineStart(Workspace& ws)
+{
+    ws.cursorRow = ws.cursorRow + 1 > editorLastRow ? editorFirstRow : ws.cursorRow + 1;
+    ws.cursorCol = editorFirstCol;
+}
+
+void moveBack(Workspace& ws)
+{
+    ws.cursorCol -= 1;
+    if (ws.cursorCol >= editorFirstCol) return;
+    playErrorTone();
+    ws.cursorCol = editorFirstCol;
+}
+
+// Overwrites the character under the cursor. What is stored is shown as it
+// is: a control character appears as its glyph and has no effect on screen.
+void typeCharacter(Workspace& ws, char ch)
+{
+    moveCursor(ws.cursorRow, ws.cursorCol, 1);
+    writeStoredLine(std::string_view(&ch, 1));
+    ws.text[ws.cursorRow - 1][static_cast<std::size_t>(ws.cursorCol - 2)] = ch;
+    ws.cursorCol += 1;
+}
+
+void moveLeft(Workspace& ws)
+{
+    if (ws.cursorCol - 1 >= editorFirstCol) {
+        ws.cursorCol -= 1;
+    } else if (ws.cursorRow - 1 < editorFirstRow) {
+        playErrorTone();
+        ws.cursorCol = editorFirstCol;
+    } else {
+        ws.cursorCol = editorLastCol - 1;
+        ws.cursorRow -= 1;
+    }
+}
+
+// Moves up to the last text column, so every position can be reached
+// without typing, and wraps from there to the next line.
+void moveRight(Workspace& ws)
+{
+    if (ws.cursorCol + 1 > editorLastCol)
+        goToNextLineStart(ws);
+    else
+        ws.cursorCol += 1;
+}
+
+void moveUp(Workspace& ws)
+{
+    if (ws.cursorRow - 1 < editorFirstRow) {
+        playErrorTone();
+        ws.cursorRow = editorLastRow;
+    } else {
+        ws.cursorRow -= 1;
+    }
+}
+
+void moveDown(Workspace& ws)
+{
+    if (ws.cursorRow + 1 > editorLastRow)
+        goToNextLineStart(ws);
+    else
+        ws.cursorRow += 1;
+}
+
+}  // namespace
+
+void handlePlainKey(Workspace& ws)
+{
+    if (ws.lastKey.size() != 1) return;
+    char ch = ws.lastKey[0];
+    if (ch == carriageReturn)
+        goToNextLineStart(ws);
+    else if (ch == backspace)
+        moveBack(ws);
+    else
+        typeCharacter(ws, ch);
+}
+
+void handleExtendedKey(Workspace& ws)
+{
+    if (ws.lastKey.size() != 1) return;
+    switch (static_cast<uint8_t>(ws.lastKey[0])) {
+    case scan::left: moveLeft(ws); break;
+    case scan::right: moveRight(ws); break;
+    case scan::up: moveUp(ws); break;
+    case scan::down: moveDown(ws); break;
+    default: break;
+    }
+}
