@@ -3,6 +3,7 @@
 #pragma once
 
 #include <source_location>
+#include <string>
 #include <string_view>
 
 inline constexpr int exitNormal = 0;
@@ -14,6 +15,10 @@ inline constexpr int exitBreak = 130;
 [[noreturn]] void fatalError(std::string_view message,
                              std::source_location where = std::source_location::current());
 
+// The place shown after "at address": four and four upper-case hexadecimal
+// digits made from the source file's name and line, the same in every run.
+std::string fatalAddress(std::source_location where);
+
 // Ends a run after line entry wrote "*Break*": closes the message file,
 // "Hit any key to return to system", a key, exitBreak.
 [[noreturn]] void breakProgram();
@@ -22,7 +27,9 @@ inline constexpr int exitBreak = 130;
 // the message file and ends the run at once with `status`.
 [[noreturn]] void endRunAbruptly(int status);
 
-// Stops the tones, restores the terminal and ends the process with `status`.
+// Closes the message file, stops the tones, restores the terminal and ends
+// the process with `status`. A failure on the way that ends the run again
+// ends the process at once with the first status.
 [[noreturn]] void endProgram(int status);
 
 // Replaces what endProgram does after stopping the tones (the default

@@ -1,0 +1,138 @@
+// Tests of the ends of a run: the fatal report and the break on the screen,
+// their key wait and exit status, and the message file written on every end.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "console/message_file.h"
+#include "console_fixture.h"
+#include "end_fixture.h"
+
+namespace {
+
+using ::testing::ExitedWithCode;
+using ::testing::KilledBySignal;
+
+class FatalTest : public ::testing::Test {
+protected:
+    ScriptedConsole con;
+    ScratchDir dir;
+    void SetUp() override
+    {
+        clearScreen();
+        setEndHook(printScreenAndExit);
+    }
+    void TearDown() override
+    {
+        setEndHook(nullptr);
+        closeMessageFileQuietly();
+    }
+};
+
+TEST_F(FatalTest, ReportGoesBelowTheCursorThenWaitsForANewKey)
+{
+    moveCursor(10, 1);
+    writeText("Msg number? 7");
+    con.type("ab");
+    EXPECT_EXIT(fatalError("Disk full"), ExitedWithCode(exitFatal), "R10:Msg number\\? 7\n" + reportRow(11, "Disk full"));
+}
+
+TEST_F(FatalTest, ReportAtTheBottomScrollsAll25Rows)
+{
+    for (int r = 1; r <= screenRows; ++r) {
+        moveCursor(r, 1);
+        writeText("row " + std::to_string(r));
+    }
+    con.type("ab");
+    // Row 25 moves up with the others: one scroll for the report's row,
+    // one for its line end and one for the line end after the key.
+    EXPECT_EXIT(fatalError("Device I/O error"), ExitedWithCode(exitFatal),
+                "^R1:row 4\n.*R22:row 25\n" + reportRow(23, "Device I/O error") + "$");
+}
+
+TEST_F(FatalTest, AddressNamesTheCallingPlace)
+{
+    auto first = std::source_location::current();
+    auto second = std::source_location::current();
+    EXPECT_EQ(fatalAddress(first), fatalAddress(first));
+    EXPECT_NE(fatalAddress(first), fatalAddress(second));
+    char line[8];
+    std::snprintf(line, sizeof line, "%04X", static_cast<unsigned>(first.line()));
+    EXPECT_EQ(fatalAddress(first).substr(4), std::string(":") + line);
+}
+
+TEST_F(FatalTest, BreakWaitsForAKeyTypedAfterItAndEndsWith130)
+{
+    moveCursor(5, 1);
+    writeText("N0CALL*Break*");
+    con.type("ab");
+    EXPECT_EXIT(breakProgram(), ExitedWithCode(exitBreak),
+                "^R5:N0CALL\\*Break\\*\nR6:Hit any key to return to system\n$");
+    // The only key was typed ahead and is dropped; the wait then finds no
+    // terminal, which ends the run as a fatal end.
+    con.script.pop_front();
+    EXPECT_EXIT(breakProgram(), ExitedWithCode(exitFatal), "");
+}
+
+TEST_F(FatalTest, EveryEndWritesTheBufferedLines)
+{
+    std::string path = dir.file("msgs.txt");
+    struct Case {
+        const char* what;
+        void (*end)();
+        int status;
+    };
+    const Case cases[] = {
+        {"fatal", [] { fatalError("Device fault"); }, exitFatal},
+        {"break", [] { breakProgram(); }, exitBreak},
+        {"normal", [] { endProgram(exitNormal); }, exitNormal},
+        // No key is waited for: the script is empty by then.
+        {"hangup", [] { endRunAbruptly(128 + SIGHUP); }, 128 + SIGHUP},
+    };
+    for (const Case& c : cases) {
+        writeBytes(path, "");
+        con.type("ab");
+        EXPECT_EXIT(
+            {
+                con.script.clear();
+                if (c.status == exitFatal || c.status == exitBreak) con.type("ab");
+                openMessageFile(path);
+                writeFileLine("SAVED");
+                c.end();
+            },
+            ExitedWithCode(c.status), "")
+            << c.what;
+        EXPECT_EQ(readBytes(path), "SAVED\r\n") << c.what;
+    }
+}
+
+TEST_F(FatalTest, FlushedRecordSurvivesAKill)
+{
+    std::string path = dir.file("msgs.txt");
+    EXPECT_EXIT(
+        {
+            openMessageFile(path);
+            writeFileLine("RECORD");
+            flushMessageFile();
+            raise(SIGKILL);
+        },
+        KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(readBytes(path), "RECORD\r\n");
+}
+
+TEST_F(FatalTest, AbruptEndWithoutAFileAndAFailureWhileEndingStillEnd)
+{
+    EXPECT_EXIT(endRunAbruptly(128 + SIGTERM), ExitedWithCode(128 + SIGTERM), "");
+    setEndHook(nullptr);
+    EXPECT_EXIT(
+        {
+            // The terminal fails while the end presents the last screen.
+            installConsoleIo(ConsoleIo{[](std::deque<Key>&, bool) { return false; },
+                                       [](ScreenModel&) { fatalError("Device fault"); }, [] {},
+                                       [] { return std::timespec{}; }});
+            endProgram(exitNormal);
+        },
+        ExitedWithCode(exitNormal), "");
+}
+
+}  // namespace

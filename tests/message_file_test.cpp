@@ -1,0 +1,231 @@
+// Tests of the message-file channel on real files: creation, the append
+// position near the end, the buffer and its flush, refused names and the
+// file system's refusals as the fatal report shows them.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "console/message_file.h"
+#include "console_fixture.h"
+#include "end_fixture.h"
+
+namespace {
+
+using ::testing::ExitedWithCode;
+
+class MessageFileTest : public ::testing::Test {
+protected:
+    ScriptedConsole con;
+    ScratchDir dir;
+    void SetUp() override
+    {
+        con.type("xy");  // one key typed ahead, one for the fatal report's wait
+        moveCursor(3, 1);
+    }
+    void TearDown() override { closeMessageFileQuietly(); }
+};
+
+std::string pad(std::size_t n) { return std::string(n, '\x1A'); }
+
+TEST_F(MessageFileTest, MissingFileIsCreatedEmptyAndGetsTheLinesUnchanged)
+{
+    std::string path = dir.file("new.txt");
+    openMessageFile(path);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    writeFileLine("ST 12345 @ NTSMN");
+    writeFileLine("");
+    writeFileLine("A\x1A" "B\xDB");
+    closeMessageFile();
+    EXPECT_FALSE(messageFileOpen());
+    EXPECT_EQ(readBytes(path), "ST 12345 @ NTSMN\r\n\r\nA\x1A" "B\xDB\r\n");
+}
+
+TEST_F(MessageFileTest, NewLinesGoToTheAppendPosition)
+{
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;  // once "NEW" is written
+    };
+    const std::string old = "OLD\r\n";
+    const Case cases[] = {
+        {"empty file", "", "NEW\r\n"},
+        {"no mark", old, old + "NEW\r\n"},
+        {"one trailing mark is overwritten", old + pad(1), old + "NEW\r\n"},
+        {"three trailing marks, written from the first", old + pad(3), old + "NEW\r\n"},
+        {"padding beyond the new line stays", old + pad(8), old + "NEW\r\n" + pad(3)},
+        {"a mark followed by a line of text", old + pad(1) + "MORE\r\n", old + pad(1) + "MORE\r\nNEW\r\n"},
+        {"a mark more than 128 bytes before the end", pad(1) + std::string(200, 'x'),
+         pad(1) + std::string(200, 'x') + "NEW\r\n"},
+        {"only the last 128 bytes are searched", old + pad(200), old + pad(72) + "NEW\r\n" + pad(123)},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file("append.txt");
+        writeBytes(path, c.before);
+        openMessageFile(path);
+        writeFileLine("NEW");
+        closeMessageFile();
+        EXPECT_EQ(readBytes(path), c.after) << c.what;
+    }
+}
+
+TEST_F(MessageFileTest, BufferReachesTheFileWhenFullOrFlushed)
+{
+    std::string path = dir.file("buffer.txt");
+    openMessageFile(path);
+    writeFileLine("short");
+    EXPECT_EQ(readBytes(path), "");
+    flushMessageFile();
+    EXPECT_EQ(readBytes(path), "short\r\n");
+
+    writeFileLine(std::string(600, 'x'));
+    EXPECT_EQ(readBytes(path).size(), 7 + messageFileBufferSize);
+    closeMessageFile();
+    EXPECT_EQ(readBytes(path), "short\r\n" + std::string(600, 'x') + "\r\n");
+}
+
+TEST(FileNameTest, NamesAreCheckedInOrder)
+{
+    struct Case {
+        std::string name;
+        std::optional<std::string_view> message;
+    };
+    const Case cases[] = {
+        {"", "Bad file name or number"},
+        {"COM1:", "Device unavailable"},
+        {"lpt3:out.txt", "Device unavailable"},
+        {"Pipe:x|y", "Device unavailable"},
+        {"COM3:x", "Bad file name"},
+        {"ab:c", "Bad file name"},
+        {"a+b", "Bad file name"},
+        {"say\"hi\"", "Bad file name"},
+        {"a,b", "Bad file name"},
+        {"a;b", "Bad file name"},
+        {"a<b>c=d", "Bad file name"},
+        {"x[1]", "Bad file name"},
+        {"a*.txt", "Bad file name"},
+        {"a?.txt", "Bad file name"},
+        {"tab\there", "Bad file name"},
+        {"\x1b[2J", "Bad file name"},
+        {"caf\xe9", "Bad file name"},
+        {"A:MSG*", "Bad file name"},
+        {"A:MSG.TXT", "Device unavailable"},
+        {"msgs/NTS-1.txt", std::nullopt},
+        {"COM1", std::nullopt},
+        {" spaced name ", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(checkFileName(c.name), c.message) << c.name;
+}
+
+TEST(FileNameTest, SystemErrorsThatNoTestCanCauseAreSorted)
+{
+    const std::pair<int, std::string_view> cases[] = {
+        {EROFS, "Permission denied"},       {EIO, "Device I/O error"},
+        {EDQUOT, "Disk full"},              {ENXIO, "Device unavailable"},
+        {ENODEV, "Device unavailable"},     {ENFILE, "Path/File access error"},
+        {ENOMEDIUM, "Disk not ready"},      {EMEDIUMTYPE, "Disk-media error"},
+    };
+    for (auto [error, message] : cases) EXPECT_EQ(fileErrorMessage(error), message) << error;
+}
+
+TEST_F(MessageFileTest, RefusedNameEndsTheRunWithStatus1AndTouchesNoFile)
+{
+    setEndHook(printScreenAndExit);
+    EXPECT_EXIT(openMessageFile(""), ExitedWithCode(exitFatal), reportRow(4, "Bad file name or number"));
+    EXPECT_EXIT(
+        {
+            if (chdir(dir.path.c_str()) != 0) _exit(99);
+            openMessageFile("a+b");
+        },
+        ExitedWithCode(exitFatal), reportRow(4, "Bad file name"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+    setEndHook(nullptr);
+}
+
+// In CI the tests run as root, whom permission bits do not stop.
+void dropPrivileges()
+{
+    if (geteuid() != 0) return;
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(98);
+}
+
+void limitResource(int resource, rlim_t limit)
+{
+    rlimit r{limit, limit};
+    if (setrlimit(resource, &r) != 0) _exit(97);
+}
+
+TEST_F(MessageFileTest, FileSystemRefusalsEndTheRunWithTheirMessage)
+{
+    writeBytes(dir.file("readonly.txt"), "OLD\r\n");
+    chmod(dir.file("readonly.txt").c_str(), 0444);
+    mkfifo(dir.file("fifo").c_str(), 0666);
+    std::filesystem::create_directory(dir.file("closed"));
+    struct Case {
+        const char* what;
+        std::function<void()> run;  // in the child
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing directory", [&] { openMessageFile(dir.file("nodir/msg.txt")); }, "Path not found"},
+        {"a file as directory", [&] { openMessageFile(dir.file("readonly.txt/msg.txt")); }, "Path not found"},
+        {"directory", [&] { openMessageFile(dir.path.string()); }, "Path/File access error"},
+        {"read-only file",
+         [&] {
+             dropPrivileges();
+             openMessageFile(dir.file("readonly.txt"));
+         },
+         "Path/File access error"},
+        {"cannot be created",
+         [&] {
+             dropPrivileges();
+             openMessageFile(dir.file("closed/msg.txt"));
+         },
+         "Path/File access error"},
+        {"too many open files",
+         [&] {
+             limitResource(RLIMIT_NOFILE, 3);
+             openMessageFile(dir.file("many.txt"));
+         },
+         "Path/File access error"},
+        {"FIFO", [&] { openMessageFile(dir.file("fifo")); }, "Device unavailable"},
+        {"character device", [&] { openMessageFile("/dev/null"); }, "Device unavailable"},
+    };
+    setEndHook(printScreenAndExit);
+    for (const Case& c : cases) EXPECT_EXIT(c.run(), ExitedWithCode(exitFatal), reportRow(4, c.message)) << c.what;
+    setEndHook(nullptr);
+    EXPECT_EQ(readBytes(dir.file("readonly.txt")), "OLD\r\n");
+}
+
+TEST_F(MessageFileTest, FullDiskEndsTheRunWithDiskFull)
+{
+    std::string path = dir.file("full.txt");
+    setEndHook(printScreenAndExit);
+    // A full buffer that does not fit: the write fails inside writeFileLine.
+    EXPECT_EXIT(
+        {
+            openMessageFile(path);
+            limitResource(RLIMIT_FSIZE, 100);
+            writeFileLine(std::string(600, 'x'));
+        },
+        ExitedWithCode(exitFatal), reportRow(4, "Disk full"));
+    EXPECT_EQ(readBytes(path), std::string(100, 'x'));
+    // A saved record that does not fit: the flush after it fails.
+    EXPECT_EXIT(
+        {
+            openMessageFile(path);
+            limitResource(RLIMIT_FSIZE, 105);
+            writeFileLine("0123456789");
+            flushMessageFile();
+        },
+        ExitedWithCode(exitFatal), reportRow(4, "Disk full"));
+    setEndHook(nullptr);
+}
+
+}  // namespace
