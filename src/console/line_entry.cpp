@@ -1,4 +1,322 @@
+// Prompted entry of one line: the small line editor with its keys, the
+// redraw of the line from its start cell, the break, and the retry of
+// lines that do not convert.
 #include "console/line_entry.h"
 
-std::string promptLine() { return {}; }
-float promptNumber() { return 0; }
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+#include "console/conversion.h"
+#include "console/fatal.h"
+
+namespace {
+
+constexpr std::size_t typeAheadGroup = 16;
+
+struct EntryLine {
+    std::string text;
+    std::size_t pos = 0;
+    bool insert = false;
+};
+
+// Where the line is shown. Segment 0 runs from the start cell to column 80
+// (it is empty when the start is the pending column); every further segment
+// is a whole row. When a new segment makes the window scroll, the rows of
+// the earlier ones move up with it, so the line stays drawn from its start.
+struct EntryView {
+    int startCol = 1;
+    std::vector<int> rows;
+    std::size_t drawn = 0;  // cells that showed characters after the last redraw
+};
+
+struct CellPlace {
+    std::size_t segment;
+    int col;
+};
+
+CellPlace placeOf(const EntryView& view, std::size_t index)
+{
+    auto first = static_cast<std::size_t>(pendingCol - view.startCol);
+    if (index < first) return {0, view.startCol + static_cast<int>(index)};
+    index -= first;
+    return {1 + index / screenCols, 1 + static_cast<int>(index % screenCols)};
+}
+
+// The next row by the writing rule: on rows 24 and 25 the window scrolls.
+void addSegment(EntryView& view, ScreenModel& m)
+{
+    int last = view.rows.back();
+    if (last < windowRows) {
+        view.rows.push_back(last + 1);
+        return;
+    }
+    m.row = windowRows;
+    lineEnd(m);
+    for (int& row : view.rows)
+        if (row <= windowRows) --row;
+    view.rows.push_back(windowRows);
+}
+
+Cell& cellFor(EntryView& view, ScreenModel& m, std::size_t index)
+{
+    CellPlace place = placeOf(view, index);
+    while (view.rows.size() <= place.segment) addSegment(view, m);
+    int row = view.rows[place.segment];
+    // A line is at most five rows, so its rows never leave the window; the
+    // guard keeps a broken invariant from writing outside the model.
+    static Cell offScreen;
+    if (row < 1) return offScreen;
+    return cellAt(m, row, place.col);
+}
+
+// Shows the line from its start cell, blanks what was removed from its end
+// and puts the cursor on the cell of the edit position.
+void drawLine(EntryView& view, const EntryLine& line)
+{
+    ScreenModel& m = screenModel();
+    cellFor(view, m, line.text.size());  // the cursor may stand just past the end
+    for (std::size_t i = 0; i < line.text.size(); ++i)
+        cellFor(view, m, i) = Cell{static_cast<uint8_t>(line.text[i]), m.attr};
+    for (std::size_t i = line.text.size(); i < view.drawn; ++i) cellFor(view, m, i) = Cell{' ', m.attr};
+    view.drawn = line.text.size();
+    CellPlace cursor = placeOf(view, line.pos);
+    m.row = view.rows[cursor.segment];
+    m.col = cursor.col;
+    m.entryCursor = line.insert ? EntryCursor::halfBlock : EntryCursor::underline;
+}
+
+bool isTypeable(Key key)
+{
+    if (key.kind != Key::character) return false;
+    switch (key.code) {
+    case 1: case 4: case 15: case 16: case 17: case 19:
+    case 22: case 23: case 24: case 25: case 26: return true;
+    default: return key.code >= 32;
+    }
+}
+
+bool isWordChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Types the characters at the edit position in the current mode; refused
+// as a whole when the line would grow beyond its limit.
+[[nodiscard]] bool typeChars(EntryLine& line, std::string_view chars)
+{
+    EntryLine result = line;
+    for (char c : chars) {
+        if (result.pos < result.text.size() && !result.insert)
+            result.text[result.pos] = c;
+        else
+            result.text.insert(result.pos, 1, c);
+        ++result.pos;
+    }
+    if (result.text.size() > entryLineLimit) return false;
+    line = std::move(result);
+    return true;
+}
+
+// The first character key and those typed ahead behind it, up to a group
+// of 16; a key of another kind is held back for the next round.
+struct HeldKey {
+    bool present = false;
+    Key key{};
+};
+
+std::string takeTypedGroup(Key first, HeldKey& held)
+{
+    std::string group(1, static_cast<char>(first.code));
+    while (group.size() < typeAheadGroup) {
+        std::optional<Key> next = takeWaitingKey();
+        if (!next) break;
+        if (!isTypeable(*next)) {
+            held = {true, *next};
+            break;
+        }
+        group += static_cast<char>(next->code);
+    }
+    return group;
+}
+
+enum class Action {
+    none, accept, breakEntry, refuse, backspace, del, left, right, home, end,
+    wordLeft, wordRight, eraseToEnd, eraseLine, toggleInsert, tab, toggleLegend, lineFeed,
+};
+
+Action actionForCharacter(uint8_t code)
+{
+    switch (code) {
+    case 2: return Action::wordLeft;
+    case 3: return Action::breakEntry;
+    case 5: return Action::eraseToEnd;
+    case 6: return Action::wordRight;
+    case 8: return Action::backspace;
+    case 9: return Action::tab;
+    case 10: return Action::lineFeed;
+    case 11: return Action::home;
+    case 13: return Action::accept;
+    case 14: return Action::end;
+    case 18: return Action::toggleInsert;
+    case 20: return Action::toggleLegend;
+    case 21: case 27: return Action::eraseLine;
+    case 28: return Action::right;
+    case 29: return Action::left;
+    default: return Action::refuse;
+    }
+}
+
+Action actionForExtended(uint8_t code)
+{
+    if ((code >= scan::f1 && code < scan::f1 + 10) || code == scan::f11 || code == scan::f12) return Action::none;
+    switch (code) {
+    case scan::left: return Action::left;
+    case scan::right: return Action::right;
+    case scan::home: return Action::home;
+    case scan::end: return Action::end;
+    case scan::ctrlLeft: return Action::wordLeft;
+    case scan::ctrlRight: return Action::wordRight;
+    case scan::ctrlEnd: return Action::eraseToEnd;
+    case scan::ins: return Action::toggleInsert;
+    case scan::del: return Action::del;
+    default: return Action::refuse;
+    }
+}
+
+Action actionFor(Key key)
+{
+    switch (key.kind) {
+    case Key::character: return actionForCharacter(key.code);
+    case Key::extended: return actionForExtended(key.code);
+    case Key::ctrlBreak: return Action::breakEntry;
+    }
+    return Action::refuse;
+}
+
+void moveWordLeft(EntryLine& line)
+{
+    while (line.pos > 0 && !isWordChar(line.text[line.pos - 1])) --line.pos;
+    while (line.pos > 0 && isWordChar(line.text[line.pos - 1])) --line.pos;
+}
+
+void moveWordRight(EntryLine& line)
+{
+    while (line.pos < line.text.size() && isWordChar(line.text[line.pos])) ++line.pos;
+    while (line.pos < line.text.size() && !isWordChar(line.text[line.pos])) ++line.pos;
+}
+
+void backspace(EntryLine& line)
+{
+    if (line.pos > 0) {
+        line.text.erase(--line.pos, 1);
+    } else if (!line.text.empty()) {
+        line.text.erase(0, 1);
+    }
+}
+
+// Applies an editing action; false when it is refused and nothing changed.
+[[nodiscard]] bool applyEdit(EntryLine& line, Action action)
+{
+    switch (action) {
+    case Action::backspace: backspace(line); return true;
+    case Action::del:
+        if (line.pos < line.text.size()) line.text.erase(line.pos, 1);
+        return true;
+    case Action::tab: return typeChars(line, std::string(8 - line.pos % 8, ' '));
+    case Action::toggleInsert: line.insert = !line.insert; return true;
+    case Action::toggleLegend: screenModel().legendOn = !screenModel().legendOn; return true;
+    case Action::none: return true;
+    default: break;
+    }
+    // Every remaining action leaves insert mode, unless it is refused.
+    EntryLine result = line;
+    result.insert = false;
+    switch (action) {
+    case Action::left: if (result.pos > 0) --result.pos; break;
+    case Action::right:
+        if (result.pos == result.text.size()) {
+            if (!typeChars(result, " ")) return false;
+        } else {
+            ++result.pos;
+        }
+        break;
+    case Action::home: result.pos = 0; break;
+    case Action::end: result.pos = result.text.size(); break;
+    case Action::wordLeft: moveWordLeft(result); break;
+    case Action::wordRight: moveWordRight(result); break;
+    case Action::eraseToEnd: result.text.erase(result.pos); break;
+    case Action::eraseLine: result = EntryLine{}; break;
+    case Action::lineFeed: break;
+    default: return false;
+    }
+    line = std::move(result);
+    return true;
+}
+
+[[noreturn]] void breakEntry(EntryView& view, EntryLine& line)
+{
+    line.pos = line.text.size();
+    drawLine(view, line);
+    discardTypeAhead();
+    screenModel().entryCursor = EntryCursor::none;
+    writeText("*Break*");
+    breakProgram();
+}
+
+// One attempt: edits a line from the cursor until carriage return.
+std::string readEntryLine()
+{
+    ScreenModel& m = screenModel();
+    EntryView view{m.col, {m.row}, 0};
+    EntryLine line;
+    drawLine(view, line);
+    HeldKey held;
+    for (;;) {
+        Key key = held.present ? held.key : waitKey();
+        held.present = false;
+        bool done = true;
+        if (isTypeable(key)) {
+            done = typeChars(line, takeTypedGroup(key, held));
+        } else {
+            Action action = actionFor(key);
+            if (action == Action::breakEntry) breakEntry(view, line);
+            if (action == Action::accept) break;
+            done = applyEdit(line, action);
+        }
+        if (!done) beep();
+        drawLine(view, line);
+    }
+    m.entryCursor = EntryCursor::none;
+    lineEnd(m);
+    return line.text;
+}
+
+void reportFailure(NumberFailure failure)
+{
+    lineEnd(screenModel());
+    if (failure == NumberFailure::overflow) writeLine("Overflow");
+    if (failure == NumberFailure::typeMismatch) writeLine("Type mismatch");
+    writeLine("Redo from start");
+}
+
+}  // namespace
+
+std::string promptLine()
+{
+    for (;;) {
+        std::optional<std::string> value = convertText(readEntryLine());
+        if (value) return *value;
+        reportFailure(NumberFailure::redo);
+    }
+}
+
+float promptNumber()
+{
+    for (;;) {
+        NumberConversion number = convertNumber(readEntryLine());
+        if (number.failure == NumberFailure::none) return number.value;
+        reportFailure(number.failure);
+    }
+}
