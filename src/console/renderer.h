@@ -16,6 +16,10 @@ struct TerminalView {
     int row = 0, col = 0;  // terminal cursor, 1-based; 0 when unknown
     int attr = -1;         // attribute in effect; -1 when unknown
     int cursorMode = -1;   // shown shape or hidden; -1 when unknown
+    int cursorShape = -1;  // last shape sent (DECSCUSR number); -1 when unknown
+    // The size the "terminal too small" notice was drawn for (0 when it
+    // is not on the screen), so that it is not drawn again every frame.
+    int noticeWidth = 0, noticeHeight = 0;
 };
 
 // Appends to `out` the bytes that bring the terminal from `view` to

@@ -1,0 +1,343 @@
+// Renderer tests: frames are fed to an in-process terminal emulator, which
+// must then show exactly the model; byte counts are checked where they matter.
+#include <gtest/gtest.h>
+
+#include <vterm.h>
+
+#include <random>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/renderer.h"
+#include "console/screen.h"
+
+namespace {
+
+// A terminal emulator of the given size that records the cursor properties.
+struct Emulator {
+    VTerm* vt;
+    VTermScreen* screen;
+    bool cursorVisible = true;
+    int cursorShape = 0;
+
+    explicit Emulator(int rows = screenRows, int cols = screenCols) : vt(vterm_new(rows, cols))
+    {
+        vterm_set_utf8(vt, 1);
+        screen = vterm_obtain_screen(vt);
+        static const VTermScreenCallbacks callbacks = [] {
+            VTermScreenCallbacks cb{};
+            cb.settermprop = &Emulator::onProperty;
+            return cb;
+        }();
+        vterm_screen_set_callbacks(screen, &callbacks, this);
+        vterm_screen_reset(screen, 1);
+    }
+    ~Emulator() { vterm_free(vt); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    static int onProperty(VTermProp prop, VTermValue* value, void* user)
+    {
+        auto* self = static_cast<Emulator*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = value->boolean;
+        if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape = value->number;
+        return 1;
+    }
+
+    void feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+
+    VTermScreenCell cell(int row, int col) const
+    {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &c);
+        return c;
+    }
+    char32_t codePoint(int row, int col) const
+    {
+        uint32_t ch = cell(row, col).chars[0];
+        return ch == 0 ? U' ' : ch;
+    }
+    // The cursor as 1-based row and column.
+    std::pair<int, int> cursor() const
+    {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+        return {pos.row + 1, pos.col + 1};
+    }
+    std::string rowText(int row, int cols) const
+    {
+        std::string s;
+        for (int c = 1; c <= cols; ++c) s += static_cast<char>(codePoint(row, c));
+        return s;
+    }
+};
+
+int terminalColour(int pc)
+{
+    static constexpr int order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return (pc & 8) + order[pc & 7];
+}
+
+bool colourMatches(const VTermColor& colour, int pc, bool isDefault)
+{
+    if (isDefault) return colour.type & (VTERM_COLOR_DEFAULT_FG | VTERM_COLOR_DEFAULT_BG);
+    return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == terminalColour(pc);
+}
+
+// Every cell the emulator shows differently from the model, one per line.
+std::string differences(const ScreenModel& m, const Emulator& emu)
+{
+    std::string diff;
+    for (int r = 1; r <= screenRows; ++r) {
+        for (int c = 1; c <= screenCols; ++c) {
+            Cell want = cellAt(m, r, c);
+            VTermScreenCell got = emu.cell(r, c);
+            int fg = want.attr & 0x0F, bg = (want.attr >> 4) & 7;
+            bool same = emu.codePoint(r, c) == cp437CodePoint(want.ch) && got.width == 1 &&
+                        colourMatches(got.fg, fg, fg == 7) && colourMatches(got.bg, bg, bg == 0) &&
+                        static_cast<bool>(got.attrs.blink) == static_cast<bool>(want.attr & 0x80);
+            if (!same)
+                diff += "row " + std::to_string(r) + " col " + std::to_string(c) + " char " +
+                        std::to_string(want.ch) + " attr " + std::to_string(want.attr) + "\n";
+        }
+    }
+    return diff;
+}
+
+class RendererTest : public ::testing::Test {
+protected:
+    ScreenModel m = makeScreenModel();
+    TerminalView view;
+    Emulator emu;
+
+    void SetUp() override { emu.feed(terminalEnterSequence()); }
+
+    std::string render()
+    {
+        std::string out;
+        renderFrame(m, view, out);
+        emu.feed(out);
+        return out;
+    }
+    void write(int row, int col, std::string_view text)
+    {
+        m.row = row;
+        m.col = col;
+        for (char ch : text) writeModelChar(m, static_cast<uint8_t>(ch));
+    }
+    void fillScreen()
+    {
+        for (int r = 1; r <= screenRows; ++r)
+            for (int c = 1; c <= screenCols; ++c) cellAt(m, r, c).ch = static_cast<uint8_t>('A' + (r + c) % 26);
+    }
+    void expectShowsModel()
+    {
+        EXPECT_EQ(differences(m, emu), "");
+        EXPECT_EQ(emu.cursor(), std::make_pair(m.row, std::min(m.col, screenCols)));
+        bool visible = m.cursorVisible || m.entryCursor != EntryCursor::none;
+        EXPECT_EQ(emu.cursorVisible, visible);
+    }
+};
+
+TEST_F(RendererTest, FirstFrameShowsGlyphsColoursAndCursor)
+{
+    emu.feed("left over from the shell\r\n\x1b[41mred");
+    m.attr = attributeFor(0, 7);
+    write(1, 1, "\xC9\xCD\xCD\xBB black on light grey");
+    m.attr = attributeFor(7, 0);
+    write(2, 1, "\x01\x02\x03\x04\x05\x06\x08\x0E\x0F\x10\x1A\x1B\xB0\xB1\xB2\xDB\xDC\xDF");
+    m.attr = attributeFor(31, 1);  // blinking bright white on blue
+    write(25, 70, "0123456789");
+    m.attr = 0x07;
+    m.row = 12;
+    m.col = 33;
+    m.cursorVisible = true;
+    render();
+    expectShowsModel();
+    EXPECT_EQ(emu.rowText(3, 24), std::string(24, ' ')) << "the old terminal content is wiped";
+}
+
+TEST_F(RendererTest, UnchangedModelEmitsNothing)
+{
+    fillScreen();
+    m.cursorVisible = true;
+    render();
+    EXPECT_EQ(render(), "");
+}
+
+TEST_F(RendererTest, ChangedCellUnderTheCursorCostsOnlyItsGlyph)
+{
+    m.cursorVisible = true;
+    write(5, 10, "");
+    render();
+    writeModelChar(m, 'A');
+    EXPECT_EQ(render(), "A");
+    writeModelChar(m, 0xC4);
+    EXPECT_EQ(render(), "\u2500");
+    m.attr = attributeFor(0, 7);
+    writeModelChar(m, 'B');
+    EXPECT_EQ(render(), "\x1b[0;30;47mB");
+    writeModelChar(m, 'C');
+    EXPECT_EQ(render(), "C") << "the attribute is still in effect";
+    expectShowsModel();
+}
+
+TEST_F(RendererTest, PendingCursorShowsInColumn80)
+{
+    m.cursorVisible = true;
+    write(7, 75, "ABCDEF");
+    ASSERT_EQ(m.col, pendingCol);
+    render();
+    expectShowsModel();
+    writeModelChar(m, 'G');  // continues on the next row
+    render();
+    expectShowsModel();
+}
+
+// A fixed pseudo-random walk through edits, clears, colour changes, scrolls
+// and cursor changes; after every frame the emulator must match the model.
+TEST_F(RendererTest, RandomEditsKeepTheTerminalInStepWithTheModel)
+{
+    std::mt19937 rng(20240601);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const uint8_t attrs[] = {0x07, 0x70, 0x07, 0x70, 0x1E, 0x8F, 0x4C};
+    for (int frame = 0; frame < 400; ++frame) {
+        int edits = pick(0, 6);
+        for (int e = 0; e < edits; ++e) {
+            switch (pick(0, 9)) {
+            case 0: m.attr = attrs[pick(0, 6)]; clearModel(m); break;
+            case 1: m.row = pick(23, 25); m.col = 1; for (int n = pick(1, 4); n > 0; --n) lineEnd(m); break;
+            case 2: m.cursorVisible = !m.cursorVisible; break;
+            case 3: m.entryCursor = static_cast<EntryCursor>(pick(0, 2)); break;
+            case 4: m.attr = attrs[pick(0, 6)]; break;
+            default:
+                write(pick(1, 25), pick(1, 80), "");
+                for (int n = pick(1, 30); n > 0; --n) writeModelChar(m, static_cast<uint8_t>(pick(32, 255)));
+            }
+        }
+        render();
+        ASSERT_EQ(differences(m, emu), "") << "frame " << frame;
+        ASSERT_EQ(emu.cursor(), std::make_pair(m.row, std::min(m.col, screenCols))) << "frame " << frame;
+    }
+}
+
+TEST_F(RendererTest, OneRowScrollUsesTheScrollRegion)
+{
+    fillScreen();
+    render();
+    write(24, 1, "");
+    lineEnd(m);
+    write(24, 1, std::string(80, 'n'));
+    std::string out = render();
+    expectShowsModel();
+    EXPECT_NE(out.find("\x1b[1;24r"), std::string::npos);
+    EXPECT_LT(out.size(), 40u + 80u) << "scroll plus the new row";
+    EXPECT_EQ(m.scrollsPending, 0);
+}
+
+TEST_F(RendererTest, ScrollsOfEveryCountShowTheModel)
+{
+    for (int scrolls : {1, 3, 23, 24, 30}) {
+        SCOPED_TRACE(scrolls);
+        m.attr = 0x07;
+        clearModel(m);
+        fillScreen();
+        render();
+        // Light grey fill: the new rows must show it whatever the terminal
+        // fills scrolled-in rows with.
+        m.attr = attributeFor(0, 7);
+        write(24, 1, "");
+        for (int n = 0; n < scrolls; ++n) lineEnd(m);
+        writeModelChar(m, 'x');
+        std::string out = render();
+        expectShowsModel();
+        EXPECT_EQ(out.find("\x1b[1;24r") != std::string::npos, scrolls < windowRows);
+    }
+}
+
+TEST_F(RendererTest, ClearedScreenErasesWithFewBytes)
+{
+    fillScreen();
+    render();
+    clearModel(m);
+    std::string out = render();
+    expectShowsModel();
+    EXPECT_LT(out.size(), 25u * 10u);
+}
+
+TEST_F(RendererTest, CellBytesNeverReachTheTerminalAsControlBytes)
+{
+    for (int i = 0; i < 256; ++i) cellAt(m, 1 + i / 64, 1 + i % 64) = Cell{static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+    for (int i = 0; i < 256; ++i) cellAt(m, 10 + i / 80, 1 + i % 80).ch = static_cast<uint8_t>(255 - i);
+    std::string out = render();
+    for (unsigned char b : out) {
+        if (b == 0x1B || b == '\r') continue;
+        ASSERT_GE(b, 0x20) << "control byte " << int(b);
+        ASSERT_NE(b, 0x7F);
+    }
+    expectShowsModel();
+}
+
+TEST_F(RendererTest, CursorVisibilityAndShape)
+{
+    struct Case {
+        bool visible;
+        EntryCursor entry;
+        bool shown;
+        int shape;
+    };
+    const Case cases[] = {
+        {true, EntryCursor::none, true, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+        {false, EntryCursor::none, false, 0},
+        {false, EntryCursor::underline, true, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+        {true, EntryCursor::halfBlock, true, VTERM_PROP_CURSORSHAPE_BLOCK},
+        {false, EntryCursor::halfBlock, true, VTERM_PROP_CURSORSHAPE_BLOCK},
+        {true, EntryCursor::none, true, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+    };
+    for (const Case& c : cases) {
+        m.cursorVisible = c.visible;
+        m.entryCursor = c.entry;
+        render();
+        EXPECT_EQ(emu.cursorVisible, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(emu.cursorShape, c.shape);
+        }
+        EXPECT_EQ(render(), "") << "nothing changed";
+    }
+}
+
+TEST_F(RendererTest, SmallTerminalShowsANoticeAndKeepsTheModel)
+{
+    Emulator small(24, 40);
+    fillScreen();
+    m.cursorVisible = true;
+    view.width = 40;
+    view.height = 24;
+    std::string out;
+    renderFrame(m, view, out);
+    small.feed(out);
+    EXPECT_EQ(small.rowText(1, 40) + small.rowText(2, 16),
+              "Terminal too small: tarvo needs 80x25, this one is 40x24");
+    EXPECT_FALSE(small.cursorVisible);
+    out.clear();
+    renderFrame(m, view, out);
+    EXPECT_EQ(out, "") << "the notice is not drawn again";
+
+    view.width = 80;
+    view.height = 25;
+    render();
+    expectShowsModel();
+}
+
+TEST_F(RendererTest, LeavingKeepsTheScreenAndTheCursorPlace)
+{
+    fillScreen();
+    write(10, 5, "");
+    render();
+    emu.feed(terminalLeaveSequence());
+    EXPECT_EQ(differences(m, emu), "");
+    EXPECT_EQ(emu.cursor(), std::make_pair(10, 5));
+    EXPECT_TRUE(emu.cursorVisible);
+}
+
+}  // namespace
