@@ -1,9 +1,341 @@
+// The terminal edge: raw mode on the given descriptors, the window size,
+// the signals, and the ConsoleIo that decodes typed bytes into keys and
+// writes the renderer's frames. Signal handlers only set flags and write to
+// a self-pipe; the key wait acts on them.
 #include "console/terminal.h"
 
-bool startTerminal(int, int, std::string& error)
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "console/fatal.h"
+#include "console/keys.h"
+#include "console/renderer.h"
+
+namespace {
+
+// How long a partial escape sequence waits for the rest of its bytes.
+constexpr int escapeDelayMs = 50;
+
+constexpr int terminationSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+constexpr int handledSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGWINCH, SIGPIPE, SIGTSTP};
+constexpr int signalCount = sizeof handledSignals / sizeof handledSignals[0];
+
+volatile sig_atomic_t terminationSignal = 0;
+volatile sig_atomic_t resizePending = 0;
+volatile sig_atomic_t wakeFd = -1;
+
+struct TerminalState {
+    bool started = false;
+    bool termiosSaved = false;
+    bool outputGone = false;
+    bool inputEnded = false;
+    int inFd = -1, outFd = -1;
+    int wakePipe[2] = {-1, -1};
+    termios saved{};
+    struct sigaction oldActions[signalCount]{};
+    TerminalView view;
+    ScreenModel* lastModel = nullptr;  // redrawn after a resize during a wait
+    std::string pending;               // bytes read but not yet decoded
+    std::timespec pendingSince{};      // when the partial sequence last grew
+    std::string frame;
+};
+
+TerminalState& terminal()
 {
-    error = "terminal not built yet";
+    static TerminalState state;
+    return state;
+}
+
+void onSignal(int sig)
+{
+    int savedErrno = errno;
+    if (sig == SIGWINCH)
+        resizePending = 1;
+    else
+        terminationSignal = sig;
+    if (wakeFd >= 0) {
+        char byte = 0;
+        [[maybe_unused]] ssize_t n = write(wakeFd, &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+long millisecondsSince(const std::timespec& start)
+{
+    std::timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+}
+
+// Writes all of `bytes`. A terminal that has gone (EIO, EPIPE and the like)
+// is marked so and gets nothing more; the next key read ends the run.
+void writeAll(std::string_view bytes)
+{
+    TerminalState& t = terminal();
+    while (!bytes.empty() && !t.outputGone) {
+        ssize_t n = write(t.outFd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            if (terminationSignal != 0) return;  // the run is ending; the frame is not needed
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd out{t.outFd, POLLOUT, 0};
+            if (poll(&out, 1, 1000) < 0 && errno == EINTR && terminationSignal != 0) return;
+        } else {
+            t.outputGone = true;
+        }
+    }
+}
+
+void readWindowSize()
+{
+    TerminalState& t = terminal();
+    winsize size{};
+    bool known = ioctl(t.outFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+    t.view.width = known ? size.ws_col : screenCols;
+    t.view.height = known ? size.ws_row : screenRows;
+    t.view.valid = false;
+}
+
+void present(ScreenModel& model)
+{
+    TerminalState& t = terminal();
+    if (!t.started || t.outputGone) return;
+    t.lastModel = &model;
+    if (resizePending) {
+        resizePending = 0;
+        readWindowSize();
+    }
+    t.frame.clear();
+    renderFrame(model, t.view, t.frame);
+    writeAll(t.frame);
+}
+
+void drainWakePipe()
+{
+    char buffer[64];
+    while (read(terminal().wakePipe[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+// Acts on what the signal handlers noted: a termination signal ends the run,
+// a resize redraws the whole screen at the new size.
+void serviceSignals()
+{
+    TerminalState& t = terminal();
+    if (terminationSignal != 0) endRunAbruptly(128 + terminationSignal);
+    if (resizePending && t.lastModel) present(*t.lastModel);
+}
+
+// Decodes the pending bytes into keys; a partial sequence stays pending
+// unless nothing more may come for it.
+void decodePending(std::deque<Key>& keys, bool moreMayCome)
+{
+    TerminalState& t = terminal();
+    std::size_t done = 0;
+    while (done < t.pending.size()) {
+        Decoded d = decodeKey(std::string_view(t.pending).substr(done), moreMayCome);
+        if (d.status == DecodeStatus::needMore) break;
+        if (d.status == DecodeStatus::key) keys.push_back(d.key);
+        done += d.used;
+    }
+    t.pending.erase(0, done);
+}
+
+// Reads what the terminal has sent; end of input is noted, not returned.
+void readInput()
+{
+    TerminalState& t = terminal();
+    char buffer[4096];
+    ssize_t n = read(t.inFd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+        t.inputEnded = true;
+        return;
+    }
+    t.pending.append(buffer, static_cast<std::size_t>(n));
+    clock_gettime(CLOCK_MONOTONIC, &t.pendingSince);
+}
+
+// How long poll may wait: for ever (or not at all) with nothing pending,
+// else until the partial sequence's delay is over.
+int pollTimeout(bool wait)
+{
+    TerminalState& t = terminal();
+    if (!wait) return 0;
+    if (t.pending.empty()) return -1;
+    long left = escapeDelayMs - millisecondsSince(t.pendingSince);
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+bool partialExpired()
+{
+    TerminalState& t = terminal();
+    return !t.pending.empty() && millisecondsSince(t.pendingSince) >= escapeDelayMs;
+}
+
+// A partial sequence is resolved only once its delay is over and a look at
+// the terminal finds nothing more: bytes already sent always count.
+bool readKeys(std::deque<Key>& keys, bool wait)
+{
+    TerminalState& t = terminal();
+    if (!t.started || t.outputGone) return false;
+    const std::size_t before = keys.size();
+    for (;;) {
+        serviceSignals();
+        decodePending(keys, !t.inputEnded);
+        if (keys.size() > before) return true;
+        if (t.inputEnded) return false;
+
+        pollfd fds[2] = {{t.inFd, POLLIN, 0}, {t.wakePipe[0], POLLIN, 0}};
+        int ready = poll(fds, 2, pollTimeout(wait));
+        if (ready < 0 && errno != EINTR) t.inputEnded = true;
+        if (ready > 0 && fds[1].revents != 0) drainWakePipe();
+        if (ready > 0 && fds[0].revents != 0) readInput();
+        if (ready == 0 && partialExpired()) {
+            decodePending(keys, false);
+            continue;
+        }
+        if (!wait && ready <= 0) {
+            serviceSignals();
+            return keys.size() > before || !t.inputEnded;
+        }
+    }
+}
+
+void bell()
+{
+    if (terminal().started) writeAll("\a");
+}
+
+std::timespec now()
+{
+    std::timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts;
+}
+
+void makeRaw(termios& raw)
+{
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    raw.c_oflag &= ~OPOST;
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;  // reads happen only after poll reports input
+    raw.c_cc[VTIME] = 0;
+}
+
+// Termination signals interrupt blocking calls (no SA_RESTART) so the run
+// can end; a resize restarts them, as other code does not expect EINTR.
+// SIGTSTP from outside is ignored: a stopped program would leave the shell
+// with a raw terminal. SIGPIPE is ignored so a lost terminal shows as EPIPE.
+void installSignalHandlers()
+{
+    TerminalState& t = terminal();
+    for (int i = 0; i < signalCount; ++i) {
+        int sig = handledSignals[i];
+        struct sigaction action {};
+        sigemptyset(&action.sa_mask);
+        if (sig == SIGPIPE || sig == SIGTSTP) {
+            action.sa_handler = SIG_IGN;
+        } else {
+            action.sa_handler = onSignal;
+            action.sa_flags = sig == SIGWINCH ? SA_RESTART : 0;
+            for (int other : terminationSignals) sigaddset(&action.sa_mask, other);
+        }
+        sigaction(sig, &action, &t.oldActions[i]);
+    }
+}
+
+void restoreSignalHandlers()
+{
+    TerminalState& t = terminal();
+    for (int i = 0; i < signalCount; ++i) sigaction(handledSignals[i], &t.oldActions[i], nullptr);
+}
+
+void closeWakePipe()
+{
+    TerminalState& t = terminal();
+    wakeFd = -1;
+    for (int& fd : t.wakePipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+bool fail(std::string& error, const std::string& message)
+{
+    error = message;
+    closeWakePipe();
     return false;
 }
 
-void restoreTerminal() {}
+void restoreAtExit() { restoreTerminal(); }
+
+}  // namespace
+
+bool startTerminal(int inFd, int outFd, std::string& error)
+{
+    TerminalState& t = terminal();
+    if (t.started) return fail(error, "the terminal is already in use");
+    if (!isatty(inFd)) return fail(error, "standard input is not a terminal");
+    if (!isatty(outFd)) return fail(error, "standard output is not a terminal");
+    termios saved{};
+    if (tcgetattr(inFd, &saved) != 0)
+        return fail(error, std::string("cannot read the terminal settings: ") + std::strerror(errno));
+    if (pipe2(t.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        return fail(error, std::string("cannot create a pipe: ") + std::strerror(errno));
+
+    termios raw = saved;
+    makeRaw(raw);
+    if (tcsetattr(inFd, TCSANOW, &raw) != 0)
+        return fail(error, std::string("cannot put the terminal into raw mode: ") + std::strerror(errno));
+    t.saved = saved;
+    t.termiosSaved = true;
+
+    static bool atExitRegistered = false;
+    if (!atExitRegistered) atExitRegistered = std::atexit(restoreAtExit) == 0;
+
+    t.inFd = inFd;
+    t.outFd = outFd;
+    t.started = true;
+    t.outputGone = false;
+    t.inputEnded = false;
+    t.pending.clear();
+    t.lastModel = nullptr;
+    t.view = TerminalView{};
+    terminationSignal = 0;
+    resizePending = 0;
+    wakeFd = t.wakePipe[1];
+    installSignalHandlers();
+    readWindowSize();
+
+    installConsoleIo(ConsoleIo{readKeys, present, bell, now});
+    writeAll(terminalEnterSequence());
+    return true;
+}
+
+void restoreTerminal()
+{
+    TerminalState& t = terminal();
+    if (!t.started) return;
+    t.started = false;  // first, so nothing below can come back here
+    if (!t.outputGone) writeAll(terminalLeaveSequence());
+    if (t.termiosSaved) {
+        while (tcsetattr(t.inFd, TCSANOW, &t.saved) != 0 && errno == EINTR) {
+        }
+        t.termiosSaved = false;
+    }
+    restoreSignalHandlers();
+    closeWakePipe();
+}
