@@ -18,6 +18,12 @@
 // own environment (so a sanitizer's options still reach it). `resize` changes
 // the pty size later; the kernel then sends the program SIGWINCH.
 //
+// Typing: `type` sends bytes as they are; the bytes of one call arrive
+// together, as from a fast typist. `keys::` holds what a terminal sends for
+// the special keys. Type a lone ESC in a call of its own and wait for its
+// effect before the next key: ESC followed at once by more bytes is read as
+// the start of a key sequence.
+//
 // Waiting: every wait reads the program's output into the emulator until its
 // condition holds or its deadline passes, and returns whether it held. There
 // are no fixed sleeps: `waitUntilSettled` waits for a stretch of silence,
@@ -145,6 +151,7 @@ struct Session {
     void type(std::string_view bytes);
     void resize(int rows, int cols);
 
+    // The text anywhere on the screen, or anywhere in one row (UTF-8).
     [[nodiscard]] bool waitForText(std::string_view text, Millis deadline = defaultDeadline);
     [[nodiscard]] bool waitForRow(int row, std::string_view text, Millis deadline = defaultDeadline);
     // Waits until nothing arrives for `quiet`, at most `limit` in all.
