@@ -1,0 +1,93 @@
+// The text editor reached through the real program's start-up, setup and
+// main menu on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+using namespace e2e;
+
+std::string line(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "─";
+    return s;
+}
+
+class EditorE2eTest : public ::testing::Test {
+protected:
+    Session s;
+
+    void reachMenu()
+    {
+        ASSERT_TRUE(s.start());
+        ASSERT_TRUE(s.waitForText("Press any key to continue")) << s.screenDump();
+        s.type("x");
+        ASSERT_TRUE(s.waitForText("or press any key to continue.")) << s.screenDump();
+        s.type("x");
+        ASSERT_TRUE(s.waitForText("Enter your call sign:")) << s.screenDump();
+        for (std::string_view answer : {"N0CALL\r", "7\r", "msgs.txt\r", "N\r", "BOSTON MA\r"}) s.type(answer);
+        ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+    }
+
+    void openEditor()
+    {
+        s.type("2\r");
+        ASSERT_TRUE(s.waitForText("CTRL/R - erase to end message")) << s.screenDump();
+        ASSERT_TRUE(waitForCursor(2, 2)) << s.screenDump();
+    }
+
+    void quitEditor()
+    {
+        s.type(keys::ctrl('q'));
+        ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+    }
+
+    [[nodiscard]] bool waitForCursor(int row, int col)
+    {
+        return s.waitFor([row, col](const Session& t) {
+            CursorState c = t.cursor();
+            return c.row == row && c.col == col && c.visible;
+        });
+    }
+};
+
+TEST_F(EditorE2eTest, TypedTextIsShownAndKeptForTheNextVisit)
+{
+    reachMenu();
+    openEditor();
+    // The title " msgs.txt " centred at column 35, black on light grey.
+    EXPECT_EQ(s.rowText(1), "┌" + line(33) + " msgs.txt " + line(35) + "┐") << s.screenDump();
+    auto background = [this](int col) { return s.cell(1, col).reverse ? s.cell(1, col).fg : s.cell(1, col).bg; };
+    EXPECT_NE(background(35), background(34)) << s.screenDump();
+    EXPECT_EQ(background(44), background(35)) << s.screenDump();
+    EXPECT_EQ(background(45), background(34)) << s.screenDump();
+
+    s.type("HELLO");
+    s.type(keys::tab);  // stored and shown as its glyph, not as a tab
+    s.type(keys::down);
+    s.type("W");
+    ASSERT_TRUE(s.waitFor([](const Session& t) { return t.cellsText(19, 65, 73) == "Col =  8 "; }))
+        << s.screenDump();
+    EXPECT_EQ(s.cellsText(20, 65, 73), "Row =  2 ") << s.screenDump();
+    EXPECT_EQ(s.cellsText(2, 1, 8), "│HELLO○ ") << s.screenDump();
+    EXPECT_EQ(s.cellsText(3, 1, 8), "│      W") << s.screenDump();
+    EXPECT_TRUE(waitForCursor(3, 9)) << s.screenDump();
+    quitEditor();
+
+    openEditor();
+    EXPECT_EQ(s.cellsText(2, 1, 8), "│HELLO○ ") << s.screenDump();
+    EXPECT_EQ(s.cellsText(3, 1, 8), "│      W") << s.screenDump();
+    EXPECT_EQ(s.cellsText(19, 65, 72), "Col =  1") << s.screenDump();
+    quitEditor();
+
+    s.type("4\r");
+    ASSERT_TRUE(s.waitForText("otherwise just press the RETURN.")) << s.screenDump();
+    s.type(keys::enter);
+    EXPECT_EQ(s.waitForExit(), exitedWith(0)) << s.screenDump();
+}
+
+}  // namespace
