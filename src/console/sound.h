@@ -6,6 +6,10 @@
 #include <vector>
 
 inline constexpr double toneStepSeconds = 2048.0 / 1193180.0;
+// The rate at which tones are played on the sound device.
+inline constexpr int soundSampleRate = 48000;
+// Peak value of a synthesised square wave (a quarter of full scale).
+inline constexpr int16_t toneAmplitude = 8192;
 
 struct Tone {
     int frequency = 0;  // 0 is a silent pause
@@ -29,5 +33,9 @@ void stopTones();
 void waitTonesFinished();
 
 // For tests: no device, every queued tone is recorded instead of played.
+// Closes a device that is open.
 void useRecordingSound();
 std::vector<Tone>& recordedTones();
+// For tests: plays through the named ALSA device ("default" unless chosen),
+// opened on the next use. Closes a device that is open and ends recording.
+void useSoundDevice(const char* name);
