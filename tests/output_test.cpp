@@ -243,9 +243,9 @@ TEST_F(DisplayTest, ALongPreviewScrollsAndThePromptStaysAtRow23)
     for (int n = 1; n <= 15; ++n) setTextLine(ws, n, "LINE " + std::to_string(n));
     con.type("m");
     displayMessage(ws);
-    // 27 preview lines: the first three have scrolled off the top.
-    EXPECT_EQ(ScriptedConsole::cells(1, 1, 2), "  ");
-    EXPECT_EQ(ScriptedConsole::cells(2, 1, 11), "MARY SAMPLE");
+    // 27 preview lines, each ended by a line end: four have scrolled off.
+    EXPECT_EQ(ScriptedConsole::cells(1, 1, 11), "MARY SAMPLE");
+    EXPECT_EQ(ScriptedConsole::cells(22, 1, 3), "BOB");
     EXPECT_EQ(ScriptedConsole::cells(23, 20, 52), "(S)ave to disk file  (M)ain menu ");
 }
 
