@@ -1,0 +1,89 @@
+// The message file and the ends of a run through the real program on a
+// pseudo-terminal: the fatal report as the operator sees it, and a saved
+// record that survives a hangup.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+using namespace e2e;
+
+class MessageFileE2eTest : public ::testing::Test {
+protected:
+    Session s;
+
+    // Title screen, warning and the setup's answers; the file is opened
+    // after the last one.
+    void answerSetup(std::string_view fileName)
+    {
+        ASSERT_TRUE(s.start());
+        ASSERT_TRUE(s.waitForText("Press any key to continue")) << s.screenDump();
+        s.type("x");
+        ASSERT_TRUE(s.waitForText("or press any key to continue.")) << s.screenDump();
+        s.type("x");
+        ASSERT_TRUE(s.waitForText("Enter your call sign:")) << s.screenDump();
+        s.type("N0CALL\r7\r");
+        s.type(fileName);
+        s.type("\rN\rBOSTON MA\r");
+    }
+
+    int rowHolding(std::string_view text) const
+    {
+        for (int r = 1; r <= s.rows(); ++r)
+            if (s.rowText(r).find(text) != std::string::npos) return r;
+        return 0;
+    }
+
+    // Keys typed before the report's pause ends are dropped, so a key is
+    // typed again until the program ends.
+    ExitStatus pressKeysUntilExit()
+    {
+        for (int i = 0; i < 40; ++i) {
+            s.type("x");
+            ExitStatus status = s.waitForExit(Millis(500));
+            if (status.finished) return status;
+        }
+        return s.waitForExit();
+    }
+};
+
+TEST_F(MessageFileE2eTest, RefusedFileNameShowsTheReportAndEndsWithStatus1)
+{
+    answerSetup("");
+    ASSERT_TRUE(s.waitForText("Hit any key to return to system")) << s.screenDump();
+    int row = rowHolding("Hit any key to return to system");
+    ASSERT_GT(row, 1);
+    const std::regex report("Bad file name or number in module TARVO11  at address [0-9A-F]{4}:[0-9A-F]{4} *");
+    EXPECT_TRUE(std::regex_match(s.rowText(row - 1), report)) << s.screenDump();
+    EXPECT_EQ(pressKeysUntilExit(), exitedWith(1)) << s.screenDump();
+    EXPECT_TRUE(s.fileNames().empty());
+}
+
+TEST_F(MessageFileE2eTest, HangupRightAfterASaveLeavesTheRecordInTheFile)
+{
+    ASSERT_TRUE(s.writeFile("msgs.txt", "B\r\n\x1A"));
+    answerSetup("msgs.txt");
+    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+    // The header form, with a zip code so that the record may be saved.
+    s.type("1\r\r\r\r\r02134\r");
+    for (int i = 0; i < 9; ++i) s.type("\r");
+    s.type("3\r");
+    ASSERT_TRUE(s.waitForText("(S)ave to disk file")) << s.screenDump();
+    s.type("S");
+    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+
+    kill(s.pid(), SIGHUP);
+    EXPECT_EQ(s.waitForExit(), exitedWith(128 + SIGHUP)) << s.screenDump();
+    std::string bytes = s.fileBytes("msgs.txt").value_or("");
+    EXPECT_EQ(bytes.substr(0, 3), "B\r\n");
+    EXPECT_EQ(bytes.find('\x1A'), std::string::npos);
+    EXPECT_NE(bytes.find("ST "), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.substr(bytes.size() - 5), "/EX\r\n") << bytes;
+}
+
+}  // namespace
