@@ -1,0 +1,61 @@
+// The operator's usual ways through the program, shared by the end-to-end
+// tests: past the start-up screens, through the setup to the main menu, and
+// out through the exit screen. Each asserts what it waits for; callers stop
+// on ASSERT_NO_FATAL_FAILURE.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "harness.h"
+
+namespace e2e {
+
+struct SetupAnswers {
+    std::string callSign = "N0CALL";
+    std::string messageNumber = "7";
+    std::string fileName = "msgs.txt";
+    std::string arl = "N";
+    std::string placeOfOrigin = "ANYTOWN OH";
+};
+
+// Title screen and warning, up to the setup's first prompt.
+inline void passStartScreens(Session& s, const SessionOptions& options = {})
+{
+    ASSERT_TRUE(s.start(options));
+    ASSERT_TRUE(s.waitForText("Press any key to continue")) << s.screenDump();
+    s.type("x");
+    ASSERT_TRUE(s.waitForText("or press any key to continue.")) << s.screenDump();
+    s.type("x");
+    ASSERT_TRUE(s.waitForText("Enter your call sign:")) << s.screenDump();
+}
+
+// The five answers, each waited for at its place.
+inline void answerSetup(Session& s, const SetupAnswers& answers = {})
+{
+    s.type(answers.callSign + "\r");
+    ASSERT_TRUE(s.waitFor([](const Session& t) { return t.cursor().row == 6 && t.cursor().col == 43; }))
+        << s.screenDump();
+    for (const std::string& answer : {answers.messageNumber, answers.fileName, answers.arl, answers.placeOfOrigin})
+        s.type(answer + "\r");
+}
+
+inline void reachMenu(Session& s, const SetupAnswers& answers = {}, const SessionOptions& options = {})
+{
+    ASSERT_NO_FATAL_FAILURE(passStartScreens(s, options));
+    ASSERT_NO_FATAL_FAILURE(answerSetup(s, answers));
+    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+}
+
+// Menu entry 4 and the answer to the log-off question; the run ends with 0.
+inline void leaveProgram(Session& s, std::string_view answer = "")
+{
+    s.type("4\r");
+    ASSERT_TRUE(s.waitForText("otherwise just press the RETURN.")) << s.screenDump();
+    s.type(std::string(answer) + "\r");
+    EXPECT_EQ(s.waitForExit(), exitedWith(0)) << s.screenDump();
+}
+
+}  // namespace e2e
