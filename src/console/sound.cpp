@@ -157,7 +157,10 @@ Room waitForRoom(SoundState& s, snd_pcm_t* pcm)
         clearWake(s);
         return Room::woken;
     }
-    // Errors are left for the next write to report.
+    // Some plugins do their bookkeeping here; errors are left for the next
+    // write to report.
+    unsigned short revents = 0;
+    snd_pcm_poll_descriptors_revents(pcm, fds.data(), static_cast<unsigned>(count), &revents);
     return Room::ready;
 }
 

@@ -22,7 +22,8 @@ int toneSteps(float duration);
 // Square-wave samples (signed 16 bit, mono) for the tones, back to back.
 std::vector<int16_t> synthesizeTones(const std::vector<Tone>& tones, int sampleRate);
 
-// True when a sound device could be opened (tried once, lazily).
+// True when a sound device could be opened (tried once, lazily); always
+// true while tones are recorded for tests.
 bool soundAvailable();
 // Queues a tone; first waits until the caller is at most about two tones
 // ahead of what is heard.
