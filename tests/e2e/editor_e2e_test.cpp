@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "flows.h"
 #include "harness.h"
 
 namespace {
@@ -21,17 +22,7 @@ class EditorE2eTest : public ::testing::Test {
 protected:
     Session s;
 
-    void reachMenu()
-    {
-        ASSERT_TRUE(s.start());
-        ASSERT_TRUE(s.waitForText("Press any key to continue")) << s.screenDump();
-        s.type("x");
-        ASSERT_TRUE(s.waitForText("or press any key to continue.")) << s.screenDump();
-        s.type("x");
-        ASSERT_TRUE(s.waitForText("Enter your call sign:")) << s.screenDump();
-        for (std::string_view answer : {"N0CALL\r", "7\r", "msgs.txt\r", "N\r", "BOSTON MA\r"}) s.type(answer);
-        ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
-    }
+    void reachMenu() { ASSERT_NO_FATAL_FAILURE(e2e::reachMenu(s)); }
 
     void openEditor()
     {

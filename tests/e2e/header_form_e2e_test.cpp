@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "flows.h"
 #include "harness.h"
 
 namespace {
@@ -14,18 +15,7 @@ class HeaderFormE2eTest : public ::testing::Test {
 protected:
     Session s;
 
-    // Title screen, warning and setup, up to the main menu's prompt.
-    void reachMenu()
-    {
-        ASSERT_TRUE(s.start());
-        ASSERT_TRUE(s.waitForText("Press any key to continue")) << s.screenDump();
-        s.type("x");
-        ASSERT_TRUE(s.waitForText("or press any key to continue.")) << s.screenDump();
-        s.type("x");
-        ASSERT_TRUE(s.waitForText("Enter your call sign:")) << s.screenDump();
-        for (std::string_view answer : {"N0CALL\r", "7\r", "msgs.txt\r", "N\r", "BOSTON MA\r"}) s.type(answer);
-        ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
-    }
+    void reachMenu() { ASSERT_NO_FATAL_FAILURE(e2e::reachMenu(s)); }
 
     void openForm()
     {
@@ -40,13 +30,7 @@ protected:
         ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
     }
 
-    void leave()
-    {
-        s.type("4\r");
-        ASSERT_TRUE(s.waitForText("otherwise just press the RETURN.")) << s.screenDump();
-        s.type(keys::enter);
-        EXPECT_EQ(s.waitForExit(), exitedWith(0)) << s.screenDump();
-    }
+    void leave() { ASSERT_NO_FATAL_FAILURE(leaveProgram(s)); }
 
     // The field marker ">" in column 36 of `row`, the form drawn above it.
     [[nodiscard]] bool waitForMarker(int row)

@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "flows.h"
 #include "harness.h"
 
 namespace {
@@ -17,19 +18,11 @@ class MessageFileE2eTest : public ::testing::Test {
 protected:
     Session s;
 
-    // Title screen, warning and the setup's answers; the file is opened
-    // after the last one.
+    // The setup's answers; the file is opened after the last one.
     void answerSetup(std::string_view fileName)
     {
-        ASSERT_TRUE(s.start());
-        ASSERT_TRUE(s.waitForText("Press any key to continue")) << s.screenDump();
-        s.type("x");
-        ASSERT_TRUE(s.waitForText("or press any key to continue.")) << s.screenDump();
-        s.type("x");
-        ASSERT_TRUE(s.waitForText("Enter your call sign:")) << s.screenDump();
-        s.type("N0CALL\r7\r");
-        s.type(fileName);
-        s.type("\rN\rBOSTON MA\r");
+        ASSERT_NO_FATAL_FAILURE(passStartScreens(s));
+        ASSERT_NO_FATAL_FAILURE(e2e::answerSetup(s, {.fileName = std::string(fileName), .placeOfOrigin = "BOSTON MA"}));
     }
 
     int rowHolding(std::string_view text) const
