@@ -54,22 +54,28 @@ std::array<std::pair<char32_t, uint8_t>, 128> makeReverse()
 
 char32_t cp437CodePoint(uint8_t ch) { return codePoints[ch]; }
 
-std::string cp437Utf8(uint8_t ch)
+std::string utf8Encode(char32_t cp)
 {
-    char32_t cp = codePoints[ch];
     std::string out;
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
     return out;
 }
+
+std::string cp437Utf8(uint8_t ch) { return utf8Encode(codePoints[ch]); }
 
 std::optional<uint8_t> cp437FromCodePoint(char32_t cp)
 {

@@ -10,6 +10,9 @@
 // 0x1F and 0x7F as their classic pictures).
 char32_t cp437CodePoint(uint8_t ch);
 
+// A code point as UTF-8 bytes.
+std::string utf8Encode(char32_t cp);
+
 // The glyph as UTF-8 bytes.
 std::string cp437Utf8(uint8_t ch);
 

@@ -58,4 +58,16 @@ inline void leaveProgram(Session& s, std::string_view answer = "")
     EXPECT_EQ(s.waitForExit(), exitedWith(0)) << s.screenDump();
 }
 
+// The ends after a fatal report or a break drop keys typed during their
+// short pause, so a key is pressed again until the program has gone.
+inline ExitStatus pressKeysUntilExit(Session& s)
+{
+    for (int i = 0; i < 40; ++i) {
+        s.type("x");
+        ExitStatus status = s.waitForExit(Millis(500));
+        if (status.finished) return status;
+    }
+    return s.waitForExit();
+}
+
 }  // namespace e2e

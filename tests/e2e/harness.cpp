@@ -40,27 +40,6 @@ int millisLeft(Clock::time_point until)
     return left < 0 ? 0 : static_cast<int>(std::min<long long>(left, 60000));
 }
 
-std::string utf8(char32_t cp)
-{
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 // Every glyph of code page 437, control pictures included, back to its
 // code; the blank is 0x20 rather than 0x00.
 int cp437Code(char32_t cp)
@@ -437,7 +416,7 @@ ScreenCell Session::cell(int row, int col) const
     if (c.chars[0] != 0) {
         out.codePoint = c.chars[0];
         out.glyph.clear();
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) out.glyph += utf8(c.chars[i]);
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) out.glyph += utf8Encode(c.chars[i]);
         out.ch = c.chars[1] == 0 ? cp437Code(c.chars[0]) : -1;
     } else {
         out.glyph = " ";

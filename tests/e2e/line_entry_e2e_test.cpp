@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "flows.h"
 #include "harness.h"
 
 namespace {
@@ -17,27 +18,7 @@ class LineEntryE2eTest : public ::testing::Test {
 protected:
     Session s;
 
-    void reachCallSign()
-    {
-        ASSERT_TRUE(s.start());
-        ASSERT_TRUE(s.waitForText("Press any key to continue")) << s.screenDump();
-        s.type("x");
-        ASSERT_TRUE(s.waitForText("or press any key to continue.")) << s.screenDump();
-        s.type("x");
-        ASSERT_TRUE(s.waitForText("Enter your call sign:")) << s.screenDump();
-    }
-
-    // The end after a break drops keys typed during its short pause, so a
-    // key is pressed again until the program has gone.
-    ExitStatus pressKeysUntilExit()
-    {
-        for (int i = 0; i < 40; ++i) {
-            s.type("x");
-            ExitStatus status = s.waitForExit(Millis(500));
-            if (status.finished) return status;
-        }
-        return s.waitForExit();
-    }
+    void reachCallSign() { ASSERT_NO_FATAL_FAILURE(passStartScreens(s)); }
 
     // Waits until the cursor stands at row, col.
     [[nodiscard]] bool waitForCursor(int row, int col)
@@ -81,7 +62,7 @@ TEST_F(LineEntryE2eTest, NumbersThatDoNotConvertAreAskedAgainBelow)
     ASSERT_TRUE(waitForCursor(8, 39)) << s.screenDump();
     s.type(keys::ctrl('c'));
     ASSERT_TRUE(s.waitForText("Hit any key to return to system")) << s.screenDump();
-    EXPECT_EQ(pressKeysUntilExit(), exitedWith(130)) << s.screenDump();
+    EXPECT_EQ(pressKeysUntilExit(s), exitedWith(130)) << s.screenDump();
 }
 
 TEST_F(LineEntryE2eTest, BreakWritesBreakAfterTheTypedLine)
@@ -93,7 +74,7 @@ TEST_F(LineEntryE2eTest, BreakWritesBreakAfterTheTypedLine)
     s.type(keys::ctrl('c'));
     ASSERT_TRUE(s.waitForText("Hit any key to return to system")) << s.screenDump();
     EXPECT_EQ(s.cellsText(4, 32, 44), "N0CALL*Break*") << s.screenDump();
-    EXPECT_EQ(pressKeysUntilExit(), exitedWith(130)) << s.screenDump();
+    EXPECT_EQ(pressKeysUntilExit(s), exitedWith(130)) << s.screenDump();
     EXPECT_TRUE(s.fileNames().empty());
 }
 

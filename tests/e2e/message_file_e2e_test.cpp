@@ -31,18 +31,6 @@ protected:
             if (s.rowText(r).find(text) != std::string::npos) return r;
         return 0;
     }
-
-    // Keys typed before the report's pause ends are dropped, so a key is
-    // typed again until the program ends.
-    ExitStatus pressKeysUntilExit()
-    {
-        for (int i = 0; i < 40; ++i) {
-            s.type("x");
-            ExitStatus status = s.waitForExit(Millis(500));
-            if (status.finished) return status;
-        }
-        return s.waitForExit();
-    }
 };
 
 TEST_F(MessageFileE2eTest, RefusedFileNameShowsTheReportAndEndsWithStatus1)
@@ -53,7 +41,7 @@ TEST_F(MessageFileE2eTest, RefusedFileNameShowsTheReportAndEndsWithStatus1)
     ASSERT_GT(row, 1);
     const std::regex report("Bad file name or number in module TARVO11  at address [0-9A-F]{4}:[0-9A-F]{4} *");
     EXPECT_TRUE(std::regex_match(s.rowText(row - 1), report)) << s.screenDump();
-    EXPECT_EQ(pressKeysUntilExit(), exitedWith(1)) << s.screenDump();
+    EXPECT_EQ(pressKeysUntilExit(s), exitedWith(1)) << s.screenDump();
     EXPECT_TRUE(s.fileNames().empty());
 }
 
