@@ -13,6 +13,17 @@
 #include "shell/startup.h"
 #include "shell/workspace.h"
 
+namespace {
+
+constexpr const char* usageText =
+    "Usage: tarvo [--help | --version]\n"
+    "\n"
+    "Prepares NTS radiograms and appends them to a message file, an upload\n"
+    "script for a packet-radio bulletin board. Run it in a terminal of at\n"
+    "least 80x25: it asks for the operator's settings on the screen.\n";
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc > 1) {
@@ -20,8 +31,9 @@ int main(int argc, char** argv)
             std::printf("tarvo %s\n", TARVO_VERSION);
             return 0;
         }
-        std::printf("Usage: tarvo\nPrepares NTS radiograms and appends them to a message file.\n");
-        return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
+        const bool asked = std::strcmp(argv[1], "--help") == 0;
+        std::fputs(usageText, asked ? stdout : stderr);
+        return asked ? 0 : 2;
     }
     std::string error;
     if (!startTerminal(STDIN_FILENO, STDOUT_FILENO, error)) {

@@ -1,0 +1,48 @@
+// The command line and a run without a terminal: the program answers on
+// standard output or error and never touches terminal modes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the program with standard input from /dev/null, both outputs captured.
+Result run(const std::string& args)
+{
+    std::string command = std::string(TARVO_BINARY) + " " + args + " </dev/null 2>&1";
+    Result result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST(CommandLineTest, HelpVersionAndNoTerminal)
+{
+    Result help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("Usage: tarvo"), std::string::npos);
+
+    Result version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "tarvo " TARVO_VERSION_TEXT "\n");
+
+    Result unknown = run("--frobnicate");
+    EXPECT_EQ(unknown.status, 2);
+
+    Result noTerminal = run("");
+    EXPECT_EQ(noTerminal.status, 1);
+    EXPECT_EQ(noTerminal.output, "tarvo: standard input is not a terminal\n");
+}
+
+}  // namespace
