@@ -221,6 +221,94 @@ TEST_F(RendererTest, RandomEditsKeepTheTerminalInStepWithTheModel)
     }
 }
 
+// Cursor-only frames: the cheapest move, and line feed and reverse index
+// used next to the screen's edges without scrolling anything.
+TEST_F(RendererTest, ShortMovesUseSingleByteControls)
+{
+    struct Case {
+        int fromRow, fromCol, toRow, toCol;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {5, 10, 6, 10, "\n"},
+        {5, 10, 8, 10, "\n\n\n"},
+        {5, 10, 9, 10, "\x1b[4B"},
+        {5, 10, 5, 9, "\b"},
+        {5, 10, 5, 7, "\b\b\b"},
+        {5, 10, 5, 6, "\x1b[4D"},
+        {5, 10, 4, 10, "\x1bM"},
+        {5, 10, 3, 10, "\x1b[2A"},
+        {5, 10, 6, 8, "\n\b\b"},
+        {24, 40, 25, 40, "\n"},
+        {2, 40, 1, 40, "\x1bM"},
+        {25, 2, 25, 1, "\b"},
+    };
+    fillScreen();
+    m.cursorVisible = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fromRow << "," << c.fromCol << " to " << c.toRow << "," << c.toCol);
+        write(c.fromRow, c.fromCol, "");
+        render();
+        write(c.toRow, c.toCol, "");
+        EXPECT_EQ(render(), c.bytes);
+        expectShowsModel();
+    }
+}
+
+// A key typed in a screen with a status field far from the cursor: the
+// glyph, the status digits and the way back, which restores a saved
+// position instead of addressing the cursor's cell again.
+TEST_F(RendererTest, KeyWithAFarStatusFieldCostsFewBytes)
+{
+    write(19, 65, "Col =  1 ");
+    write(20, 65, "Row = 1");
+    write(2, 2, "");
+    m.cursorVisible = true;
+    render();
+
+    write(2, 2, "H");
+    write(19, 65, "Col =  2 ");
+    write(20, 65, "Row =  1 ");
+    write(2, 3, "");
+    std::string out = render();
+    expectShowsModel();
+    EXPECT_LE(out.size(), 20u) << out;
+
+    write(2, 3, "A");
+    write(19, 65, "Col =  3 ");
+    out = render();
+    expectShowsModel();
+    EXPECT_LE(out.size(), 14u) << out;
+
+    // An arrow key: the cursor moves first and is kept while the status changes.
+    write(19, 65, "Col =  2 ");
+    write(2, 3, "");
+    out = render();
+    expectShowsModel();
+    EXPECT_LE(out.size(), 14u) << out;
+}
+
+// Restoring the saved cursor also restores the attribute that was in effect
+// when it was saved; the next cell written in another attribute must still
+// get its own.
+TEST_F(RendererTest, RestoredCursorBringsBackTheSavedAttribute)
+{
+    m.cursorVisible = true;
+    write(2, 2, "");
+    render();
+    m.attr = attributeFor(0, 7);
+    write(2, 2, "H");
+    m.attr = 0x07;
+    write(19, 72, "2");
+    write(2, 3, "");
+    std::string out = render();
+    ASSERT_NE(out.find("\x1b" "8"), std::string::npos) << "the cursor is restored, not addressed";
+    expectShowsModel();
+    write(2, 3, "A");
+    render();
+    expectShowsModel();
+}
+
 TEST_F(RendererTest, OneRowScrollUsesTheScrollRegion)
 {
     fillScreen();
@@ -271,7 +359,7 @@ TEST_F(RendererTest, CellBytesNeverReachTheTerminalAsControlBytes)
     for (int i = 0; i < 256; ++i) cellAt(m, 10 + i / 80, 1 + i % 80).ch = static_cast<uint8_t>(255 - i);
     std::string out = render();
     for (unsigned char b : out) {
-        if (b == 0x1B || b == '\r') continue;
+        if (b == 0x1B || b == '\r' || b == '\n' || b == '\b') continue;  // the renderer's own moves
         ASSERT_GE(b, 0x20) << "control byte " << int(b);
         ASSERT_NE(b, 0x7F);
     }

@@ -11,9 +11,15 @@
 //                           black background are the terminal's default colours
 //   ESC[H, ESC[r;cH         absolute cursor moves
 //   ESC[nA/B/C/D, CR        relative cursor moves (CR only as a move)
+//   LF, BS, ESC M           one row down, one column left, one row up, where
+//                           cheaper than ESC[nB/D/A; LF and ESC M never at a
+//                           margin, so they never scroll
+//   ESC7 ... ESC8           the cursor's own cell kept while other cells are
+//                           written, where that is cheaper than moving back
+//   ESC[20l                 newline mode off, so LF keeps the column
 //   ESC[2J, ESC[K           clear the screen, clear the rest of a row
 //   ESC[1;24r ESC[24H LF.. ESC[r   scroll rows 1-24 inside a scroll region
-//   ESC7, ESC8              keep the cursor while the scroll region is reset
+//   ESC7, ESC8              also keep the cursor while the scroll region is reset
 // Cell bytes reach the terminal only as their code page 437 glyphs in UTF-8,
 // so nothing stored on the screen can act as a control byte.
 #include "console/renderer.h"
@@ -106,12 +112,34 @@ std::optional<std::string> rewrite(const TerminalView& v, int row, int from, int
     return s;
 }
 
+// Backspace moves one column left and stops at column 1; a few of them are
+// cheaper than CSI n D.
+std::string leftMove(int n)
+{
+    std::string sequence = csi(n, 'D');
+    return static_cast<std::size_t>(n) < sequence.size() ? std::string(static_cast<std::size_t>(n), '\b') : sequence;
+}
+
 std::string horizontalMove(const TerminalView& v, int row, int from, int to)
 {
     if (from == to) return {};
-    if (to < from) return csi(from - to, 'D');
+    if (to < from) return leftMove(from - to);
     std::string forward = csi(to - from, 'C');
     return rewrite(v, row, from, to, forward.size()).value_or(forward);
+}
+
+// With output post-processing off and the scroll region the whole screen,
+// line feed moves one row down in the same column and never scrolls above
+// row 25; reverse index (ESC M) moves one row up and never scrolls below row 1.
+std::string verticalMove(int from, int to)
+{
+    if (to > from) {
+        std::string sequence = csi(to - from, 'B');
+        auto n = static_cast<std::size_t>(to - from);
+        return n < sequence.size() ? std::string(n, '\n') : sequence;
+    }
+    if (to < from) return from - to == 1 ? std::string("\x1bM") : csi(from - to, 'A');
+    return {};
 }
 
 void keepShorter(std::string& best, std::string candidate)
@@ -120,18 +148,21 @@ void keepShorter(std::string& best, std::string candidate)
 }
 
 // The cheapest way from the known part of the cursor position to (row, col).
-void moveTo(TerminalView& v, int row, int col, std::string& out)
+std::string cheapestMove(const TerminalView& v, int row, int col)
 {
-    if (v.row == row && v.col == col) return;
     std::string best = absoluteMove(row, col);
     if (v.row > 0) {
-        std::string vertical;
-        if (row > v.row) vertical = csi(row - v.row, 'B');
-        if (row < v.row) vertical = csi(v.row - row, 'A');
+        std::string vertical = verticalMove(v.row, row);
         if (v.col > 0) keepShorter(best, vertical + horizontalMove(v, row, v.col, col));
         keepShorter(best, "\r" + vertical + horizontalMove(v, row, 1, col));
     }
-    out += best;
+    return best;
+}
+
+void moveTo(TerminalView& v, int row, int col, std::string& out)
+{
+    if (v.row == row && v.col == col) return;
+    out += cheapestMove(v, row, col);
     v.row = row;
     v.col = col;
 }
@@ -172,7 +203,23 @@ void eraseRowFrom(TerminalView& v, int row, int col, std::string& out)
     for (int c = col; c <= screenCols; ++c) v.cells[row - 1][c - 1] = Cell{};
 }
 
-void diffRow(const ScreenModel& m, TerminalView& v, int row, std::string& out)
+// Where in the frame the terminal cursor last stood on the model's cursor
+// cell, so that the move back there at the end can restore a position saved
+// at that point instead.
+struct CursorMark {
+    int row = 0, col = 0;                 // the model's cursor cell
+    std::size_t at = std::string::npos;   // offset in the output; npos: not there yet
+    int attr = -1;                        // the attribute in effect there
+};
+
+void noteCursor(const TerminalView& v, const std::string& out, CursorMark& mark)
+{
+    if (v.row != mark.row || v.col != mark.col) return;
+    mark.at = out.size();
+    mark.attr = v.attr;
+}
+
+void diffRow(const ScreenModel& m, TerminalView& v, int row, std::string& out, CursorMark& mark)
 {
     const int tail = blankTailStart(m, row);
     for (int c = 1; c <= screenCols; ++c) {
@@ -180,10 +227,42 @@ void diffRow(const ScreenModel& m, TerminalView& v, int row, std::string& out)
         if (sameLook(want, v.cells[row - 1][c - 1])) continue;
         if (c >= tail && changedCells(m, v, row, c) >= minCellsForErase) {
             eraseRowFrom(v, row, c, out);
+            noteCursor(v, out, mark);
             return;
         }
         writeCell(v, row, c, want, out);
+        noteCursor(v, out, mark);
     }
+}
+
+// Save and restore (ESC 7, ESC 8) cost four bytes together and pay when the
+// direct move back costs more, as after a status field far from the cursor.
+// Restoring also brings back the attribute in effect at the save; the cursor
+// shape and visibility are sent only after it.
+void returnCursor(TerminalView& v, const CursorMark& mark, std::string& out)
+{
+    if (v.row == mark.row && v.col == mark.col) return;
+    std::string direct = cheapestMove(v, mark.row, mark.col);
+    if (mark.at == std::string::npos || direct.size() <= 4) {
+        out += direct;
+    } else {
+        out.insert(mark.at, "\x1b" "7");
+        out += "\x1b" "8";
+        v.attr = mark.attr;
+    }
+    v.row = mark.row;
+    v.col = mark.col;
+}
+
+// The changed cells and the cursor's way to (row, col).
+void drawCells(const ScreenModel& m, TerminalView& v, int row, int col, std::string& out)
+{
+    CursorMark mark;
+    mark.row = row;
+    mark.col = col;
+    noteCursor(v, out, mark);
+    for (int r = 1; r <= screenRows; ++r) diffRow(m, v, r, out, mark);
+    returnCursor(v, mark, out);
 }
 
 void clearTerminal(TerminalView& v, std::string& out)
@@ -284,16 +363,32 @@ void renderFrame(ScreenModel& model, TerminalView& view, std::string& out)
         return;
     }
     prepareView(model, view, out);
-    for (int r = 1; r <= screenRows; ++r) diffRow(model, view, r, out);
-    int row = std::clamp(model.row, 1, screenRows);
-    int col = std::clamp(model.col, 1, screenCols);  // the pending column shows in column 80
-    moveTo(view, row, col, out);
+    const int row = std::clamp(model.row, 1, screenRows);
+    const int col = std::clamp(model.col, 1, screenCols);  // the pending column shows in column 80
+    TerminalView direct = view;
+    std::string directOut;
+    drawCells(model, direct, row, col, directOut);
+    // A cursor that moves and leaves other cells to change (an arrow key
+    // with a status field) may be cheaper moved first and kept meanwhile.
+    if (view.row > 0 && view.col > 0 && (view.row != row || view.col != col)) {
+        TerminalView early = view;
+        std::string earlyOut;
+        moveTo(early, row, col, earlyOut);
+        drawCells(model, early, row, col, earlyOut);
+        if (earlyOut.size() < directOut.size()) {
+            direct = early;
+            directOut = std::move(earlyOut);
+        }
+    }
+    view = direct;
+    out += directOut;
     setCursorMode(view, cursorModeFor(model), out);
 }
 
 std::string terminalEnterSequence()
 {
-    return "\x1b[?7l\x1b[?25l\x1b[m";
+    // Newline mode off, so that a line feed moves straight down.
+    return "\x1b[?7l\x1b[20l\x1b[?25l\x1b[m";
 }
 
 std::string terminalLeaveSequence()
