@@ -3,6 +3,11 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzz target runs in `make fuzz` (and so in `make test`).
+FUZZ_SECONDS ?= 5
+FUZZ_TARGETS = key_decoder conversion file_name program
+.PHONY: fuzz fuzz-long
 
 .PHONY: deps build run test bench package clean
 
@@ -22,6 +27,28 @@ test: build
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) --timeout 300
+	$(MAKE) fuzz
+
+# Each fuzz target for FUZZ_SECONDS, from the seeds in fuzz/corpus (crash
+# cases included) plus what earlier runs found in $(FUZZ_BUILD)/corpus.
+# A crash is written to $(FUZZ_BUILD)/artifacts and fails the run.
+fuzz: deps
+	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_FUZZ=ON -DTARVO_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@mkdir -p $(FUZZ_BUILD)/artifacts
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  echo "fuzz $$t: $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_BUILD)/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 -print_final_stats=1 \
+	    -artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/artifacts/$$t- \
+	    $(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t >$(FUZZ_BUILD)/$$t.log 2>&1 \
+	    || { tail -60 $(FUZZ_BUILD)/$$t.log; exit 1; }; \
+	  grep -h -E "^Done|stat::number_of_executed_units" $(FUZZ_BUILD)/$$t.log | tail -1; \
+	done
+
+# The same for ten minutes a target (or FUZZ_SECONDS=... make fuzz).
+fuzz-long:
+	$(MAKE) fuzz FUZZ_SECONDS=600
 
 # The wire and machine figures of the built program against their budgets:
 # about two minutes (two idle stretches of 10 s in each of 5 runs). Not part
@@ -36,4 +63,4 @@ package: build
 	cd $(BUILD) && cpack
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
