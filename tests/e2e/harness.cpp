@@ -256,6 +256,7 @@ bool Session::start(const SessionOptions& options)
 void Session::feed(const char* bytes, std::size_t length)
 {
     received_ += length;
+    raw_.append(bytes, length);
     vterm_input_write(term(vt_), bytes, length);
 }
 
@@ -316,6 +317,18 @@ void Session::type(std::string_view bytes)
         if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
         else if (n < 0 && errno != EAGAIN && errno != EINTR) return;
     }
+}
+
+std::size_t Session::sendWithoutReading(std::string_view bytes)
+{
+    std::size_t sent = 0;
+    while (master_ >= 0 && sent < bytes.size()) {
+        ssize_t n = write(master_, bytes.data() + sent, bytes.size() - sent);
+        if (n > 0) sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+    }
+    return sent;
 }
 
 void Session::resize(int rows, int cols)

@@ -181,6 +181,13 @@ struct Session {
     int bells() const { return bells_; }
     std::string screenDump() const;
 
+    // Every byte the program wrote so far, as it came (for scans of the
+    // raw output).
+    const std::string& rawOutput() const { return raw_; }
+    // Sends bytes without reading the program's output meanwhile, as a
+    // terminal that has stopped reading; gives how many the pty took.
+    std::size_t sendWithoutReading(std::string_view bytes);
+
     std::size_t bytesReceived() const { return received_; }
     void markBytes() { mark_ = received_; }
     std::size_t bytesSinceMark() const { return received_ - mark_; }
@@ -209,6 +216,7 @@ private:
     int bells_ = 0;
     std::size_t received_ = 0;
     std::size_t mark_ = 0;
+    std::string raw_;
 };
 
 }  // namespace e2e

@@ -1,0 +1,68 @@
+// Shared by the soak, fault and hostile-input tests: a header form that
+// allows saving, a save from the preview, and the message file read back
+// as records.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flows.h"
+#include "harness.h"
+
+namespace e2e {
+
+// Menu entry 1 with a zip code (a record without one is refused), back to
+// the menu.
+inline void fillHeaderForm(Session& s)
+{
+    s.type("1\r");
+    ASSERT_TRUE(s.waitForRow(3, "To element:")) << s.screenDump();
+    s.type("MR JOHN DOE\r1 MAIN ST\rANYTOWN\rOH\r02134\r\r\r\rJANE\r\r\r\r\r\r");
+    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+}
+
+// Menu entry 3 and S; back at the menu once the record is written.
+inline void saveMessage(Session& s)
+{
+    s.type("3\r");
+    ASSERT_TRUE(s.waitForText("(S)ave to disk file")) << s.screenDump();
+    s.type("S");
+    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+}
+
+// The file's lines, each ended by CR LF; a byte after the last line end
+// makes the file malformed (the result is then empty with `ok` false).
+struct FileRecords {
+    bool ok = true;
+    std::string problem;
+    std::vector<std::vector<std::string>> records;  // "ST " ... "/EX"
+    int logOffLines = 0;
+};
+
+inline FileRecords readRecords(std::string_view bytes)
+{
+    FileRecords out;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string_view::npos; start = end + 2)
+        lines.emplace_back(bytes.substr(start, end - start));
+    if (start != bytes.size()) return {false, "bytes after the last line end", {}, 0};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "B") {
+            ++out.logOffLines;
+            continue;
+        }
+        if (!lines[i].starts_with("ST ")) return {false, "line " + std::to_string(i + 1) + " starts no record", {}, 0};
+        std::vector<std::string> record;
+        while (i < lines.size() && lines[i] != "/EX") record.push_back(lines[i++]);
+        if (i == lines.size()) return {false, "the last record has no /EX", {}, 0};
+        record.push_back(lines[i]);
+        out.records.push_back(std::move(record));
+    }
+    return out;
+}
+
+}  // namespace e2e
