@@ -299,6 +299,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     homeDir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (homeDir < 0 || !mkdtemp(scratchDir)) std::abort();
+    std::atexit([] { std::filesystem::remove_all(scratchDir); });
     useRecordingSound();
     setEndHook(endRun);
     return 0;
