@@ -159,6 +159,8 @@ TEST(MessageRecord, FaultsThatWouldTurnLinesIntoBoardCommands)
         {"/AB signature", [](Workspace& ws) { ws.header[signature] = "/AB "; }, true},
         {"Ctrl-Z in text", [](Workspace& ws) { setTextLine(ws, 1, "HI \x1a THERE"); }, true},
         {"Ctrl-Z in call sign", [](Workspace& ws) { ws.profile.callSign = "N0\x1a "; }, true},
+        {"line feed in text", [](Workspace& ws) { setTextLine(ws, 2, "HI\n/EX"); }, true},
+        {"carriage return in a field", [](Workspace& ws) { ws.header[toCity] = "X\rK 12 "; }, true},
         {"slash inside a line", [](Workspace& ws) { setTextLine(ws, 1, "AND/EX /AB"); }, false},
         {"other slash command", [](Workspace& ws) { setTextLine(ws, 1, "/E X"); }, false},
         {"slash at line start", [](Workspace& ws) { ws.header[toAddress] = "/ABC"; }, true},

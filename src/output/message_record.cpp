@@ -64,8 +64,13 @@ std::optional<std::string_view> findRecordFault(const MessageRecord& record)
     // the subject line carries after its fixed start.
     if (lines.size() < 2 || isBlank(std::string_view(lines[1]).substr(15)))
         return "Zip code is empty: the board would refuse this message";
-    for (const std::string& line : lines)
+    for (const std::string& line : lines) {
         if (line.find(endOfFile) != std::string::npos) return "Remove the Ctrl-Z: the board would end the message there";
+        // The board splits lines at a bare CR or LF as well, and a piece
+        // after it could end the message and run the rest as commands.
+        if (line.find_first_of("\r\n") != std::string::npos)
+            return "Remove the Ctrl-J: the board would split the line there";
+    }
     for (std::size_t i = 2; i + 1 < lines.size(); ++i)
         if (startsWithCommand(lines[i], "/EX") || startsWithCommand(lines[i], "/AB"))
             return "A line starts with /EX or /AB: the board would cut it short";

@@ -23,7 +23,8 @@ constexpr int rounds = 40;
 constexpr int keysPerBurst = 600;
 
 // One random key as the terminal sends it. Ctrl-Q would leave the editor
-// early and Ctrl-Z would make the record unsavable, so neither is typed.
+// early, and Ctrl-J and Ctrl-Z would make the record unsavable, so none of
+// them is typed.
 std::string randomKey(std::mt19937& rng)
 {
     static const std::string_view sequences[] = {
@@ -36,7 +37,7 @@ std::string randomKey(std::mt19937& rng)
     if (kind < 85) {
         int c;
         do c = std::uniform_int_distribution<int>(1, 31)(rng);
-        while (c == 17 || c == 26 || c == 27);
+        while (c == 10 || c == 17 || c == 26 || c == 27);
         return std::string(1, static_cast<char>(c));
     }
     if (kind < 97) return keys::f(std::uniform_int_distribution<int>(1, 12)(rng));
