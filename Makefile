@@ -10,9 +10,8 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=halt_on_er
 # Seconds each fuzz target runs in `make fuzz` (and so in `make test`).
 FUZZ_SECONDS ?= 5
 FUZZ_TARGETS = key_decoder conversion file_name program
-.PHONY: fuzz fuzz-long
 
-.PHONY: deps build run test bench package clean
+.PHONY: deps build run test fuzz fuzz-long bench package clean
 
 deps:
 	@./scripts/install-deps
