@@ -149,6 +149,18 @@ void writeNumberLine(float value)
     writeLine(numberText(value) + " ");
 }
 
+void writeGlyphLine(std::string_view text)
+{
+    ScreenModel& m = console().model;
+    applyRoomRule(m, text.size());
+    for (char ch : text) {
+        if (m.col == pendingCol) lineEnd(m);
+        cellAt(m, m.row, m.col) = Cell{static_cast<uint8_t>(ch), m.attr};
+        ++m.col;
+    }
+    lineEnd(m);
+}
+
 void presentScreen()
 {
     ConsoleState& c = console();

@@ -46,6 +46,9 @@ void setColors(int foreground, int background);
 void writeText(std::string_view text);
 void writeLine(std::string_view text);
 void writeNumberLine(float value);
+// As writeLine, but every character is stored as its glyph, control codes
+// included: text the operator typed never moves the cursor or rings the bell.
+void writeGlyphLine(std::string_view text);
 // Shows the model on the terminal now (done before every wait anyway).
 void presentScreen();
 

@@ -31,7 +31,7 @@ void drawTitle(std::string_view title)
     int col = roundHalfEven((screenCols - static_cast<double>(title.size())) / 2);
     setColors(0, 7);
     moveCursor(1, std::max(col, 2));
-    writeStoredLine(title);
+    writeGlyphLine(title);
     setColors(7, 0);
 }
 
@@ -46,7 +46,7 @@ void drawBox()
 
 void showTextLine(const Workspace& ws, int n)
 {
-    writeStoredLine(ws.text[n]);
+    writeGlyphLine(ws.text[n]);
 }
 
 void blankTextLine(Workspace& ws, int n)
@@ -133,18 +133,6 @@ void handleKey(Workspace& ws)
 }
 
 }  // namespace
-
-void writeStoredLine(std::string_view text)
-{
-    ScreenModel& m = screenModel();
-    applyRoomRule(m, text.size());
-    for (char ch : text) {
-        if (m.col == pendingCol) lineEnd(m);
-        cellAt(m, m.row, m.col) = Cell{static_cast<uint8_t>(ch), m.attr};
-        ++m.col;
-    }
-    lineEnd(m);
-}
 
 void runTextEditor(Workspace& ws)
 {

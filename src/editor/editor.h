@@ -1,8 +1,6 @@
 // The boxed full-screen editor of the 15 text lines.
 #pragma once
 
-#include <string_view>
-
 #include "shell/workspace.h"
 
 // Screen rows and columns of the text area: text line n is on row n + 1,
@@ -18,8 +16,3 @@ void showCursorStatus(const Workspace& ws);
 void waitEditorKey(Workspace& ws);
 void handlePlainKey(Workspace& ws);
 void handleExtendedKey(Workspace& ws);
-
-// Writes the text at the cursor as it is stored, every character as its
-// glyph (control characters too, so a typed tab or form feed neither moves
-// the cursor nor clears the screen), then one line end.
-void writeStoredLine(std::string_view text);

@@ -31,7 +31,7 @@ void moveBack(Workspace& ws)
 void typeCharacter(Workspace& ws, char ch)
 {
     moveCursor(ws.cursorRow, ws.cursorCol, 1);
-    writeStoredLine(std::string_view(&ch, 1));
+    writeGlyphLine(std::string_view(&ch, 1));
     ws.text[ws.cursorRow - 1][static_cast<std::size_t>(ws.cursorCol - 2)] = ch;
     ws.cursorCol += 1;
 }
