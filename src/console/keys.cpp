@@ -186,15 +186,26 @@ Decoded lookUp(std::string_view bytes, std::size_t length)
 // ESC [ parameters intermediates final. A byte outside the grammar ends
 // the sequence before it: what came so far is dropped and that byte is
 // decoded on its own.
-Decoded decodeControlSequence(std::string_view bytes, bool moreMayCome)
+// Skips the bytes from `i` on that lie in lo..hi.
+std::size_t skipBytes(std::string_view bytes, std::size_t i, uint8_t lo, uint8_t hi)
 {
-    std::size_t i = 2;
-    while (i < bytes.size() && byteAt(bytes, i) >= 0x30 && byteAt(bytes, i) <= 0x3f) ++i;
-    while (i < bytes.size() && byteAt(bytes, i) >= 0x20 && byteAt(bytes, i) <= 0x2f) ++i;
+    while (i < bytes.size() && byteAt(bytes, i) >= lo && byteAt(bytes, i) <= hi) ++i;
+    return i;
+}
+
+// The final byte of a sequence at `i`, after its parameters.
+Decoded decodeFinalByte(std::string_view bytes, std::size_t i, bool moreMayCome)
+{
     if (i == bytes.size()) return unfinished(bytes, moreMayCome, maxControlSequence);
     uint8_t final = byteAt(bytes, i);
     if (final < 0x40 || final > 0x7e) return drop(i);
     return lookUp(bytes, i + 1);
+}
+
+Decoded decodeControlSequence(std::string_view bytes, bool moreMayCome)
+{
+    std::size_t parametersEnd = skipBytes(bytes, 2, 0x30, 0x3f);
+    return decodeFinalByte(bytes, skipBytes(bytes, parametersEnd, 0x20, 0x2f), moreMayCome);
 }
 
 // ESC [ [ X, the Linux console's F1 to F5.
@@ -211,12 +222,7 @@ Decoded decodeLinuxFunctionKey(std::string_view bytes, bool moreMayCome)
 Decoded decodeSingleShift(std::string_view bytes, bool moreMayCome)
 {
     if (bytes.size() == 2 && !moreMayCome) return lookUp(bytes, 2);
-    std::size_t i = 2;
-    while (i < bytes.size() && byteAt(bytes, i) >= 0x30 && byteAt(bytes, i) <= 0x3f) ++i;
-    if (i == bytes.size()) return unfinished(bytes, moreMayCome, maxControlSequence);
-    uint8_t final = byteAt(bytes, i);
-    if (final < 0x40 || final > 0x7e) return drop(i);
-    return lookUp(bytes, i + 1);
+    return decodeFinalByte(bytes, skipBytes(bytes, 2, 0x30, 0x3f), moreMayCome);
 }
 
 // OSC, DCS and APC strings (terminal replies), dropped whole up to BEL or
