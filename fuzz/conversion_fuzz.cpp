@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/conversion.h"
+#include "model/conversion.h"
 
 namespace {
 

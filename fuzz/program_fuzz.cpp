@@ -36,14 +36,14 @@
 
 #include "console/console.h"
 #include "console/fatal.h"
-#include "console/keys.h"
-#include "console/message_file.h"
-#include "console/screen.h"
-#include "console/sound.h"
+#include "model/keys.h"
+#include "edges/file_channel.h"
+#include "model/screen.h"
+#include "edges/sound.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
-#include "shell/workspace.h"
+#include "workspace/workspace.h"
 
 extern "C" int __real_poll(pollfd* fds, nfds_t count, int timeout);
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/keys.h"
-#include "console/screen.h"
-#include "console/sound.h"
+#include "model/keys.h"
+#include "model/screen.h"
+#include "edges/sound.h"
 
 struct ScriptedConsole {
     std::deque<Key> script;

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "console/message_file.h"
+#include "edges/file_channel.h"
 #include "console_fixture.h"
 #include "end_fixture.h"
 

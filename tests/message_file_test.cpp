@@ -10,7 +10,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "console/message_file.h"
+#include "edges/file_channel.h"
 #include "console_fixture.h"
 #include "end_fixture.h"
 

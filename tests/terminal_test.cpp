@@ -15,8 +15,8 @@
 
 #include "console/console.h"
 #include "console/fatal.h"
-#include "console/sound.h"
-#include "console/terminal.h"
+#include "edges/sound.h"
+#include "edges/terminal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "console/fatal.h"
-#include "console/sound.h"
+#include "edges/sound.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/keys.h"
-#include "console/screen.h"
+#include "model/keys.h"
+#include "model/screen.h"
 
 struct ConsoleIo {
     // Appends the keys that have arrived to `keys`. With `wait` it blocks

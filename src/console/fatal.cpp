@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "console/message_file.h"
-#include "console/sound.h"
-#include "console/terminal.h"
+#include "edges/file_channel.h"
+#include "edges/sound.h"
+#include "edges/terminal.h"
 
 namespace {
 

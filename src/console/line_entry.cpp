@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/conversion.h"
+#include "model/conversion.h"
 #include "console/fatal.h"
 
 namespace {

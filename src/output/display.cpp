@@ -1,8 +1,8 @@
 #include "output/display.h"
 
 #include "console/console.h"
-#include "console/message_file.h"
-#include "output/message_record.h"
+#include "edges/file_channel.h"
+#include "model/message_record.h"
 #include "output/preamble.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include "console/console.h"
 #include "console/fatal.h"
-#include "console/terminal.h"
+#include "edges/terminal.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
-#include "shell/workspace.h"
+#include "workspace/workspace.h"
 
 namespace {
 

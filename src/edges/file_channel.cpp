@@ -2,7 +2,7 @@
 // file without ever blocking, finds the append position near its end, and
 // writes lines through a 512-byte buffer that a flush also syncs to disk.
 // Every refusal of the file system ends the run through fatalError.
-#include "console/message_file.h"
+#include "edges/file_channel.h"
 
 #include <array>
 #include <cctype>

@@ -2,7 +2,7 @@
 // the signals, and the ConsoleIo that decodes typed bytes into keys and
 // writes the renderer's frames. Signal handlers only set flags and write to
 // a self-pipe; the key wait acts on them.
-#include "console/terminal.h"
+#include "edges/terminal.h"
 
 #include <cerrno>
 #include <csignal>
@@ -17,8 +17,8 @@
 
 #include "console/console.h"
 #include "console/fatal.h"
-#include "console/keys.h"
-#include "console/renderer.h"
+#include "model/keys.h"
+#include "model/renderer.h"
 
 namespace {
 
