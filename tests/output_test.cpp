@@ -6,6 +6,7 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "console/message_file.h"
 #include "edges/file_channel.h"
 #include "console_fixture.h"
 #include "output/display.h"

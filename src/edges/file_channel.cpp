@@ -1,7 +1,7 @@
 // The message-file channel: checks the typed name, opens (or creates) the
 // file without ever blocking, finds the append position near its end, and
 // writes lines through a 512-byte buffer that a flush also syncs to disk.
-// Every refusal of the file system ends the run through fatalError.
+// Every refusal of the file system is handed back as its error number.
 #include "edges/file_channel.h"
 
 #include <array>
@@ -11,9 +11,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <string>
 #include <unistd.h>
-
-#include "console/fatal.h"
 
 namespace {
 
@@ -142,40 +141,38 @@ int findAppendPosition(int fd, off_t size, off_t& position)
     return 0;
 }
 
-// What a name that exists but is no plain file gets; nullopt for a plain
-// file or a name that does not exist yet.
-std::optional<std::string_view> refuseKind(const struct stat& info)
+// The error a name that exists but is no plain file gets: a directory
+// reads as EISDIR, anything else as a missing device; 0 for a plain file.
+int refuseKind(const struct stat& info)
 {
-    if (S_ISREG(info.st_mode)) return std::nullopt;
-    if (S_ISDIR(info.st_mode)) return pathFileAccessError;
-    return deviceUnavailable;
+    if (S_ISREG(info.st_mode)) return 0;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    return ENODEV;
 }
 
 // Opens for reading and writing, creating a missing file, and gives its
-// size. O_NONBLOCK keeps a FIFO or device that slipped past the check from
-// blocking the open.
-int openFile(const std::string& path, off_t& size, std::source_location where)
+// descriptor and size. O_NONBLOCK keeps a FIFO or device that slipped past
+// the check from blocking the open.
+int openFile(const std::string& path, int& fd, off_t& size)
 {
     struct stat info{};
     if (stat(path.c_str(), &info) == 0)
-        if (std::optional<std::string_view> refusal = refuseKind(info)) fatalError(*refusal, where);
-    int fd = -1;
+        if (int refusal = refuseKind(info)) return refusal;
     do fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) fatalError(fileErrorMessage(errno), where);
-    std::optional<std::string_view> refusal =
-        fstat(fd, &info) != 0 ? std::optional(fileErrorMessage(errno)) : refuseKind(info);
+    if (fd < 0) return errno;
+    int refusal = fstat(fd, &info) != 0 ? errno : refuseKind(info);
     if (refusal) {
         close(fd);
-        fatalError(*refusal, where);
+        return refusal;
     }
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     size = info.st_size;
-    return fd;
+    return 0;
 }
 
-void appendToBuffer(std::string_view bytes, std::source_location where)
+int appendToBuffer(std::string_view bytes)
 {
     while (!bytes.empty()) {
         std::size_t room = channel.buffer.size() - channel.used;
@@ -184,8 +181,9 @@ void appendToBuffer(std::string_view bytes, std::source_location where)
         channel.used += n;
         bytes.remove_prefix(n);
         if (channel.used == channel.buffer.size())
-            if (int error = writeBuffered()) fatalError(fileErrorMessage(error), where);
+            if (int error = writeBuffered()) return error;
     }
+    return 0;
 }
 
 }  // namespace
@@ -205,6 +203,7 @@ std::optional<std::string_view> checkFileName(std::string_view name)
 std::string_view fileErrorMessage(int error)
 {
     switch (error) {
+    case EBADF: return badFileNameOrNumber;  // no file open
     case ENOENT:
     case ENOTDIR:
     case ELOOP: return "Path not found";
@@ -229,51 +228,53 @@ std::string_view fileErrorMessage(int error)
     }
 }
 
-void openMessageFile(std::string_view name, std::source_location where)
+int openChannel(std::string_view name)
 {
-    if (std::optional<std::string_view> refusal = checkFileName(name)) fatalError(*refusal, where);
-    if (messageFileOpen()) closeMessageFile(where);
+    if (channelOpen())
+        if (int error = closeChannel()) return error;
     // A file size limit must show as a full disk, not kill the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    int fd = -1;
     off_t size = 0;
-    int fd = openFile(std::string(name), size, where);
+    if (int error = openFile(std::string(name), fd, size)) return error;
     off_t position = 0;
     if (int error = findAppendPosition(fd, size, position)) {
         close(fd);
-        fatalError(fileErrorMessage(error), where);
+        return error;
     }
     channel.fd = fd;
     channel.position = position;
     channel.used = 0;
+    return 0;
 }
 
-void writeFileLine(std::string_view text, std::source_location where)
+int writeChannelLine(std::string_view text)
 {
-    if (!messageFileOpen()) fatalError(badFileNameOrNumber, where);
-    appendToBuffer(text, where);
-    appendToBuffer("\r\n", where);
+    if (!channelOpen()) return EBADF;
+    if (int error = appendToBuffer(text)) return error;
+    return appendToBuffer("\r\n");
 }
 
-void flushMessageFile(std::source_location where)
+int flushChannel()
 {
-    if (!messageFileOpen()) return;
+    if (!channelOpen()) return 0;
     int error = writeBuffered();
     if (!error) error = syncFile();
-    if (error) fatalError(fileErrorMessage(error), where);
+    return error;
 }
 
-void closeMessageFile(std::source_location where)
+int closeChannel()
 {
-    if (!messageFileOpen()) return;
-    flushMessageFile(where);
-    if (int error = closeDescriptor()) fatalError(fileErrorMessage(error), where);
+    if (!channelOpen()) return 0;
+    if (int error = flushChannel()) return error;
+    return closeDescriptor();
 }
 
-bool messageFileOpen() { return channel.fd >= 0; }
+bool channelOpen() { return channel.fd >= 0; }
 
-bool closeMessageFileQuietly()
+bool closeChannelQuietly()
 {
-    if (!messageFileOpen()) return true;
+    if (!channelOpen()) return true;
     int error = writeBuffered();
     if (!error) error = syncFile();
     int closeError = closeDescriptor();

@@ -2,12 +2,24 @@
 // ConsoleIo that reads keys from and presents the model to the terminal.
 #pragma once
 
+#include <ctime>
 #include <string>
 
-// Puts the terminal on these descriptors into raw mode and installs the
-// ConsoleIo for it. On failure `error` says why and nothing is changed.
-bool startTerminal(int inFd, int outFd, std::string& error);
+#include "model/console_io.h"
+
+struct TerminalStart {
+    bool started = false;
+    std::string error;  // why not, when not started
+    ConsoleIo io;       // for the console to install, when started
+};
+
+// Puts the terminal on these descriptors into raw mode and hands back the
+// ConsoleIo for it. On failure the error says why and nothing is changed.
+[[nodiscard]] TerminalStart startTerminal(int inFd, int outFd);
 
 // Puts the terminal back as it was; safe to call more than once, and when
 // the terminal never started or has gone.
 void restoreTerminal();
+
+// The system clock (UTC).
+std::timespec systemClock();

@@ -1,7 +1,7 @@
 #include "output/display.h"
 
 #include "console/console.h"
-#include "edges/file_channel.h"
+#include "console/message_file.h"
 #include "model/message_record.h"
 #include "output/preamble.h"
 

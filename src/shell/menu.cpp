@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "console/fatal.h"
 #include "console/line_entry.h"
-#include "edges/file_channel.h"
+#include "console/message_file.h"
 #include "editor/editor.h"
 #include "form/header_form.h"
 #include "output/display.h"

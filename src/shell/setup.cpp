@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/line_entry.h"
-#include "edges/file_channel.h"
+#include "console/message_file.h"
 
 namespace {
 
