@@ -167,7 +167,10 @@ TEST_F(MessageFileTest, FileSystemRefusalsEndTheRunWithTheirMessage)
     writeBytes(dir.file("readonly.txt"), "OLD\r\n");
     chmod(dir.file("readonly.txt").c_str(), 0444);
     mkfifo(dir.file("fifo").c_str(), 0666);
+    // Closed to writing by its mode, so that a user who is not root is
+    // refused too (root is dropped to nobody in the child).
     std::filesystem::create_directory(dir.file("closed"));
+    chmod(dir.file("closed").c_str(), 0555);
     struct Case {
         const char* what;
         std::function<void()> run;  // in the child
