@@ -44,14 +44,23 @@ TEST_F(ScreenTest, RoomRuleStartsALongerTextOnTheNextRow)
     writeText(std::string(100, 'z'));  // from column 1 it is never moved
     EXPECT_EQ(ScriptedConsole::row(7), std::string(80, 'z'));
     EXPECT_EQ(ScriptedConsole::cells(8, 1, 21), std::string(20, 'z') + " ");
+    EXPECT_TRUE(screenIs({
+        "", "", "ABCDEFGHIJ", "", "", "", std::string(80, 'z'), std::string(20, 'z'),
+        "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+    }));
 }
 
 TEST_F(ScreenTest, NoticeTextsOfTheTitleScreenLandOnFiveRows)
 {
     moveCursor(18, 1);
     for (int length : {70, 73, 71, 70, 39}) writeText(" " + std::string(length - 1, 'n'));
-    for (int r = 18; r <= 22; ++r) EXPECT_EQ(ScriptedConsole::cells(r, 1, 2), " n") << r;
-    EXPECT_EQ(ScriptedConsole::cells(22, 39, 40), "n ");
+    std::vector<std::string> rows(screenRows);
+    rows[17] = " " + std::string(69, 'n');
+    rows[18] = " " + std::string(72, 'n');
+    rows[19] = " " + std::string(70, 'n');
+    rows[20] = " " + std::string(69, 'n');
+    rows[21] = " " + std::string(38, 'n');
+    EXPECT_TRUE(screenIs(rows));
 }
 
 TEST_F(ScreenTest, TwentyFourFullRowsFillTheWindowWithoutScrolling)
@@ -130,12 +139,12 @@ TEST_F(ScreenTest, ClearScreenUsesTheCurrentColours)
 
 TEST_F(ScreenTest, LegendOnRow25WhileSwitchedOn)
 {
-    screenModel().legendOn = true;
+    setLegend(screenModel(), true);
     clearScreen();
-    std::string row25 = ScriptedConsole::row(25);
-    for (int key = 1; key <= 9; ++key) EXPECT_EQ(row25[(key - 1) * 8], '0' + key);
-    EXPECT_EQ(row25.substr(72, 3), "10 ");
-    EXPECT_EQ(row25[1], ' ');
+    EXPECT_TRUE(screenIs({
+        "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+        "1       2       3       4       5       6       7       8       9       10",
+    }));
 }
 
 TEST(ScreenDeathTest, IllegalCallsEndTheRun)
