@@ -149,6 +149,33 @@ TEST_F(MessageFileTest, RefusedNameEndsTheRunWithStatus1AndTouchesNoFile)
     setEndHook(nullptr);
 }
 
+// The channel itself reports refusals as error numbers and changes nothing
+// on a refusal; only the console's operations turn them into the report.
+TEST_F(MessageFileTest, ChannelHandsBackTheErrorNumber)
+{
+    EXPECT_EQ(writeChannelLine("LOST"), EBADF);
+    EXPECT_EQ(flushChannel(), 0);
+    EXPECT_EQ(closeChannel(), 0);
+    struct Case {
+        const char* what;
+        std::string name;
+        int error;
+    };
+    const Case cases[] = {
+        {"directory", dir.path.string(), EISDIR},
+        {"device", "/dev/null", ENODEV},
+        {"missing directory", dir.file("nodir/msg.txt"), ENOENT},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(openChannel(c.name), c.error) << c.what;
+        EXPECT_FALSE(channelOpen()) << c.what;
+    }
+    ASSERT_EQ(openChannel(dir.file("ok.txt")), 0);
+    EXPECT_EQ(writeChannelLine("KEPT"), 0);
+    EXPECT_EQ(closeChannel(), 0);
+    EXPECT_EQ(readBytes(dir.file("ok.txt")), "KEPT\r\n");
+}
+
 // In CI the tests run as root, whom permission bits do not stop.
 void dropPrivileges()
 {
