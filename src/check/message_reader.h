@@ -83,6 +83,7 @@ enum class ItemKind {
     logOff,   // "B" or "BYE": the board ends the connection
     command,  // any other line outside a record: the board runs it as a command
     blank,    // an empty line (or blanks only) outside a record
+    padding,  // Ctrl-Z bytes after the last line end (old end-of-file padding)
 };
 
 // One piece of the file in order: a record, or a single line outside one.
