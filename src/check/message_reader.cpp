@@ -140,6 +140,32 @@ void parsePlaceTimeDate(std::string_view line, const std::vector<Word>& words, s
         preamble.date = wordsSlice(line, words, timeAt + 1, words.size() - 1);
 }
 
+bool isPrecedenceWord(std::string_view word)
+{
+    return equalsIgnoringCase(word, "R") || equalsIgnoringCase(word, "W") || equalsIgnoringCase(word, "P") ||
+           equalsIgnoringCase(word, "E") || equalsIgnoringCase(word, "EMERGENCY");
+}
+
+// Without a check to anchor on, the parts are taken in order as far as
+// they look like what they should be.
+void parseWithoutCheck(std::string_view line, const std::vector<Word>& words, Preamble& preamble)
+{
+    std::size_t at = 1;
+    const std::size_t precedenceAt = at;
+    if (at < words.size() && equalsIgnoringCase(words[at].text, "TEST")) ++at;
+    if (at < words.size() && isPrecedenceWord(words[at].text)) ++at;
+    if (at > precedenceAt) preamble.precedence = wordsSlice(line, words, precedenceAt, at - 1);
+    const std::size_t handlingAt = at;
+    while (at < words.size() && (isHandlingWord(words[at].text) || (at > handlingAt && allDigits(words[at].text)))) ++at;
+    if (at > handlingAt) preamble.handling = wordsSlice(line, words, handlingAt, at - 1);
+    if (at < words.size() && !isTimeWord(words[at].text)) preamble.station = words[at++].text;
+    if (at < words.size() && equalsIgnoringCase(words[at].text, "ARL")) {
+        preamble.arl = true;
+        ++at;
+    }
+    parsePlaceTimeDate(line, words, at, preamble);
+}
+
 // Number, then precedence and handling, station of origin, optional ARL,
 // check, place of origin, time and date. The check is the anchor: what
 // stands between the number and the station is precedence and handling.
@@ -150,7 +176,10 @@ Preamble parsePreamble(std::string_view line)
     if (words.empty()) return preamble;
     preamble.number = words[0].text;
     const std::size_t check = findCheckWord(words);
-    if (check == words.size()) return preamble;
+    if (check == words.size()) {
+        parseWithoutCheck(line, words, preamble);
+        return preamble;
+    }
     preamble.checkText = words[check].text;
     preamble.check = parseSmallNumber(preamble.checkText);
     preamble.arl = check >= 2 && equalsIgnoringCase(words[check - 1].text, "ARL");

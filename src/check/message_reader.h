@@ -106,6 +106,12 @@ struct MessageFileView {
 // Reads the bytes of a message file into its items. Any bytes are read;
 // what is wrong with them is for checkMessageFile to say.
 [[nodiscard]] MessageFileView readMessageFile(std::string_view bytes);
+// The results would point into a string that is gone at the end of the call.
+MessageFileView readMessageFile(std::string&& bytes) = delete;
+[[nodiscard]] inline MessageFileView readMessageFile(const char* bytes)
+{
+    return readMessageFile(std::string_view(bytes));
+}
 
 // The lines of a record in `range`.
 [[nodiscard]] std::span<const FileLine> linesOf(const FileRecord& record, LineRange range);
