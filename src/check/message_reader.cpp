@@ -1,5 +1,5 @@
 // The reader of a message file into records and the lines between them.
-// It splits the bytes into lines once, then walks them: a send line opens a
+// It walks the lines once: a send line opens a
 // record, its "/EX" line closes it, every other line outside a record is an
 // item of its own. The parts of a record are found by their structure, so
 // records other programs or hand edits wrote are read too.
@@ -12,15 +12,16 @@
 
 namespace {
 
-std::vector<FileLine> splitLines(std::string_view bytes)
-{
-    std::vector<FileLine> lines;
-    lines.reserve(bytes.size() / 32 + 1);
+// Hands out the lines of the file one after the other.
+struct LineCursor {
+    std::string_view bytes;
     std::size_t at = 0;
     int number = 0;
-    while (at < bytes.size()) {
+
+    [[nodiscard]] bool next(FileLine& line)
+    {
+        if (at >= bytes.size()) return false;
         const void* found = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
-        FileLine line;
         line.number = ++number;
         line.begin = at;
         if (found == nullptr) {
@@ -29,25 +30,24 @@ std::vector<FileLine> splitLines(std::string_view bytes)
             line.ending = LineEnd::none;
         } else {
             const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-            line.end = lf + 1;
             const bool cr = lf > at && bytes[lf - 1] == '\r';
+            line.end = lf + 1;
             line.text = bytes.substr(at, lf - at - (cr ? 1 : 0));
             line.ending = cr ? LineEnd::crlf : LineEnd::lf;
         }
         at = line.end;
-        lines.push_back(line);
+        return true;
     }
-    return lines;
-}
+};
 
 // A line the board takes as a send command. Inside a record only a full
 // "command to @ route" counts, so that a town line such as "ST LOUIS MO"
 // stays part of the message.
 bool isSendLine(std::string_view text, bool insideRecord)
 {
-    const std::vector<Word> words = wordsOf(text);
-    if (words.size() < 2) return false;
-    const std::string_view command = words[0].text;
+    const Word first = nextWord(text);
+    if (nextWord(text, first.at + first.text.size()).text.empty()) return false;
+    const std::string_view command = first.text;
     if (!equalsIgnoringCase(command, "S") && !equalsIgnoringCase(command, "SP") &&
         !equalsIgnoringCase(command, "ST") && !equalsIgnoringCase(command, "SB"))
         return false;
@@ -316,21 +316,30 @@ void parseRecord(FileRecord& record)
     splitBody(record, bodyEnd);
 }
 
-// Takes the lines of the record that starts at lines[at]; returns the
-// position after it.
-std::size_t readRecord(const std::vector<FileLine>& lines, std::size_t at, FileRecord& record)
+// Takes the lines of the record that starts with `line`, up to its "/EX"
+// line, the next send line or the end of the file. Leaves in `line` the
+// line after the record and returns whether there is one.
+bool readRecord(LineCursor& cursor, FileLine& line, FileRecord& record)
 {
-    std::size_t next = at + 1;
-    while (next < lines.size() && !isEndLine(lines[next].text) && !isSendLine(lines[next].text, true)) ++next;
-    record.hasEnd = next < lines.size() && isEndLine(lines[next].text);
-    if (record.hasEnd) ++next;
-    record.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.begin() + static_cast<std::ptrdiff_t>(next));
+    constexpr std::size_t usualLines = 16;
+    record.lines.reserve(usualLines);
+    record.lines.push_back(line);
+    bool more = cursor.next(line);
+    while (more && !isSendLine(line.text, true)) {
+        record.lines.push_back(line);
+        if (isEndLine(line.text)) {
+            record.hasEnd = true;
+            more = cursor.next(line);
+            break;
+        }
+        more = cursor.next(line);
+    }
     record.firstLine = record.lines.front().number;
     record.lastLine = record.lines.back().number;
     record.begin = record.lines.front().begin;
     record.end = record.lines.back().end;
     parseRecord(record);
-    return next;
+    return more;
 }
 
 ItemKind kindOfOutsideLine(const FileLine& line)
@@ -346,23 +355,27 @@ ItemKind kindOfOutsideLine(const FileLine& line)
 
 MessageFileView readMessageFile(std::string_view bytes)
 {
-    const std::vector<FileLine> lines = splitLines(bytes);
+    // About the size of a saved record, so that the vectors seldom move.
+    constexpr std::size_t bytesPerRecord = 300;
     MessageFileView file;
-    file.lineCount = static_cast<int>(lines.size());
-    std::size_t at = 0;
-    while (at < lines.size()) {
-        const FileLine& line = lines[at];
+    file.records.reserve(bytes.size() / bytesPerRecord + 1);
+    file.items.reserve(bytes.size() / bytesPerRecord + 1);
+    LineCursor cursor{bytes};
+    FileLine line;
+    bool more = cursor.next(line);
+    while (more) {
         if (isSendLine(line.text, false)) {
             FileRecord record;
-            at = readRecord(lines, at, record);
+            more = readRecord(cursor, line, record);
             file.items.push_back({ItemKind::record, file.records.size(), record.firstLine, record.lastLine,
                                   record.begin, record.end, {}});
             file.records.push_back(std::move(record));
             continue;
         }
         file.items.push_back({kindOfOutsideLine(line), 0, line.number, line.number, line.begin, line.end, line.text});
-        ++at;
+        more = cursor.next(line);
     }
+    file.lineCount = cursor.number;
     return file;
 }
 

@@ -3,6 +3,7 @@
 // the receiving operator will do with it.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <unordered_map>
 
 #include "check/message_reader.h"
@@ -215,8 +216,11 @@ void checkHandling(Checker& checker, int line, std::string_view handling)
     }
 }
 
+// What the rules need to know of the text, gathered in one pass.
 struct TextFacts {
-    std::vector<TextGroup> groups;
+    int groups = 0;
+    int firstLine = 0;
+    TextGroup last;
     bool hasArlText = false;
     std::optional<TextGroup> arlInFigures;  // "ARL 3": the number after ARL written in figures
 };
@@ -224,12 +228,15 @@ struct TextFacts {
 TextFacts readText(const FileRecord& record)
 {
     TextFacts facts;
-    for (const FileLine& line : linesOf(record, record.text))
-        for (const Word& word : wordsOf(line.text)) facts.groups.push_back({word.text, line.number});
-    for (std::size_t i = 0; i + 1 < facts.groups.size(); ++i) {
-        if (!equalsIgnoringCase(facts.groups[i].text, "ARL")) continue;
-        if (isNumberWord(facts.groups[i + 1].text)) facts.hasArlText = true;
-        else if (allDigits(facts.groups[i + 1].text) && !facts.arlInFigures) facts.arlInFigures = facts.groups[i + 1];
+    bool afterArl = false;
+    for (const FileLine& line : linesOf(record, record.text)) {
+        for (Word word = nextWord(line.text); !word.text.empty(); word = nextWord(line.text, word.at + word.text.size())) {
+            if (facts.groups++ == 0) facts.firstLine = line.number;
+            if (afterArl && isNumberWord(word.text)) facts.hasArlText = true;
+            if (afterArl && allDigits(word.text) && !facts.arlInFigures) facts.arlInFigures = TextGroup{word.text, line.number};
+            afterArl = equalsIgnoringCase(word.text, "ARL");
+            facts.last = {word.text, line.number};
+        }
     }
     return facts;
 }
@@ -317,13 +324,12 @@ void checkTextCharacters(Checker& checker, const FileLine& line)
 void checkText(Checker& checker, const FileRecord& record, const TextFacts& facts)
 {
     for (const FileLine& line : linesOf(record, record.text)) checkTextCharacters(checker, line);
-    if (facts.groups.empty()) return;
-    const auto groups = static_cast<int>(facts.groups.size());
-    if (groups > groupLimit)
-        checker.warning(facts.groups.front().line, "the text has " + std::to_string(groups) +
-                                                       " groups, more than 25: long for NTS traffic; consider two messages");
-    if (equalsIgnoringCase(facts.groups.back().text, "X"))
-        checker.warning(facts.groups.back().line, "the text ends with X: X separates sentences and is not sent at the end");
+    if (facts.groups == 0) return;
+    if (facts.groups > groupLimit)
+        checker.warning(facts.firstLine, "the text has " + std::to_string(facts.groups) +
+                                             " groups, more than 25: long for NTS traffic; consider two messages");
+    if (equalsIgnoringCase(facts.last.text, "X"))
+        checker.warning(facts.last.line, "the text ends with X: X separates sentences and is not sent at the end");
 }
 
 bool hasLowerCase(std::string_view text)
@@ -351,15 +357,32 @@ void checkCapitals(Checker& checker, const FileRecord& record)
     }
 }
 
-// Addressee and text with trailing blanks dropped: what makes two saves of
-// one message the same.
-std::string contentKey(const FileRecord& record)
+// Addressee and text with trailing blanks dropped are what make two saves
+// of one message the same. Records are compared by a hash of that first.
+std::uint64_t contentHash(const FileRecord& record)
 {
-    std::string key;
-    for (const FileLine& line : linesOf(record, record.addressee)) (key += trimmedRight(line.text)) += '\n';
-    key += '\f';
-    for (const FileLine& line : linesOf(record, record.text)) (key += trimmedRight(line.text)) += '\n';
-    return key;
+    constexpr std::uint64_t offset = 14695981039346656037ull;
+    constexpr std::uint64_t prime = 1099511628211ull;
+    std::uint64_t hash = offset;
+    const auto add = [&hash](std::string_view text) {
+        for (char ch : text) hash = (hash ^ static_cast<unsigned char>(ch)) * prime;
+        hash = (hash ^ '\n') * prime;
+    };
+    for (const FileLine& line : linesOf(record, record.addressee)) add(trimmedRight(line.text));
+    hash = (hash ^ '\f') * prime;
+    for (const FileLine& line : linesOf(record, record.text)) add(trimmedRight(line.text));
+    return hash;
+}
+
+bool sameLines(std::span<const FileLine> a, std::span<const FileLine> b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const FileLine& x, const FileLine& y) { return trimmedRight(x.text) == trimmedRight(y.text); });
+}
+
+bool sameContent(const FileRecord& a, const FileRecord& b)
+{
+    return sameLines(linesOf(a, a.addressee), linesOf(b, b.addressee)) && sameLines(linesOf(a, a.text), linesOf(b, b.text));
 }
 
 void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
@@ -382,15 +405,21 @@ void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
 
 void checkDoubleSaves(Checker& checker, const MessageFileView& file)
 {
-    std::unordered_map<std::string, std::size_t> firstWithKey;
+    std::unordered_multimap<std::uint64_t, std::size_t> seen;
+    seen.reserve(file.records.size());
     for (std::size_t r = 0; r < file.records.size(); ++r) {
         const FileRecord& record = file.records[r];
         if (record.addressee.count == 0 && record.text.count == 0) continue;
-        const auto [it, inserted] = firstWithKey.try_emplace(contentKey(record), r);
-        if (inserted) continue;
+        const std::uint64_t hash = contentHash(record);
+        const auto [from, to] = seen.equal_range(hash);
+        const auto earlier = std::find_if(from, to, [&](const auto& entry) { return sameContent(file.records[entry.second], record); });
+        if (earlier == to) {
+            seen.emplace(hash, r);
+            continue;
+        }
         checker.record = r;
         checker.warning(record.firstLine, "same addressee and text as the message at line " +
-                                              std::to_string(file.records[it->second].firstLine) +
+                                              std::to_string(file.records[earlier->second].firstLine) +
                                               ": saved twice? The addressee receives it twice");
     }
 }
