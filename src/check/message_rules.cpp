@@ -133,7 +133,7 @@ void checkSendLine(Checker& checker, const FileRecord& record)
 void checkSubject(Checker& checker, const FileRecord& record)
 {
     if (!record.hasSubject) {
-        checker.error(record.firstLine, "the message has no subject line: the board takes its /EX as the subject and the lines after it as the message");
+        checker.error(record.firstLine, "the message has no subject line: the board takes the next line as the subject and what follows as the message");
         return;
     }
     const int line = record.lines[1].number;
@@ -385,7 +385,16 @@ bool sameContent(const FileRecord& a, const FileRecord& b)
     return sameLines(linesOf(a, a.addressee), linesOf(b, b.addressee)) && sameLines(linesOf(a, a.text), linesOf(b, b.text));
 }
 
-void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
+// NTS traffic, or a record whose third line reads as a preamble with a
+// check: the radiogram rules apply. A personal message ("SP W1AW @ W1AW")
+// only has to pass the board.
+bool isRadiogram(const FileRecord& record)
+{
+    return isNtsTraffic(record.send) || record.preamble.check.has_value();
+}
+
+// What the board needs to take the record as one message.
+void checkForBoard(Checker& checker, const FileRecord& record, bool endsTheFile)
 {
     for (const FileLine& line : record.lines) {
         checkControlBytes(checker, line.number, line.text);
@@ -393,14 +402,25 @@ void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
     }
     checkSendLine(checker, record);
     checkSubject(checker, record);
-    const TextFacts facts = readText(record);
-    checkPreamble(checker, record, facts);
     checkEmbeddedCommands(checker, record);
     checkEnd(checker, record, endsTheFile);
+}
+
+// What the stations on the way and the receiving operator need.
+void checkAsRadiogram(Checker& checker, const FileRecord& record)
+{
+    const TextFacts facts = readText(record);
+    checkPreamble(checker, record, facts);
     checkPhone(checker, linesOf(record, record.addressee));
     checkPhone(checker, linesOf(record, record.returnLines));
     checkText(checker, record, facts);
     checkCapitals(checker, record);
+}
+
+void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
+{
+    checkForBoard(checker, record, endsTheFile);
+    if (isRadiogram(record)) checkAsRadiogram(checker, record);
 }
 
 void checkDoubleSaves(Checker& checker, const MessageFileView& file)
