@@ -176,7 +176,7 @@ TEST(CheckRules, CleanRecordsGiveNoFinding)
         {"unknown phone", withLine(7, "UNKNOWN ")},
         {"town ST LOUIS", withLine(6, "ST LOUIS MO 63101 ")},
         {"two messages, log-off last", concat(workedRecord(), withLine(4, "JOHN SAMPLE "))},
-        {"personal message", {"SP W1AW @ W1AW", "Hello", "Thanks for the QSO, see you on Sunday.", "73 Bob", "/EX"}},
+        {"personal message", {"SP W1AW @ W1AW", "Hello", "See you at 8 on Sunday, thanks for the QSO.", "73 Bob", "/EX"}},
     };
     for (const auto& [name, lines] : cases) expectFindings(fileOf(lines), {}, name);
 }

@@ -130,14 +130,16 @@ void parsePlaceTimeDate(std::string_view line, const std::vector<Word>& words, s
     while (timeAt < words.size() && !isTimeWord(words[timeAt].text)) ++timeAt;
     if (timeAt > from) preamble.place = wordsSlice(line, words, from, timeAt - 1);
     if (timeAt == words.size()) return;
+    // The date follows the time after a "/" ("0905z/920314") or as words
+    // of its own ("0905Z JUL 13").
     const std::string_view time = words[timeAt].text;
     const std::size_t slash = time.find('/');
     preamble.time = time.substr(0, slash);
-    if (slash != std::string_view::npos)
-        preamble.date = line.substr(words[timeAt].at + slash + 1,
-                                    wordsSlice(line, words, timeAt, words.size() - 1).size() - slash - 1);
-    else if (timeAt + 1 < words.size())
-        preamble.date = wordsSlice(line, words, timeAt + 1, words.size() - 1);
+    const std::size_t dateAt = slash != std::string_view::npos ? words[timeAt].at + slash + 1
+                               : timeAt + 1 < words.size()     ? words[timeAt + 1].at
+                                                               : line.size();
+    const std::size_t dateEnd = words.back().at + words.back().text.size();
+    if (dateEnd > dateAt) preamble.date = line.substr(dateAt, dateEnd - dateAt);
 }
 
 bool isPrecedenceWord(std::string_view word)
@@ -213,8 +215,8 @@ LineRange between(std::size_t first, std::size_t end)
     return {first, end > first ? end - first : 0};
 }
 
-// Text, signature and return lines after the text starts at `textAt`, when
-// only the last line can be told apart: it is the signature.
+// The text and the signature from `textAt` on, when only the last line can
+// be told apart: it is the signature.
 void splitTextAndSignature(FileRecord& record, std::size_t textAt, std::size_t bodyEnd)
 {
     const LineRange tail = withoutBlankEdges(record.lines, between(textAt, bodyEnd));

@@ -385,12 +385,12 @@ bool sameContent(const FileRecord& a, const FileRecord& b)
     return sameLines(linesOf(a, a.addressee), linesOf(b, b.addressee)) && sameLines(linesOf(a, a.text), linesOf(b, b.text));
 }
 
-// NTS traffic, or a record whose third line reads as a preamble with a
-// check: the radiogram rules apply. A personal message ("SP W1AW @ W1AW")
-// only has to pass the board.
+// NTS traffic, or a record whose third line reads as a preamble (a message
+// number first, a check further on): the radiogram rules apply. A personal
+// message ("SP W1AW @ W1AW") only has to pass the board.
 bool isRadiogram(const FileRecord& record)
 {
-    return isNtsTraffic(record.send) || record.preamble.check.has_value();
+    return isNtsTraffic(record.send) || (allDigits(record.preamble.number) && record.preamble.check.has_value());
 }
 
 // What the board needs to take the record as one message.
