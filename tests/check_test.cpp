@@ -152,7 +152,7 @@ TEST(CheckRules, OneFaultGivesItsFinding)
         {"command outside", fileOf(concat(workedRecord(), {"K 12", "B"})), {{11, E, "the board runs \"K 12\" as a command"}}},
         {"blank line outside", fileOf(concat(workedRecord(), {"", "B"})), {{11, W, "empty line outside a message"}}},
         {"escape in a stray line", fileOf(concat(workedRecord(), {"\x1b]0;X\a"})),
-         {{11, E, "runs \"\\x1B]0;X\\x07\" as a command"}, {11, E, "control byte 0x1B"}}},
+         {{11, E, "runs \"\\x1B]0;X\\x07\" as a command"}}},
     };
     for (const Case& c : cases) expectFindings(c.bytes, c.expected, c.name);
 }

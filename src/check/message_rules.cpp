@@ -62,10 +62,10 @@ std::string quoted(std::string_view text)
     return printable(text, shown);
 }
 
-std::string byteName(unsigned char byte)
+// "0x07" for a byte outside printable ASCII.
+std::string byteName(char byte)
 {
-    constexpr char hex[] = "0123456789ABCDEF";
-    return std::string("0x") + hex[byte >> 4] + hex[byte & 0xf];
+    return "0x" + printable(std::string_view(&byte, 1)).substr(2);
 }
 
 struct TextGroup {
@@ -96,7 +96,7 @@ void checkControlBytes(Checker& checker, int number, std::string_view text)
         else if (ch == '\r')
             checker.error(number, "a lone CR (byte 0x0D) in the line: the board splits the line there");
         else
-            checker.error(number, "control byte " + byteName(byte) + " in the line: the board or the receiving station may act on it; remove it");
+            checker.error(number, "control byte " + byteName(ch) + " in the line: the board or the receiving station may act on it; remove it");
         return;
     }
 }
@@ -171,48 +171,62 @@ void checkEnd(Checker& checker, const FileRecord& record, bool endsTheFile)
 
 void checkPrecedence(Checker& checker, int line, std::string_view precedence)
 {
-    std::string_view value = precedence;
-    if (startsWithIgnoringCase(value, "TEST ")) value = trimmed(value.substr(5));
     if (precedence.empty()) {
         checker.error(line, "the preamble has no precedence (R, W, P, E or EMERGENCY): stations on the way cannot tell how urgent it is");
         return;
     }
+    // An exercise message carries TEST before its precedence.
+    std::string_view value = precedence;
+    if (startsWithIgnoringCase(value, "TEST ")) value = trimmed(value.substr(5));
     constexpr std::array<std::string_view, 5> precedences = {"R", "W", "P", "E", "EMERGENCY"};
     if (!isOneOf(value, precedences))
         checker.error(line, "precedence " + quoted(precedence) +
                                 " is not R, W, P, E or EMERGENCY: stations on the way cannot tell how urgent it is");
 }
 
-// "HXA" to "HXG", several letters joined ("HXCE") allowed; the number
-// (attached or a word of its own) belongs to the last letter.
-void checkHandling(Checker& checker, int line, std::string_view handling)
+// A handling code: "HXA" to "HXG", several letters joined ("HXCE")
+// allowed; the number, attached or a word of its own, belongs to the last
+// letter.
+struct HandlingCode {
+    std::string_view letters;
+    std::string_view number;
+    bool wellFormed = false;
+};
+
+HandlingCode parseHandling(std::string_view handling)
 {
-    if (handling.empty()) return;
     const std::vector<Word> words = wordsOf(handling);
     const std::string_view code = words[0].text;
     std::size_t letterEnd = 2;
     while (letterEnd < code.size() && isLetter(code[letterEnd])) ++letterEnd;
-    const std::string_view letters = code.substr(2, letterEnd - 2);
-    std::string_view number = code.substr(letterEnd);
-    const bool separateNumber = words.size() == 2 && allDigits(words[1].text) && number.empty();
-    if (separateNumber) number = words[1].text;
-    const bool wellFormed = !letters.empty() && (number.empty() || allDigits(number)) && (words.size() == 1 || separateNumber) &&
-                            std::all_of(letters.begin(), letters.end(), [](char ch) { return upper(ch) >= 'A' && upper(ch) <= 'G'; });
-    if (!wellFormed) {
+    HandlingCode parsed{code.substr(2, letterEnd - 2), code.substr(letterEnd)};
+    const bool separateNumber = words.size() == 2 && parsed.number.empty() && allDigits(words[1].text);
+    if (separateNumber) parsed.number = words[1].text;
+    const bool knownLetters = std::all_of(parsed.letters.begin(), parsed.letters.end(),
+                                          [](char ch) { return upper(ch) >= 'A' && upper(ch) <= 'G'; });
+    parsed.wellFormed = !parsed.letters.empty() && knownLetters && (words.size() == 1 || separateNumber) &&
+                        (parsed.number.empty() || allDigits(parsed.number));
+    return parsed;
+}
+
+void checkHandling(Checker& checker, int line, std::string_view handling)
+{
+    if (handling.empty()) return;
+    const HandlingCode code = parseHandling(handling);
+    if (!code.wellFormed) {
         checker.error(line, "handling " + quoted(handling) + " is not HXA to HXG: the delivering station does not know what is asked");
         return;
     }
-    for (std::size_t i = 0; i < letters.size(); ++i) {
-        const char letter = upper(letters[i]);
-        const bool last = i + 1 == letters.size();
-        const bool hasNumber = last && !number.empty();
-        const std::string name = std::string("HX") + letter;
+    for (std::size_t i = 0; i < code.letters.size(); ++i) {
+        const char letter = upper(code.letters[i]);
+        const bool hasNumber = i + 1 == code.letters.size() && !code.number.empty();
         if (letter == 'B' && !hasNumber)
             checker.error(line, "HXB has no number of hours: the delivering station does not know when to cancel the message");
         else if (letter == 'F' && !hasNumber)
             checker.error(line, "HXF has no date: the delivering station does not know until when to hold the message");
         else if (hasNumber && letter != 'A' && letter != 'B' && letter != 'F')
-            checker.error(line, name + " takes no number: the delivering station cannot tell what " + quoted(number) + " means");
+            checker.error(line, std::string("HX") + letter + " takes no number: the delivering station cannot tell what " +
+                                    quoted(code.number) + " means");
     }
 }
 
@@ -464,7 +478,8 @@ void checkOutsideLine(Checker& checker, const FileItem& item, bool recordFollows
     case ItemKind::record:
         return;
     }
-    checkControlBytes(checker, item.firstLine, item.text);
+    // Control bytes make a line a command, and the command is quoted with
+    // them, so they need no finding of their own here.
     const bool hasLineEnd = item.end > item.begin + item.text.size();
     if (!hasLineEnd)
         checker.error(item.firstLine, "the last line has no line end: the board waits for the rest of it and the upload stops short");
