@@ -320,15 +320,14 @@ void parseRecord(FileRecord& record)
 
 // Takes the lines of the record that starts with `line`, up to its "/EX"
 // line, the next send line or the end of the file. Leaves in `line` the
-// line after the record and returns whether there is one.
-bool readRecord(LineCursor& cursor, FileLine& line, FileRecord& record)
+// line after the record and returns whether there is one. The lines are
+// gathered in `scratch` first, so that the record holds no spare room.
+bool readRecord(LineCursor& cursor, FileLine& line, std::vector<FileLine>& scratch, FileRecord& record)
 {
-    constexpr std::size_t usualLines = 16;
-    record.lines.reserve(usualLines);
-    record.lines.push_back(line);
+    scratch.assign(1, line);
     bool more = cursor.next(line);
     while (more && !isSendLine(line.text, true)) {
-        record.lines.push_back(line);
+        scratch.push_back(line);
         if (isEndLine(line.text)) {
             record.hasEnd = true;
             more = cursor.next(line);
@@ -336,6 +335,7 @@ bool readRecord(LineCursor& cursor, FileLine& line, FileRecord& record)
         }
         more = cursor.next(line);
     }
+    record.lines.assign(scratch.begin(), scratch.end());
     record.firstLine = record.lines.front().number;
     record.lastLine = record.lines.back().number;
     record.begin = record.lines.front().begin;
@@ -364,11 +364,12 @@ MessageFileView readMessageFile(std::string_view bytes)
     file.items.reserve(bytes.size() / bytesPerRecord + 1);
     LineCursor cursor{bytes};
     FileLine line;
+    std::vector<FileLine> scratch;
     bool more = cursor.next(line);
     while (more) {
         if (isSendLine(line.text, false)) {
             FileRecord record;
-            more = readRecord(cursor, line, record);
+            more = readRecord(cursor, line, scratch, record);
             file.items.push_back({ItemKind::record, file.records.size(), record.firstLine, record.lastLine,
                                   record.begin, record.end, {}});
             file.records.push_back(std::move(record));
