@@ -174,6 +174,7 @@ TEST(CheckRules, CleanRecordsGiveNoFinding)
         {"hand-made time and date", withPreamble("7 R N0CALL 10 ANYTOWN OH 0905Z JUL 13")},
         {"ARL check and text", arl},
         {"unknown phone", withLine(7, "UNKNOWN ")},
+        {"empty call sign", withPreamble("7 R   10 ANYTOWN OH 0905z/920314")},
         {"town ST LOUIS", withLine(6, "ST LOUIS MO 63101 ")},
         {"two messages, log-off last", concat(workedRecord(), withLine(4, "JOHN SAMPLE "))},
         {"personal message", {"SP W1AW @ W1AW", "Hello", "See you at 8 on Sunday, thanks for the QSO.", "73 Bob", "/EX"}},

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "check/text_rules.h"
 
@@ -192,6 +193,9 @@ Preamble parsePreamble(std::string_view line)
         while (handlingAt < stationAt && !isHandlingWord(words[handlingAt].text)) ++handlingAt;
         if (handlingAt > 1) preamble.precedence = wordsSlice(line, words, 1, handlingAt - 1);
         if (handlingAt < stationAt) preamble.handling = wordsSlice(line, words, handlingAt, stationAt - 1);
+        // A run with an empty call sign leaves the precedence where the
+        // station would stand.
+        if (stationAt == 1 && isPrecedenceWord(preamble.station)) std::swap(preamble.precedence, preamble.station);
     }
     parsePlaceTimeDate(line, words, check + 1, preamble);
     return preamble;
