@@ -46,6 +46,7 @@ struct LineCursor {
 // stays part of the message.
 bool isSendLine(std::string_view text, bool insideRecord)
 {
+    if (text.empty() || (text[0] != 'S' && text[0] != 's')) return false;
     const Word first = nextWord(text);
     if (nextWord(text, first.at + first.text.size()).text.empty()) return false;
     const std::string_view command = first.text;
@@ -57,7 +58,7 @@ bool isSendLine(std::string_view text, bool insideRecord)
 
 bool isEndLine(std::string_view text)
 {
-    return equalsIgnoringCase(trimmedRight(text), "/EX");
+    return !text.empty() && text[0] == '/' && equalsIgnoringCase(trimmedRight(text), "/EX");
 }
 
 bool isLogOffLine(std::string_view text)

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "check/message_reader.h"
 #include "check/text_rules.h"
@@ -151,6 +152,7 @@ void checkEmbeddedCommands(Checker& checker, const FileRecord& record)
     const std::size_t end = record.hasEnd ? record.lines.size() - 1 : record.lines.size();
     for (std::size_t i = 2; i < end; ++i) {
         const FileLine& line = record.lines[i];
+        if (line.text.empty() || line.text[0] != '/') continue;
         if (startsWithIgnoringCase(line.text, "/EX"))
             checker.error(line.number, "line begins " + quoted(line.text.substr(0, 3)) +
                                            ": the board ends the message here and runs the lines after it as commands");
@@ -348,7 +350,9 @@ void checkText(Checker& checker, const FileRecord& record, const TextFacts& fact
 
 bool hasLowerCase(std::string_view text)
 {
-    return std::any_of(text.begin(), text.end(), isLower);
+    for (char ch : text)
+        if (isLower(ch)) return true;
+    return false;
 }
 
 // The preamble's "z" after the time is the program's own.
@@ -437,24 +441,31 @@ void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
     if (isRadiogram(record)) checkAsRadiogram(checker, record);
 }
 
+// Records with equal hashes end up side by side when sorted; each is then
+// compared with the earlier ones of its run.
 void checkDoubleSaves(Checker& checker, const MessageFileView& file)
 {
-    std::unordered_multimap<std::uint64_t, std::size_t> seen;
-    seen.reserve(file.records.size());
+    std::vector<std::pair<std::uint64_t, std::size_t>> hashes;
+    hashes.reserve(file.records.size());
     for (std::size_t r = 0; r < file.records.size(); ++r) {
         const FileRecord& record = file.records[r];
-        if (record.addressee.count == 0 && record.text.count == 0) continue;
-        const std::uint64_t hash = contentHash(record);
-        const auto [from, to] = seen.equal_range(hash);
-        const auto earlier = std::find_if(from, to, [&](const auto& entry) { return sameContent(file.records[entry.second], record); });
-        if (earlier == to) {
-            seen.emplace(hash, r);
+        if (record.addressee.count > 0 || record.text.count > 0) hashes.emplace_back(contentHash(record), r);
+    }
+    std::sort(hashes.begin(), hashes.end());
+    for (std::size_t runStart = 0, i = 1; i < hashes.size(); ++i) {
+        if (hashes[i].first != hashes[runStart].first) {
+            runStart = i;
             continue;
         }
-        checker.record = r;
-        checker.warning(record.firstLine, "same addressee and text as the message at line " +
-                                              std::to_string(file.records[earlier->second].firstLine) +
-                                              ": saved twice? The addressee receives it twice");
+        const FileRecord& record = file.records[hashes[i].second];
+        for (std::size_t j = runStart; j < i; ++j) {
+            const FileRecord& earlier = file.records[hashes[j].second];
+            if (!sameContent(earlier, record)) continue;
+            checker.record = hashes[i].second;
+            checker.warning(record.firstLine, "same addressee and text as the message at line " + std::to_string(earlier.firstLine) +
+                                                  ": saved twice? The addressee receives it twice");
+            break;
+        }
     }
 }
 
