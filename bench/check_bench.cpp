@@ -1,9 +1,9 @@
 // The message file check benchmark: writes a message file of about 100 MB
 // (records as the program saves them, with varied addressees and texts and
 // a fault in one record of fifty), then prints how fast it is read from
-// disk, read into records, checked, and checked by the built program
-// (`tarvo check FILE`, its output thrown away), each in MB/s, the best of
-// a few runs.
+// the page cache and from the disk itself, read into records, checked, and
+// checked by the built program (`tarvo check FILE`, its output thrown
+// away), each in MB/s, the best of a few runs.
 //
 //   check_bench [--megabytes N] [--runs N] [--program PATH]
 //
@@ -105,6 +105,25 @@ bool readFile(const std::string& path, std::string& bytes)
     return true;
 }
 
+// Reads the file past the page cache (O_DIRECT), as from a cold disk;
+// false where the file system does not allow it.
+bool readFileUncached(const std::string& path)
+{
+    constexpr std::size_t block = 1 << 20;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT);
+    if (fd < 0) return false;
+    void* buffer = nullptr;
+    if (posix_memalign(&buffer, 4096, block) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, block)) > 0) {}
+    std::free(buffer);
+    ::close(fd);
+    return got == 0;
+}
+
 int runProgram(const std::string& program, const std::string& path)
 {
     posix_spawn_file_actions_t actions;
@@ -164,7 +183,11 @@ int main(int argc, char** argv)
     std::printf("message file: %.1f MB, best of %d runs\n", megabytes, options.runs);
 
     std::string copy;
-    report("read from disk (page cache)", megabytes, bestOf(options.runs, [&] { readFile(path, copy); }));
+    report("read from the page cache", megabytes, bestOf(options.runs, [&] { readFile(path, copy); }));
+    bool uncached = true;
+    const double uncachedSeconds = bestOf(options.runs, [&] { uncached = readFileUncached(path); });
+    if (uncached) report("read from the disk (O_DIRECT)", megabytes, uncachedSeconds);
+    else std::printf("%-34s not possible on this file system\n", "read from the disk (O_DIRECT)");
     std::size_t records = 0;
     report("read into records", megabytes, bestOf(options.runs, [&] { records = readMessageFile(bytes).records.size(); }));
     const MessageFileView file = readMessageFile(bytes);
