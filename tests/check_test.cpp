@@ -129,6 +129,7 @@ TEST(CheckRules, OneFaultGivesItsFinding)
         {"long subject", fileOf(withLine(2, "NTS TRAFFIC TO 45000 " + std::string(40, 'A'))), {{2, E, "subject is 61 characters"}}},
         {"wrong check", fileOf(withPreamble("7 R N0CALL  9 ANYTOWN OH 0905z/920314")), {{3, E, "check 9 but the text has 10 groups"}}},
         {"no check", fileOf(withPreamble("7 R N0CALL ANYTOWN OH 0905z/920314")), {{3, E, "no check"}}},
+        {"absurd check", fileOf(withPreamble("7 R N0CALL 12345678901 ANYTOWN OH 0905z/920314")), {{3, E, "far too long"}}},
         {"ARL check, no ARL text", fileOf(withPreamble("7 R N0CALL ARL 10 ANYTOWN OH 0905z/920314")),
          {{3, E, "the check has ARL but the text has no ARL text"}}},
         {"ARL text, no ARL check", fileOf(withText("ARL FORTY SIX BOB", 4)), {{3, E, "the check has no ARL"}}},

@@ -296,7 +296,7 @@ void checkPreamble(Checker& checker, const FileRecord& record, const TextFacts& 
     if (preamble.checkText.empty())
         checker.error(line, "the preamble has no check: the receiving operator cannot tell whether the text came through whole");
     else if (!preamble.check)
-        checker.error(line, "check " + quoted(preamble.checkText) + " is not a number: the receiving operator cannot compare it with the text");
+        checker.error(line, "check " + quoted(preamble.checkText) + " is far too long for a group count: the receiving operator cannot compare it with the text");
     else if (*preamble.check != groups)
         checker.error(line, "check " + std::to_string(*preamble.check) + " but the text has " + std::to_string(groups) +
                                 " groups: the receiving operator takes the text as garbled and asks for it again");
