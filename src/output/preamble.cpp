@@ -1,27 +1,12 @@
 #include "output/preamble.h"
 
 #include "console/console.h"
-
-namespace {
-
-int countWords(const std::string& line)
-{
-    int words = 0;
-    bool inWord = false;
-    for (char ch : line) {
-        bool blank = ch == ' ';
-        if (!blank && !inWord) ++words;
-        inWord = !blank;
-    }
-    return words;
-}
-
-}  // namespace
+#include "model/radiogram.h"
 
 int countCheck(const Workspace& ws)
 {
     int count = 0;
-    for (int n = 1; n <= textLineCount; ++n) count += countWords(ws.text[n]);
+    for (int n = 1; n <= textLineCount; ++n) count += countGroups(ws.text[n]);
     return count;
 }
 

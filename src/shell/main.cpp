@@ -2,10 +2,12 @@
 // and the main menu, which ends the run.
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 #include <unistd.h>
 
+#include "check/check_command.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "edges/terminal.h"
@@ -18,16 +20,29 @@ namespace {
 
 constexpr const char* usageText =
     "Usage: tarvo [--help | --version]\n"
+    "       tarvo check FILE...\n"
+    "       tarvo list FILE\n"
     "\n"
     "Prepares NTS radiograms and appends them to a message file, an upload\n"
     "script for a packet-radio bulletin board. Run it in a terminal of at\n"
-    "least 80x25: it asks for the operator's settings on the screen.\n";
+    "least 80x25: it asks for the operator's settings on the screen.\n"
+    "\n"
+    "  check FILE...  read message files as the board and the NTS will and\n"
+    "                 print each problem as FILE:LINE: error|warning: text;\n"
+    "                 exit status 0 without errors, 1 with, 2 when a file\n"
+    "                 cannot be read\n"
+    "  list FILE      one line per message: number, precedence, handling,\n"
+    "                 zip, state, city, check, text groups, whether it has\n"
+    "                 an error; then the log-off lines\n";
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 1) {
+        const std::span<const char* const> operands(argv + 2, static_cast<std::size_t>(argc - 2));
+        if (std::strcmp(argv[1], "check") == 0) return runCheckCommand(operands, stdout, stderr);
+        if (std::strcmp(argv[1], "list") == 0) return runListCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "--version") == 0) {
             std::printf("tarvo %s\n", TARVO_VERSION);
             return 0;

@@ -1,0 +1,393 @@
+// The reader of a message file into records and the lines between them.
+// It walks the lines once: a send line opens a
+// record, its "/EX" line closes it, every other line outside a record is an
+// item of its own. The parts of a record are found by their structure, so
+// records other programs or hand edits wrote are read too.
+#include "check/message_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "check/text_rules.h"
+
+namespace {
+
+// Hands out the lines of the file one after the other.
+struct LineCursor {
+    std::string_view bytes;
+    std::size_t at = 0;
+    int number = 0;
+
+    [[nodiscard]] bool next(FileLine& line)
+    {
+        if (at >= bytes.size()) return false;
+        const void* found = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+        line.number = ++number;
+        line.begin = at;
+        if (found == nullptr) {
+            line.end = bytes.size();
+            line.text = bytes.substr(at);
+            line.ending = LineEnd::none;
+        } else {
+            const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+            const bool cr = lf > at && bytes[lf - 1] == '\r';
+            line.end = lf + 1;
+            line.text = bytes.substr(at, lf - at - (cr ? 1 : 0));
+            line.ending = cr ? LineEnd::crlf : LineEnd::lf;
+        }
+        at = line.end;
+        return true;
+    }
+};
+
+// A line the board takes as a send command. Inside a record only a full
+// "command to @ route" counts, so that a town line such as "ST LOUIS MO"
+// stays part of the message.
+bool isSendLine(std::string_view text, bool insideRecord)
+{
+    if (text.empty() || (text[0] != 'S' && text[0] != 's')) return false;
+    const Word first = nextWord(text);
+    if (nextWord(text, first.at + first.text.size()).text.empty()) return false;
+    const std::string_view command = first.text;
+    if (!equalsIgnoringCase(command, "S") && !equalsIgnoringCase(command, "SP") &&
+        !equalsIgnoringCase(command, "ST") && !equalsIgnoringCase(command, "SB"))
+        return false;
+    return !insideRecord || text.find('@') != std::string_view::npos;
+}
+
+bool isEndLine(std::string_view text)
+{
+    return !text.empty() && text[0] == '/' && equalsIgnoringCase(trimmedRight(text), "/EX");
+}
+
+bool isLogOffLine(std::string_view text)
+{
+    const std::string_view word = trimmed(text);
+    return equalsIgnoringCase(word, "B") || equalsIgnoringCase(word, "BYE");
+}
+
+SendLine parseSendLine(std::string_view text)
+{
+    SendLine send;
+    const std::vector<Word> words = wordsOf(text);
+    if (words.empty()) return send;
+    send.command = words[0].text;
+    const std::size_t afterCommand = words[0].at + words[0].text.size();
+    std::string_view rest = text.substr(afterCommand);
+    const std::size_t dollar = rest.find('$');
+    if (dollar != std::string_view::npos) {
+        send.hasBulletinId = true;
+        const std::vector<Word> idWords = wordsOf(rest.substr(dollar + 1));
+        if (!idWords.empty() && idWords[0].at == 0) send.bulletinId = idWords[0].text;
+        rest = rest.substr(0, dollar);
+    }
+    const std::size_t at = rest.find('@');
+    send.to = trimmed(rest.substr(0, at));
+    if (at == std::string_view::npos) return send;
+    send.hasRoute = true;
+    const std::vector<Word> routeWords = wordsOf(rest.substr(at + 1));
+    if (routeWords.empty()) return send;
+    send.route = routeWords[0].text;
+    if (startsWithIgnoringCase(send.route, "NTS")) {
+        const std::string_view state = send.route.substr(3);
+        send.state = state.substr(0, state.find('.'));
+    }
+    return send;
+}
+
+bool isHandlingWord(std::string_view word)
+{
+    return word.size() >= 3 && startsWithIgnoringCase(word, "HX") && isLetter(word[2]);
+}
+
+bool isTimeWord(std::string_view word)
+{
+    if (word.size() < 4 || !allDigits(word.substr(0, 4))) return false;
+    std::string_view rest = word.substr(4);
+    if (!rest.empty() && (rest[0] == 'z' || rest[0] == 'Z')) rest.remove_prefix(1);
+    return rest.empty() || rest[0] == '/';
+}
+
+// The text of line from the start of word `first` to the end of word `last`.
+std::string_view wordsSlice(std::string_view line, const std::vector<Word>& words, std::size_t first, std::size_t last)
+{
+    if (first > last || last >= words.size()) return {};
+    const std::size_t end = words[last].at + words[last].text.size();
+    return line.substr(words[first].at, end - words[first].at);
+}
+
+// The first word that can be the check: figures that do not belong to the
+// handling code before them.
+std::size_t findCheckWord(const std::vector<Word>& words)
+{
+    for (std::size_t i = 1; i < words.size(); ++i)
+        if (allDigits(words[i].text) && !(i >= 2 && isHandlingWord(words[i - 1].text))) return i;
+    return words.size();
+}
+
+void parsePlaceTimeDate(std::string_view line, const std::vector<Word>& words, std::size_t from, Preamble& preamble)
+{
+    std::size_t timeAt = from;
+    while (timeAt < words.size() && !isTimeWord(words[timeAt].text)) ++timeAt;
+    if (timeAt > from) preamble.place = wordsSlice(line, words, from, timeAt - 1);
+    if (timeAt == words.size()) return;
+    // The date follows the time after a "/" ("0905z/920314") or as words
+    // of its own ("0905Z JUL 13").
+    const std::string_view time = words[timeAt].text;
+    const std::size_t slash = time.find('/');
+    preamble.time = time.substr(0, slash);
+    const std::size_t dateAt = slash != std::string_view::npos ? words[timeAt].at + slash + 1
+                               : timeAt + 1 < words.size()     ? words[timeAt + 1].at
+                                                               : line.size();
+    const std::size_t dateEnd = words.back().at + words.back().text.size();
+    if (dateEnd > dateAt) preamble.date = line.substr(dateAt, dateEnd - dateAt);
+}
+
+bool isPrecedenceWord(std::string_view word)
+{
+    return equalsIgnoringCase(word, "R") || equalsIgnoringCase(word, "W") || equalsIgnoringCase(word, "P") ||
+           equalsIgnoringCase(word, "E") || equalsIgnoringCase(word, "EMERGENCY");
+}
+
+// Without a check to anchor on, the parts are taken in order as far as
+// they look like what they should be.
+void parseWithoutCheck(std::string_view line, const std::vector<Word>& words, Preamble& preamble)
+{
+    std::size_t at = 1;
+    const std::size_t precedenceAt = at;
+    if (at < words.size() && equalsIgnoringCase(words[at].text, "TEST")) ++at;
+    if (at < words.size() && isPrecedenceWord(words[at].text)) ++at;
+    if (at > precedenceAt) preamble.precedence = wordsSlice(line, words, precedenceAt, at - 1);
+    const std::size_t handlingAt = at;
+    while (at < words.size() && (isHandlingWord(words[at].text) || (at > handlingAt && allDigits(words[at].text)))) ++at;
+    if (at > handlingAt) preamble.handling = wordsSlice(line, words, handlingAt, at - 1);
+    if (at < words.size() && !isTimeWord(words[at].text)) preamble.station = words[at++].text;
+    if (at < words.size() && equalsIgnoringCase(words[at].text, "ARL")) {
+        preamble.arl = true;
+        ++at;
+    }
+    parsePlaceTimeDate(line, words, at, preamble);
+}
+
+// Number, then precedence and handling, station of origin, optional ARL,
+// check, place of origin, time and date. The check is the anchor: what
+// stands between the number and the station is precedence and handling.
+Preamble parsePreamble(std::string_view line)
+{
+    Preamble preamble;
+    const std::vector<Word> words = wordsOf(line);
+    if (words.empty()) return preamble;
+    preamble.number = words[0].text;
+    const std::size_t check = findCheckWord(words);
+    if (check == words.size()) {
+        parseWithoutCheck(line, words, preamble);
+        return preamble;
+    }
+    preamble.checkText = words[check].text;
+    preamble.check = parseSmallNumber(preamble.checkText);
+    preamble.arl = check >= 2 && equalsIgnoringCase(words[check - 1].text, "ARL");
+    const std::size_t stationAt = check - (preamble.arl ? 2 : 1);
+    if (stationAt >= 1) {
+        preamble.station = words[stationAt].text;
+        std::size_t handlingAt = 1;
+        while (handlingAt < stationAt && !isHandlingWord(words[handlingAt].text)) ++handlingAt;
+        if (handlingAt > 1) preamble.precedence = wordsSlice(line, words, 1, handlingAt - 1);
+        if (handlingAt < stationAt) preamble.handling = wordsSlice(line, words, handlingAt, stationAt - 1);
+        // A run with an empty call sign leaves the precedence where the
+        // station would stand.
+        if (stationAt == 1 && isPrecedenceWord(preamble.station)) std::swap(preamble.precedence, preamble.station);
+    }
+    parsePlaceTimeDate(line, words, check + 1, preamble);
+    return preamble;
+}
+
+bool isBlankLine(const FileLine& line)
+{
+    return trimmed(line.text).empty();
+}
+
+// `range` without the blank lines at its two ends.
+LineRange withoutBlankEdges(const std::vector<FileLine>& lines, LineRange range)
+{
+    while (range.count > 0 && isBlankLine(lines[range.first])) ++range.first, --range.count;
+    while (range.count > 0 && isBlankLine(lines[range.first + range.count - 1])) --range.count;
+    return range;
+}
+
+LineRange between(std::size_t first, std::size_t end)
+{
+    return {first, end > first ? end - first : 0};
+}
+
+// The text and the signature from `textAt` on, when only the last line can
+// be told apart: it is the signature.
+void splitTextAndSignature(FileRecord& record, std::size_t textAt, std::size_t bodyEnd)
+{
+    const LineRange tail = withoutBlankEdges(record.lines, between(textAt, bodyEnd));
+    if (tail.count == 0) return;
+    record.text = {tail.first, tail.count - 1};
+    record.signature = {tail.first + tail.count - 1, 1};
+}
+
+void splitSignatureAndReturn(FileRecord& record, std::size_t from, std::size_t bodyEnd)
+{
+    const LineRange tail = withoutBlankEdges(record.lines, between(from, bodyEnd));
+    if (tail.count == 0) return;
+    record.signature = {tail.first, 1};
+    record.returnLines = {tail.first + 1, tail.count - 1};
+}
+
+// "BT" lines separate addressee, text and signature, as on a radiogram form.
+bool splitAtBreaks(FileRecord& record, std::size_t from, std::size_t bodyEnd)
+{
+    std::vector<std::size_t> breaks;
+    for (std::size_t i = from; i < bodyEnd && breaks.size() < 2; ++i)
+        if (equalsIgnoringCase(trimmed(record.lines[i].text), "BT")) breaks.push_back(i);
+    if (breaks.empty()) return false;
+    record.addressee = withoutBlankEdges(record.lines, between(from, breaks[0]));
+    if (breaks.size() == 1) {
+        splitTextAndSignature(record, breaks[0] + 1, bodyEnd);
+        return true;
+    }
+    record.text = withoutBlankEdges(record.lines, between(breaks[0] + 1, breaks[1]));
+    splitSignatureAndReturn(record, breaks[1] + 1, bodyEnd);
+    return true;
+}
+
+// The program's own layout: four addressee lines, text lines of exactly 78
+// characters, the signature and up to three return lines. A record whose
+// check is 0 has no text lines and is read the same way.
+bool splitAsSaved(FileRecord& record, std::size_t from, std::size_t bodyEnd)
+{
+    constexpr std::size_t addresseeLines = 4;
+    constexpr std::size_t savedTextLength = 78;
+    if (bodyEnd < from + addresseeLines + 1) return false;
+    std::size_t textEnd = from + addresseeLines;
+    while (textEnd < bodyEnd && record.lines[textEnd].text.size() == savedTextLength) ++textEnd;
+    const bool noText = record.preamble.check == 0;
+    if (textEnd == from + addresseeLines && !noText) return false;
+    const std::size_t tail = bodyEnd - textEnd;
+    if (tail < 1 || tail > 4) return false;
+    record.addressee = {from, addresseeLines};
+    record.text = between(from + addresseeLines, textEnd);
+    record.signature = {textEnd, 1};
+    record.returnLines = between(textEnd + 1, bodyEnd);
+    return true;
+}
+
+// Blank lines between addressee, text and signature, as the preview shows.
+bool splitAtBlankLines(FileRecord& record, std::size_t from, std::size_t bodyEnd)
+{
+    const LineRange body = withoutBlankEdges(record.lines, between(from, bodyEnd));
+    std::size_t firstGap = body.first;
+    while (firstGap < body.first + body.count && !isBlankLine(record.lines[firstGap])) ++firstGap;
+    if (firstGap == body.first + body.count) return false;
+    std::size_t lastGap = body.first + body.count - 1;
+    while (!isBlankLine(record.lines[lastGap])) --lastGap;
+    record.addressee = between(body.first, firstGap);
+    if (lastGap == firstGap || withoutBlankEdges(record.lines, between(firstGap, lastGap)).count == 0) {
+        splitTextAndSignature(record, firstGap, body.first + body.count);
+        return true;
+    }
+    record.text = withoutBlankEdges(record.lines, between(firstGap, lastGap));
+    splitSignatureAndReturn(record, lastGap + 1, body.first + body.count);
+    return true;
+}
+
+void splitBody(FileRecord& record, std::size_t bodyEnd)
+{
+    constexpr std::size_t bodyAt = 3;  // after send line, subject and preamble
+    if (bodyEnd <= bodyAt) return;
+    if (splitAtBreaks(record, bodyAt, bodyEnd)) return;
+    if (splitAsSaved(record, bodyAt, bodyEnd)) return;
+    if (splitAtBlankLines(record, bodyAt, bodyEnd)) return;
+    const std::size_t addresseeEnd = std::min(bodyEnd, bodyAt + 4);
+    record.addressee = between(bodyAt, addresseeEnd);
+    splitTextAndSignature(record, addresseeEnd, bodyEnd);
+}
+
+void parseRecord(FileRecord& record)
+{
+    const auto& lines = record.lines;
+    record.send = parseSendLine(lines[0].text);
+    const std::size_t bodyEnd = record.hasEnd ? lines.size() - 1 : lines.size();
+    if (bodyEnd > 1) {
+        record.hasSubject = true;
+        record.subject = lines[1].text;
+    }
+    if (bodyEnd > 2) {
+        record.hasPreamble = true;
+        record.preamble = parsePreamble(lines[2].text);
+    }
+    splitBody(record, bodyEnd);
+}
+
+// Takes the lines of the record that starts with `line`, up to its "/EX"
+// line, the next send line or the end of the file. Leaves in `line` the
+// line after the record and returns whether there is one. The lines are
+// gathered in `scratch` first, so that the record holds no spare room.
+bool readRecord(LineCursor& cursor, FileLine& line, std::vector<FileLine>& scratch, FileRecord& record)
+{
+    scratch.assign(1, line);
+    bool more = cursor.next(line);
+    while (more && !isSendLine(line.text, true)) {
+        scratch.push_back(line);
+        if (isEndLine(line.text)) {
+            record.hasEnd = true;
+            more = cursor.next(line);
+            break;
+        }
+        more = cursor.next(line);
+    }
+    record.lines.assign(scratch.begin(), scratch.end());
+    record.firstLine = record.lines.front().number;
+    record.lastLine = record.lines.back().number;
+    record.begin = record.lines.front().begin;
+    record.end = record.lines.back().end;
+    parseRecord(record);
+    return more;
+}
+
+ItemKind kindOfOutsideLine(const FileLine& line)
+{
+    if (isLogOffLine(line.text)) return ItemKind::logOff;
+    if (trimmed(line.text).empty()) return ItemKind::blank;
+    const bool padding = line.ending == LineEnd::none &&
+                         line.text.find_first_not_of('\x1a') == std::string_view::npos;
+    return padding ? ItemKind::padding : ItemKind::command;
+}
+
+}  // namespace
+
+MessageFileView readMessageFile(std::string_view bytes)
+{
+    // About the size of a saved record, so that the vectors seldom move.
+    constexpr std::size_t bytesPerRecord = 300;
+    MessageFileView file;
+    file.records.reserve(bytes.size() / bytesPerRecord + 1);
+    file.items.reserve(bytes.size() / bytesPerRecord + 1);
+    LineCursor cursor{bytes};
+    FileLine line;
+    std::vector<FileLine> scratch;
+    bool more = cursor.next(line);
+    while (more) {
+        if (isSendLine(line.text, false)) {
+            FileRecord record;
+            more = readRecord(cursor, line, scratch, record);
+            file.items.push_back({ItemKind::record, file.records.size(), record.firstLine, record.lastLine,
+                                  record.begin, record.end, {}});
+            file.records.push_back(std::move(record));
+            continue;
+        }
+        file.items.push_back({kindOfOutsideLine(line), 0, line.number, line.number, line.begin, line.end, line.text});
+        more = cursor.next(line);
+    }
+    file.lineCount = cursor.number;
+    return file;
+}
+
+std::span<const FileLine> linesOf(const FileRecord& record, LineRange range)
+{
+    return std::span<const FileLine>(record.lines).subspan(range.first, range.count);
+}

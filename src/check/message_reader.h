@@ -1,0 +1,134 @@
+// The reader of a message file (an upload script for the bulletin board)
+// and the rules the board and the NTS apply to it. Both are pure: bytes in,
+// items and findings out. Every text in the results is a view into the
+// bytes given to readMessageFile, so those bytes must outlive the results.
+//
+// A record runs from a send line ("ST zip @ NTSst", or another send
+// command) to its "/EX" line: subject, preamble, addressee lines, text,
+// signature, optional return lines. Lines outside records are what the
+// board runs as commands: the log-off line "B" and anything else.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How a line of the file ends.
+enum class LineEnd { crlf, lf, none };
+
+struct FileLine {
+    int number = 0;           // counted from 1
+    std::size_t begin = 0;    // first byte of the line in the file
+    std::size_t end = 0;      // one past its line end: [begin, end) is the line as stored
+    std::string_view text;    // the line without its line end
+    LineEnd ending = LineEnd::crlf;
+};
+
+// The board's send command, e.g. "ST 45000 @ NTSOH $1234_N0CALL".
+struct SendLine {
+    std::string_view command;     // as written: ST, SP, SB or S
+    std::string_view to;          // the addressee field (the zip for NTS traffic)
+    bool hasRoute = false;        // an "@" follows the addressee field
+    std::string_view route;       // after "@", e.g. NTSOH
+    std::string_view state;       // what follows "NTS" in the route, up to a "."
+    bool hasBulletinId = false;   // a "$" word is present
+    std::string_view bulletinId;  // after "$"
+};
+
+// The preamble line: "7 R HXG N0CALL ARL 9 ANYTOWN OH 0905z/920314", or a
+// hand-made "7 R N0CALL 10 ANYTOWN OH 0905Z JUL 13". Every part is a slice of
+// the line; a part that is missing is empty.
+struct Preamble {
+    std::string_view number;
+    std::string_view precedence;  // "R", "EMERGENCY", "TEST W"...
+    std::string_view handling;    // "HXG", "HXB6", "HXB 6"...
+    std::string_view station;     // station of origin
+    bool arl = false;             // "ARL" stands before the check
+    std::string_view checkText;   // the check as written
+    std::optional<int> check;     // the check as a number, when it is one
+    std::string_view place;       // place of origin
+    std::string_view time;        // "0905z", "0905Z"
+    std::string_view date;        // "920314", "JUL 13"
+};
+
+// Consecutive lines of a record: positions in FileRecord::lines.
+struct LineRange {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
+struct FileRecord {
+    std::vector<FileLine> lines;  // send line to "/EX" (or to the last line it holds)
+    int firstLine = 0;            // line numbers in the file, counted from 1
+    int lastLine = 0;
+    std::size_t begin = 0;        // [begin, end): the record's bytes, line ends included
+    std::size_t end = 0;
+    SendLine send;
+    bool hasSubject = false;
+    std::string_view subject;
+    bool hasPreamble = false;
+    Preamble preamble;
+    LineRange addressee;          // name, street, town, phone (as many as given)
+    LineRange text;               // the message text
+    LineRange signature;          // none or one line
+    LineRange returnLines;        // the optional return address lines
+    bool hasEnd = false;          // it ends with its "/EX" line
+};
+
+enum class ItemKind {
+    record,   // a message record
+    logOff,   // "B" or "BYE": the board ends the connection
+    command,  // any other line outside a record: the board runs it as a command
+    blank,    // an empty line (or blanks only) outside a record
+    padding,  // Ctrl-Z bytes after the last line end (old end-of-file padding)
+};
+
+// One piece of the file in order: a record, or a single line outside one.
+struct FileItem {
+    ItemKind kind = ItemKind::command;
+    std::size_t record = 0;       // kind record: position in MessageFileView::records
+    int firstLine = 0;            // counted from 1
+    int lastLine = 0;
+    std::size_t begin = 0;        // [begin, end): the bytes, line ends included
+    std::size_t end = 0;
+    std::string_view text;        // other kinds: the line without its line end
+};
+
+struct MessageFileView {
+    std::vector<FileRecord> records;
+    std::vector<FileItem> items;  // every line of the file belongs to exactly one item
+    int lineCount = 0;
+};
+
+// Reads the bytes of a message file into its items. Any bytes are read;
+// what is wrong with them is for checkMessageFile to say.
+[[nodiscard]] MessageFileView readMessageFile(std::string_view bytes);
+// The results would point into a string that is gone at the end of the call.
+MessageFileView readMessageFile(std::string&& bytes) = delete;
+[[nodiscard]] inline MessageFileView readMessageFile(const char* bytes)
+{
+    return readMessageFile(std::string_view(bytes));
+}
+
+// The lines of a record in `range`.
+[[nodiscard]] std::span<const FileLine> linesOf(const FileRecord& record, LineRange range);
+
+enum class Severity { error, warning };
+
+inline constexpr std::size_t noRecord = static_cast<std::size_t>(-1);
+
+struct Finding {
+    int line = 0;                 // counted from 1
+    Severity severity = Severity::error;
+    std::string text;             // what is wrong and what the board or the receiver does with it
+    std::size_t record = noRecord;  // position in MessageFileView::records, or noRecord
+};
+
+// Every finding in the file, in line order. Texts hold printable ASCII only.
+[[nodiscard]] std::vector<Finding> checkMessageFile(const MessageFileView& file);
+
+// True when one of `findings` is an error in record `record`.
+[[nodiscard]] bool recordHasError(const std::vector<Finding>& findings, std::size_t record);

@@ -1,0 +1,526 @@
+// The rules the bulletin board and the NTS apply to a message file, as
+// findings in the operator's words: what is wrong and what the board or
+// the receiving operator will do with it.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "check/message_reader.h"
+#include "check/text_rules.h"
+#include "model/radiogram.h"
+
+namespace {
+
+constexpr std::size_t subjectLimit = 60;
+constexpr int groupLimit = 25;
+constexpr std::size_t phoneFigures = 10;
+constexpr char ctrlZ = 0x1a;
+
+constexpr std::array<std::string_view, 73> stateCodes = {
+    "AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "FL", "GA", "HI", "ID", "IL", "IN", "IA", "KS", "KY", "LA",
+    "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT", "NE", "NV", "NH", "NJ", "NM", "NY", "NC", "ND", "OH", "OK",
+    "OR", "PA", "RI", "SC", "SD", "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY",
+    "DC", "PR", "VI", "GU", "AS", "MP", "UM",                                            // territories
+    "AA", "AE", "AP",                                                                    // military
+    "AB", "BC", "MB", "NB", "NL", "NS", "NT", "NU", "ON", "PE", "QC", "SK", "YT",        // Canada
+};
+
+constexpr std::array<std::string_view, 19> unitWords = {
+    "ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN", "EIGHT", "NINE", "TEN",
+    "ELEVEN", "TWELVE", "THIRTEEN", "FOURTEEN", "FIFTEEN", "SIXTEEN", "SEVENTEEN", "EIGHTEEN", "NINETEEN",
+};
+constexpr std::array<std::string_view, 8> tensWords = {
+    "TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY",
+};
+
+template <std::size_t N>
+bool isOneOf(std::string_view word, const std::array<std::string_view, N>& table)
+{
+    return std::any_of(table.begin(), table.end(), [word](std::string_view entry) { return equalsIgnoringCase(word, entry); });
+}
+
+bool isNumberWord(std::string_view word)
+{
+    return isOneOf(word, unitWords) || isOneOf(word, tensWords);
+}
+
+// 1 to 99 in words, as an ARL number is written in a text.
+std::string numberInWords(int n)
+{
+    if (n < 1 || n > 99) return {};
+    if (n < 20) return std::string(unitWords[static_cast<std::size_t>(n - 1)]);
+    std::string words(tensWords[static_cast<std::size_t>(n / 10 - 2)]);
+    if (n % 10 != 0) words += " " + std::string(unitWords[static_cast<std::size_t>(n % 10 - 1)]);
+    return words;
+}
+
+// A piece of the file quoted in a finding, shown as printable ASCII.
+std::string quoted(std::string_view text)
+{
+    constexpr std::size_t shown = 24;
+    return printable(text, shown);
+}
+
+// "0x07" for a byte outside printable ASCII.
+std::string byteName(char byte)
+{
+    return "0x" + printable(std::string_view(&byte, 1)).substr(2);
+}
+
+struct TextGroup {
+    std::string_view text;
+    int line = 0;
+};
+
+struct Checker {
+    std::vector<Finding> findings;
+    std::size_t record = noRecord;
+
+    void error(int line, std::string text) { findings.push_back({line, Severity::error, std::move(text), record}); }
+    void warning(int line, std::string text) { findings.push_back({line, Severity::warning, std::move(text), record}); }
+};
+
+bool isControlByte(unsigned char byte)
+{
+    return byte < 0x20 || byte == 0x7f;
+}
+
+void checkControlBytes(Checker& checker, int number, std::string_view text)
+{
+    for (char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (!isControlByte(byte)) continue;
+        if (ch == ctrlZ)
+            checker.error(number, "Ctrl-Z (byte 0x1A) in the line: the board ends the message there and runs the rest as commands");
+        else if (ch == '\r')
+            checker.error(number, "a lone CR (byte 0x0D) in the line: the board splits the line there");
+        else
+            checker.error(number, "control byte " + byteName(ch) + " in the line: the board or the receiving station may act on it; remove it");
+        return;
+    }
+}
+
+void checkLineEnd(Checker& checker, const FileLine& line)
+{
+    if (line.ending == LineEnd::none)
+        checker.error(line.number, "the last line has no line end: the board waits for the rest of it and the upload stops short");
+}
+
+bool isNtsTraffic(const SendLine& send)
+{
+    return equalsIgnoringCase(send.command, "ST") || startsWithIgnoringCase(send.route, "NTS");
+}
+
+void checkSendLine(Checker& checker, const FileRecord& record)
+{
+    const SendLine& send = record.send;
+    const int line = record.firstLine;
+    if (!isNtsTraffic(send)) return;
+    if (send.to.empty())
+        checker.error(line, "zip is empty: the board refuses the message and runs its lines as commands");
+    else if (send.to.size() != 5 || !allDigits(send.to))
+        checker.error(line, "zip " + quoted(send.to) + " is not 5 digits: the board refuses the message and runs its lines as commands");
+    if (!send.hasRoute || !startsWithIgnoringCase(send.route, "NTS"))
+        checker.error(line, "the send line has no @ NTS route: the board cannot route the message to a state");
+    else if (send.state.empty())
+        checker.error(line, "state is empty (the send line ends in @ NTS): the board cannot route the message to a state");
+    else if (!isOneOf(send.state, stateCodes))
+        checker.error(line, "state " + quoted(send.state) +
+                                " is not a US state, territory, military or Canadian province code: the board misroutes or refuses the message");
+}
+
+void checkSubject(Checker& checker, const FileRecord& record)
+{
+    if (!record.hasSubject) {
+        checker.error(record.firstLine, "the message has no subject line: the board takes the next line as the subject and what follows as the message");
+        return;
+    }
+    const int line = record.lines[1].number;
+    const std::string_view subject = trimmed(record.subject);
+    if (subject.empty())
+        checker.error(line, "subject is empty: the board cancels the message and runs its lines as commands");
+    else if (subject.size() > subjectLimit)
+        checker.error(line, "subject is " + std::to_string(subject.size()) + " characters: the board cuts it to 60");
+}
+
+// Lines between the subject and the end line that the board takes as its
+// own commands.
+void checkEmbeddedCommands(Checker& checker, const FileRecord& record)
+{
+    const std::size_t end = record.hasEnd ? record.lines.size() - 1 : record.lines.size();
+    for (std::size_t i = 2; i < end; ++i) {
+        const FileLine& line = record.lines[i];
+        if (line.text.empty() || line.text[0] != '/') continue;
+        if (startsWithIgnoringCase(line.text, "/EX"))
+            checker.error(line.number, "line begins " + quoted(line.text.substr(0, 3)) +
+                                           ": the board ends the message here and runs the lines after it as commands");
+        else if (startsWithIgnoringCase(line.text, "/AB"))
+            checker.error(line.number, "line begins " + quoted(line.text.substr(0, 3)) +
+                                           ": the board cancels the message here and runs the lines after it as commands");
+    }
+}
+
+void checkEnd(Checker& checker, const FileRecord& record, bool endsTheFile)
+{
+    if (record.hasEnd) return;
+    if (endsTheFile)
+        checker.error(record.firstLine, "the message has no /EX before the end of the file: the board never closes it and takes what follows as its text");
+    else
+        checker.error(record.firstLine, "the message has no /EX before the next send line: the board takes the next message as part of this one");
+}
+
+void checkPrecedence(Checker& checker, int line, std::string_view precedence)
+{
+    if (precedence.empty()) {
+        checker.error(line, "the preamble has no precedence (R, W, P, E or EMERGENCY): stations on the way cannot tell how urgent it is");
+        return;
+    }
+    // An exercise message carries TEST before its precedence.
+    std::string_view value = precedence;
+    if (startsWithIgnoringCase(value, "TEST ")) value = trimmed(value.substr(5));
+    constexpr std::array<std::string_view, 5> precedences = {"R", "W", "P", "E", "EMERGENCY"};
+    if (!isOneOf(value, precedences))
+        checker.error(line, "precedence " + quoted(precedence) +
+                                " is not R, W, P, E or EMERGENCY: stations on the way cannot tell how urgent it is");
+}
+
+// A handling code: "HXA" to "HXG", several letters joined ("HXCE")
+// allowed; the number, attached or a word of its own, belongs to the last
+// letter.
+struct HandlingCode {
+    std::string_view letters;
+    std::string_view number;
+    bool wellFormed = false;
+};
+
+HandlingCode parseHandling(std::string_view handling)
+{
+    const std::vector<Word> words = wordsOf(handling);
+    const std::string_view code = words[0].text;
+    std::size_t letterEnd = 2;
+    while (letterEnd < code.size() && isLetter(code[letterEnd])) ++letterEnd;
+    HandlingCode parsed{code.substr(2, letterEnd - 2), code.substr(letterEnd)};
+    const bool separateNumber = words.size() == 2 && parsed.number.empty() && allDigits(words[1].text);
+    if (separateNumber) parsed.number = words[1].text;
+    const bool knownLetters = std::all_of(parsed.letters.begin(), parsed.letters.end(),
+                                          [](char ch) { return upper(ch) >= 'A' && upper(ch) <= 'G'; });
+    parsed.wellFormed = !parsed.letters.empty() && knownLetters && (words.size() == 1 || separateNumber) &&
+                        (parsed.number.empty() || allDigits(parsed.number));
+    return parsed;
+}
+
+void checkHandling(Checker& checker, int line, std::string_view handling)
+{
+    if (handling.empty()) return;
+    const HandlingCode code = parseHandling(handling);
+    if (!code.wellFormed) {
+        checker.error(line, "handling " + quoted(handling) + " is not HXA to HXG: the delivering station does not know what is asked");
+        return;
+    }
+    for (std::size_t i = 0; i < code.letters.size(); ++i) {
+        const char letter = upper(code.letters[i]);
+        const bool hasNumber = i + 1 == code.letters.size() && !code.number.empty();
+        if (letter == 'B' && !hasNumber)
+            checker.error(line, "HXB has no number of hours: the delivering station does not know when to cancel the message");
+        else if (letter == 'F' && !hasNumber)
+            checker.error(line, "HXF has no date: the delivering station does not know until when to hold the message");
+        else if (hasNumber && letter != 'A' && letter != 'B' && letter != 'F')
+            checker.error(line, std::string("HX") + letter + " takes no number: the delivering station cannot tell what " +
+                                    quoted(code.number) + " means");
+    }
+}
+
+// What the rules need to know of the text, gathered in one pass.
+struct TextFacts {
+    int groups = 0;
+    int firstLine = 0;
+    TextGroup last;
+    bool hasArlText = false;
+    std::optional<TextGroup> arlInFigures;  // "ARL 3": the number after ARL written in figures
+};
+
+TextFacts readText(const FileRecord& record)
+{
+    TextFacts facts;
+    bool afterArl = false;
+    for (const FileLine& line : linesOf(record, record.text)) {
+        for (Word word = nextWord(line.text); !word.text.empty(); word = nextWord(line.text, word.at + word.text.size())) {
+            if (facts.groups++ == 0) facts.firstLine = line.number;
+            if (afterArl && isNumberWord(word.text)) facts.hasArlText = true;
+            if (afterArl && allDigits(word.text) && !facts.arlInFigures) facts.arlInFigures = TextGroup{word.text, line.number};
+            afterArl = equalsIgnoringCase(word.text, "ARL");
+            facts.last = {word.text, line.number};
+        }
+    }
+    return facts;
+}
+
+int countTextGroups(const FileRecord& record)
+{
+    int groups = 0;
+    for (const FileLine& line : linesOf(record, record.text)) groups += countGroups(line.text);
+    return groups;
+}
+
+void checkArl(Checker& checker, int line, const Preamble& preamble, const TextFacts& facts)
+{
+    if (preamble.arl && !facts.hasArlText) {
+        if (facts.arlInFigures) {
+            const std::optional<int> n = parseSmallNumber(facts.arlInFigures->text);
+            const std::string words = n ? numberInWords(*n) : std::string();
+            checker.error(facts.arlInFigures->line, "ARL " + quoted(facts.arlInFigures->text) +
+                                                        " is written in figures: the receiving operator misreads it; write ARL " +
+                                                        (words.empty() ? "and the number in words" : words));
+        } else {
+            checker.error(line, "the check has ARL but the text has no ARL text (ARL and a number in words): the receiving operator looks for one that is not there");
+        }
+    } else if (!preamble.arl && facts.hasArlText) {
+        checker.error(line, "the text holds an ARL text but the check has no ARL: the receiving operator does not expand it and delivers the bare words");
+    }
+}
+
+void checkPreamble(Checker& checker, const FileRecord& record, const TextFacts& facts)
+{
+    if (!record.hasSubject) return;
+    if (!record.hasPreamble) {
+        checker.error(record.lines[1].number, "the message has no preamble: the receiving station cannot handle it");
+        return;
+    }
+    const int line = record.lines[2].number;
+    const Preamble& preamble = record.preamble;
+    checkPrecedence(checker, line, preamble.precedence);
+    checkHandling(checker, line, preamble.handling);
+    const int groups = countTextGroups(record);
+    if (preamble.checkText.empty())
+        checker.error(line, "the preamble has no check: the receiving operator cannot tell whether the text came through whole");
+    else if (!preamble.check)
+        checker.error(line, "check " + quoted(preamble.checkText) + " is far too long for a group count: the receiving operator cannot compare it with the text");
+    else if (*preamble.check != groups)
+        checker.error(line, "check " + std::to_string(*preamble.check) + " but the text has " + std::to_string(groups) +
+                                " groups: the receiving operator takes the text as garbled and asks for it again");
+    checkArl(checker, line, preamble, facts);
+}
+
+bool isPhoneLike(std::string_view text)
+{
+    bool figure = false;
+    for (char ch : trimmed(text)) {
+        if (isDigit(ch)) figure = true;
+        else if (ch != ' ' && ch != '-' && ch != '(' && ch != ')' && ch != '.' && ch != '/') return false;
+    }
+    return figure;
+}
+
+void checkPhone(Checker& checker, std::span<const FileLine> lines)
+{
+    if (lines.empty() || !isPhoneLike(lines.back().text)) return;
+    const std::string_view phone = trimmed(lines.back().text);
+    const auto figures = static_cast<std::size_t>(std::count_if(phone.begin(), phone.end(), isDigit));
+    if (figures != phoneFigures)
+        checker.warning(lines.back().number, "phone " + quoted(phone) + " has " + std::to_string(figures) +
+                                                 " figures, not 10: the delivering station may not reach the number");
+}
+
+void checkTextCharacters(Checker& checker, const FileLine& line)
+{
+    std::string odd;
+    for (char ch : line.text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == ' ' || isLetter(ch) || isDigit(ch) || ch == '/' || isControlByte(byte)) continue;
+        const std::string shown = quoted(std::string_view(&ch, 1));
+        if (odd.find(shown) == std::string::npos) odd += (odd.empty() ? "" : " ") + shown;
+    }
+    if (!odd.empty())
+        checker.warning(line.number, "text holds " + odd +
+                                         ": NTS text has letters, figures and / only (X for a period, QUERY for a question mark); stations on the way may drop the rest");
+}
+
+void checkText(Checker& checker, const FileRecord& record, const TextFacts& facts)
+{
+    for (const FileLine& line : linesOf(record, record.text)) checkTextCharacters(checker, line);
+    if (facts.groups == 0) return;
+    if (facts.groups > groupLimit)
+        checker.warning(facts.firstLine, "the text has " + std::to_string(facts.groups) +
+                                             " groups, more than 25: long for NTS traffic; consider two messages");
+    if (equalsIgnoringCase(facts.last.text, "X"))
+        checker.warning(facts.last.line, "the text ends with X: X separates sentences and is not sent at the end");
+}
+
+bool hasLowerCase(std::string_view text)
+{
+    for (char ch : text)
+        if (isLower(ch)) return true;
+    return false;
+}
+
+// The preamble's "z" after the time is the program's own.
+bool preambleHasLowerCase(const FileRecord& record)
+{
+    const std::string_view line = record.lines[2].text;
+    const std::string_view time = record.preamble.time;
+    if (time.empty()) return hasLowerCase(line);
+    const auto timeAt = static_cast<std::size_t>(time.data() - line.data());
+    return hasLowerCase(line.substr(0, timeAt)) || hasLowerCase(line.substr(timeAt + time.size()));
+}
+
+void checkCapitals(Checker& checker, const FileRecord& record)
+{
+    const std::size_t end = record.hasEnd ? record.lines.size() - 1 : record.lines.size();
+    for (std::size_t i = 2; i < end; ++i) {
+        const FileLine& line = record.lines[i];
+        if (i == 2 ? preambleHasLowerCase(record) : hasLowerCase(line.text))
+            checker.warning(line.number, "lower-case letters: NTS traffic is sent in capitals; stations on the way may copy them wrong");
+    }
+}
+
+// Addressee and text with trailing blanks dropped are what make two saves
+// of one message the same. Records are compared by a hash of that first.
+std::uint64_t contentHash(const FileRecord& record)
+{
+    constexpr std::uint64_t offset = 14695981039346656037ull;
+    constexpr std::uint64_t prime = 1099511628211ull;
+    std::uint64_t hash = offset;
+    const auto add = [&hash](std::string_view text) {
+        for (char ch : text) hash = (hash ^ static_cast<unsigned char>(ch)) * prime;
+        hash = (hash ^ '\n') * prime;
+    };
+    for (const FileLine& line : linesOf(record, record.addressee)) add(trimmedRight(line.text));
+    hash = (hash ^ '\f') * prime;
+    for (const FileLine& line : linesOf(record, record.text)) add(trimmedRight(line.text));
+    return hash;
+}
+
+bool sameLines(std::span<const FileLine> a, std::span<const FileLine> b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const FileLine& x, const FileLine& y) { return trimmedRight(x.text) == trimmedRight(y.text); });
+}
+
+bool sameContent(const FileRecord& a, const FileRecord& b)
+{
+    return sameLines(linesOf(a, a.addressee), linesOf(b, b.addressee)) && sameLines(linesOf(a, a.text), linesOf(b, b.text));
+}
+
+// NTS traffic, or a record whose third line reads as a preamble (a message
+// number first, a check further on): the radiogram rules apply. A personal
+// message ("SP W1AW @ W1AW") only has to pass the board.
+bool isRadiogram(const FileRecord& record)
+{
+    return isNtsTraffic(record.send) || (allDigits(record.preamble.number) && record.preamble.check.has_value());
+}
+
+// What the board needs to take the record as one message.
+void checkForBoard(Checker& checker, const FileRecord& record, bool endsTheFile)
+{
+    for (const FileLine& line : record.lines) {
+        checkControlBytes(checker, line.number, line.text);
+        checkLineEnd(checker, line);
+    }
+    checkSendLine(checker, record);
+    checkSubject(checker, record);
+    checkEmbeddedCommands(checker, record);
+    checkEnd(checker, record, endsTheFile);
+}
+
+// What the stations on the way and the receiving operator need.
+void checkAsRadiogram(Checker& checker, const FileRecord& record)
+{
+    const TextFacts facts = readText(record);
+    checkPreamble(checker, record, facts);
+    checkPhone(checker, linesOf(record, record.addressee));
+    checkPhone(checker, linesOf(record, record.returnLines));
+    checkText(checker, record, facts);
+    checkCapitals(checker, record);
+}
+
+void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
+{
+    checkForBoard(checker, record, endsTheFile);
+    if (isRadiogram(record)) checkAsRadiogram(checker, record);
+}
+
+// Records with equal hashes end up side by side when sorted; each is then
+// compared with the earlier ones of its run.
+void checkDoubleSaves(Checker& checker, const MessageFileView& file)
+{
+    std::vector<std::pair<std::uint64_t, std::size_t>> hashes;
+    hashes.reserve(file.records.size());
+    for (std::size_t r = 0; r < file.records.size(); ++r) {
+        const FileRecord& record = file.records[r];
+        if (record.addressee.count > 0 || record.text.count > 0) hashes.emplace_back(contentHash(record), r);
+    }
+    std::sort(hashes.begin(), hashes.end());
+    for (std::size_t runStart = 0, i = 1; i < hashes.size(); ++i) {
+        if (hashes[i].first != hashes[runStart].first) {
+            runStart = i;
+            continue;
+        }
+        const FileRecord& record = file.records[hashes[i].second];
+        for (std::size_t j = runStart; j < i; ++j) {
+            const FileRecord& earlier = file.records[hashes[j].second];
+            if (!sameContent(earlier, record)) continue;
+            checker.record = hashes[i].second;
+            checker.warning(record.firstLine, "same addressee and text as the message at line " + std::to_string(earlier.firstLine) +
+                                                  ": saved twice? The addressee receives it twice");
+            break;
+        }
+    }
+}
+
+void checkOutsideLine(Checker& checker, const FileItem& item, bool recordFollows)
+{
+    switch (item.kind) {
+    case ItemKind::logOff:
+        if (recordFollows)
+            checker.error(item.firstLine, "log-off line " + quoted(trimmed(item.text)) +
+                                              " before later messages: the board hangs up here and they are never sent");
+        break;
+    case ItemKind::command:
+        checker.error(item.firstLine, "line outside a message: the board runs \"" + quoted(item.text) + "\" as a command");
+        break;
+    case ItemKind::blank:
+        checker.warning(item.firstLine, "empty line outside a message: the board takes it as an empty command");
+        break;
+    case ItemKind::padding:
+        checker.warning(item.firstLine, "Ctrl-Z padding at the end of the file: the board may take it as a command");
+        return;
+    case ItemKind::record:
+        return;
+    }
+    // Control bytes make a line a command, and the command is quoted with
+    // them, so they need no finding of their own here.
+    const bool hasLineEnd = item.end > item.begin + item.text.size();
+    if (!hasLineEnd)
+        checker.error(item.firstLine, "the last line has no line end: the board waits for the rest of it and the upload stops short");
+}
+
+}  // namespace
+
+std::vector<Finding> checkMessageFile(const MessageFileView& file)
+{
+    Checker checker;
+    std::size_t recordsLeft = file.records.size();
+    for (const FileItem& item : file.items) {
+        if (item.kind == ItemKind::record) {
+            --recordsLeft;
+            checker.record = item.record;
+            checkRecord(checker, file.records[item.record], item.lastLine == file.lineCount);
+            continue;
+        }
+        checker.record = noRecord;
+        checkOutsideLine(checker, item, recordsLeft > 0);
+    }
+    checkDoubleSaves(checker, file);
+    std::stable_sort(checker.findings.begin(), checker.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    return checker.findings;
+}
+
+bool recordHasError(const std::vector<Finding>& findings, std::size_t record)
+{
+    return std::any_of(findings.begin(), findings.end(), [record](const Finding& finding) {
+        return finding.record == record && finding.severity == Severity::error;
+    });
+}

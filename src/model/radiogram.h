@@ -1,0 +1,10 @@
+// Rules of the radiogram that both the program and the check of a message
+// file apply, so that both count the same way.
+#pragma once
+
+#include <string_view>
+
+// The groups (words) of one text line: runs of characters other than the
+// blank. Every other character, punctuation and control bytes included,
+// is part of a group, and a group never continues into the next line.
+[[nodiscard]] int countGroups(std::string_view line);

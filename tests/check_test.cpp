@@ -1,0 +1,325 @@
+// The message file reader and its rules, on the worked example and on one
+// fault at a time.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check/message_reader.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string workedText = "HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY" + std::string(27, ' ');
+
+// The worked example as the program saves it, and the log-off line.
+Lines workedExample()
+{
+    return {"ST 45000 @ NTSOH ", "NTS TRAFFIC TO 45000 ", "7 R N0CALL  10 ANYTOWN OH 0905z/920314",
+            "MARY SAMPLE ", "12 ELM STREET ", "CENTERVILLE OH 45000 ", "513 555 0100 ", workedText,
+            "BOB ", "/EX", "B"};
+}
+
+// The worked example record without the log-off line.
+Lines workedRecord()
+{
+    Lines lines = workedExample();
+    lines.pop_back();
+    return lines;
+}
+
+// A text line as the program stores it: 78 characters.
+std::string textLine(const std::string& text)
+{
+    return text + std::string(text.size() < 78 ? 78 - text.size() : 0, ' ');
+}
+
+std::string fileOf(const Lines& lines)
+{
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+Lines concat(Lines a, const Lines& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The worked example with line `number` (counted from 1) replaced.
+Lines withLine(int number, const std::string& text, Lines lines = workedExample())
+{
+    lines[static_cast<std::size_t>(number - 1)] = text;
+    return lines;
+}
+
+Lines withPreamble(const std::string& preamble) { return withLine(3, preamble); }
+
+// The worked example with another text and the check that matches it.
+Lines withText(const std::string& text, int groups)
+{
+    Lines lines = withLine(8, textLine(text));
+    lines[2] = "7 R N0CALL  " + std::to_string(groups) + " ANYTOWN OH 0905z/920314";
+    return lines;
+}
+
+struct Expected {
+    int line;
+    Severity severity;
+    std::string fragment;  // a part of the finding's text
+};
+
+std::string describe(const std::vector<Finding>& findings)
+{
+    std::string text;
+    for (const Finding& f : findings)
+        text += std::to_string(f.line) + (f.severity == Severity::error ? " error: " : " warning: ") + f.text + "\n";
+    return text;
+}
+
+void expectFindings(const std::string& bytes, const std::vector<Expected>& expected, const std::string& name)
+{
+    const MessageFileView file = readMessageFile(bytes);
+    const std::vector<Finding> findings = checkMessageFile(file);
+    ASSERT_EQ(findings.size(), expected.size()) << name << "\n" << describe(findings);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(findings[i].line, expected[i].line) << name << "\n" << describe(findings);
+        EXPECT_EQ(findings[i].severity, expected[i].severity) << name << "\n" << describe(findings);
+        EXPECT_NE(findings[i].text.find(expected[i].fragment), std::string::npos) << name << "\n" << describe(findings);
+    }
+}
+
+constexpr Severity E = Severity::error;
+constexpr Severity W = Severity::warning;
+
+TEST(CheckRules, OneFaultGivesItsFinding)
+{
+    const Lines otherRecord = withLine(4, "JOHN SAMPLE ", workedRecord());
+    const Lines noEnd = [] {
+        Lines lines = workedRecord();
+        lines.pop_back();
+        return lines;
+    }();
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::vector<Expected> expected;
+    };
+    const Case cases[] = {
+        {"zip of 4 digits", fileOf(withLine(1, "ST 4500 @ NTSOH ")), {{1, E, "zip 4500 is not 5 digits: the board refuses"}}},
+        {"ZIP+4", fileOf(withLine(1, "ST 45000-1234 @ NTSOH ")), {{1, E, "zip 45000-1234 is not 5 digits"}}},
+        {"empty zip", fileOf(withLine(1, "ST @ NTSOH")), {{1, E, "zip is empty"}}},
+        {"empty state", fileOf(withLine(1, "ST 45000 @ NTS")), {{1, E, "state is empty"}}},
+        {"unknown state", fileOf(withLine(1, "ST 45000 @ NTSXY ")), {{1, E, "state XY is not a US state"}}},
+        {"no route", fileOf(withLine(1, "ST 45000 ")), {{1, E, "no @ NTS route"}}},
+        {"/EX inside", fileOf(withLine(5, "/EXIT 12 ELM STREET ")), {{5, E, "line begins /EX: the board ends the message here"}}},
+        {"/ab inside", fileOf(withLine(5, "/ab 12 ELM STREET ")),
+         {{5, E, "line begins /ab: the board cancels"}, {5, W, "lower-case"}}},
+        {"Ctrl-Z", fileOf(withLine(4, "MARY\x1aSAMPLE ")), {{4, E, "Ctrl-Z (byte 0x1A)"}}},
+        {"bell byte", fileOf(withLine(4, "MARY\aSAMPLE ")), {{4, E, "control byte 0x07"}}},
+        {"no /EX before the end", fileOf(noEnd), {{1, E, "no /EX before the end of the file"}}},
+        {"no /EX before the next send line", fileOf(concat(noEnd, otherRecord)), {{1, E, "no /EX before the next send line"}}},
+        {"no line end", fileOf(workedExample()).substr(0, fileOf(workedExample()).size() - 2), {{11, E, "no line end"}}},
+        {"log-off before a record", fileOf(concat(workedExample(), otherRecord)), {{11, E, "log-off line B before later messages"}}},
+        {"BYE before a record", fileOf(concat(withLine(11, "bye"), otherRecord)), {{11, E, "log-off line bye before"}}},
+        {"empty subject", fileOf(withLine(2, " ")), {{2, E, "subject is empty"}}},
+        {"long subject", fileOf(withLine(2, "NTS TRAFFIC TO 45000 " + std::string(40, 'A'))), {{2, E, "subject is 61 characters"}}},
+        {"wrong check", fileOf(withPreamble("7 R N0CALL  9 ANYTOWN OH 0905z/920314")), {{3, E, "check 9 but the text has 10 groups"}}},
+        {"no check", fileOf(withPreamble("7 R N0CALL ANYTOWN OH 0905z/920314")), {{3, E, "no check"}}},
+        {"absurd check", fileOf(withPreamble("7 R N0CALL 12345678901 ANYTOWN OH 0905z/920314")), {{3, E, "far too long"}}},
+        {"ARL check, no ARL text", fileOf(withPreamble("7 R N0CALL ARL 10 ANYTOWN OH 0905z/920314")),
+         {{3, E, "the check has ARL but the text has no ARL text"}}},
+        {"ARL text, no ARL check", fileOf(withText("ARL FORTY SIX BOB", 4)), {{3, E, "the check has no ARL"}}},
+        {"ARL number in figures",
+         fileOf(withLine(3, "7 R N0CALL ARL 2 ANYTOWN OH 0905z/920314", withText("ARL 3", 2))),
+         {{8, E, "ARL 3 is written in figures: the receiving operator misreads it; write ARL THREE"}}},
+        {"unknown precedence", fileOf(withPreamble("7 Q N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "precedence Q is not R, W, P, E"}}},
+        {"no precedence", fileOf(withPreamble("7 N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "no precedence"}}},
+        {"unknown handling", fileOf(withPreamble("7 R HXZ N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "handling HXZ is not HXA to HXG"}}},
+        {"HXB without hours", fileOf(withPreamble("7 R HXB N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "HXB has no number of hours"}}},
+        {"HXF without date", fileOf(withPreamble("7 R HXF N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "HXF has no date"}}},
+        {"HXC with a number", fileOf(withPreamble("7 R HXC5 N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "HXC takes no number"}}},
+        {"HXBF, B without hours", fileOf(withPreamble("7 R HXBF0713 N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "HXB has no number"}}},
+        {"26 groups", fileOf(withText("A B C D E F G H I J K L M N O P Q R S T U V W Y Z BOB", 26)), {{8, W, "26 groups, more than 25"}}},
+        {"X last", fileOf(withText("HAPPY BIRTHDAY X", 3)), {{8, W, "ends with X"}}},
+        {"punctuation", fileOf(withText("HAPPY BIRTHDAY. ALL THE BEST? 73", 6)), {{8, W, "text holds . ?: NTS text has letters"}}},
+        {"lower case", fileOf(withLine(4, "Mary SAMPLE ")), {{4, W, "lower-case letters"}}},
+        {"phone of 7 figures", fileOf(withLine(7, "555 0100 ")), {{7, W, "phone 555 0100 has 7 figures, not 10"}}},
+        {"double save", fileOf(concat(workedRecord(), withLine(3, "8 R N0CALL  10 ANYTOWN OH 0906z/920314", workedExample()))),
+         {{11, W, "same addressee and text as the message at line 1"}}},
+        {"command outside", fileOf(concat(workedRecord(), {"K 12", "B"})), {{11, E, "the board runs \"K 12\" as a command"}}},
+        {"blank line outside", fileOf(concat(workedRecord(), {"", "B"})), {{11, W, "empty line outside a message"}}},
+        {"escape in a stray line", fileOf(concat(workedRecord(), {"\x1b]0;X\a"})),
+         {{11, E, "runs \"\\x1B]0;X\\x07\" as a command"}}},
+    };
+    for (const Case& c : cases) expectFindings(c.bytes, c.expected, c.name);
+}
+
+TEST(CheckRules, CleanRecordsGiveNoFinding)
+{
+    const Lines arl = withLine(3, "7 R N0CALL ARL 4 ANYTOWN OH 0905z/920314", withText("ARL FORTY SIX BOB", 4));
+    const std::pair<std::string, Lines> cases[] = {
+        {"worked example", workedExample()},
+        {"without log-off", workedRecord()},
+        {"Canadian province", withLine(1, "ST 45000 @ NTSON ")},
+        {"hierarchical route", withLine(1, "ST 45000 @ NTSOH.USA.NOAM $7_N0CALL")},
+        {"test precedence", withPreamble("7 TEST R N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"emergency", withPreamble("7 EMERGENCY N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"HXB with hours", withPreamble("7 R HXB6 N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"HXB, hours apart", withPreamble("7 R HXB 6 N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"HXA without miles", withPreamble("7 R HXA N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"HXCE joined", withPreamble("7 R HXCE N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"hand-made time and date", withPreamble("7 R N0CALL 10 ANYTOWN OH 0905Z JUL 13")},
+        {"ARL check and text", arl},
+        {"unknown phone", withLine(7, "UNKNOWN ")},
+        {"empty call sign", withPreamble("7 R   10 ANYTOWN OH 0905z/920314")},
+        {"town ST LOUIS", withLine(6, "ST LOUIS MO 63101 ")},
+        {"two messages, log-off last", concat(workedRecord(), withLine(4, "JOHN SAMPLE "))},
+        {"personal message", {"SP W1AW @ W1AW", "Hello", "See you at 8 on Sunday, thanks for the QSO.", "73 Bob", "/EX"}},
+    };
+    for (const auto& [name, lines] : cases) expectFindings(fileOf(lines), {}, name);
+}
+
+TEST(MessageReader, WorkedExampleRecordAndLogOff)
+{
+    const std::string bytes = fileOf(workedExample());
+    const MessageFileView file = readMessageFile(bytes);
+    ASSERT_EQ(file.items.size(), 2u);
+    ASSERT_EQ(file.records.size(), 1u);
+    EXPECT_EQ(file.lineCount, 11);
+
+    const FileItem& logOff = file.items[1];
+    EXPECT_EQ(logOff.kind, ItemKind::logOff);
+    EXPECT_EQ(logOff.firstLine, 11);
+    EXPECT_EQ(bytes.substr(logOff.begin, logOff.end - logOff.begin), "B\r\n");
+
+    const FileRecord& r = file.records[0];
+    EXPECT_EQ(file.items[0].kind, ItemKind::record);
+    EXPECT_EQ(r.firstLine, 1);
+    EXPECT_EQ(r.lastLine, 10);
+    EXPECT_EQ(bytes.substr(r.begin, r.end - r.begin), fileOf(workedRecord()));
+    EXPECT_TRUE(r.hasEnd);
+    EXPECT_EQ(r.send.command, "ST");
+    EXPECT_EQ(r.send.to, "45000");
+    EXPECT_EQ(r.send.route, "NTSOH");
+    EXPECT_EQ(r.send.state, "OH");
+    EXPECT_FALSE(r.send.hasBulletinId);
+    EXPECT_EQ(r.subject, "NTS TRAFFIC TO 45000 ");
+    const Preamble& p = r.preamble;
+    EXPECT_EQ(p.number, "7");
+    EXPECT_EQ(p.precedence, "R");
+    EXPECT_EQ(p.handling, "");
+    EXPECT_EQ(p.station, "N0CALL");
+    EXPECT_FALSE(p.arl);
+    EXPECT_EQ(p.check, 10);
+    EXPECT_EQ(p.place, "ANYTOWN OH");
+    EXPECT_EQ(p.time, "0905z");
+    EXPECT_EQ(p.date, "920314");
+    EXPECT_EQ(linesOf(r, r.addressee).front().number, 4);
+    EXPECT_EQ(r.addressee.count, 4u);
+    ASSERT_EQ(r.text.count, 1u);
+    EXPECT_EQ(linesOf(r, r.text)[0].text, workedText);
+    ASSERT_EQ(r.signature.count, 1u);
+    EXPECT_EQ(linesOf(r, r.signature)[0].number, 9);
+    EXPECT_EQ(r.returnLines.count, 0u);
+}
+
+// Other programs write other send commands, "BT" between the parts, the
+// handling number apart and the date in words, and LF line ends.
+TEST(MessageReader, HandMadeRecordByItsStructure)
+{
+    const std::string bytes =
+        "SP 06111 @ NTSCT.USA.NOAM $12_W1AW\n"
+        "QTC 1 NEWINGTON\n"
+        "12 P HXB 6 W1AW ARL 3 NEWINGTON CT 0905Z JUL 13\n"
+        "JOHN SAMPLE\n"
+        "225 MAIN STREET\n"
+        "NEWINGTON CT 06111\n"
+        "BT\n"
+        "ARL FIFTY\n"
+        "\n"
+        "THANKS\n"
+        "BT\n"
+        "ANN\n"
+        "12 OAK ROAD\n"
+        "/ex\n";
+    const MessageFileView file = readMessageFile(bytes);
+    ASSERT_EQ(file.records.size(), 1u);
+    const FileRecord& r = file.records[0];
+    EXPECT_TRUE(r.hasEnd);
+    EXPECT_EQ(r.send.command, "SP");
+    EXPECT_EQ(r.send.to, "06111");
+    EXPECT_EQ(r.send.state, "CT");
+    EXPECT_EQ(r.send.bulletinId, "12_W1AW");
+    EXPECT_EQ(r.preamble.precedence, "P");
+    EXPECT_EQ(r.preamble.handling, "HXB 6");
+    EXPECT_EQ(r.preamble.station, "W1AW");
+    EXPECT_TRUE(r.preamble.arl);
+    EXPECT_EQ(r.preamble.check, 3);
+    EXPECT_EQ(r.preamble.place, "NEWINGTON CT");
+    EXPECT_EQ(r.preamble.time, "0905Z");
+    EXPECT_EQ(r.preamble.date, "JUL 13");
+    EXPECT_EQ(r.addressee.count, 3u);
+    EXPECT_EQ(r.text.count, 3u);
+    EXPECT_EQ(linesOf(r, r.signature)[0].text, "ANN");
+    EXPECT_EQ(linesOf(r, r.returnLines)[0].text, "12 OAK ROAD");
+    EXPECT_EQ(r.lines.front().ending, LineEnd::lf);
+    EXPECT_TRUE(checkMessageFile(file).empty()) << describe(checkMessageFile(file));
+}
+
+// The layout of the preview: blank lines around the addressee and before
+// the signature.
+TEST(MessageReader, BlankLinesBetweenParts)
+{
+    const std::string bytes = fileOf({"ST 45000 @ NTSOH", "NTS TRAFFIC TO 45000", "7 R N0CALL 3 ANYTOWN OH 0905z/920314", "",
+                                      "MARY SAMPLE", "CENTERVILLE OH 45000", "", "HAPPY", "BIRTHDAY MARY", "", "BOB", "/EX"});
+    const MessageFileView file = readMessageFile(bytes);
+    ASSERT_EQ(file.records.size(), 1u);
+    const FileRecord& r = file.records[0];
+    EXPECT_EQ(r.addressee.count, 2u);
+    EXPECT_EQ(r.text.count, 2u);
+    EXPECT_EQ(linesOf(r, r.signature)[0].text, "BOB");
+    EXPECT_TRUE(checkMessageFile(file).empty()) << describe(checkMessageFile(file));
+}
+
+// Every byte belongs to exactly one item, in order, whatever the bytes.
+TEST(MessageReader, ItemsCoverTheFileInOrder)
+{
+    const std::string files[] = {
+        "",
+        "B",
+        "\r\n\r\n",
+        fileOf(concat(workedExample(), workedExample())) + "\x1a\x1a",
+        "ST 1\nST 2 @ X\n/EX\nK\r",
+        "junk\n/EX\nST",
+    };
+    for (const std::string& bytes : files) {
+        const MessageFileView file = readMessageFile(bytes);
+        std::size_t at = 0;
+        int line = 1;
+        for (const FileItem& item : file.items) {
+            EXPECT_EQ(item.begin, at);
+            EXPECT_EQ(item.firstLine, line);
+            EXPECT_GT(item.end, item.begin);
+            at = item.end;
+            line = item.lastLine + 1;
+        }
+        EXPECT_EQ(at, bytes.size());
+        EXPECT_EQ(line - 1, file.lineCount);
+    }
+}
+
+TEST(MessageReader, FindingsNameTheirRecord)
+{
+    const Lines second = withLine(1, "ST 4500 @ NTSOH ", withLine(4, "JOHN SAMPLE ", workedRecord()));
+    const std::string bytes = fileOf(concat(workedRecord(), second));
+    const MessageFileView file = readMessageFile(bytes);
+    const std::vector<Finding> findings = checkMessageFile(file);
+    EXPECT_FALSE(recordHasError(findings, 0));
+    EXPECT_TRUE(recordHasError(findings, 1));
+}
+
+}  // namespace
