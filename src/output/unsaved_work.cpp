@@ -1,6 +1,6 @@
 #include "output/unsaved_work.h"
 
-#include "output/message_record.h"
+#include "model/message_record.h"
 #include "output/preamble.h"
 
 bool hasUnsavedWork(const Workspace& ws)

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shell/workspace.h"
+#include "workspace/workspace.h"
 
 bool hasUnsavedWork(const Workspace& ws);
 

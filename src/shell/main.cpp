@@ -8,7 +8,9 @@
 
 #include "console/console.h"
 #include "console/fatal.h"
+#include "console/recovery.h"
 #include "edges/terminal.h"
+#include "output/unsaved_work.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
@@ -22,6 +24,15 @@ constexpr const char* usageText =
     "Prepares NTS radiograms and appends them to a message file, an upload\n"
     "script for a packet-radio bulletin board. Run it in a terminal of at\n"
     "least 80x25: it asks for the operator's settings on the screen.\n";
+
+// The run's one Workspace, for the recovery of unsaved work at an abrupt end.
+Workspace* runWorkspace = nullptr;
+
+std::string unsavedWork()
+{
+    if (!runWorkspace || !hasUnsavedWork(*runWorkspace)) return {};
+    return unsavedRecordBytes(*runWorkspace);
+}
 
 }  // namespace
 
@@ -43,6 +54,8 @@ int main(int argc, char** argv)
     }
     installConsoleIo(std::move(terminal.io));
     Workspace ws = makeWorkspace();
+    runWorkspace = &ws;
+    setUnsavedWorkSource(unsavedWork);
     showTitleScreen();
     if (!confirmDateTime()) endProgram(exitNormal);
     runOperatorSetup(ws);

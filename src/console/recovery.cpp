@@ -1,0 +1,27 @@
+#include "console/recovery.h"
+
+#include <cstring>
+
+#include "edges/file_channel.h"
+#include "edges/process_end.h"
+
+namespace {
+
+UnsavedWorkSource unsavedWorkSource = nullptr;
+
+}  // namespace
+
+void setUnsavedWorkSource(UnsavedWorkSource source) { unsavedWorkSource = source; }
+
+void saveUnsavedWork()
+{
+    if (!unsavedWorkSource) return;
+    const std::string bytes = unsavedWorkSource();
+    if (bytes.empty()) return;
+    std::string name;
+    if (int error = writeChannelRecovery(bytes, name))
+        setExitNote(std::string("tarvo: the unsaved message could not be written to a recovery file: ") +
+                    std::strerror(error));
+    else
+        setExitNote("tarvo: the unsaved message was written to " + name);
+}
