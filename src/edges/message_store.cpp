@@ -1,6 +1,5 @@
 #include "edges/message_store.h"
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
