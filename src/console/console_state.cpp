@@ -2,7 +2,10 @@
 
 #include <deque>
 
+#include "console/recovery.h"
+#include "edges/file_channel.h"
 #include "edges/process_end.h"
+#include "edges/sound.h"
 #include "edges/terminal.h"
 
 namespace {
@@ -46,12 +49,18 @@ void installConsoleIo(ConsoleIo io)
     console().io = std::move(io);
 }
 
-void resetConsole()
+const ConsoleIo& installedConsoleIo() { return console().io; }
+
+void resetRun()
 {
     ConsoleState& c = console();
     c.model = makeScreenModel();
     c.keys.clear();
     c.stats = {};
+    resetProcessEnd();
+    closeChannelQuietly();
+    setUnsavedWorkSource(nullptr);
+    recordedTones().clear();
 }
 
 ScreenModel& screenModel() { return console().model; }

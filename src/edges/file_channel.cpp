@@ -11,6 +11,8 @@
 
 #include "edges/message_store.h"
 
+#include "model/text.h"
+
 namespace {
 
 constexpr std::string_view badFileNameOrNumber = "Bad file name or number";
@@ -24,15 +26,6 @@ struct Channel {
 };
 
 Channel channel;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool namesDevice(std::string_view name)
 {

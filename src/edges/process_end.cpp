@@ -28,6 +28,12 @@ void setEndHook(EndHook hook) { endState.hook = hook; }
 
 void setExitNote(std::string note) { endState.note = std::move(note); }
 
+void resetProcessEnd()
+{
+    endState.stage = EndStage::running;
+    endState.note.clear();
+}
+
 bool beginFinalReport()
 {
     if (endState.stage != EndStage::running) return false;
