@@ -175,7 +175,9 @@ TEST_F(MessageStoreTest, OpenRefusesWhatIsNoPlainFile)
 [[noreturn]] void saveWithSizeLimit(MessageStore& store, const std::string& path, rlim_t limit)
 {
     if (!openMessageStore(store, path).ok()) _exit(2);
-    const rlimit size{limit, RLIM_INFINITY};
+    rlimit size{};
+    if (getrlimit(RLIMIT_FSIZE, &size) != 0) _exit(3);
+    size.rlim_cur = limit;  // the hard limit stays: any user may lower the soft one
     if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(3);
     _exit(appendRecord(store, record).error == EFBIG ? 0 : 1);
 }
