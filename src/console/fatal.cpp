@@ -39,6 +39,9 @@ void pauseBriefly()
     if (InputStatus input = dropTypeAhead(); input != inputOpen) endForLostInput(input);
     if (KeyRead read = nextKey(true); !read.key) endForLostInput(read.input);
     plainLineEnd(m);
+    // A failure ends the run with the message perhaps unsaved; a break is
+    // the operator's own choice, like leaving through the menu.
+    if (status == exitFatal) saveUnsavedWork();
     endProgram(status);
 }
 

@@ -10,7 +10,8 @@
 #include "model/console_io.h"
 
 // Writes the fatal report below the cursor, closes the message file, stops
-// the tones, waits for a key and ends the run with exitFatal.
+// the tones, waits for a key, writes unsaved work to a recovery file and
+// ends the run with exitFatal.
 [[noreturn]] void fatalError(std::string_view message,
                              std::source_location where = std::source_location::current());
 

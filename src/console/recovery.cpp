@@ -8,14 +8,20 @@
 namespace {
 
 UnsavedWorkSource unsavedWorkSource = nullptr;
+bool attempted = false;  // one recovery file a run, whichever end comes first
 
 }  // namespace
 
-void setUnsavedWorkSource(UnsavedWorkSource source) { unsavedWorkSource = source; }
+void setUnsavedWorkSource(UnsavedWorkSource source)
+{
+    unsavedWorkSource = source;
+    attempted = false;
+}
 
 void saveUnsavedWork()
 {
-    if (!unsavedWorkSource) return;
+    if (!unsavedWorkSource || attempted) return;
+    attempted = true;
     const std::string bytes = unsavedWorkSource();
     if (bytes.empty()) return;
     std::string name;

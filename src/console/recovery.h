@@ -1,6 +1,6 @@
-// Unsaved work at an abrupt end of the run (the terminal gone, a
-// termination signal): written to a recovery file beside the message file
-// rather than lost.
+// Unsaved work at an end the operator did not choose (the terminal gone, a
+// termination signal, a fatal error): written to a recovery file beside
+// the message file rather than lost.
 #pragma once
 
 #include <string>
@@ -12,5 +12,5 @@ void setUnsavedWorkSource(UnsavedWorkSource source);
 
 // Writes the unsaved work, if any, to a new recovery file and leaves a
 // note naming it (or saying why it failed) for standard error once the
-// terminal is restored.
+// terminal is restored. Only the first call of a run does anything.
 void saveUnsavedWork();

@@ -1,6 +1,7 @@
 // Saves through the real program while other things touch the message
 // file: a second copy saving in turn, the file moved aside or deleted, a
-// save that does not fit, and unsaved work at a hangup or termination.
+// save that does not fit, and unsaved work at a hangup, a termination or
+// a failure.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -26,6 +27,13 @@ std::vector<std::string> recordNumbers(const FileRecords& file)
 FileRecords recordsOf(const Session& s, const std::string& name)
 {
     return readRecords(s.fileBytes(name).value_or("missing"));
+}
+
+// The note the program leaves on standard error (the terminal here) once
+// the terminal is restored.
+std::string recoveryNote(const std::string& name)
+{
+    return "tarvo: the unsaved message was written to " + name;
 }
 
 TEST(MessageStoreE2eTest, TwoCopiesOnOneFileSavingInTurnKeepEveryRecordInOrder)
@@ -73,10 +81,12 @@ TEST(MessageStoreE2eTest, SavesFollowTheNameWhenTheFileIsMovedAsideOrDeleted)
     EXPECT_EQ(recordNumbers(recordsOf(s, "uploaded.txt")), std::vector<std::string>{"7"});
 }
 
-TEST(MessageStoreE2eTest, ASaveThatDoesNotFitLeavesTheFileAsItWas)
+TEST(MessageStoreE2eTest, ASaveThatDoesNotFitLeavesTheFileAsItWasAndTheMessageInARecoveryFile)
 {
     // Log-off line and padding: the save writes over both before it fails.
-    const std::string before = "ST 02134 @ NTSOH \r\nNTS TRAFFIC TO 02134 \r\nOLD\r\n/EX\r\nB\r\n\x1A\x1A";
+    std::string before;
+    for (int i = 0; i < 8; ++i) before += "ST 02134 @ NTSOH \r\nNTS TRAFFIC TO 02134 \r\nOLD " + std::to_string(i) + "\r\n/EX\r\n";
+    before += "B\r\n\x1A\x1A";
     Session s;
     ASSERT_TRUE(s.writeFile("msgs.txt", before));
     SessionOptions options;
@@ -90,13 +100,11 @@ TEST(MessageStoreE2eTest, ASaveThatDoesNotFitLeavesTheFileAsItWas)
     ASSERT_TRUE(s.waitForText("Disk full in module TARVO11  at address")) << s.screenDump();
     EXPECT_EQ(pressKeysUntilExit(s), exitedWith(1)) << s.screenDump();
     EXPECT_EQ(s.fileBytes("msgs.txt"), before);
-}
-
-// The note the program leaves on standard error (the terminal here) once
-// the terminal is restored.
-std::string recoveryNote(const std::string& name)
-{
-    return "tarvo: the unsaved message was written to " + name;
+    // The message itself is smaller than the limit: it is kept aside.
+    const FileRecords saved = recordsOf(s, "msgs.txt.save");
+    ASSERT_TRUE(saved.ok) << saved.problem;
+    EXPECT_EQ(recordNumbers(saved), std::vector<std::string>{"7"});
+    EXPECT_NE(s.rawOutput().rfind(recoveryNote("msgs.txt.save")), std::string::npos);
 }
 
 TEST(MessageStoreE2eTest, HangupOrTerminationWritesUnsavedWorkToANewRecoveryFile)
