@@ -313,7 +313,9 @@ StoreResult lockMessageStore(MessageStore& store)
             if (StoreResult r = openByName(store); !r.ok()) return r;
         if (flock(store.fd, LOCK_EX) != 0) {
             if (errno == EINTR) continue;
-            return fromErrno();
+            // A file system without locks still takes whole appends that
+            // follow the name; refusing every save there would lose more.
+            if (errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) return fromErrno();
         }
         store.locked = true;
         if (nameLeadsToOpenFile(store)) return {};

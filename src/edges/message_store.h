@@ -67,6 +67,7 @@ StoreResult openMessageStore(MessageStore& store, std::string_view path);
 // Takes the exclusive lock, waiting for other holders. When the name no
 // longer leads to the open file (renamed, deleted, replaced), the file the
 // name leads to now is opened (created when missing) and locked instead.
+// On a file system that has no locks it goes on without one.
 StoreResult lockMessageStore(MessageStore& store);
 void unlockMessageStore(MessageStore& store);
 
