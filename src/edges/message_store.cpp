@@ -141,11 +141,31 @@ StoreResult refuseKind(const struct stat& info)
     return StoreResult{S_ISDIR(info.st_mode) ? EISDIR : ENODEV};
 }
 
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+StoreResult syncDirectory(const std::string& path)
+{
+    int fd = -1;
+    do fd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fromErrno();
+    StoreResult result = syncFile(fd);
+    close(fd);
+    return result;
+}
+
 // Opens (or creates) the file the name leads to now.
 StoreResult openByName(MessageStore& store)
 {
     struct stat info {};
-    if (stat(store.path.c_str(), &info) == 0)
+    const bool existed = stat(store.path.c_str(), &info) == 0;
+    if (existed)
         if (StoreResult refused = refuseKind(info); !refused.ok()) return refused;
     int fd = -1;
     do fd = open(store.path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -158,6 +178,9 @@ StoreResult openByName(MessageStore& store)
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // A file created here must keep its name through a power cut, as the
+    // records synced into it will.
+    if (!existed) (void)syncDirectory(store.path);
     store.fd = fd;
     store.device = info.st_dev;
     store.inode = info.st_ino;
@@ -228,25 +251,6 @@ StoreResult appendUnderLock(MessageStore& store, std::string_view bytes, bool lo
         if (StoreResult r = lockMessageStore(store); !r.ok()) return r;
     StoreResult result = appendLocked(store, bytes, logOff);
     if (!heldBefore) unlockMessageStore(store);
-    return result;
-}
-
-std::string directoryOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-StoreResult syncDirectory(const std::string& path)
-{
-    int fd = -1;
-    do fd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return fromErrno();
-    StoreResult result = syncFile(fd);
-    close(fd);
     return result;
 }
 
