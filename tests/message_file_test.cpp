@@ -1,6 +1,6 @@
 // Tests of the message-file channel on real files: creation, the append
-// position near the end, the buffer and its flush, refused names and the
-// file system's refusals as the fatal report shows them.
+// position near the end, a record appended whole at its flush, refused
+// names and the file system's refusals as the fatal report shows them.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -63,8 +63,8 @@ TEST_F(MessageFileTest, NewLinesGoToTheAppendPosition)
         {"padding beyond the new line stays", old + pad(8), old + "NEW\r\n" + pad(3)},
         {"a mark followed by a line of text", old + pad(1) + "MORE\r\n", old + pad(1) + "MORE\r\nNEW\r\n"},
         {"a mark more than 128 bytes before the end", pad(1) + std::string(200, 'x'),
-         pad(1) + std::string(200, 'x') + "NEW\r\n"},
-        {"only the last 128 bytes are searched", old + pad(200), old + pad(72) + "NEW\r\n" + pad(123)},
+         pad(1) + std::string(200, 'x') + "\r\nNEW\r\n"},
+        {"only the last 128 bytes are searched", old + pad(200), old + pad(72) + "\r\nNEW\r\n" + pad(121)},
     };
     for (const Case& c : cases) {
         std::string path = dir.file("append.txt");
@@ -76,19 +76,18 @@ TEST_F(MessageFileTest, NewLinesGoToTheAppendPosition)
     }
 }
 
-TEST_F(MessageFileTest, BufferReachesTheFileWhenFullOrFlushed)
+TEST_F(MessageFileTest, ARecordReachesTheFileWholeAtItsFlush)
 {
-    std::string path = dir.file("buffer.txt");
+    std::string path = dir.file("record.txt");
     openMessageFile(path);
     writeFileLine("short");
+    writeFileLine(std::string(600, 'x'));
     EXPECT_EQ(readBytes(path), "");
     flushMessageFile();
-    EXPECT_EQ(readBytes(path), "short\r\n");
-
-    writeFileLine(std::string(600, 'x'));
-    EXPECT_EQ(readBytes(path).size(), 7 + messageFileBufferSize);
-    closeMessageFile();
     EXPECT_EQ(readBytes(path), "short\r\n" + std::string(600, 'x') + "\r\n");
+    writeFileLine("next");
+    closeMessageFile();
+    EXPECT_EQ(readBytes(path), "short\r\n" + std::string(600, 'x') + "\r\nnext\r\n");
 }
 
 TEST(FileNameTest, NamesAreCheckedInOrder)
@@ -238,24 +237,20 @@ TEST_F(MessageFileTest, FullDiskEndsTheRunWithDiskFull)
 {
     std::string path = dir.file("full.txt");
     setEndHook(printScreenAndExit);
-    // A full buffer that does not fit: the write fails inside writeFileLine.
-    EXPECT_EXIT(
-        {
-            openMessageFile(path);
-            limitResource(RLIMIT_FSIZE, 100);
-            writeFileLine(std::string(600, 'x'));
-        },
-        ExitedWithCode(exitFatal), reportRow(4, "Disk full"));
-    EXPECT_EQ(readBytes(path), std::string(100, 'x'));
-    // A saved record that does not fit: the flush after it fails.
-    EXPECT_EXIT(
-        {
-            openMessageFile(path);
-            limitResource(RLIMIT_FSIZE, 105);
-            writeFileLine("0123456789");
-            flushMessageFile();
-        },
-        ExitedWithCode(exitFatal), reportRow(4, "Disk full"));
+    // A record that does not fit fails at its flush and leaves nothing of it.
+    const std::string before[] = {"", std::string(98, 'x') + "\r\n"};
+    for (const std::string& old : before) {
+        writeBytes(path, old);
+        EXPECT_EXIT(
+            {
+                openMessageFile(path);
+                limitResource(RLIMIT_FSIZE, 105);
+                writeFileLine(std::string(old.empty() ? 600 : 10, 'y'));
+                flushMessageFile();
+            },
+            ExitedWithCode(exitFatal), reportRow(4, "Disk full"));
+        EXPECT_EQ(readBytes(path), old);
+    }
     setEndHook(nullptr);
 }
 

@@ -12,12 +12,6 @@ std::string extendedText(uint8_t scanCode)
     return std::string{'\0', static_cast<char>(scanCode)};
 }
 
-// The input has gone or a signal arrived: nothing more can be typed.
-[[noreturn]] void endForInput(InputStatus input)
-{
-    endProgram(exitStatusFor(input));
-}
-
 }  // namespace
 
 void clearScreen()
@@ -81,25 +75,25 @@ void writeGlyphLine(std::string_view text)
 Key waitKey()
 {
     KeyRead read = nextKey(true);
-    if (!read.key) endForInput(read.input);
+    if (!read.key) endForLostInput(read.input);
     return *read.key;
 }
 
 std::optional<Key> takeWaitingKey()
 {
     KeyRead read = nextKey(false);
-    if (read.input != inputOpen) endForInput(read.input);
+    if (read.input != inputOpen) endForLostInput(read.input);
     return read.key;
 }
 
 void waitUntilKeyWaiting()
 {
-    if (InputStatus input = waitForQueuedKey(); input != inputOpen) endForInput(input);
+    if (InputStatus input = waitForQueuedKey(); input != inputOpen) endForLostInput(input);
 }
 
 void discardTypeAhead()
 {
-    if (InputStatus input = dropTypeAhead(); input != inputOpen) endForInput(input);
+    if (InputStatus input = dropTypeAhead(); input != inputOpen) endForLostInput(input);
 }
 
 std::string readKey()

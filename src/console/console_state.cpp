@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "console/recovery.h"
 #include "edges/file_channel.h"
 #include "edges/process_end.h"
 #include "edges/sound.h"
@@ -58,6 +59,7 @@ void resetRun()
     c.stats = {};
     resetProcessEnd();
     closeChannelQuietly();
+    setUnsavedWorkSource(nullptr);
     recordedTones().clear();
 }
 

@@ -10,6 +10,7 @@
 #include <poll.h>
 
 #include "console/console_state.h"
+#include "console/recovery.h"
 #include "edges/file_channel.h"
 #include "edges/sound.h"
 
@@ -35,9 +36,12 @@ void pauseBriefly()
     writePlainGlyphs(m, hitAnyKey);
     presentScreen();
     pauseBriefly();
-    if (InputStatus input = dropTypeAhead(); input != inputOpen) endProgram(exitStatusFor(input));
-    if (KeyRead read = nextKey(true); !read.key) endProgram(exitStatusFor(read.input));
+    if (InputStatus input = dropTypeAhead(); input != inputOpen) endForLostInput(input);
+    if (KeyRead read = nextKey(true); !read.key) endForLostInput(read.input);
     plainLineEnd(m);
+    // A failure ends the run with the message perhaps unsaved; a break is
+    // the operator's own choice, like leaving through the menu.
+    if (status == exitFatal) saveUnsavedWork();
     endProgram(status);
 }
 
@@ -58,6 +62,12 @@ std::string fatalAddress(std::source_location where)
 void endProgram(int status)
 {
     endProcess(status, presentScreen);
+}
+
+void endForLostInput(InputStatus input)
+{
+    saveUnsavedWork();
+    endProgram(exitStatusFor(input));
 }
 
 void fatalError(std::string_view message, std::source_location where)

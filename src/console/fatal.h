@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "edges/process_end.h"
+#include "model/console_io.h"
 
 // Writes the fatal report below the cursor, closes the message file, stops
-// the tones, waits for a key and ends the run with exitFatal.
+// the tones, waits for a key, writes unsaved work to a recovery file and
+// ends the run with exitFatal.
 [[noreturn]] void fatalError(std::string_view message,
                              std::source_location where = std::source_location::current());
 
@@ -26,3 +28,8 @@ std::string fatalAddress(std::source_location where);
 // failure on the way that ends the run again ends the process at once
 // with the first status.
 [[noreturn]] void endProgram(int status);
+
+// The input has gone or a termination signal arrived: nothing more can be
+// typed. Unsaved work goes to a recovery file, then the run ends with the
+// status for `input`.
+[[noreturn]] void endForLostInput(InputStatus input);

@@ -32,6 +32,11 @@ void flushMessageFile(std::source_location where)
     failOn(flushChannel(), where);
 }
 
+void writeLogOffLine(std::string_view text, std::source_location where)
+{
+    failOn(writeChannelLogOff(text), where);
+}
+
 void closeMessageFile(std::source_location where)
 {
     failOn(closeChannel(), where);

@@ -8,7 +8,9 @@
 
 void openMessageFile(std::string_view name, std::source_location where = std::source_location::current());
 void writeFileLine(std::string_view text, std::source_location where = std::source_location::current());
-// Writes the buffer and syncs the file to disk.
+// Appends the record written since the last flush, whole, and syncs it.
 void flushMessageFile(std::source_location where = std::source_location::current());
+// Appends the log-off line, unless the file ends with one already.
+void writeLogOffLine(std::string_view text, std::source_location where = std::source_location::current());
 void closeMessageFile(std::source_location where = std::source_location::current());
 bool messageFileOpen();

@@ -1,13 +1,13 @@
-// The message-file channel: the one file the program writes, opened for
-// appending, written line by line through a 512-byte buffer. Every
-// operation gives 0 or the system's error number; the console turns a
-// refusal into the fatal report.
+// The message-file channel: the one file the program writes. The lines of
+// a record are gathered and appended whole at the flush; each append
+// follows the file's name and takes its lock. Every operation gives 0 or
+// the system's error number; the console turns a refusal into the fatal
+// report.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
-
-inline constexpr std::size_t messageFileBufferSize = 512;
 
 // The message for a name refused before any file is touched, if any.
 std::optional<std::string_view> checkFileName(std::string_view name);
@@ -16,15 +16,18 @@ std::optional<std::string_view> checkFileName(std::string_view name);
 // writing, syncing or closing the file.
 std::string_view fileErrorMessage(int error);
 
-// Opens (or creates) the file and finds its append position, closing a
-// file that is open first. A name that exists but is no plain file gives
-// EISDIR for a directory and ENODEV for anything else.
+// Opens (or creates) the file, closing a file that is open first. A name
+// that exists but is no plain file gives EISDIR for a directory and ENODEV
+// for anything else.
 [[nodiscard]] int openChannel(std::string_view name);
-// Buffers the text and a CR LF; a full buffer is written on the way.
-// EBADF when no file is open.
+// Adds the text and a CR LF to the record being gathered; nothing reaches
+// the file yet. EBADF when no file is open.
 [[nodiscard]] int writeChannelLine(std::string_view text);
-// Writes the buffer and syncs the file to disk; 0 when no file is open.
+// Appends the gathered record whole and syncs it to disk; on a failure the
+// file is left as it was. 0 when nothing is gathered or no file is open.
 [[nodiscard]] int flushChannel();
+// Flushes, then appends the log-off line unless the file ends with one.
+[[nodiscard]] int writeChannelLogOff(std::string_view line);
 // Flushes and closes. On a refusal of the flush the file stays open.
 [[nodiscard]] int closeChannel();
 bool channelOpen();
@@ -33,3 +36,7 @@ bool channelOpen();
 // way; true when everything reached the file. Safe to call when no file is
 // open, and more than once.
 bool closeChannelQuietly();
+
+// Writes `bytes` to a new recovery file beside the message file (see
+// writeRecoveryFile) and gives its name. EBADF when no file was opened.
+[[nodiscard]] int writeChannelRecovery(std::string_view bytes, std::string& usedName);

@@ -1,6 +1,7 @@
 #include "edges/process_end.h"
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 #include "edges/file_channel.h"
@@ -16,6 +17,7 @@ struct EndState {
     EndHook hook = nullptr;
     EndStage stage = EndStage::running;
     int status = 0;  // of the end under way
+    std::string note;  // for standard error after the terminal is restored
 };
 
 EndState endState;
@@ -24,7 +26,13 @@ EndState endState;
 
 void setEndHook(EndHook hook) { endState.hook = hook; }
 
-void resetProcessEnd() { endState.stage = EndStage::running; }
+void setExitNote(std::string note) { endState.note = std::move(note); }
+
+void resetProcessEnd()
+{
+    endState.stage = EndStage::running;
+    endState.note.clear();
+}
 
 bool beginFinalReport()
 {
@@ -55,6 +63,7 @@ void endProcess(int status, void (*showLastFrame)())
     }
     if (showLastFrame) showLastFrame();
     restoreTerminal();
+    if (!e.note.empty()) std::fprintf(stderr, "%s\n", e.note.c_str());
     std::fflush(nullptr);
     // No static destructors: a background thread must not hold up the end.
     _exit(status);

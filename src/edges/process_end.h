@@ -2,6 +2,8 @@
 // twice, and the one sequence every end goes through.
 #pragma once
 
+#include <string>
+
 inline constexpr int exitNormal = 0;
 inline constexpr int exitFatal = 1;
 inline constexpr int exitBreak = 130;
@@ -27,3 +29,7 @@ void resetProcessEnd();
 // return.
 using EndHook = void (*)(int status);
 void setEndHook(EndHook hook);
+
+// A line for standard error once the terminal is restored at the end (a
+// note that would otherwise be drawn over or cleared).
+void setExitNote(std::string note);

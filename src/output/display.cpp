@@ -4,6 +4,7 @@
 #include "console/message_file.h"
 #include "model/message_record.h"
 #include "output/preamble.h"
+#include "output/unsaved_work.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ void saveRecord(Workspace& ws, const MessageRecord& record)
 {
     for (const std::string& line : record.lines) writeFileLine(line);
     flushMessageFile();
+    markWorkSaved(ws);
     ws.profile.messageNumber += 1;
 }
 

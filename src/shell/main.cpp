@@ -10,7 +10,9 @@
 #include "check/check_command.h"
 #include "console/console.h"
 #include "console/fatal.h"
+#include "console/recovery.h"
 #include "edges/terminal.h"
+#include "output/unsaved_work.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
@@ -35,6 +37,15 @@ constexpr const char* usageText =
     "                 zip, state, city, check, text groups, whether it has\n"
     "                 an error; then the log-off lines\n";
 
+// The run's one Workspace, for the recovery of unsaved work at an abrupt end.
+Workspace* runWorkspace = nullptr;
+
+std::string unsavedWork()
+{
+    if (!runWorkspace || !hasUnsavedWork(*runWorkspace)) return {};
+    return unsavedRecordBytes(*runWorkspace);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -58,6 +69,8 @@ int main(int argc, char** argv)
     }
     installConsoleIo(std::move(terminal.io));
     Workspace ws = makeWorkspace();
+    runWorkspace = &ws;
+    setUnsavedWorkSource(unsavedWork);
     showTitleScreen();
     if (!confirmDateTime()) endProgram(exitNormal);
     runOperatorSetup(ws);

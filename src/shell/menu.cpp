@@ -64,7 +64,7 @@ void leaveProgram()
     moveCursor(9, 10);
     writeLine("file enter the letter B otherwise just press the RETURN.");
     const std::string answer = promptLine();
-    if (answer == "B" || answer == "b") writeFileLine("B");
+    if (answer == "B" || answer == "b") writeLogOffLine("B");
     closeMessageFile();
     clearScreen();
     endProgram(exitNormal);

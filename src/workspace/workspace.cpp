@@ -6,6 +6,7 @@ Workspace makeWorkspace()
     for (int n = 1; n <= textLineCount; ++n)
         ws.text[n].assign(textLineLength, ' ');
     ws.header[toPhone] = phoneDefault;
+    ws.saved = SavedWork{ws.header, ws.text};
     return ws;
 }
 

@@ -39,6 +39,13 @@ struct OperatorProfile {
     std::string editorTitle;       // blank + file name + blank
 };
 
+// The header and text as the last save wrote them, or as the run started
+// before any save: what an abrupt end would lose is what differs.
+struct SavedWork {
+    std::array<std::string, headerFieldCount + 1> header;
+    std::array<std::string, textLineCount + 1> text;
+};
+
 struct Workspace {
     OperatorProfile profile;
     std::array<std::string, headerFieldCount + 1> header;  // [1..14]
@@ -46,6 +53,7 @@ struct Workspace {
     int cursorRow = 0;
     int cursorCol = 0;
     std::string lastKey;  // one character, or 0 + scan code for an extended key
+    SavedWork saved;
 };
 
 // A workspace in the state a run starts with: every text line 78 blanks,

@@ -36,9 +36,10 @@ std::string terminalPath(const Session& s)
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
-// Echo and line editing are back on, and the leave sequence was sent last:
-// autowrap on and the cursor shown.
-void expectTerminalRestored(const Session& s, const std::string& device)
+// Echo and line editing are back on, and the leave sequence was sent last
+// (but for the note naming a recovery file): autowrap on and the cursor
+// shown.
+void expectTerminalRestored(const Session& s, const std::string& device, std::string_view note = "")
 {
     int fd = open(device.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0) << device;
@@ -47,7 +48,11 @@ void expectTerminalRestored(const Session& s, const std::string& device)
     close(fd);
     EXPECT_TRUE(settings.c_lflag & ECHO);
     EXPECT_TRUE(settings.c_lflag & ICANON);
-    const std::string& raw = s.rawOutput();
+    std::string raw = s.rawOutput();
+    if (!note.empty()) {
+        EXPECT_TRUE(raw.ends_with(std::string(note) + "\r\n")) << "no note at the end";
+        raw.resize(raw.size() - note.size() - 2);
+    }
     EXPECT_GT(raw.rfind("\x1b[?7h"), raw.rfind("\x1b[?7l"));
     EXPECT_TRUE(raw.ends_with("\x1b[?25h\x1b" "7\x1b[r\x1b" "8")) << "no leave sequence at the end";
 }
@@ -106,7 +111,10 @@ TEST(FaultsE2eTest, TerminationSignalsInTheEditorAndInLineEntryKeepTheSavesAndRe
         kill(s.pid(), c.signal);
         EXPECT_EQ(s.waitForExit(), exitedWith(128 + c.signal)) << s.screenDump();
         ASSERT_NO_FATAL_FAILURE(expectEarlierAndSavedRecords(s, 1));
-        ASSERT_NO_FATAL_FAILURE(expectTerminalRestored(s, device));
+        // The half line typed after the save is kept in a recovery file.
+        const std::string note = c.inEditor ? "tarvo: the unsaved message was written to msgs.txt.save" : "";
+        EXPECT_EQ(s.fileBytes("msgs.txt.save").has_value(), c.inEditor);
+        ASSERT_NO_FATAL_FAILURE(expectTerminalRestored(s, device, note));
     }
 }
 

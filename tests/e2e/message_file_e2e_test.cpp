@@ -60,11 +60,13 @@ TEST_F(MessageFileE2eTest, HangupRightAfterASaveLeavesTheRecordInTheFile)
 
     kill(s.pid(), SIGHUP);
     EXPECT_EQ(s.waitForExit(), exitedWith(128 + SIGHUP)) << s.screenDump();
+    // The earlier run's log-off line stays last, the padding is written over.
     std::string bytes = s.fileBytes("msgs.txt").value_or("");
-    EXPECT_EQ(bytes.substr(0, 3), "B\r\n");
+    EXPECT_EQ(bytes.substr(0, 3), "ST ") << bytes;
     EXPECT_EQ(bytes.find('\x1A'), std::string::npos);
-    EXPECT_NE(bytes.find("ST "), std::string::npos) << bytes;
-    EXPECT_EQ(bytes.substr(bytes.size() - 5), "/EX\r\n") << bytes;
+    EXPECT_EQ(bytes.find("B\r\n"), bytes.size() - 3) << bytes;
+    EXPECT_TRUE(bytes.ends_with("/EX\r\nB\r\n")) << bytes;
+    EXPECT_EQ(s.fileNames(), std::vector<std::string>{"msgs.txt"});  // nothing unsaved to recover
 }
 
 }  // namespace

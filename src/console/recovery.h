@@ -1,0 +1,16 @@
+// Unsaved work at an end the operator did not choose (the terminal gone, a
+// termination signal, a fatal error): written to a recovery file beside
+// the message file rather than lost.
+#pragma once
+
+#include <string>
+
+// What a save would write for the operator's unsaved work at this moment,
+// or an empty text when there is none. Installed by the program's shell.
+using UnsavedWorkSource = std::string (*)();
+void setUnsavedWorkSource(UnsavedWorkSource source);
+
+// Writes the unsaved work, if any, to a new recovery file and leaves a
+// note naming it (or saying why it failed) for standard error once the
+// terminal is restored. Only the first call of a run does anything.
+void saveUnsavedWork();
