@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/keys.h"
+#include "model/keys.h"
 
 namespace {
 

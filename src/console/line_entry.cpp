@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/conversion.h"
+#include "model/conversion.h"
 #include "console/fatal.h"
 
 namespace {
@@ -52,23 +52,27 @@ void addSegment(EntryView& view, ScreenModel& m)
         view.rows.push_back(last + 1);
         return;
     }
-    m.row = windowRows;
+    placeCursor(m, windowRows, 1);
     lineEnd(m);
     for (int& row : view.rows)
         if (row <= windowRows) --row;
     view.rows.push_back(windowRows);
 }
 
-Cell& cellFor(EntryView& view, ScreenModel& m, std::size_t index)
+// A line is at most five rows, so its rows never leave the window; a cell
+// on a row that did would change nothing.
+// Adds the rows the cell of line index `index` needs; gives its place.
+CellPlace reachLineCell(EntryView& view, ScreenModel& m, std::size_t index)
 {
     CellPlace place = placeOf(view, index);
     while (view.rows.size() <= place.segment) addSegment(view, m);
-    int row = view.rows[place.segment];
-    // A line is at most five rows, so its rows never leave the window; the
-    // guard keeps a broken invariant from writing outside the model.
-    static Cell offScreen;
-    if (row < 1) return offScreen;
-    return cellAt(m, row, place.col);
+    return place;
+}
+
+void putLineCell(EntryView& view, ScreenModel& m, std::size_t index, uint8_t ch)
+{
+    CellPlace place = reachLineCell(view, m, index);
+    putCell(m, view.rows[place.segment], place.col, ch);
 }
 
 // Shows the line from its start cell, blanks what was removed from its end
@@ -76,23 +80,23 @@ Cell& cellFor(EntryView& view, ScreenModel& m, std::size_t index)
 void drawLine(EntryView& view, const EntryLine& line)
 {
     ScreenModel& m = screenModel();
-    cellFor(view, m, line.text.size());  // the cursor may stand just past the end
+    (void)reachLineCell(view, m, line.text.size());  // the cursor may stand just past the end
     for (std::size_t i = 0; i < line.text.size(); ++i)
-        cellFor(view, m, i) = Cell{static_cast<uint8_t>(line.text[i]), m.attr};
-    for (std::size_t i = line.text.size(); i < view.drawn; ++i) cellFor(view, m, i) = Cell{' ', m.attr};
+        putLineCell(view, m, i, static_cast<uint8_t>(line.text[i]));
+    for (std::size_t i = line.text.size(); i < view.drawn; ++i) putLineCell(view, m, i, ' ');
     view.drawn = line.text.size();
     CellPlace cursor = placeOf(view, line.pos);
-    m.row = view.rows[cursor.segment];
-    m.col = cursor.col;
-    m.entryCursor = line.insert ? EntryCursor::halfBlock : EntryCursor::underline;
+    placeCursor(m, view.rows[cursor.segment], cursor.col);
+    setEntryCursor(m, line.insert ? EntryCursor::halfBlock : EntryCursor::underline);
 }
 
 bool isTypeable(Key key)
 {
     if (key.kind != Key::character) return false;
     switch (key.code) {
-    case 1: case 4: case 15: case 16: case 17: case 19:
-    case 22: case 23: case 24: case 25: case 26: return true;
+    case ascii::ctrl('A'): case ascii::ctrl('D'): case ascii::ctrl('O'): case ascii::ctrl('P'):
+    case ascii::ctrl('Q'): case ascii::ctrl('S'): case ascii::ctrl('V'): case ascii::ctrl('W'):
+    case ascii::ctrl('X'): case ascii::ctrl('Y'): case ascii::ctrl('Z'): return true;
     default: return key.code >= 32;
     }
 }
@@ -149,21 +153,21 @@ enum class Action {
 Action actionForCharacter(uint8_t code)
 {
     switch (code) {
-    case 2: return Action::wordLeft;
-    case 3: return Action::breakEntry;
-    case 5: return Action::eraseToEnd;
-    case 6: return Action::wordRight;
-    case 8: return Action::backspace;
-    case 9: return Action::tab;
-    case 10: return Action::lineFeed;
-    case 11: return Action::home;
-    case 13: return Action::accept;
-    case 14: return Action::end;
-    case 18: return Action::toggleInsert;
-    case 20: return Action::toggleLegend;
-    case 21: case 27: return Action::eraseLine;
-    case 28: return Action::right;
-    case 29: return Action::left;
+    case ascii::ctrl('B'): return Action::wordLeft;
+    case ascii::ctrl('C'): return Action::breakEntry;
+    case ascii::ctrl('E'): return Action::eraseToEnd;
+    case ascii::ctrl('F'): return Action::wordRight;
+    case ascii::backspace: return Action::backspace;
+    case ascii::tab: return Action::tab;
+    case ascii::lineFeed: return Action::lineFeed;
+    case ascii::home: return Action::home;
+    case ascii::carriageReturn: return Action::accept;
+    case ascii::ctrl('N'): return Action::end;
+    case ascii::ctrl('R'): return Action::toggleInsert;
+    case ascii::ctrl('T'): return Action::toggleLegend;
+    case ascii::ctrl('U'): case ascii::escape: return Action::eraseLine;
+    case ascii::cursorRight: return Action::right;
+    case ascii::cursorLeft: return Action::left;
     default: return Action::refuse;
     }
 }
@@ -226,7 +230,7 @@ void backspace(EntryLine& line)
         return true;
     case Action::tab: return typeChars(line, std::string(8 - line.pos % 8, ' '));
     case Action::toggleInsert: line.insert = !line.insert; return true;
-    case Action::toggleLegend: screenModel().legendOn = !screenModel().legendOn; return true;
+    case Action::toggleLegend: setLegend(screenModel(), !screenModel().legendOn); return true;
     case Action::none: return true;
     default: break;
     }
@@ -260,7 +264,7 @@ void backspace(EntryLine& line)
     line.pos = line.text.size();
     drawLine(view, line);
     discardTypeAhead();
-    screenModel().entryCursor = EntryCursor::none;
+    setEntryCursor(screenModel(), EntryCursor::none);
     writeText("*Break*");
     breakProgram();
 }
@@ -288,7 +292,7 @@ std::string readEntryLine()
         if (!done) beep();
         drawLine(view, line);
     }
-    m.entryCursor = EntryCursor::none;
+    setEntryCursor(m, EntryCursor::none);
     lineEnd(m);
     return line.text;
 }

@@ -9,7 +9,7 @@
 // thread is a poll(2) with a relative timeout (or none), and it wakes
 // through an eventfd, so a stalled device or a faked clock never holds the
 // program.
-#include "console/sound.h"
+#include "edges/sound.h"
 
 // For the types and constants only; the functions come from dlsym.
 #include <alsa/asoundlib.h>

@@ -1,4 +1,4 @@
-#include "output/message_record.h"
+#include "model/message_record.h"
 
 #include <algorithm>
 #include <cctype>

@@ -14,12 +14,12 @@
 //   Shift-Tab           ESC [ Z
 //   keypad (appl. mode) ESC O M (Enter), ESC O j..y and ESC O X (* + , - . / 0-9 =)
 //   Alt keys            ESC letter, ESC digit, ESC -, ESC =
-#include "console/keys.h"
+#include "model/keys.h"
 
 #include <map>
 #include <string>
 
-#include "console/cp437.h"
+#include "model/cp437.h"
 
 namespace {
 
