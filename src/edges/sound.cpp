@@ -11,6 +11,8 @@
 // program.
 #include "edges/sound.h"
 
+#include "model/number_text.h"
+
 // For the types and constants only; the functions come from dlsym.
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
@@ -19,7 +21,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -495,7 +496,7 @@ bool tonesFinished(const SoundState& s)
 // whole number the program takes from a real.
 int toneSteps(float duration)
 {
-    double n = std::nearbyint(static_cast<double>(duration) * 22.0);
+    double n = roundToEven(static_cast<double>(duration) * 22.0);
     if (!(n > 0)) return 0;
     if (n > 65535) n = 65535;
     long steps = static_cast<long>(n) + static_cast<long>(n) / 2;
