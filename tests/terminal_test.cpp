@@ -34,7 +34,7 @@ struct Pty {
     {
         winsize size{25, 80, 0, 0};
         if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty failed";
-        resetConsole();
+        resetRun();
         useRecordingSound();
     }
     ~Pty()
@@ -192,6 +192,26 @@ TEST(Terminal, BellIsWritten)
     pty.start();
     beep();
     EXPECT_TRUE(pty.outputContains("\a"));
+}
+
+// The terminal's key read only reports what ended the input; the console
+// decides what happens next.
+TEST(Terminal, SignalAndLostInputComeBackAsTheReadsStatus)
+{
+    std::deque<Key> keys;
+    {
+        Pty pty;
+        pty.drainOutput();
+        pty.start();
+        raise(SIGTERM);
+        EXPECT_EQ(installedConsoleIo().readKeys(keys, true), inputSignalled(SIGTERM));
+    }
+    Pty pty;
+    pty.start();
+    close(pty.master);
+    pty.master = -1;
+    EXPECT_EQ(installedConsoleIo().readKeys(keys, true), inputGone);
+    EXPECT_TRUE(keys.empty());
 }
 
 TEST(TerminalDeathTest, EndOfInputEndsTheRun)

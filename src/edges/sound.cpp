@@ -166,7 +166,7 @@ struct SoundState {
     std::string libraryName = defaultSoundLibrary;
     std::unique_ptr<std::thread> thread;
     pid_t threadOwner = 0;
-    bool exitHandlerInstalled = false;
+    std::vector<Tone> recorded;  // while recording, for tests
 };
 
 // Never destroyed: the sound thread may still use it while static objects
@@ -472,10 +472,6 @@ void ensureDevice(SoundState& s)
     s.device = Device::opening;
     s.threadOwner = getpid();
     s.thread = std::make_unique<std::thread>(runSoundThread, s.libraryName, s.deviceName);
-    if (!s.exitHandlerInstalled) {
-        s.exitHandlerInstalled = true;
-        std::atexit(closeSoundDevice);
-    }
 }
 
 bool mayQueue(const SoundState& s)
@@ -533,7 +529,7 @@ void queueTone(Tone tone)
     SoundState& s = sound();
     std::unique_lock lock(s.mutex);
     if (s.recording) {
-        recordedTones().push_back(tone);
+        s.recorded.push_back(tone);
         return;
     }
     ensureDevice(s);
@@ -576,8 +572,7 @@ void useRecordingSound()
 
 std::vector<Tone>& recordedTones()
 {
-    static std::vector<Tone> tones;
-    return tones;
+    return sound().recorded;
 }
 
 void useSoundDevice(const char* name)

@@ -271,8 +271,6 @@ TerminalStart fail(const std::string& message)
     return TerminalStart{false, message, {}};
 }
 
-void restoreAtExit() { restoreTerminal(); }
-
 }  // namespace
 
 TerminalStart startTerminal(int inFd, int outFd)
@@ -293,9 +291,6 @@ TerminalStart startTerminal(int inFd, int outFd)
         return fail(std::string("cannot put the terminal into raw mode: ") + std::strerror(errno));
     t.saved = saved;
     t.termiosSaved = true;
-
-    static bool atExitRegistered = false;
-    if (!atExitRegistered) atExitRegistered = std::atexit(restoreAtExit) == 0;
 
     t.inFd = inFd;
     t.outFd = outFd;

@@ -7,13 +7,12 @@
 #include <string>
 
 #include "console/console.h"
+#include "model/keys.h"
 
 namespace {
 
-constexpr char backspaceKey = 8;
-constexpr char returnKey = 13;
-
-int fieldRow(const Workspace& ws) { return ws.cursorRow + 2; }
+constexpr char backspaceKey = ascii::backspace;
+constexpr char returnKey = ascii::carriageReturn;
 
 // Keys that cannot stand in a cell of the row as what they are. readKey gives
 // 0 for an arrow or function key, which means nothing in a field; the others
@@ -24,15 +23,15 @@ bool showsAsGlyph(char key)
 {
     switch (static_cast<uint8_t>(key)) {
     case 0:
-    case 7:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 28:
-    case 29:
-    case 30:
-    case 31: return false;
+    case ascii::bell:
+    case ascii::tab:
+    case ascii::lineFeed:
+    case ascii::home:
+    case ascii::formFeed:
+    case ascii::cursorRight:
+    case ascii::cursorLeft:
+    case ascii::cursorUp:
+    case ascii::cursorDown: return false;
     default: return true;
     }
 }
@@ -42,7 +41,7 @@ bool showsAsGlyph(char key)
 // holds when the entry is refused.
 void restoreStoredValue(const Workspace& ws)
 {
-    int row = fieldRow(ws);
+    int row = fieldRow(ws.cursorRow);
     moveCursor(row, fieldValueColumn);
     writeText(ws.header[static_cast<std::size_t>(ws.cursorRow)]);
     moveCursor(row, fieldValueColumn);
@@ -50,7 +49,7 @@ void restoreStoredValue(const Workspace& ws)
 
 void eraseLastCharacter(Workspace& ws, FieldEntryState& state)
 {
-    int row = fieldRow(ws);
+    int row = fieldRow(ws.cursorRow);
     moveCursor(row, ws.cursorCol - 1);
     writeText(" ");
     --ws.cursorCol;
@@ -60,14 +59,14 @@ void eraseLastCharacter(Workspace& ws, FieldEntryState& state)
 
 void clearOldValue(const Workspace& ws, const FieldEntryState& state)
 {
-    moveCursor(fieldRow(ws), ws.cursorCol);
+    moveCursor(fieldRow(ws.cursorRow), ws.cursorCol);
     writeLine(std::string(static_cast<std::size_t>(state.oldValueWidth), ' '));
 }
 
 void appendCharacter(Workspace& ws, FieldEntryState& state, char key)
 {
     state.entryBuffer.push_back(key);
-    moveCursor(fieldRow(ws), ws.cursorCol);
+    moveCursor(fieldRow(ws.cursorRow), ws.cursorCol);
     writeText(std::string(1, key));
     ++ws.cursorCol;
 }

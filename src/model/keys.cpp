@@ -183,9 +183,6 @@ Decoded lookUp(std::string_view bytes, std::size_t length)
     return it != table.end() ? keyOf(it->second, length) : drop(length);
 }
 
-// ESC [ parameters intermediates final. A byte outside the grammar ends
-// the sequence before it: what came so far is dropped and that byte is
-// decoded on its own.
 // Skips the bytes from `i` on that lie in lo..hi.
 std::size_t skipBytes(std::string_view bytes, std::size_t i, uint8_t lo, uint8_t hi)
 {
@@ -202,6 +199,9 @@ Decoded decodeFinalByte(std::string_view bytes, std::size_t i, bool moreMayCome)
     return lookUp(bytes, i + 1);
 }
 
+// ESC [ parameters intermediates final. A byte outside the grammar ends
+// the sequence before it: what came so far is dropped and that byte is
+// decoded on its own.
 Decoded decodeControlSequence(std::string_view bytes, bool moreMayCome)
 {
     std::size_t parametersEnd = skipBytes(bytes, 2, 0x30, 0x3f);
@@ -232,7 +232,7 @@ Decoded decodeControlString(std::string_view bytes, bool moreMayCome)
 {
     if (bytes.size() == 2 && !moreMayCome) return lookUp(bytes, 2);
     for (std::size_t i = 2; i < bytes.size(); ++i) {
-        if (byteAt(bytes, i) == 0x07) return drop(i + 1);
+        if (byteAt(bytes, i) == ascii::bell) return drop(i + 1);
         if (byteAt(bytes, i) != esc) continue;
         if (i + 1 == bytes.size()) return unfinished(bytes, moreMayCome, maxControlString);
         return drop(byteAt(bytes, i + 1) == '\\' ? i + 2 : i);
@@ -300,8 +300,8 @@ Decoded decodeKey(std::string_view bytes, bool moreMayCome)
     if (bytes.empty()) return needMore();
     uint8_t first = byteAt(bytes, 0);
     if (first == esc) return decodeEscape(bytes, moreMayCome);
-    if (first == 0x00) return keyOf(extKey(3), 1);  // Ctrl-2
-    if (first == 0x7f || first == 0x08) return keyOf(charKey(8), 1);
+    if (first == 0x00) return keyOf(extKey(scan::ctrl2), 1);
+    if (first == ascii::del || first == ascii::backspace) return keyOf(charKey(ascii::backspace), 1);
     if (first < 0x80) return keyOf(charKey(first), 1);
     return decodeUtf8(bytes, moreMayCome);
 }

@@ -1,7 +1,6 @@
 #include "model/message_record.h"
 
-#include <algorithm>
-#include <cctype>
+#include "model/text.h"
 
 namespace {
 
@@ -14,9 +13,7 @@ void addIfNotBlank(std::vector<std::string>& lines, const std::string& value)
 
 bool startsWithCommand(const std::string& line, std::string_view command)
 {
-    if (line.size() < command.size()) return false;
-    return std::equal(command.begin(), command.end(), line.begin(),
-                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); });
+    return equalsIgnoringCase(std::string_view(line).substr(0, command.size()), command);
 }
 
 }  // namespace
