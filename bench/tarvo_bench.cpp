@@ -162,46 +162,51 @@ double idleCpuMs(Session& s, int seconds)
     return static_cast<double>(after - before) / 1e6;
 }
 
-// The cycles the dynamic loader spent before `main` of `program --version`,
-// as it reports them on standard error; -1 when it reports nothing.
-long long loaderCyclesOnce(const std::string& program)
+// This process's environment, with the loader told to report its statistics.
+std::vector<std::string> loaderStatisticsEnvironment()
+{
+    std::vector<std::string> env{"LD_DEBUG=statistics"};
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("LD_DEBUG=")) env.emplace_back(*e);
+    return env;
+}
+
+// What `program --version` writes on standard error with that environment;
+// empty when it cannot be started.
+std::string loaderReport(const std::string& program)
 {
     int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return -1;
+    if (pipe2(out, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> env{"LD_DEBUG=statistics"};
-    for (char** e = environ; *e; ++e)
-        if (!std::string_view(*e).starts_with("LD_DEBUG")) env.emplace_back(*e);
+    std::vector<std::string> env = loaderStatisticsEnvironment();
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string arg0 = program, arg1 = "--version";
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
     pid_t pid = -1;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     std::string report;
     char buffer[4096];
-    for (ssize_t got; spawned == 0 && (got = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
+    for (ssize_t got; spawned && (got = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
     close(out[0]);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (spawned) waitpid(pid, nullptr, 0);
+    return report;
+}
+
+// The cycles the dynamic loader spent before `main`, as it reports them
+// itself; -1 when it reports nothing.
+long long loaderCyclesOnce(const std::string& program)
+{
+    const std::string report = loaderReport(program);
     const std::string_view key = "total startup time in dynamic loader:";
     std::size_t at = report.find(key);
     return at == std::string::npos ? -1 : std::atoll(report.c_str() + at + key.size());
-}
-
-double loaderCycles(const std::string& program, int starts)
-{
-    Samples cycles;
-    for (int i = 0; i < starts; ++i)
-        if (long long c = loaderCyclesOnce(program); c >= 0) cycles.push_back(static_cast<double>(c));
-    return cycles.empty() ? -1 : median(cycles);
 }
 
 // The same line typed into both editors: past tarvo's bell at column 74.
@@ -409,16 +414,27 @@ private:
     }
 };
 
-// Loader cycles of both programs, the starts of each interleaved.
+void addSample(Samples& samples, long long value)
+{
+    if (value >= 0) samples.push_back(static_cast<double>(value));
+}
+
+void recordMedian(Results& results, const std::string& figure, const Samples& samples)
+{
+    if (!samples.empty()) results.perRun[figure].push_back(median(samples));
+}
+
+// Loader cycles of the program and, unless it is empty, nano, the starts of
+// the two interleaved so both see the same load.
 void measureLoaders(const Options& options, Results& results)
 {
     Samples own, nano;
     for (int i = 0; i < loaderStartsPerRun; ++i) {
-        own.push_back(loaderCycles(options.program, 1));
-        nano.push_back(loaderCycles(options.nano, 1));
+        addSample(own, loaderCyclesOnce(options.program));
+        if (!options.nano.empty()) addSample(nano, loaderCyclesOnce(options.nano));
     }
-    results.perRun["dynamic loader cycles before main"].push_back(median(own));
-    results.perRun["nano: dynamic loader cycles before main"].push_back(median(nano));
+    recordMedian(results, "dynamic loader cycles before main", own);
+    recordMedian(results, "nano: dynamic loader cycles before main", nano);
 }
 
 struct Budget {
@@ -556,15 +572,9 @@ int main(int argc, char** argv)
             break;
         }
         ++done;
-        if (options.nano.empty()) {
-            results.perRun["dynamic loader cycles before main"].push_back(loaderCycles(options.program, loaderStartsPerRun));
-            continue;
-        }
-        NanoRun nano(options, results);
-        if (!nano.go()) {
+        if (!options.nano.empty() && !NanoRun(options, results).go()) {
             std::fprintf(stderr, "nano in run %d stopped: %s\n", i + 1, results.failure.c_str());
             options.nano.clear();
-            continue;
         }
         measureLoaders(options, results);
     }
