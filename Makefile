@@ -59,7 +59,8 @@ fuzz: deps
 fuzz-long:
 	$(MAKE) fuzz FUZZ_SECONDS=600
 
-# The wire and machine figures of the built program against their budgets:
+# The wire and machine figures of the built program against their budgets,
+# and its start-up, memory and loader figures beside nano's as ratios:
 # about two minutes (two idle stretches of 10 s in each of 5 runs). Not part
 # of `make test`; `make bench BENCH_ARGS="--runs 3 --idle 1"` is a quick look.
 BENCH_ARGS ?=

@@ -3,7 +3,7 @@
 // preview and save of the worked example, exit) several times and prints,
 // for each figure, the median over the runs next to its budget.
 //
-//   tarvo_bench [--runs N] [--idle SECONDS] [--program PATH]
+//   tarvo_bench [--runs N] [--idle SECONDS] [--program PATH] [--nano PATH]
 //
 // Times are taken with the steady clock in this process: a key's latency
 // runs from just before its bytes are written to the pty master until the
@@ -12,8 +12,20 @@
 // the kernel's process clock of the program (clock_getcpuclockid, in
 // nanoseconds, all threads), as the tick counts of /proc/<pid>/stat are too
 // coarse for a budget of a millisecond. Peak memory
-// is VmHWM just before the program exits. The benchmark reports and never
-// judges: it exits 0 unless it cannot run the program at all.
+// is VmHWM just before the program exits, and in the editor once the
+// column-74 bell has rung.
+//
+// Against nano: in every run nano is measured too, on the same pty: its
+// start to a quiet first screen, its peak memory after the same 78
+// characters are typed into a line, and for both programs the cycles the
+// dynamic loader reports for itself before main (LD_DEBUG=statistics, the
+// median of several starts). A second table shows these side by side with
+// their ratio. nano is found on the PATH unless --nano names it; without it
+// that table is left out. The benchmark reports and never judges: it exits
+// 0 unless it cannot run the program at all.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +59,7 @@ struct Options {
     int runs = 5;
     int idleSeconds = 10;
     std::string program = TARVO_BINARY;
+    std::string nano;  // empty: no comparison
 };
 
 // The samples of one figure in one run.
@@ -148,6 +161,57 @@ double idleCpuMs(Session& s, int seconds)
     long long after = cpuNanos(s.pid());
     return static_cast<double>(after - before) / 1e6;
 }
+
+// This process's environment, with the loader told to report its statistics.
+std::vector<std::string> loaderStatisticsEnvironment()
+{
+    std::vector<std::string> env{"LD_DEBUG=statistics"};
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("LD_DEBUG=")) env.emplace_back(*e);
+    return env;
+}
+
+// What `program --version` writes on standard error with that environment;
+// empty when it cannot be started.
+std::string loaderReport(const std::string& program)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env = loaderStatisticsEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string arg0 = program, arg1 = "--version";
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    pid_t pid = -1;
+    bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t got; spawned && (got = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
+    close(out[0]);
+    if (spawned) waitpid(pid, nullptr, 0);
+    return report;
+}
+
+// The cycles the dynamic loader spent before `main`, as it reports them
+// itself; -1 when it reports nothing.
+long long loaderCyclesOnce(const std::string& program)
+{
+    const std::string report = loaderReport(program);
+    const std::string_view key = "total startup time in dynamic loader:";
+    std::size_t at = report.find(key);
+    return at == std::string::npos ? -1 : std::atoll(report.c_str() + at + key.size());
+}
+
+// The same line typed into both editors: past tarvo's bell at column 74.
+const std::string longLine(78, 'A');
+constexpr int loaderStartsPerRun = 11;
 
 const std::string workedText = "HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY";
 
@@ -263,8 +327,26 @@ private:
         recordKeys("key in the editor", typed);
         recordKeys("arrow in the editor", arrows);
         record("idle CPU in the editor (ms per 10 s)", idleCpuMs(s_, options_.idleSeconds) * 10 / options_.idleSeconds);
+        if (!ringColumnBell()) return false;
         settle(keys::ctrl('q'));
         return s_.waitForText("Enter selection:", screenDeadline) || fail("editor did not return");
+    }
+
+    // A line typed on row 2 of the text past the column-74 bell, the peak
+    // memory read, and the line erased again so the preview stays the same.
+    bool ringColumnBell()
+    {
+        settle(keys::enter);  // to the start of the next line
+        int bells = s_.bells();
+        s_.type(longLine);
+        if (!s_.waitFor([bells](const Session& t) { return t.bells() > bells && t.cellsText(3, 2, 79) == longLine; },
+                        screenDeadline))
+            return fail("no bell at column 74");
+        (void)lastArrival(s_, Clock::now(), answerQuiet);
+        record("peak resident memory in the editor after the bell (KiB)", static_cast<double>(peakResidentKib(s_.pid())));
+        settle(keys::ctrl('l'));
+        settle(keys::up);
+        return true;
     }
 
     bool preview()
@@ -291,6 +373,69 @@ private:
         return true;
     }
 };
+
+// nano on the same pty: its start to a quiet first screen and its peak
+// memory once the same long line is typed.
+class NanoRun {
+public:
+    NanoRun(const Options& options, Results& results) : options_(options), results_(results) {}
+
+    bool go()
+    {
+        e2e::SessionOptions options;
+        options.program = options_.nano;
+        options.args = {"--ignorercfiles"};
+        Clock::time_point started = Clock::now();
+        if (!s_.start(options)) return fail("cannot start " + options_.nano);
+        Clock::time_point last = lastArrival(s_, started);
+        if (!s_.waitForText("Help", screenDeadline)) return fail("nano showed no first screen");
+        record("nano: start-up to a quiet first screen (us)", micros(last - started));
+        s_.type(longLine);
+        // The line scrolls sideways past the last column: its end is in view.
+        if (!s_.waitFor([](const Session& t) { return t.rowText(1).find("Modified") != std::string::npos &&
+                                                      t.rowText(2).find("<AAAAA") != std::string::npos; },
+                        screenDeadline))
+            return fail("nano did not show the typed line");
+        (void)lastArrival(s_, Clock::now(), answerQuiet);
+        record("nano: peak resident memory in the editor (KiB)", static_cast<double>(peakResidentKib(s_.pid())));
+        return true;
+    }
+
+private:
+    const Options& options_;
+    Results& results_;
+    Session s_;
+
+    void record(const std::string& figure, double value) { results_.perRun[figure].push_back(value); }
+    bool fail(const std::string& what)
+    {
+        results_.failure = what + s_.screenDump();
+        return false;
+    }
+};
+
+void addSample(Samples& samples, long long value)
+{
+    if (value >= 0) samples.push_back(static_cast<double>(value));
+}
+
+void recordMedian(Results& results, const std::string& figure, const Samples& samples)
+{
+    if (!samples.empty()) results.perRun[figure].push_back(median(samples));
+}
+
+// Loader cycles of the program and, unless it is empty, nano, the starts of
+// the two interleaved so both see the same load.
+void measureLoaders(const Options& options, Results& results)
+{
+    Samples own, nano;
+    for (int i = 0; i < loaderStartsPerRun; ++i) {
+        addSample(own, loaderCyclesOnce(options.program));
+        if (!options.nano.empty()) addSample(nano, loaderCyclesOnce(options.nano));
+    }
+    recordMedian(results, "dynamic loader cycles before main", own);
+    recordMedian(results, "nano: dynamic loader cycles before main", nano);
+}
 
 struct Budget {
     std::string figure;
@@ -325,6 +470,20 @@ const std::vector<Budget> budgets = {
     {"idle CPU in the editor (ms per 10 s)", 1},
     {"idle CPU at a prompt (ms per 10 s)", 1},
     {"peak resident memory (KiB)", 4096},
+    {"peak resident memory in the editor after the bell (KiB)", 4096},
+    {"dynamic loader cycles before main", 0},
+};
+
+// The figures set against nano's.
+struct Comparison {
+    std::string label, own, nano;
+};
+
+const std::vector<Comparison> againstNano = {
+    {"start-up to a quiet first screen (us)", "start-up to title drawn (us)", "nano: start-up to a quiet first screen (us)"},
+    {"peak resident memory in the editor, after the column-74 bell (KiB)",
+     "peak resident memory in the editor after the bell (KiB)", "nano: peak resident memory in the editor (KiB)"},
+    {"dynamic loader, cycles before main", "dynamic loader cycles before main", "nano: dynamic loader cycles before main"},
 };
 
 std::string formatValue(double v)
@@ -351,6 +510,35 @@ void printTable(const Results& results, int runs)
     std::printf("(%d runs; latencies and CPU on this machine as loaded now)\n", runs);
 }
 
+void printAgainstNano(const Results& results, const std::string& nano)
+{
+    std::printf("\n%-70s %10s %10s %7s\n", "against nano, measured in the same runs (median)", "tarvo", "nano", "ratio");
+    for (const Comparison& c : againstNano) {
+        auto a = results.perRun.find(c.own);
+        auto b = results.perRun.find(c.nano);
+        if (a == results.perRun.end() || b == results.perRun.end()) continue;
+        double mine = median(a->second), other = median(b->second);
+        char ratio[32] = "-";
+        if (mine > 0 && other > 0) std::snprintf(ratio, sizeof ratio, "%.2fx", mine / other);
+        std::printf("%-70s %10s %10s %7s\n", c.label.c_str(), formatValue(mine).c_str(), formatValue(other).c_str(), ratio);
+    }
+    std::printf("(nano is %s --ignorercfiles; a ratio of at most 1.00x is as light as nano)\n", nano.c_str());
+}
+
+// nano on the PATH, or nothing.
+std::string findNano()
+{
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/bin:/bin";
+    while (!dirs.empty()) {
+        std::size_t end = dirs.find(':');
+        std::string candidate = std::string(dirs.substr(0, end)) + "/nano";
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        dirs = end == std::string_view::npos ? std::string_view{} : dirs.substr(end + 1);
+    }
+    return {};
+}
+
 bool parseOptions(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
@@ -359,6 +547,7 @@ bool parseOptions(int argc, char** argv, Options& options)
         if (arg == "--runs" && hasValue) options.runs = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--idle" && hasValue) options.idleSeconds = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--program" && hasValue) options.program = argv[++i];
+        else if (arg == "--nano" && hasValue) options.nano = argv[++i];
         else return false;
     }
     return true;
@@ -369,8 +558,9 @@ bool parseOptions(int argc, char** argv, Options& options)
 int main(int argc, char** argv)
 {
     Options options;
+    options.nano = findNano();
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tarvo_bench [--runs N] [--idle SECONDS] [--program PATH]\n");
+        std::fprintf(stderr, "usage: tarvo_bench [--runs N] [--idle SECONDS] [--program PATH] [--nano PATH]\n");
         return 2;
     }
     Results results;
@@ -382,8 +572,17 @@ int main(int argc, char** argv)
             break;
         }
         ++done;
+        if (!options.nano.empty() && !NanoRun(options, results).go()) {
+            std::fprintf(stderr, "nano in run %d stopped: %s\n", i + 1, results.failure.c_str());
+            options.nano.clear();
+        }
+        measureLoaders(options, results);
     }
     if (done == 0) return 1;
     printTable(results, done);
+    if (options.nano.empty())
+        std::printf("\nnano not found (--nano PATH names it): no comparison\n");
+    else
+        printAgainstNano(results, options.nano);
     return 0;
 }

@@ -54,6 +54,15 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour)
     EXPECT_EQ(roundHalfEven(35.5), 36);
     EXPECT_EQ(roundHalfEven(34.5), 34);
     EXPECT_EQ(roundHalfEven(1.4), 1);
+    EXPECT_EQ(roundHalfEven(-2.5), -2);
+    EXPECT_EQ(roundHalfEven(-3.5), -4);
+    EXPECT_EQ(roundHalfEven(-0.6), -1);
+    EXPECT_EQ(roundHalfEven(0.49999999999999994), 0);  // adding a half first would give 1
+    struct Case {
+        double value, rounded;
+    } large[] = {{4503599627370495.5, 4503599627370496.0}, {4503599627370497.0, 4503599627370497.0},
+                 {-4503599627370497.0, -4503599627370497.0}, {1e300, 1e300}};
+    for (const Case& c : large) EXPECT_EQ(roundToEven(c.value), c.rounded) << c.value;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Tests of the tone queue: the step rule, the square-wave synthesis, the
 // order of queued tones, the bell fallback without a device, and one run
-// of the error chirp through a real ALSA device that writes to a file.
+// of the error chirp through a real ALSA device that writes to a file, and
+// the same bell when the sound library cannot be loaded.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -143,7 +144,11 @@ protected:
             [] { return std::timespec{}; },
         });
     }
-    void TearDown() override { useRecordingSound(); }
+    void TearDown() override
+    {
+        useSoundLibrary(nullptr);
+        useRecordingSound();
+    }
 };
 
 TEST_F(SoundDeviceTest, WithoutADeviceTonesAreDroppedAndTheChirpIsOneBell)
@@ -235,6 +240,18 @@ TEST_F(SoundDeviceTest, ErrorChirpPlaysThroughTheDeviceAsRisingTones)
         EXPECT_GT(frequency, previous) << "tone " << k;
         previous = frequency;
     }
+}
+
+TEST_F(SoundDeviceTest, WithoutTheSoundLibraryTheChirpIsOneBellEvenWithADevice)
+{
+    FileSoundDevice device;
+    useSoundLibrary("libtarvo-no-such-sound-library.so.2");
+    useSoundDevice("tarvotest");
+    EXPECT_FALSE(soundAvailable());
+    playErrorTone();
+    EXPECT_EQ(bells, 1);
+    useRecordingSound();
+    EXPECT_TRUE(device.samples().empty());
 }
 
 }  // namespace

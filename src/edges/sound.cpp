@@ -1,20 +1,26 @@
 // The tone queue and its sound thread. Tones are synthesised as square
 // waves and written to an ALSA playback device by one background thread;
 // the program's thread only queues tones and waits as the queue rule says.
-// The device is opened once, lazily and without blocking; when it cannot be
-// opened, or fails later, sound is off for the rest of the run and tones are
-// dropped at once. Every wait of the sound thread is a poll(2) with a
-// relative timeout (or none), and it wakes through an eventfd, so a stalled
-// device or a faked clock never holds the program.
+// The sound library is not linked: the sound thread loads it when the first
+// tone is queued, so a run that sounds no tone never pays for it. The device
+// is opened once, lazily and without blocking; when the library or the
+// device cannot be opened, or the device fails later, sound is off for the
+// rest of the run and tones are dropped at once. Every wait of the sound
+// thread is a poll(2) with a relative timeout (or none), and it wakes
+// through an eventfd, so a stalled device or a faked clock never holds the
+// program.
 #include "edges/sound.h"
 
+#include "model/number_text.h"
+
+// For the types and constants only; the functions come from dlsym.
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -31,6 +37,89 @@ constexpr long long stepClockRate = 1193180;
 constexpr unsigned deviceLatencyMicroseconds = 40000;
 // A device that takes no samples for this long is taken as failed.
 constexpr int stallTimeoutMs = 1000;
+
+// The sound library by its versioned name: the plain one comes only with
+// the development package.
+constexpr const char* defaultSoundLibrary = "libasound.so.2";
+
+// The ALSA functions the sound thread calls, resolved from the library.
+struct AlsaLibrary {
+    decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
+    decltype(&snd_config_update_free_global) freeConfigCache = nullptr;
+    decltype(&snd_pcm_open) pcmOpen = nullptr;
+    decltype(&snd_pcm_close) pcmClose = nullptr;
+    decltype(&snd_pcm_set_params) pcmSetParams = nullptr;
+    decltype(&snd_pcm_get_params) pcmGetParams = nullptr;
+    decltype(&snd_pcm_sw_params_malloc) swParamsMalloc = nullptr;
+    decltype(&snd_pcm_sw_params_free) swParamsFree = nullptr;
+    decltype(&snd_pcm_sw_params_current) swParamsCurrent = nullptr;
+    decltype(&snd_pcm_sw_params_set_start_threshold) swParamsSetStartThreshold = nullptr;
+    decltype(&snd_pcm_sw_params) pcmSwParams = nullptr;
+    decltype(&snd_pcm_poll_descriptors_count) pollDescriptorsCount = nullptr;
+    decltype(&snd_pcm_poll_descriptors) pollDescriptors = nullptr;
+    decltype(&snd_pcm_poll_descriptors_revents) pollDescriptorsRevents = nullptr;
+    decltype(&snd_pcm_writei) pcmWritei = nullptr;
+    decltype(&snd_pcm_recover) pcmRecover = nullptr;
+    decltype(&snd_pcm_drop) pcmDrop = nullptr;
+    decltype(&snd_pcm_prepare) pcmPrepare = nullptr;
+    decltype(&snd_pcm_start) pcmStart = nullptr;
+    decltype(&snd_pcm_state) pcmState = nullptr;
+    decltype(&snd_pcm_delay) pcmDelay = nullptr;
+};
+
+// Filled by the sound thread before it opens a device, and used by that
+// thread alone; there is never more than one sound thread at a time.
+AlsaLibrary alsa;
+void* alsaHandle = nullptr;  // the library the table was resolved from
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+bool resolveAlsa(void* library, AlsaLibrary& a)
+{
+    return resolve(library, "snd_lib_error_set_handler", a.setErrorHandler) &&
+           resolve(library, "snd_config_update_free_global", a.freeConfigCache) &&
+           resolve(library, "snd_pcm_open", a.pcmOpen) && resolve(library, "snd_pcm_close", a.pcmClose) &&
+           resolve(library, "snd_pcm_set_params", a.pcmSetParams) &&
+           resolve(library, "snd_pcm_get_params", a.pcmGetParams) &&
+           resolve(library, "snd_pcm_sw_params_malloc", a.swParamsMalloc) &&
+           resolve(library, "snd_pcm_sw_params_free", a.swParamsFree) &&
+           resolve(library, "snd_pcm_sw_params_current", a.swParamsCurrent) &&
+           resolve(library, "snd_pcm_sw_params_set_start_threshold", a.swParamsSetStartThreshold) &&
+           resolve(library, "snd_pcm_sw_params", a.pcmSwParams) &&
+           resolve(library, "snd_pcm_poll_descriptors_count", a.pollDescriptorsCount) &&
+           resolve(library, "snd_pcm_poll_descriptors", a.pollDescriptors) &&
+           resolve(library, "snd_pcm_poll_descriptors_revents", a.pollDescriptorsRevents) &&
+           resolve(library, "snd_pcm_writei", a.pcmWritei) && resolve(library, "snd_pcm_recover", a.pcmRecover) &&
+           resolve(library, "snd_pcm_drop", a.pcmDrop) && resolve(library, "snd_pcm_prepare", a.pcmPrepare) &&
+           resolve(library, "snd_pcm_start", a.pcmStart) && resolve(library, "snd_pcm_state", a.pcmState) &&
+           resolve(library, "snd_pcm_delay", a.pcmDelay);
+}
+
+// Loads the library on first use. It stays loaded: the plugins it loads
+// itself may still run code. A library that cannot be loaded is tried again
+// only when a device is chosen anew.
+bool loadAlsa(const std::string& fileName)
+{
+    void* library = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    if (library == alsaHandle) {
+        dlclose(library);  // one reference is enough
+        return true;
+    }
+    AlsaLibrary table;
+    if (!resolveAlsa(library, table)) {
+        dlclose(library);
+        return false;
+    }
+    alsa = table;
+    alsaHandle = library;
+    return true;
+}
 
 // The sample at which the given number of steps ends, rounded to the
 // nearest sample; tone lengths are cut from these so a sequence of tones
@@ -56,7 +145,8 @@ void appendToneSamples(std::vector<int16_t>& out, int frequency, long long from,
     }
 }
 
-enum class Device { untried, open, failed, closed };
+// `opening` while the sound thread loads the library and opens the device.
+enum class Device { untried, opening, open, failed, closed };
 
 struct SoundState {
     std::mutex mutex;
@@ -73,6 +163,7 @@ struct SoundState {
     bool recording = false;
     Device device = Device::untried;
     std::string deviceName = "default";
+    std::string libraryName = defaultSoundLibrary;
     std::unique_ptr<std::thread> thread;
     pid_t threadOwner = 0;
     std::vector<Tone> recorded;  // while recording, for tests
@@ -119,26 +210,37 @@ void discardAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 snd_pcm_t* openPcm(const std::string& name)
 {
-    snd_lib_error_set_handler(discardAlsaMessage);
+    alsa.setErrorHandler(discardAlsaMessage);
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
-    bool ready = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, soundSampleRate, 1,
+    if (alsa.pcmOpen(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
+    bool ready = alsa.pcmSetParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, soundSampleRate, 1,
                                     deviceLatencyMicroseconds) >= 0;
     // Start playing once a period is buffered rather than a whole buffer;
     // the tail of a short sound is started by hand when the queue runs dry.
     snd_pcm_uframes_t bufferSize = 0;
     snd_pcm_uframes_t periodSize = 0;
     snd_pcm_sw_params_t* sw = nullptr;
-    ready = ready && snd_pcm_get_params(pcm, &bufferSize, &periodSize) >= 0 && snd_pcm_sw_params_malloc(&sw) >= 0;
+    ready = ready && alsa.pcmGetParams(pcm, &bufferSize, &periodSize) >= 0 && alsa.swParamsMalloc(&sw) >= 0;
     if (ready) {
-        ready = snd_pcm_sw_params_current(pcm, sw) >= 0 && snd_pcm_sw_params_set_start_threshold(pcm, sw, periodSize) >= 0 &&
-                snd_pcm_sw_params(pcm, sw) >= 0;
-        snd_pcm_sw_params_free(sw);
+        ready = alsa.swParamsCurrent(pcm, sw) >= 0 && alsa.swParamsSetStartThreshold(pcm, sw, periodSize) >= 0 &&
+                alsa.pcmSwParams(pcm, sw) >= 0;
+        alsa.swParamsFree(sw);
     }
     if (!ready) {
-        snd_pcm_close(pcm);
+        alsa.pcmClose(pcm);
         return nullptr;
     }
+    return pcm;
+}
+
+// Loads the library and opens the device; null when either cannot be had.
+// ALSA keeps the configuration it read for the next open, which seldom
+// comes: it is freed at once, as the open device needs none of it.
+snd_pcm_t* openDevice(const std::string& libraryName, const std::string& deviceName)
+{
+    if (!loadAlsa(libraryName)) return nullptr;
+    snd_pcm_t* pcm = openPcm(deviceName);
+    alsa.freeConfigCache();
     return pcm;
 }
 
@@ -146,10 +248,10 @@ enum class Room { ready, woken, stalled };
 
 Room waitForRoom(SoundState& s, snd_pcm_t* pcm)
 {
-    int count = snd_pcm_poll_descriptors_count(pcm);
+    int count = alsa.pollDescriptorsCount(pcm);
     if (count < 0) return Room::stalled;
     std::vector<pollfd> fds(static_cast<size_t>(count) + 1);
-    if (snd_pcm_poll_descriptors(pcm, fds.data(), static_cast<unsigned>(count)) < 0) return Room::stalled;
+    if (alsa.pollDescriptors(pcm, fds.data(), static_cast<unsigned>(count)) < 0) return Room::stalled;
     fds[count] = pollfd{s.wakeFd, POLLIN, 0};
     int ready = poll(fds.data(), fds.size(), stallTimeoutMs);
     if (ready <= 0) return ready < 0 && errno == EINTR ? Room::woken : Room::stalled;
@@ -160,7 +262,7 @@ Room waitForRoom(SoundState& s, snd_pcm_t* pcm)
     // Some plugins do their bookkeeping here; errors are left for the next
     // write to report.
     unsigned short revents = 0;
-    snd_pcm_poll_descriptors_revents(pcm, fds.data(), static_cast<unsigned>(count), &revents);
+    alsa.pollDescriptorsRevents(pcm, fds.data(), static_cast<unsigned>(count), &revents);
     return Room::ready;
 }
 
@@ -170,13 +272,13 @@ bool writeFrames(SoundState& s, snd_pcm_t* pcm, const int16_t* frames, long coun
 {
     while (count > 0) {
         if (interrupted(s)) return true;
-        snd_pcm_sframes_t written = snd_pcm_writei(pcm, frames, static_cast<snd_pcm_uframes_t>(count));
+        snd_pcm_sframes_t written = alsa.pcmWritei(pcm, frames, static_cast<snd_pcm_uframes_t>(count));
         if (written > 0) {
             frames += written;
             count -= written;
         } else if (written == 0 || written == -EAGAIN) {
             if (waitForRoom(s, pcm) == Room::stalled) return false;
-        } else if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) {
+        } else if (alsa.pcmRecover(pcm, static_cast<int>(written), 1) < 0) {
             return false;
         }
     }
@@ -215,8 +317,8 @@ bool playTone(SoundState& s, snd_pcm_t* pcm, Tone tone, Stream& stream)
 
 void fallSilent(SoundState& s, snd_pcm_t* pcm)
 {
-    snd_pcm_drop(pcm);
-    snd_pcm_prepare(pcm);
+    alsa.pcmDrop(pcm);
+    alsa.pcmPrepare(pcm);
     std::lock_guard lock(s.mutex);
     s.busy = false;
     s.changed.notify_all();
@@ -227,11 +329,11 @@ void fallSilent(SoundState& s, snd_pcm_t* pcm)
 // tones queued in time follow without a gap).
 void playOut(SoundState& s, snd_pcm_t* pcm)
 {
-    if (snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm);
+    if (alsa.pcmState(pcm) == SND_PCM_STATE_PREPARED) alsa.pcmStart(pcm);
     snd_pcm_sframes_t lastDelay = -1;
     for (;;) {
         snd_pcm_sframes_t delay = 0;
-        if (snd_pcm_state(pcm) != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm, &delay) < 0 || delay <= 0) break;
+        if (alsa.pcmState(pcm) != SND_PCM_STATE_RUNNING || alsa.pcmDelay(pcm, &delay) < 0 || delay <= 0) break;
         // A delay that no longer shrinks is a stalled device: stop waiting for it.
         if (lastDelay >= 0 && delay >= lastDelay) break;
         lastDelay = delay;
@@ -271,15 +373,14 @@ void failDevice(SoundState& s)
     s.changed.notify_all();
 }
 
-void runSoundThread(snd_pcm_t* pcm)
+void playQueue(SoundState& s, snd_pcm_t* pcm)
 {
-    SoundState& s = sound();
     Stream stream;
     for (;;) {
         Tone tone;
         switch (takeWork(s, tone)) {
         case Work::shutDown:
-            snd_pcm_close(pcm);
+            alsa.pcmClose(pcm);
             return;
         case Work::silence:
             fallSilent(s, pcm);
@@ -292,7 +393,7 @@ void runSoundThread(snd_pcm_t* pcm)
         case Work::play:
             if (!playTone(s, pcm, tone, stream)) {
                 failDevice(s);
-                snd_pcm_close(pcm);
+                alsa.pcmClose(pcm);
                 return;
             }
             break;
@@ -306,6 +407,30 @@ void runSoundThread(snd_pcm_t* pcm)
     }
 }
 
+// Tells the waiting program whether the device opened; false when there is
+// nothing to play (no device, or the thread is being ended meanwhile).
+bool reportOpened(SoundState& s, bool opened)
+{
+    std::lock_guard lock(s.mutex);
+    if (s.shuttingDown) return false;
+    s.device = opened ? Device::open : Device::failed;
+    s.changed.notify_all();
+    return opened;
+}
+
+// The sound thread: loads the library and opens the device here, so the
+// program's thread pays nothing for sound until it needs the answer.
+void runSoundThread(const std::string& libraryName, const std::string& deviceName)
+{
+    SoundState& s = sound();
+    snd_pcm_t* pcm = openDevice(libraryName, deviceName);
+    if (!reportOpened(s, pcm != nullptr)) {
+        if (pcm) alsa.pcmClose(pcm);
+        return;
+    }
+    playQueue(s, pcm);
+}
+
 // Ends the sound thread (silencing the device) and waits for it.
 void closeSoundDevice()
 {
@@ -313,7 +438,7 @@ void closeSoundDevice()
     std::unique_ptr<std::thread> thread;
     {
         std::lock_guard lock(s.mutex);
-        if (s.device == Device::open || s.device == Device::failed) s.device = Device::closed;
+        if (s.device != Device::untried) s.device = Device::closed;
         if (!s.thread) return;
         s.shuttingDown = true;
         s.queue.clear();
@@ -335,27 +460,29 @@ void closeSoundDevice()
     s.stepsLeft = 0;
 }
 
-// Opens the device on first use. Called with the mutex held.
+// Starts the sound thread on first use, which then opens the device.
+// Called with the mutex held.
 void ensureDevice(SoundState& s)
 {
     if (s.device != Device::untried) return;
-    snd_pcm_t* pcm = s.wakeFd >= 0 ? openPcm(s.deviceName) : nullptr;
-    if (!pcm) {
+    if (s.wakeFd < 0) {
         s.device = Device::failed;
         return;
     }
-    s.device = Device::open;
+    s.device = Device::opening;
     s.threadOwner = getpid();
-    s.thread = std::make_unique<std::thread>(runSoundThread, pcm);
+    s.thread = std::make_unique<std::thread>(runSoundThread, s.libraryName, s.deviceName);
 }
 
 bool mayQueue(const SoundState& s)
 {
+    if (s.device == Device::opening) return false;
     return s.device != Device::open || (s.queue.size() <= 1 && (!s.sounding || s.stepsLeft <= 1));
 }
 
 bool tonesFinished(const SoundState& s)
 {
+    if (s.device == Device::opening) return false;
     return s.device != Device::open || (s.queue.empty() && !s.sounding && !s.busy && !s.stopRequested);
 }
 
@@ -365,7 +492,7 @@ bool tonesFinished(const SoundState& s)
 // whole number the program takes from a real.
 int toneSteps(float duration)
 {
-    double n = std::nearbyint(static_cast<double>(duration) * 22.0);
+    double n = roundToEven(static_cast<double>(duration) * 22.0);
     if (!(n > 0)) return 0;
     if (n > 65535) n = 65535;
     long steps = static_cast<long>(n) + static_cast<long>(n) / 2;
@@ -389,9 +516,10 @@ std::vector<int16_t> synthesizeTones(const std::vector<Tone>& tones, int sampleR
 bool soundAvailable()
 {
     SoundState& s = sound();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     if (s.recording) return true;
     ensureDevice(s);
+    s.changed.wait(lock, [&s] { return s.device != Device::opening; });
     return s.device == Device::open;
 }
 
@@ -455,4 +583,13 @@ void useSoundDevice(const char* name)
     s.recording = false;
     s.device = Device::untried;
     s.deviceName = name ? name : "default";
+}
+
+void useSoundLibrary(const char* fileName)
+{
+    closeSoundDevice();
+    SoundState& s = sound();
+    std::lock_guard lock(s.mutex);
+    s.device = Device::untried;
+    s.libraryName = fileName ? fileName : defaultSoundLibrary;
 }

@@ -22,8 +22,9 @@ int toneSteps(float duration);
 // Square-wave samples (signed 16 bit, mono) for the tones, back to back.
 std::vector<int16_t> synthesizeTones(const std::vector<Tone>& tones, int sampleRate);
 
-// True when a sound device could be opened (tried once, lazily); always
-// true while tones are recorded for tests.
+// True when a sound device could be opened (tried once, lazily, by the
+// sound thread: the first call waits for its answer); always true while
+// tones are recorded for tests.
 bool soundAvailable();
 // Queues a tone; first waits until the caller is at most about two tones
 // ahead of what is heard.
@@ -40,3 +41,6 @@ std::vector<Tone>& recordedTones();
 // For tests: plays through the named ALSA device ("default" unless chosen),
 // opened on the next use. Closes a device that is open and ends recording.
 void useSoundDevice(const char* name);
+// For tests: the file the sound library is loaded from ("libasound.so.2"
+// unless chosen) when a device is next opened. Closes a device that is open.
+void useSoundLibrary(const char* fileName);

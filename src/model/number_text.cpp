@@ -50,9 +50,21 @@ std::string timeText(std::timespec now)
     return buffer;
 }
 
+// Adding 2^52 leaves no bits for a fraction, so the sum is rounded to a
+// whole number, a half to the even one, and taking 2^52 away again is exact.
+// Done by hand because the library's rounding functions live in libm, which
+// the program would otherwise load at every start for this alone.
+double roundToEven(double value)
+{
+    constexpr double noFractionFrom = 4503599627370496.0;  // 2^52: every double this large is whole
+    if (!(value > -noFractionFrom && value < noFractionFrom)) return value;
+    double shift = value < 0 ? -noFractionFrom : noFractionFrom;
+    return (value + shift) - shift;
+}
+
 int roundHalfEven(double value)
 {
-    return static_cast<int>(std::nearbyint(value));
+    return static_cast<int>(roundToEven(value));
 }
 
 std::string numberText(float value)

@@ -13,3 +13,5 @@ std::string timeText(std::timespec now);  // "hh:mm:ss", UTC, rounded to the sec
 
 // Rounds to the nearest whole number, a half going to the even neighbour.
 int roundHalfEven(double value);
+// The same as a real, for values of any size (NaN and infinities stay).
+double roundToEven(double value);

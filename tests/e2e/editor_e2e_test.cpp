@@ -2,6 +2,8 @@
 // main menu on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "flows.h"
@@ -10,6 +12,13 @@
 namespace {
 
 using namespace e2e;
+
+bool mapsSoundLibrary(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return maps.find("libasound.so") != std::string::npos;
+}
 
 std::string line(int n)
 {
@@ -79,6 +88,26 @@ TEST_F(EditorE2eTest, TypedTextIsShownAndKeptForTheNextVisit)
     ASSERT_TRUE(s.waitForText("otherwise just press the RETURN.")) << s.screenDump();
     s.type(keys::enter);
     EXPECT_EQ(s.waitForExit(), exitedWith(0)) << s.screenDump();
+}
+
+// The sound library costs start-up time and memory, so it is loaded by the
+// first chirp and not before: the column-74 bell is the terminal's.
+TEST_F(EditorE2eTest, TheSoundLibraryIsLoadedByTheFirstChirpOnly)
+{
+    reachMenu();
+    openEditor();
+    s.type(std::string(78, 'A'));
+    ASSERT_TRUE(s.waitFor([](const Session& t) { return t.bells() >= 1 && t.cellsText(19, 65, 73) == "Col =  78"; }))
+        << s.screenDump();
+    EXPECT_FALSE(mapsSoundLibrary(s.pid()));
+
+    s.type(keys::enter);
+    s.type(keys::backspace);  // at the first column: the error chirp
+    s.type("Z");              // shown only once the chirp has been queued or rung
+    ASSERT_TRUE(s.waitFor([](const Session& t) { return t.cellsText(3, 2, 2) == "Z"; })) << s.screenDump();
+    EXPECT_TRUE(mapsSoundLibrary(s.pid()));
+    quitEditor();
+    leaveProgram(s);
 }
 
 }  // namespace
