@@ -1,0 +1,404 @@
+#include "edges/message_store.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char endOfFileMark = 0x1A;
+constexpr int maxRecoveryNames = 1000;
+
+StoreResult fromErrno() { return StoreResult{errno}; }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string_view trimBlanks(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+bool equalsUpper(std::string_view text, std::string_view upperWord)
+{
+    if (text.size() != upperWord.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (upper(text[i]) != upperWord[i]) return false;
+    return true;
+}
+
+// Where the trailing 0x1A padding starts in `tail`, or tail.size().
+std::size_t paddingStart(std::string_view tail)
+{
+    const std::size_t window = tail.size() < paddingTailLength ? tail.size() : paddingTailLength;
+    const std::size_t windowStart = tail.size() - window;
+    const std::size_t mark = tail.find(endOfFileMark, windowStart);
+    if (mark == std::string_view::npos) return tail.size();
+    if (tail.find_first_not_of(endOfFileMark, mark) != std::string_view::npos) return tail.size();
+    return mark;
+}
+
+// Where the log-off lines at the end of `content` start (the trailing run
+// of log-off and empty lines, from its first log-off line), or
+// content.size() when it does not end with one. `wholeFile` says whether
+// `content` starts at the start of the file: only then does its first line
+// count as a whole line.
+std::size_t logOffStart(std::string_view content, bool wholeFile)
+{
+    std::size_t start = content.size();
+    std::size_t lineEnd = content.size();
+    // A final line end belongs to the last line, not to an empty line after it.
+    if (lineEnd > 0 && content[lineEnd - 1] == '\n') --lineEnd;
+    for (;;) {
+        const std::size_t newline = content.rfind('\n', lineEnd == 0 ? 0 : lineEnd - 1);
+        const bool atStart = lineEnd == 0 || newline == std::string_view::npos;
+        if (atStart && !wholeFile) break;  // the line may begin before the tail
+        const std::size_t lineStart = atStart ? 0 : newline + 1;
+        std::string_view line = content.substr(lineStart, lineEnd - lineStart);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (isLogOffLine(line))
+            start = lineStart;
+        else if (!trimBlanks(line).empty())
+            break;
+        if (atStart) break;
+        lineEnd = newline;
+    }
+    return start;
+}
+
+std::string lineEndNeeded(std::string_view content)
+{
+    if (content.empty() || content.back() == '\n') return {};
+    if (content.back() == '\r') return "\n";
+    return "\r\n";
+}
+
+StoreResult writeAllAt(int fd, std::string_view bytes, off_t at)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fromErrno();
+        if (n == 0) return StoreResult{ENOSPC};
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        at += n;
+    }
+    return {};
+}
+
+StoreResult writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fromErrno();
+        if (n == 0) return StoreResult{ENOSPC};
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+StoreResult readAllAt(int fd, std::string& bytes, off_t at, std::size_t length)
+{
+    bytes.resize(length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = pread(fd, bytes.data() + done, length - done, at + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fromErrno();
+        if (n == 0) break;  // shorter than its size said: its end is what counts
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return {};
+}
+
+StoreResult syncFile(int fd)
+{
+    while (fsync(fd) != 0) {
+        if (errno == EINTR) continue;
+        // File systems that cannot sync say so; the bytes were still written.
+        if (errno == EINVAL || errno == EROFS) return {};
+        return fromErrno();
+    }
+    return {};
+}
+
+StoreResult closeFd(int fd)
+{
+    if (close(fd) == 0 || errno == EINTR) return {};
+    return fromErrno();
+}
+
+StoreResult refuseKind(const struct stat& info)
+{
+    if (S_ISREG(info.st_mode)) return {};
+    return StoreResult{S_ISDIR(info.st_mode) ? EISDIR : ENODEV};
+}
+
+// Opens (or creates) the file the name leads to now.
+StoreResult openByName(MessageStore& store)
+{
+    struct stat info {};
+    if (stat(store.path.c_str(), &info) == 0)
+        if (StoreResult refused = refuseKind(info); !refused.ok()) return refused;
+    int fd = -1;
+    do fd = open(store.path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fromErrno();
+    StoreResult refused = fstat(fd, &info) != 0 ? fromErrno() : refuseKind(info);
+    if (!refused.ok()) {
+        close(fd);
+        return refused;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    store.fd = fd;
+    store.device = info.st_dev;
+    store.inode = info.st_ino;
+    store.locked = false;
+    return {};
+}
+
+void dropFile(MessageStore& store)
+{
+    if (store.fd >= 0) (void)closeFd(store.fd);
+    store.fd = -1;
+    store.locked = false;
+}
+
+bool nameLeadsToOpenFile(const MessageStore& store)
+{
+    struct stat info {};
+    if (stat(store.path.c_str(), &info) != 0) return false;
+    return info.st_dev == store.device && info.st_ino == store.inode;
+}
+
+StoreResult fileSize(int fd, off_t& size)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return fromErrno();
+    size = info.st_size;
+    return {};
+}
+
+// Writes `plan` with `bytes` in one write and syncs; on failure puts back
+// the bytes from plan.writeAt on (`original`) and the length `size`.
+StoreResult writePlanned(int fd, const AppendPlan& plan, std::string_view bytes, off_t size,
+                         const std::string& original)
+{
+    const std::string whole = plan.before + std::string(bytes) + plan.after;
+    StoreResult result = writeAllAt(fd, whole, plan.writeAt);
+    if (result.ok()) result = syncFile(fd);
+    if (result.ok()) return result;
+    // Cut off what reached the file past its old end, then restore what
+    // was written over; either may fail on a broken disk, but both try.
+    while (ftruncate(fd, size) != 0 && errno == EINTR) {
+    }
+    (void)writeAllAt(fd, original, plan.writeAt);
+    (void)syncFile(fd);
+    return result;
+}
+
+StoreResult appendLocked(MessageStore& store, std::string_view bytes, bool logOff)
+{
+    off_t size = 0;
+    if (StoreResult r = fileSize(store.fd, size); !r.ok()) return r;
+    const std::size_t tailLength =
+        size < static_cast<off_t>(appendTailLength) ? static_cast<std::size_t>(size) : appendTailLength;
+    std::string tail;
+    if (StoreResult r = readAllAt(store.fd, tail, size - static_cast<off_t>(tailLength), tailLength); !r.ok())
+        return r;
+    if (tail.size() < tailLength) size -= static_cast<off_t>(tailLength - tail.size());
+    const AppendPlan plan = planAppend(tail, size);
+    if (logOff && plan.endsWithLogOff) return {};
+    const std::size_t writeAtInTail = tail.size() - static_cast<std::size_t>(size - plan.writeAt);
+    return writePlanned(store.fd, plan, bytes, size, tail.substr(writeAtInTail));
+}
+
+StoreResult appendUnderLock(MessageStore& store, std::string_view bytes, bool logOff)
+{
+    const bool heldBefore = store.locked;
+    if (!heldBefore)
+        if (StoreResult r = lockMessageStore(store); !r.ok()) return r;
+    StoreResult result = appendLocked(store, bytes, logOff);
+    if (!heldBefore) unlockMessageStore(store);
+    return result;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+StoreResult syncDirectory(const std::string& path)
+{
+    int fd = -1;
+    do fd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fromErrno();
+    StoreResult result = syncFile(fd);
+    close(fd);
+    return result;
+}
+
+// Creates a new file in the message file's directory and fills it.
+StoreResult writeTemporary(const MessageStore& store, std::string_view content, std::string& name, int& fd)
+{
+    name = store.path + ".tmpXXXXXX";
+    do fd = mkostemp(name.data(), O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fromErrno();
+    struct stat info {};
+    StoreResult result = fstat(store.fd, &info) == 0 ? StoreResult{} : fromErrno();
+    if (result.ok() && fchmod(fd, info.st_mode & 07777) != 0) result = fromErrno();
+    if (result.ok()) result = writeAll(fd, content);
+    if (result.ok()) result = syncFile(fd);
+    while (result.ok() && flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) result = fromErrno();
+    if (!result.ok()) {
+        close(fd);
+        unlink(name.c_str());
+        fd = -1;
+    }
+    return result;
+}
+
+}  // namespace
+
+bool isLogOffLine(std::string_view line)
+{
+    const std::string_view word = trimBlanks(line);
+    return equalsUpper(word, "B") || equalsUpper(word, "BYE");
+}
+
+AppendPlan planAppend(std::string_view tail, off_t size)
+{
+    const off_t tailStart = size - static_cast<off_t>(tail.size());
+    const std::string_view content = tail.substr(0, paddingStart(tail));
+    AppendPlan plan;
+    const std::size_t logOff = logOffStart(content, tailStart == 0);
+    if (logOff < content.size()) {
+        plan.endsWithLogOff = true;
+        plan.writeAt = tailStart + static_cast<off_t>(logOff);
+        plan.after = std::string(content.substr(logOff));
+        return plan;
+    }
+    plan.writeAt = tailStart + static_cast<off_t>(content.size());
+    plan.before = lineEndNeeded(content);
+    return plan;
+}
+
+StoreResult openMessageStore(MessageStore& store, std::string_view path)
+{
+    // A file size limit must show as a failed write, not kill the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (store.fd >= 0) (void)closeMessageStore(store);
+    store.path = std::string(path);
+    return openByName(store);
+}
+
+StoreResult lockMessageStore(MessageStore& store)
+{
+    for (;;) {
+        if (store.fd < 0)
+            if (StoreResult r = openByName(store); !r.ok()) return r;
+        if (flock(store.fd, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            return fromErrno();
+        }
+        store.locked = true;
+        if (nameLeadsToOpenFile(store)) return {};
+        // Moved aside, deleted or replaced while we waited: follow the name.
+        dropFile(store);
+    }
+}
+
+void unlockMessageStore(MessageStore& store)
+{
+    if (store.fd >= 0 && store.locked) (void)flock(store.fd, LOCK_UN);
+    store.locked = false;
+}
+
+StoreResult appendRecord(MessageStore& store, std::string_view bytes)
+{
+    return appendUnderLock(store, bytes, false);
+}
+
+StoreResult appendLogOffLine(MessageStore& store, std::string_view line)
+{
+    return appendUnderLock(store, line, true);
+}
+
+StoreResult readMessageStore(const MessageStore& store, std::string& content)
+{
+    off_t size = 0;
+    if (StoreResult r = fileSize(store.fd, size); !r.ok()) return r;
+    return readAllAt(store.fd, content, 0, static_cast<std::size_t>(size));
+}
+
+StoreResult rewriteMessageStore(MessageStore& store, std::string_view content)
+{
+    if (store.fd < 0 || !store.locked) return StoreResult{EBADF};
+    std::string temporary;
+    int fd = -1;
+    if (StoreResult r = writeTemporary(store, content, temporary, fd); !r.ok()) return r;
+    if (rename(temporary.c_str(), store.path.c_str()) != 0) {
+        StoreResult failed = fromErrno();
+        close(fd);
+        unlink(temporary.c_str());
+        return failed;
+    }
+    struct stat info {};
+    const bool known = fstat(fd, &info) == 0;
+    (void)closeFd(store.fd);  // releases the old file's lock: waiters then follow the name
+    store.fd = fd;
+    store.locked = true;
+    if (known) {
+        store.device = info.st_dev;
+        store.inode = info.st_ino;
+    }
+    return syncDirectory(store.path);
+}
+
+StoreResult closeMessageStore(MessageStore& store)
+{
+    if (store.fd < 0) return {};
+    const int fd = store.fd;
+    store.fd = -1;
+    store.locked = false;
+    return closeFd(fd);
+}
+
+StoreResult writeRecoveryFile(std::string_view messagePath, std::string_view bytes, std::string& usedName)
+{
+    const std::string base = std::string(messagePath) + ".save";
+    for (int n = 0; n < maxRecoveryNames; ++n) {
+        const std::string name = n == 0 ? base : base + "." + std::to_string(n);
+        int fd = -1;
+        do fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0600);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return fromErrno();
+        StoreResult result = writeAll(fd, bytes);
+        if (result.ok()) result = syncFile(fd);
+        if (StoreResult closed = closeFd(fd); result.ok()) result = closed;
+        if (!result.ok()) {
+            unlink(name.c_str());
+            return result;
+        }
+        usedName = name;
+        (void)syncDirectory(name);  // the file itself is on disk already
+        return {};
+    }
+    return StoreResult{EEXIST};
+}

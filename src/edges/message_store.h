@@ -1,0 +1,100 @@
+// The message file on disk: opened by name, locked with an exclusive
+// advisory lock (flock) for each change, and followed by name, so that
+// every save lands whole at the end of the file that has the name at that
+// moment, whatever other copies of the program or other tools do to it.
+//
+// Every operation returns a status: 0, or the errno value of the failure.
+// Nothing here reports to the operator; the console turns errors into the
+// fatal report.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+struct [[nodiscard]] StoreResult {
+    int error = 0;  // 0, or the errno value of the failure
+    constexpr bool ok() const { return error == 0; }
+};
+
+// One message file, by name. `fd` is -1 while nothing is open; `device`
+// and `inode` identify the file `fd` refers to.
+struct MessageStore {
+    std::string path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool locked = false;
+};
+
+// How one append changes the end of the file: the bytes from `writeAt` on
+// become `before` + the new bytes + `after`. Bytes past what is written
+// (0x1A padding longer than the new bytes) stay as they are.
+struct AppendPlan {
+    off_t writeAt = 0;
+    std::string before;       // a line end, when the file's last line has none
+    std::string after;        // the log-off line(s) that must stay last
+    bool endsWithLogOff = false;
+};
+
+// How many bytes at the end of the file planAppend looks at, and how many
+// of them may hold the 0x1A end-of-file padding.
+inline constexpr std::size_t appendTailLength = 4096;
+inline constexpr std::size_t paddingTailLength = 128;
+
+// The plan for a file of `size` bytes whose last bytes are `tail` (at most
+// appendTailLength of them, fewer only for a shorter file):
+// - trailing padding: the first 0x1A among the last 128 bytes is written
+//   over when every byte after it is 0x1A too;
+// - a file (before its padding) whose last line has no line end gets one
+//   first (CR LF; only LF after a lone CR);
+// - a log-off line ("B" or "BYE", any case, blanks around it) at the end,
+//   possibly followed by empty lines, stays last: the new bytes go in front
+//   of it.
+AppendPlan planAppend(std::string_view tail, off_t size);
+
+// True for a line (without its line end) that logs off from the board.
+bool isLogOffLine(std::string_view line);
+
+// Opens the file by name for reading and writing, creating it when
+// missing, without blocking on a FIFO or device and without passing the
+// descriptor on to children. A directory gives EISDIR, any other kind of
+// file that is not a plain file ENODEV. Also makes a file size limit show
+// as EFBIG instead of a signal. Any file open before is closed first.
+StoreResult openMessageStore(MessageStore& store, std::string_view path);
+
+// Takes the exclusive lock, waiting for other holders. When the name no
+// longer leads to the open file (renamed, deleted, replaced), the file the
+// name leads to now is opened (created when missing) and locked instead.
+StoreResult lockMessageStore(MessageStore& store);
+void unlockMessageStore(MessageStore& store);
+
+// Appends `bytes` (whole lines, CR LF ended) under the lock by the plan of
+// the file's end found under the lock: one write, then fsync. On any
+// failure the file is put back as it was (cut to its length before, the
+// bytes written over restored) and the error returned. Locks and unlocks
+// itself unless the caller holds the lock already.
+StoreResult appendRecord(MessageStore& store, std::string_view bytes);
+
+// Appends the log-off line as appendRecord does, unless the file already
+// ends with a log-off line: then nothing is written.
+StoreResult appendLogOffLine(MessageStore& store, std::string_view line);
+
+// Reads the whole file (the caller holds the lock, or accepts a torn read).
+StoreResult readMessageStore(const MessageStore& store, std::string& content);
+
+// Replaces the whole file, for a caller that holds the lock: writes a
+// temporary file in the same directory (with the file's permissions),
+// fsyncs it, locks it, renames it over the name and fsyncs the directory.
+// Afterwards `store` refers to the new file and still holds the lock; the
+// old file is released. On failure before the rename the file is unchanged.
+StoreResult rewriteMessageStore(MessageStore& store, std::string_view content);
+
+// Closes the file (releasing any lock).
+StoreResult closeMessageStore(MessageStore& store);
+
+// Writes `bytes` to a new recovery file beside the message file: NAME.save,
+// or NAME.save.1, NAME.save.2 ... when earlier ones exist; never an
+// existing file. Syncs it and gives the name used in `usedName`.
+StoreResult writeRecoveryFile(std::string_view messagePath, std::string_view bytes, std::string& usedName);
