@@ -3,6 +3,7 @@
 // what it asks for.
 #include "send/send_session.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::string_view maskedPassword = "********";
 constexpr std::string_view logOffLine = "B";
+constexpr int maxGoodbyeMs = 15000;
 
 struct Session {
     BoardLink& link;
@@ -209,11 +211,13 @@ void logOff(Session& session)
 {
     session.state = startLogOff(session.state);
     if (!sendLine(session, logOffLine).ok()) return;
-    // The board says goodbye and closes the link; what it says is only shown.
+    // The board says goodbye and closes the link; what it says is only
+    // shown, and nothing depends on it, so the wait for it is short.
+    const int goodbyeMs = std::min(session.settings.timeoutMs, maxGoodbyeMs);
     for (;;) {
         std::string line;
         while (takeLine(session, line)) showDialogue(session, '<', line);
-        if (!receiveLink(session.link, session.settings.timeoutMs, session.settings.stop).ok()) return;
+        if (!receiveLink(session.link, goodbyeMs, session.settings.stop).ok()) return;
     }
 }
 

@@ -88,9 +88,13 @@ TEST_F(RealBoardTest, SeveralMessagesDeliveredAndReadBackIdentical)
 TEST_F(RealBoardTest, ResendMakesNoSecondCopy)
 {
     const std::string a = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE");
-    const std::string b = radiogram(8, "10001", "NY", "SEE YOU SOON", "NEW YORK");
+    // Were its send line refused and the rest sent anyway, this text line
+    // would delete the first message.
+    const std::string b = radiogram(8, "10001", "NY", "K 101", "NEW YORK");
     writeFile(file, a + b);
-    ASSERT_EQ(send().status, 0);
+    const RunResult run = send();
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_EQ(boardNumberOf(run.out, 7), 101) << run.out;
     const std::string listed = BoardClient(board.port).run("L 100-");
 
     // As after a cut-off before FILE was rewritten: the records are back.
@@ -101,6 +105,7 @@ TEST_F(RealBoardTest, ResendMakesNoSecondCopy)
 
     BoardClient client(board.port);
     EXPECT_EQ(client.run("L 100-"), listed);
+    EXPECT_NE(client.run("R 101").find("HAPPY BIRTHDAY X LOVE"), std::string::npos);
     EXPECT_EQ(readFile(file), "");
     EXPECT_EQ(readFile(file + ".sent"), a + b);
 }

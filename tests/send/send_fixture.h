@@ -443,7 +443,10 @@ private:
                 received_.push_back(line);
             }
             std::optional<FakeReply> reply = override ? override(line) : std::nullopt;
-            if (!reply) reply = defaultReply(line);
+            if (reply)
+                inMessage_ = false;  // a scripted answer ends any message under way
+            else
+                reply = defaultReply(line);
             sendAll(fd, reply->text);
             if (reply->hangUp) return false;
         }
