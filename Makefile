@@ -9,9 +9,9 @@ FUZZ_BUILD ?= build-fuzz
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=halt_on_error=1:exitcode=86:print_stacktrace=1
 # Seconds each fuzz target runs in `make fuzz` (and so in `make test`).
 FUZZ_SECONDS ?= 5
-FUZZ_TARGETS = key_decoder conversion file_name program
+FUZZ_TARGETS = key_decoder conversion file_name program message_reader
 
-.PHONY: deps build run test fuzz fuzz-long bench package clean
+.PHONY: deps build run test fuzz fuzz-long bench bench-check package clean
 
 deps:
 	@./scripts/install-deps
@@ -59,6 +59,13 @@ BENCH_ARGS ?=
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target tarvo_bench
 	./$(BUILD)/bench/tarvo_bench $(BENCH_ARGS)
+
+# How fast `tarvo check` reads a message file of about 100 MB, next to
+# reading the file itself (`BENCH_CHECK_ARGS="--megabytes 10"` for a quick look).
+BENCH_CHECK_ARGS ?=
+bench-check: build
+	cmake --build $(BUILD) -j $(JOBS) --target check_bench
+	./$(BUILD)/bench/check_bench $(BENCH_CHECK_ARGS)
 
 # A Debian package of the program and its manual page, in build/.
 package: build

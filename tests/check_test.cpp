@@ -129,6 +129,7 @@ TEST(CheckRules, OneFaultGivesItsFinding)
         {"long subject", fileOf(withLine(2, "NTS TRAFFIC TO 45000 " + std::string(40, 'A'))), {{2, E, "subject is 61 characters"}}},
         {"wrong check", fileOf(withPreamble("7 R N0CALL  9 ANYTOWN OH 0905z/920314")), {{3, E, "check 9 but the text has 10 groups"}}},
         {"no check", fileOf(withPreamble("7 R N0CALL ANYTOWN OH 0905z/920314")), {{3, E, "no check"}}},
+        {"absurd check", fileOf(withPreamble("7 R N0CALL 12345678901 ANYTOWN OH 0905z/920314")), {{3, E, "far too long"}}},
         {"ARL check, no ARL text", fileOf(withPreamble("7 R N0CALL ARL 10 ANYTOWN OH 0905z/920314")),
          {{3, E, "the check has ARL but the text has no ARL text"}}},
         {"ARL text, no ARL check", fileOf(withText("ARL FORTY SIX BOB", 4)), {{3, E, "the check has no ARL"}}},
@@ -152,7 +153,7 @@ TEST(CheckRules, OneFaultGivesItsFinding)
         {"command outside", fileOf(concat(workedRecord(), {"K 12", "B"})), {{11, E, "the board runs \"K 12\" as a command"}}},
         {"blank line outside", fileOf(concat(workedRecord(), {"", "B"})), {{11, W, "empty line outside a message"}}},
         {"escape in a stray line", fileOf(concat(workedRecord(), {"\x1b]0;X\a"})),
-         {{11, E, "runs \"\\x1B]0;X\\x07\" as a command"}, {11, E, "control byte 0x1B"}}},
+         {{11, E, "runs \"\\x1B]0;X\\x07\" as a command"}}},
     };
     for (const Case& c : cases) expectFindings(c.bytes, c.expected, c.name);
 }
@@ -174,8 +175,10 @@ TEST(CheckRules, CleanRecordsGiveNoFinding)
         {"hand-made time and date", withPreamble("7 R N0CALL 10 ANYTOWN OH 0905Z JUL 13")},
         {"ARL check and text", arl},
         {"unknown phone", withLine(7, "UNKNOWN ")},
+        {"empty call sign", withPreamble("7 R   10 ANYTOWN OH 0905z/920314")},
         {"town ST LOUIS", withLine(6, "ST LOUIS MO 63101 ")},
         {"two messages, log-off last", concat(workedRecord(), withLine(4, "JOHN SAMPLE "))},
+        {"personal message", {"SP W1AW @ W1AW", "Hello", "See you at 8 on Sunday, thanks for the QSO.", "73 Bob", "/EX"}},
     };
     for (const auto& [name, lines] : cases) expectFindings(fileOf(lines), {}, name);
 }

@@ -1,5 +1,5 @@
 // The reader of a message file into records and the lines between them.
-// It splits the bytes into lines once, then walks them: a send line opens a
+// It walks the lines once: a send line opens a
 // record, its "/EX" line closes it, every other line outside a record is an
 // item of its own. The parts of a record are found by their structure, so
 // records other programs or hand edits wrote are read too.
@@ -7,20 +7,22 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "check/text_rules.h"
 
 namespace {
 
-std::vector<FileLine> splitLines(std::string_view bytes)
-{
-    std::vector<FileLine> lines;
-    lines.reserve(bytes.size() / 32 + 1);
+// Hands out the lines of the file one after the other.
+struct LineCursor {
+    std::string_view bytes;
     std::size_t at = 0;
     int number = 0;
-    while (at < bytes.size()) {
+
+    [[nodiscard]] bool next(FileLine& line)
+    {
+        if (at >= bytes.size()) return false;
         const void* found = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
-        FileLine line;
         line.number = ++number;
         line.begin = at;
         if (found == nullptr) {
@@ -29,25 +31,25 @@ std::vector<FileLine> splitLines(std::string_view bytes)
             line.ending = LineEnd::none;
         } else {
             const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-            line.end = lf + 1;
             const bool cr = lf > at && bytes[lf - 1] == '\r';
+            line.end = lf + 1;
             line.text = bytes.substr(at, lf - at - (cr ? 1 : 0));
             line.ending = cr ? LineEnd::crlf : LineEnd::lf;
         }
         at = line.end;
-        lines.push_back(line);
+        return true;
     }
-    return lines;
-}
+};
 
 // A line the board takes as a send command. Inside a record only a full
 // "command to @ route" counts, so that a town line such as "ST LOUIS MO"
 // stays part of the message.
 bool isSendLine(std::string_view text, bool insideRecord)
 {
-    const std::vector<Word> words = wordsOf(text);
-    if (words.size() < 2) return false;
-    const std::string_view command = words[0].text;
+    if (text.empty() || (text[0] != 'S' && text[0] != 's')) return false;
+    const Word first = nextWord(text);
+    if (nextWord(text, first.at + first.text.size()).text.empty()) return false;
+    const std::string_view command = first.text;
     if (!equalsIgnoringCase(command, "S") && !equalsIgnoringCase(command, "SP") &&
         !equalsIgnoringCase(command, "ST") && !equalsIgnoringCase(command, "SB"))
         return false;
@@ -56,7 +58,7 @@ bool isSendLine(std::string_view text, bool insideRecord)
 
 bool isEndLine(std::string_view text)
 {
-    return equalsIgnoringCase(trimmedRight(text), "/EX");
+    return !text.empty() && text[0] == '/' && equalsIgnoringCase(trimmedRight(text), "/EX");
 }
 
 bool isLogOffLine(std::string_view text)
@@ -130,14 +132,16 @@ void parsePlaceTimeDate(std::string_view line, const std::vector<Word>& words, s
     while (timeAt < words.size() && !isTimeWord(words[timeAt].text)) ++timeAt;
     if (timeAt > from) preamble.place = wordsSlice(line, words, from, timeAt - 1);
     if (timeAt == words.size()) return;
+    // The date follows the time after a "/" ("0905z/920314") or as words
+    // of its own ("0905Z JUL 13").
     const std::string_view time = words[timeAt].text;
     const std::size_t slash = time.find('/');
     preamble.time = time.substr(0, slash);
-    if (slash != std::string_view::npos)
-        preamble.date = line.substr(words[timeAt].at + slash + 1,
-                                    wordsSlice(line, words, timeAt, words.size() - 1).size() - slash - 1);
-    else if (timeAt + 1 < words.size())
-        preamble.date = wordsSlice(line, words, timeAt + 1, words.size() - 1);
+    const std::size_t dateAt = slash != std::string_view::npos ? words[timeAt].at + slash + 1
+                               : timeAt + 1 < words.size()     ? words[timeAt + 1].at
+                                                               : line.size();
+    const std::size_t dateEnd = words.back().at + words.back().text.size();
+    if (dateEnd > dateAt) preamble.date = line.substr(dateAt, dateEnd - dateAt);
 }
 
 bool isPrecedenceWord(std::string_view word)
@@ -190,6 +194,9 @@ Preamble parsePreamble(std::string_view line)
         while (handlingAt < stationAt && !isHandlingWord(words[handlingAt].text)) ++handlingAt;
         if (handlingAt > 1) preamble.precedence = wordsSlice(line, words, 1, handlingAt - 1);
         if (handlingAt < stationAt) preamble.handling = wordsSlice(line, words, handlingAt, stationAt - 1);
+        // A run with an empty call sign leaves the precedence where the
+        // station would stand.
+        if (stationAt == 1 && isPrecedenceWord(preamble.station)) std::swap(preamble.precedence, preamble.station);
     }
     parsePlaceTimeDate(line, words, check + 1, preamble);
     return preamble;
@@ -213,8 +220,8 @@ LineRange between(std::size_t first, std::size_t end)
     return {first, end > first ? end - first : 0};
 }
 
-// Text, signature and return lines after the text starts at `textAt`, when
-// only the last line can be told apart: it is the signature.
+// The text and the signature from `textAt` on, when only the last line can
+// be told apart: it is the signature.
 void splitTextAndSignature(FileRecord& record, std::size_t textAt, std::size_t bodyEnd)
 {
     const LineRange tail = withoutBlankEdges(record.lines, between(textAt, bodyEnd));
@@ -316,21 +323,30 @@ void parseRecord(FileRecord& record)
     splitBody(record, bodyEnd);
 }
 
-// Takes the lines of the record that starts at lines[at]; returns the
-// position after it.
-std::size_t readRecord(const std::vector<FileLine>& lines, std::size_t at, FileRecord& record)
+// Takes the lines of the record that starts with `line`, up to its "/EX"
+// line, the next send line or the end of the file. Leaves in `line` the
+// line after the record and returns whether there is one. The lines are
+// gathered in `scratch` first, so that the record holds no spare room.
+bool readRecord(LineCursor& cursor, FileLine& line, std::vector<FileLine>& scratch, FileRecord& record)
 {
-    std::size_t next = at + 1;
-    while (next < lines.size() && !isEndLine(lines[next].text) && !isSendLine(lines[next].text, true)) ++next;
-    record.hasEnd = next < lines.size() && isEndLine(lines[next].text);
-    if (record.hasEnd) ++next;
-    record.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.begin() + static_cast<std::ptrdiff_t>(next));
+    scratch.assign(1, line);
+    bool more = cursor.next(line);
+    while (more && !isSendLine(line.text, true)) {
+        scratch.push_back(line);
+        if (isEndLine(line.text)) {
+            record.hasEnd = true;
+            more = cursor.next(line);
+            break;
+        }
+        more = cursor.next(line);
+    }
+    record.lines.assign(scratch.begin(), scratch.end());
     record.firstLine = record.lines.front().number;
     record.lastLine = record.lines.back().number;
     record.begin = record.lines.front().begin;
     record.end = record.lines.back().end;
     parseRecord(record);
-    return next;
+    return more;
 }
 
 ItemKind kindOfOutsideLine(const FileLine& line)
@@ -346,23 +362,28 @@ ItemKind kindOfOutsideLine(const FileLine& line)
 
 MessageFileView readMessageFile(std::string_view bytes)
 {
-    const std::vector<FileLine> lines = splitLines(bytes);
+    // About the size of a saved record, so that the vectors seldom move.
+    constexpr std::size_t bytesPerRecord = 300;
     MessageFileView file;
-    file.lineCount = static_cast<int>(lines.size());
-    std::size_t at = 0;
-    while (at < lines.size()) {
-        const FileLine& line = lines[at];
+    file.records.reserve(bytes.size() / bytesPerRecord + 1);
+    file.items.reserve(bytes.size() / bytesPerRecord + 1);
+    LineCursor cursor{bytes};
+    FileLine line;
+    std::vector<FileLine> scratch;
+    bool more = cursor.next(line);
+    while (more) {
         if (isSendLine(line.text, false)) {
             FileRecord record;
-            at = readRecord(lines, at, record);
+            more = readRecord(cursor, line, scratch, record);
             file.items.push_back({ItemKind::record, file.records.size(), record.firstLine, record.lastLine,
                                   record.begin, record.end, {}});
             file.records.push_back(std::move(record));
             continue;
         }
         file.items.push_back({kindOfOutsideLine(line), 0, line.number, line.number, line.begin, line.end, line.text});
-        ++at;
+        more = cursor.next(line);
     }
+    file.lineCount = cursor.number;
     return file;
 }
 

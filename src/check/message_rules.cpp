@@ -3,7 +3,9 @@
 // the receiving operator will do with it.
 #include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "check/message_reader.h"
 #include "check/text_rules.h"
@@ -61,10 +63,10 @@ std::string quoted(std::string_view text)
     return printable(text, shown);
 }
 
-std::string byteName(unsigned char byte)
+// "0x07" for a byte outside printable ASCII.
+std::string byteName(char byte)
 {
-    constexpr char hex[] = "0123456789ABCDEF";
-    return std::string("0x") + hex[byte >> 4] + hex[byte & 0xf];
+    return "0x" + printable(std::string_view(&byte, 1)).substr(2);
 }
 
 struct TextGroup {
@@ -95,7 +97,7 @@ void checkControlBytes(Checker& checker, int number, std::string_view text)
         else if (ch == '\r')
             checker.error(number, "a lone CR (byte 0x0D) in the line: the board splits the line there");
         else
-            checker.error(number, "control byte " + byteName(byte) + " in the line: the board or the receiving station may act on it; remove it");
+            checker.error(number, "control byte " + byteName(ch) + " in the line: the board or the receiving station may act on it; remove it");
         return;
     }
 }
@@ -132,7 +134,7 @@ void checkSendLine(Checker& checker, const FileRecord& record)
 void checkSubject(Checker& checker, const FileRecord& record)
 {
     if (!record.hasSubject) {
-        checker.error(record.firstLine, "the message has no subject line: the board takes its /EX as the subject and the lines after it as the message");
+        checker.error(record.firstLine, "the message has no subject line: the board takes the next line as the subject and what follows as the message");
         return;
     }
     const int line = record.lines[1].number;
@@ -150,6 +152,7 @@ void checkEmbeddedCommands(Checker& checker, const FileRecord& record)
     const std::size_t end = record.hasEnd ? record.lines.size() - 1 : record.lines.size();
     for (std::size_t i = 2; i < end; ++i) {
         const FileLine& line = record.lines[i];
+        if (line.text.empty() || line.text[0] != '/') continue;
         if (startsWithIgnoringCase(line.text, "/EX"))
             checker.error(line.number, "line begins " + quoted(line.text.substr(0, 3)) +
                                            ": the board ends the message here and runs the lines after it as commands");
@@ -170,53 +173,70 @@ void checkEnd(Checker& checker, const FileRecord& record, bool endsTheFile)
 
 void checkPrecedence(Checker& checker, int line, std::string_view precedence)
 {
-    std::string_view value = precedence;
-    if (startsWithIgnoringCase(value, "TEST ")) value = trimmed(value.substr(5));
     if (precedence.empty()) {
         checker.error(line, "the preamble has no precedence (R, W, P, E or EMERGENCY): stations on the way cannot tell how urgent it is");
         return;
     }
+    // An exercise message carries TEST before its precedence.
+    std::string_view value = precedence;
+    if (startsWithIgnoringCase(value, "TEST ")) value = trimmed(value.substr(5));
     constexpr std::array<std::string_view, 5> precedences = {"R", "W", "P", "E", "EMERGENCY"};
     if (!isOneOf(value, precedences))
         checker.error(line, "precedence " + quoted(precedence) +
                                 " is not R, W, P, E or EMERGENCY: stations on the way cannot tell how urgent it is");
 }
 
-// "HXA" to "HXG", several letters joined ("HXCE") allowed; the number
-// (attached or a word of its own) belongs to the last letter.
-void checkHandling(Checker& checker, int line, std::string_view handling)
+// A handling code: "HXA" to "HXG", several letters joined ("HXCE")
+// allowed; the number, attached or a word of its own, belongs to the last
+// letter.
+struct HandlingCode {
+    std::string_view letters;
+    std::string_view number;
+    bool wellFormed = false;
+};
+
+HandlingCode parseHandling(std::string_view handling)
 {
-    if (handling.empty()) return;
     const std::vector<Word> words = wordsOf(handling);
     const std::string_view code = words[0].text;
     std::size_t letterEnd = 2;
     while (letterEnd < code.size() && isLetter(code[letterEnd])) ++letterEnd;
-    const std::string_view letters = code.substr(2, letterEnd - 2);
-    std::string_view number = code.substr(letterEnd);
-    const bool separateNumber = words.size() == 2 && allDigits(words[1].text) && number.empty();
-    if (separateNumber) number = words[1].text;
-    const bool wellFormed = !letters.empty() && (number.empty() || allDigits(number)) && (words.size() == 1 || separateNumber) &&
-                            std::all_of(letters.begin(), letters.end(), [](char ch) { return upper(ch) >= 'A' && upper(ch) <= 'G'; });
-    if (!wellFormed) {
+    HandlingCode parsed{code.substr(2, letterEnd - 2), code.substr(letterEnd)};
+    const bool separateNumber = words.size() == 2 && parsed.number.empty() && allDigits(words[1].text);
+    if (separateNumber) parsed.number = words[1].text;
+    const bool knownLetters = std::all_of(parsed.letters.begin(), parsed.letters.end(),
+                                          [](char ch) { return upper(ch) >= 'A' && upper(ch) <= 'G'; });
+    parsed.wellFormed = !parsed.letters.empty() && knownLetters && (words.size() == 1 || separateNumber) &&
+                        (parsed.number.empty() || allDigits(parsed.number));
+    return parsed;
+}
+
+void checkHandling(Checker& checker, int line, std::string_view handling)
+{
+    if (handling.empty()) return;
+    const HandlingCode code = parseHandling(handling);
+    if (!code.wellFormed) {
         checker.error(line, "handling " + quoted(handling) + " is not HXA to HXG: the delivering station does not know what is asked");
         return;
     }
-    for (std::size_t i = 0; i < letters.size(); ++i) {
-        const char letter = upper(letters[i]);
-        const bool last = i + 1 == letters.size();
-        const bool hasNumber = last && !number.empty();
-        const std::string name = std::string("HX") + letter;
+    for (std::size_t i = 0; i < code.letters.size(); ++i) {
+        const char letter = upper(code.letters[i]);
+        const bool hasNumber = i + 1 == code.letters.size() && !code.number.empty();
         if (letter == 'B' && !hasNumber)
             checker.error(line, "HXB has no number of hours: the delivering station does not know when to cancel the message");
         else if (letter == 'F' && !hasNumber)
             checker.error(line, "HXF has no date: the delivering station does not know until when to hold the message");
         else if (hasNumber && letter != 'A' && letter != 'B' && letter != 'F')
-            checker.error(line, name + " takes no number: the delivering station cannot tell what " + quoted(number) + " means");
+            checker.error(line, std::string("HX") + letter + " takes no number: the delivering station cannot tell what " +
+                                    quoted(code.number) + " means");
     }
 }
 
+// What the rules need to know of the text, gathered in one pass.
 struct TextFacts {
-    std::vector<TextGroup> groups;
+    int groups = 0;
+    int firstLine = 0;
+    TextGroup last;
     bool hasArlText = false;
     std::optional<TextGroup> arlInFigures;  // "ARL 3": the number after ARL written in figures
 };
@@ -224,12 +244,15 @@ struct TextFacts {
 TextFacts readText(const FileRecord& record)
 {
     TextFacts facts;
-    for (const FileLine& line : linesOf(record, record.text))
-        for (const Word& word : wordsOf(line.text)) facts.groups.push_back({word.text, line.number});
-    for (std::size_t i = 0; i + 1 < facts.groups.size(); ++i) {
-        if (!equalsIgnoringCase(facts.groups[i].text, "ARL")) continue;
-        if (isNumberWord(facts.groups[i + 1].text)) facts.hasArlText = true;
-        else if (allDigits(facts.groups[i + 1].text) && !facts.arlInFigures) facts.arlInFigures = facts.groups[i + 1];
+    bool afterArl = false;
+    for (const FileLine& line : linesOf(record, record.text)) {
+        for (Word word = nextWord(line.text); !word.text.empty(); word = nextWord(line.text, word.at + word.text.size())) {
+            if (facts.groups++ == 0) facts.firstLine = line.number;
+            if (afterArl && isNumberWord(word.text)) facts.hasArlText = true;
+            if (afterArl && allDigits(word.text) && !facts.arlInFigures) facts.arlInFigures = TextGroup{word.text, line.number};
+            afterArl = equalsIgnoringCase(word.text, "ARL");
+            facts.last = {word.text, line.number};
+        }
     }
     return facts;
 }
@@ -273,7 +296,7 @@ void checkPreamble(Checker& checker, const FileRecord& record, const TextFacts& 
     if (preamble.checkText.empty())
         checker.error(line, "the preamble has no check: the receiving operator cannot tell whether the text came through whole");
     else if (!preamble.check)
-        checker.error(line, "check " + quoted(preamble.checkText) + " is not a number: the receiving operator cannot compare it with the text");
+        checker.error(line, "check " + quoted(preamble.checkText) + " is far too long for a group count: the receiving operator cannot compare it with the text");
     else if (*preamble.check != groups)
         checker.error(line, "check " + std::to_string(*preamble.check) + " but the text has " + std::to_string(groups) +
                                 " groups: the receiving operator takes the text as garbled and asks for it again");
@@ -317,18 +340,19 @@ void checkTextCharacters(Checker& checker, const FileLine& line)
 void checkText(Checker& checker, const FileRecord& record, const TextFacts& facts)
 {
     for (const FileLine& line : linesOf(record, record.text)) checkTextCharacters(checker, line);
-    if (facts.groups.empty()) return;
-    const auto groups = static_cast<int>(facts.groups.size());
-    if (groups > groupLimit)
-        checker.warning(facts.groups.front().line, "the text has " + std::to_string(groups) +
-                                                       " groups, more than 25: long for NTS traffic; consider two messages");
-    if (equalsIgnoringCase(facts.groups.back().text, "X"))
-        checker.warning(facts.groups.back().line, "the text ends with X: X separates sentences and is not sent at the end");
+    if (facts.groups == 0) return;
+    if (facts.groups > groupLimit)
+        checker.warning(facts.firstLine, "the text has " + std::to_string(facts.groups) +
+                                             " groups, more than 25: long for NTS traffic; consider two messages");
+    if (equalsIgnoringCase(facts.last.text, "X"))
+        checker.warning(facts.last.line, "the text ends with X: X separates sentences and is not sent at the end");
 }
 
 bool hasLowerCase(std::string_view text)
 {
-    return std::any_of(text.begin(), text.end(), isLower);
+    for (char ch : text)
+        if (isLower(ch)) return true;
+    return false;
 }
 
 // The preamble's "z" after the time is the program's own.
@@ -351,18 +375,44 @@ void checkCapitals(Checker& checker, const FileRecord& record)
     }
 }
 
-// Addressee and text with trailing blanks dropped: what makes two saves of
-// one message the same.
-std::string contentKey(const FileRecord& record)
+// Addressee and text with trailing blanks dropped are what make two saves
+// of one message the same. Records are compared by a hash of that first.
+std::uint64_t contentHash(const FileRecord& record)
 {
-    std::string key;
-    for (const FileLine& line : linesOf(record, record.addressee)) (key += trimmedRight(line.text)) += '\n';
-    key += '\f';
-    for (const FileLine& line : linesOf(record, record.text)) (key += trimmedRight(line.text)) += '\n';
-    return key;
+    constexpr std::uint64_t offset = 14695981039346656037ull;
+    constexpr std::uint64_t prime = 1099511628211ull;
+    std::uint64_t hash = offset;
+    const auto add = [&hash](std::string_view text) {
+        for (char ch : text) hash = (hash ^ static_cast<unsigned char>(ch)) * prime;
+        hash = (hash ^ '\n') * prime;
+    };
+    for (const FileLine& line : linesOf(record, record.addressee)) add(trimmedRight(line.text));
+    hash = (hash ^ '\f') * prime;
+    for (const FileLine& line : linesOf(record, record.text)) add(trimmedRight(line.text));
+    return hash;
 }
 
-void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
+bool sameLines(std::span<const FileLine> a, std::span<const FileLine> b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const FileLine& x, const FileLine& y) { return trimmedRight(x.text) == trimmedRight(y.text); });
+}
+
+bool sameContent(const FileRecord& a, const FileRecord& b)
+{
+    return sameLines(linesOf(a, a.addressee), linesOf(b, b.addressee)) && sameLines(linesOf(a, a.text), linesOf(b, b.text));
+}
+
+// NTS traffic, or a record whose third line reads as a preamble (a message
+// number first, a check further on): the radiogram rules apply. A personal
+// message ("SP W1AW @ W1AW") only has to pass the board.
+bool isRadiogram(const FileRecord& record)
+{
+    return isNtsTraffic(record.send) || (allDigits(record.preamble.number) && record.preamble.check.has_value());
+}
+
+// What the board needs to take the record as one message.
+void checkForBoard(Checker& checker, const FileRecord& record, bool endsTheFile)
 {
     for (const FileLine& line : record.lines) {
         checkControlBytes(checker, line.number, line.text);
@@ -370,28 +420,52 @@ void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
     }
     checkSendLine(checker, record);
     checkSubject(checker, record);
-    const TextFacts facts = readText(record);
-    checkPreamble(checker, record, facts);
     checkEmbeddedCommands(checker, record);
     checkEnd(checker, record, endsTheFile);
+}
+
+// What the stations on the way and the receiving operator need.
+void checkAsRadiogram(Checker& checker, const FileRecord& record)
+{
+    const TextFacts facts = readText(record);
+    checkPreamble(checker, record, facts);
     checkPhone(checker, linesOf(record, record.addressee));
     checkPhone(checker, linesOf(record, record.returnLines));
     checkText(checker, record, facts);
     checkCapitals(checker, record);
 }
 
+void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
+{
+    checkForBoard(checker, record, endsTheFile);
+    if (isRadiogram(record)) checkAsRadiogram(checker, record);
+}
+
+// Records with equal hashes end up side by side when sorted; each is then
+// compared with the earlier ones of its run.
 void checkDoubleSaves(Checker& checker, const MessageFileView& file)
 {
-    std::unordered_map<std::string, std::size_t> firstWithKey;
+    std::vector<std::pair<std::uint64_t, std::size_t>> hashes;
+    hashes.reserve(file.records.size());
     for (std::size_t r = 0; r < file.records.size(); ++r) {
         const FileRecord& record = file.records[r];
-        if (record.addressee.count == 0 && record.text.count == 0) continue;
-        const auto [it, inserted] = firstWithKey.try_emplace(contentKey(record), r);
-        if (inserted) continue;
-        checker.record = r;
-        checker.warning(record.firstLine, "same addressee and text as the message at line " +
-                                              std::to_string(file.records[it->second].firstLine) +
-                                              ": saved twice? The addressee receives it twice");
+        if (record.addressee.count > 0 || record.text.count > 0) hashes.emplace_back(contentHash(record), r);
+    }
+    std::sort(hashes.begin(), hashes.end());
+    for (std::size_t runStart = 0, i = 1; i < hashes.size(); ++i) {
+        if (hashes[i].first != hashes[runStart].first) {
+            runStart = i;
+            continue;
+        }
+        const FileRecord& record = file.records[hashes[i].second];
+        for (std::size_t j = runStart; j < i; ++j) {
+            const FileRecord& earlier = file.records[hashes[j].second];
+            if (!sameContent(earlier, record)) continue;
+            checker.record = hashes[i].second;
+            checker.warning(record.firstLine, "same addressee and text as the message at line " + std::to_string(earlier.firstLine) +
+                                                  ": saved twice? The addressee receives it twice");
+            break;
+        }
     }
 }
 
@@ -415,7 +489,8 @@ void checkOutsideLine(Checker& checker, const FileItem& item, bool recordFollows
     case ItemKind::record:
         return;
     }
-    checkControlBytes(checker, item.firstLine, item.text);
+    // Control bytes make a line a command, and the command is quoted with
+    // them, so they need no finding of their own here.
     const bool hasLineEnd = item.end > item.begin + item.text.size();
     if (!hasLineEnd)
         checker.error(item.firstLine, "the last line has no line end: the board waits for the rest of it and the upload stops short");

@@ -2,18 +2,20 @@
 
 #include <algorithm>
 
+Word nextWord(std::string_view line, std::size_t from)
+{
+    const std::size_t start = line.find_first_not_of(' ', from);
+    if (start == std::string_view::npos) return {line.size(), {}};
+    std::size_t end = line.find(' ', start);
+    if (end == std::string_view::npos) end = line.size();
+    return {start, line.substr(start, end - start)};
+}
+
 std::vector<Word> wordsOf(std::string_view line)
 {
     std::vector<Word> words;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const std::size_t start = line.find_first_not_of(' ', at);
-        if (start == std::string_view::npos) break;
-        std::size_t end = line.find(' ', start);
-        if (end == std::string_view::npos) end = line.size();
-        words.push_back({start, line.substr(start, end - start)});
-        at = end;
-    }
+    for (Word word = nextWord(line); !word.text.empty(); word = nextWord(line, word.at + word.text.size()))
+        words.push_back(word);
     return words;
 }
 

@@ -13,7 +13,10 @@ struct Word {
     std::string_view text;
 };
 
-// The runs of characters other than the blank, in order.
+// The first run of characters other than the blank at or after `from`;
+// its text is empty when there is none.
+[[nodiscard]] Word nextWord(std::string_view line, std::size_t from = 0);
+// All of them, in order.
 [[nodiscard]] std::vector<Word> wordsOf(std::string_view line);
 
 [[nodiscard]] std::string_view trimmed(std::string_view text);

@@ -32,6 +32,8 @@ TEST(CommandLineTest, HelpVersionAndNoTerminal)
     Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("Usage: tarvo"), std::string::npos);
+    EXPECT_NE(help.output.find("tarvo check FILE..."), std::string::npos);
+    EXPECT_NE(help.output.find("tarvo list FILE"), std::string::npos);
 
     Result version = run("--version");
     EXPECT_EQ(version.status, 0);

@@ -1,0 +1,201 @@
+// The message file check benchmark: writes a message file of about 100 MB
+// (records as the program saves them, with varied addressees and texts and
+// a fault in one record of fifty), then prints how fast it is read from
+// the page cache and from the disk itself, read into records, checked, and
+// checked by the built program (`tarvo check FILE`, its output thrown
+// away), each in MB/s, the best of a few runs.
+//
+//   check_bench [--megabytes N] [--runs N] [--program PATH]
+//
+// It reports and never judges: it exits 0 unless it cannot run at all.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check/message_reader.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    double megabytes = 100;
+    int runs = 3;
+    std::string program = TARVO_BINARY;
+};
+
+const char* const names[] = {"MARY SAMPLE", "JOHN DOE", "ANN LEE", "BOB SMITH", "SUE JONES", "TOM BROWN"};
+const char* const streets[] = {"12 ELM STREET", "1 MAIN ST", "225 OAK ROAD", "9 PINE AVENUE"};
+const char* const towns[] = {"CENTERVILLE OH 45000", "ANYTOWN MI 48001", "ST LOUIS MO 63101", "NEWINGTON CT 06111"};
+const char* const words[] = {"HAPPY", "BIRTHDAY", "X", "ALL", "THE", "BEST", "FROM", "WHOLE", "FAMILY", "LOVE",
+                             "SEE", "YOU", "SOON", "ARRIVED", "SAFELY", "73"};
+
+std::string padded(std::string text, std::size_t width)
+{
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+// One record in the program's layout; every fiftieth has a wrong check.
+std::string record(unsigned n, unsigned& seed)
+{
+    const auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    std::vector<std::string> text(1 + next(3));
+    int groups = 0;
+    for (std::string& line : text) {
+        const unsigned count = 3 + next(8);
+        for (unsigned i = 0; i < count; ++i) line += std::string(i ? " " : "") + words[next(std::size(words))];
+        groups += static_cast<int>(count);
+        line = padded(line, 78);
+    }
+    const int check = n % 50 == 0 ? groups + 1 : groups;
+    std::string r = "ST 45000 @ NTSOH \r\nNTS TRAFFIC TO 45000 \r\n" + std::to_string(n % 999 + 1) + " R N0CALL  " +
+                    std::to_string(check) + " ANYTOWN OH 0905z/920314\r\n";
+    r += std::string(names[next(std::size(names))]) + " " + std::to_string(n) + " \r\n";
+    r += std::string(streets[next(std::size(streets))]) + " \r\n" + towns[next(std::size(towns))] + " \r\n513 555 0100 \r\n";
+    for (const std::string& line : text) r += line + "\r\n";
+    return r + "BOB \r\n/EX\r\n";
+}
+
+std::string messageFile(double megabytes)
+{
+    const auto size = static_cast<std::size_t>(megabytes * 1e6);
+    std::string bytes;
+    bytes.reserve(size + 1024);
+    unsigned seed = 1;
+    for (unsigned n = 1; bytes.size() < size; ++n) bytes += record(n, seed);
+    return bytes + "B\r\n";
+}
+
+// The best time of `runs` calls, in seconds.
+double bestOf(int runs, const std::function<void()>& work)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+bool readFile(const std::string& path, std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    bytes.clear();
+    char buffer[1 << 16];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return true;
+}
+
+// Reads the file past the page cache (O_DIRECT), as from a cold disk;
+// false where the file system does not allow it.
+bool readFileUncached(const std::string& path)
+{
+    constexpr std::size_t block = 1 << 20;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT);
+    if (fd < 0) return false;
+    void* buffer = nullptr;
+    if (posix_memalign(&buffer, 4096, block) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, block)) > 0) {}
+    std::free(buffer);
+    ::close(fd);
+    return got == 0;
+}
+
+int runProgram(const std::string& program, const std::string& path)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {program.c_str(), "check", path.c_str(), nullptr};
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {}
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool parseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--megabytes") options.megabytes = std::atof(argv[i + 1]);
+        else if (flag == "--runs") options.runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (flag == "--program") options.program = argv[i + 1];
+        else return false;
+    }
+    return argc % 2 == 1 && options.megabytes > 0;
+}
+
+void report(const char* what, double megabytes, double seconds)
+{
+    std::printf("%-34s %8.3f s  %8.1f MB/s\n", what, seconds, megabytes / seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: check_bench [--megabytes N] [--runs N] [--program PATH]\n");
+        return 2;
+    }
+    char path[] = "/tmp/check_bench_XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) {
+        std::perror("check_bench: mkstemp");
+        return 1;
+    }
+    const std::string bytes = messageFile(options.megabytes);
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    if (!written) {
+        std::perror("check_bench: writing the message file");
+        ::unlink(path);
+        return 1;
+    }
+    const double megabytes = static_cast<double>(bytes.size()) / 1e6;
+    std::printf("message file: %.1f MB, best of %d runs\n", megabytes, options.runs);
+
+    std::string copy;
+    report("read from the page cache", megabytes, bestOf(options.runs, [&] { readFile(path, copy); }));
+    bool uncached = true;
+    const double uncachedSeconds = bestOf(options.runs, [&] { uncached = readFileUncached(path); });
+    if (uncached) report("read from the disk (O_DIRECT)", megabytes, uncachedSeconds);
+    else std::printf("%-34s not possible on this file system\n", "read from the disk (O_DIRECT)");
+    std::size_t records = 0;
+    report("read into records", megabytes, bestOf(options.runs, [&] { records = readMessageFile(bytes).records.size(); }));
+    const MessageFileView file = readMessageFile(bytes);
+    std::size_t findings = 0;
+    report("rules over the records", megabytes, bestOf(options.runs, [&] { findings = checkMessageFile(file).size(); }));
+    int status = 0;
+    report("tarvo check FILE (whole program)", megabytes, bestOf(options.runs, [&] { status = runProgram(options.program, path); }));
+    std::printf("records: %zu, findings: %zu, tarvo check exit status: %d\n", records, findings, status);
+    ::unlink(path);
+    return 0;
+}
