@@ -182,6 +182,49 @@ TEST_F(ScriptedBoardTest, RadioPathThroughACommand)
     EXPECT_EQ(readFile(file + ".sent"), first + second);
 }
 
+TEST_F(ScriptedBoardTest, BoardThatEchoesEveryLine)
+{
+    writeFile(file, first + second);
+    board.echo = true;
+    const RunResult run = send();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("2 delivered"), std::string::npos) << run.out;
+    EXPECT_EQ(readFile(file), "");
+}
+
+// A signal in the middle of a record ends the send; what the board took
+// before is still moved, the record under way stays.
+TEST_F(ScriptedBoardTest, TerminatedInTheMiddleOfARecord)
+{
+    writeFile(file, first + second);
+    std::mutex mutex;
+    std::condition_variable asked;
+    bool waiting = false;
+    board.override = [&](const std::string& line) -> std::optional<FakeReply> {
+        if (line != "NTS TRAFFIC TO 45202 ") return std::nullopt;
+        {
+            std::lock_guard lock(mutex);
+            waiting = true;
+        }
+        asked.notify_all();
+        return FakeReply{};  // and never asks for the text
+    };
+    board.serve();
+    const std::vector<std::string> argv{TARVO_BINARY, "send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port),
+                                        "--call", "N0CALL", "--timeout", "60"};
+    const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), {}, work.path.c_str());
+    ASSERT_GT(sender, 0);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(asked.wait_for(lock, patience, [&] { return waiting; }));
+    }
+    kill(sender, SIGTERM);
+    EXPECT_EQ(waitStatus(sender), 1);
+    EXPECT_NE(readFile(work.file("run.err")).find("tarvo: interrupted"), std::string::npos) << readFile(work.file("run.err"));
+    EXPECT_EQ(readFile(file), second);
+    EXPECT_EQ(readFile(file + ".sent"), first);
+}
+
 // The record an editor saves while the send runs lands in the new FILE.
 TEST_F(ScriptedBoardTest, EditorSavesWhileASendRuns)
 {

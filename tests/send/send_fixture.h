@@ -320,6 +320,7 @@ class FakeBoard {
 public:
     // Called with each whole line received; a reply replaces the default.
     std::function<std::optional<FakeReply>(const std::string&)> override;
+    bool echo = false;  // send every line back first, as a terminal node does
 
     FakeBoard()
     {
@@ -442,6 +443,7 @@ private:
                 std::lock_guard lock(mutex_);
                 received_.push_back(line);
             }
+            if (echo) sendAll(fd, line + "\r\n");
             std::optional<FakeReply> reply = override ? override(line) : std::nullopt;
             if (reply)
                 inMessage_ = false;  // a scripted answer ends any message under way
