@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view maskedPassword = "********";
 constexpr std::string_view logOffLine = "B";
 constexpr int maxGoodbyeMs = 15000;
+constexpr std::size_t maxLineBytes = 8192;
 
 struct Session {
     BoardLink& link;
@@ -40,7 +41,13 @@ bool takeLine(Session& session, std::string& line)
     if (session.afterCr && !received.empty() && received.front() == '\n') received.erase(0, 1);
     session.afterCr = false;
     const std::size_t end = received.find_first_of("\r\n");
-    if (end == std::string::npos) return false;
+    if (end == std::string::npos) {
+        // A flood with no line end is cut into lines, not kept without bound.
+        if (received.size() < maxLineBytes) return false;
+        line.assign(received, 0, maxLineBytes);
+        received.erase(0, maxLineBytes);
+        return true;
+    }
     line.assign(received, 0, end);
     session.afterCr = received[end] == '\r';
     received.erase(0, end + 1);

@@ -192,6 +192,22 @@ TEST_F(ScriptedBoardTest, BoardThatEchoesEveryLine)
     EXPECT_EQ(readFile(file), "");
 }
 
+TEST_F(ScriptedBoardTest, TelnetOptionsAnsweredAndBoardBytesShownSafely)
+{
+    writeFile(file, first);
+    // DO TTYPE, WILL ECHO, then a doubled 0xFF (one data byte) and an escape sequence.
+    board.greeting = "\xff\xfd\x18\xff\xfb\x01N0FAKE \xff\xff\x1b[2J BBS\r\nCallsign : ";
+    const RunResult run = send({"--verbose"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> lines = board.received();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("\xff\xfc\x18"), std::string::npos);  // WONT TTYPE
+    EXPECT_NE(lines[0].find("\xff\xfd\x01"), std::string::npos);  // DO ECHO
+    EXPECT_TRUE(lines[0].ends_with("N0CALL"));
+    EXPECT_NE(run.out.find("< N0FAKE \\xFF\\x1B[2J BBS\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
+
 // A signal in the middle of a record ends the send; what the board took
 // before is still moved, the record under way stays.
 TEST_F(ScriptedBoardTest, TerminatedInTheMiddleOfARecord)

@@ -321,6 +321,7 @@ public:
     // Called with each whole line received; a reply replaces the default.
     std::function<std::optional<FakeReply>(const std::string&)> override;
     bool echo = false;  // send every line back first, as a terminal node does
+    std::string greeting = "N0FAKE BBS. TELNET Access\r\n\r\nCallsign : ";
 
     FakeBoard()
     {
@@ -418,7 +419,7 @@ private:
     {
         const int fd = acceptOne();
         if (fd < 0) return;
-        sendAll(fd, "N0FAKE BBS. TELNET Access\r\n\r\nCallsign : ");
+        sendAll(fd, greeting);
         std::string buffer;
         for (;;) {
             pollfd watched[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
