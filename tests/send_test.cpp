@@ -47,6 +47,8 @@ TEST(BoardLineTest, RealAnswersOfBothBoards)
         {"*** Error : The field 45000-1234 is too long.", K::error, 0, ""},
         {"*** Error : [NTS] is not a valid command.", K::error, 0, ""},
         {"Invalid callsign", K::loginRejected, 0, ""},
+        {"Wrong password, good bye", K::loginRejected, 0, ""},
+        {"Mail for invalid addresses is refused.", K::other, 0, ""},
         {"   ", K::blank, 0, ""},
         {"Hello ???, you are now on channel 1.", K::other, 0, ""},
         {"Message # is sent", K::other, 0, ""},

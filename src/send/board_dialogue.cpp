@@ -64,10 +64,18 @@ BoardLine confirmationIn(std::string_view line, const std::string& low)
     return kindOnly(BoardLineKind::other);
 }
 
+// Only plain refusals of the login count: a banner may well use the words
+// "invalid" or "refused" about something else.
 bool isLoginRejection(const std::string& low)
 {
-    return has(low, "invalid") || has(low, "denied") || has(low, "incorrect") || has(low, "wrong") ||
-           has(low, "not allowed") || has(low, "refused");
+    constexpr std::string_view refusals[] = {
+        "invalid call", "invalid password", "bad password", "wrong password", "incorrect password",
+        "password incorrect", "access denied", "not authorized", "not authorised", "login refused",
+        "login failed", "not allowed to connect",
+    };
+    for (const std::string_view refusal : refusals)
+        if (has(low, refusal)) return true;
+    return false;
 }
 
 }  // namespace

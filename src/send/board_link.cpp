@@ -89,7 +89,7 @@ LinkResult flushOutgoing(BoardLink& link, Clock::time_point deadline)
     return {};
 }
 
-LinkResult connectOne(const addrinfo& address, Clock::time_point deadline, int& fd)
+LinkResult connectOne(const addrinfo& address, Clock::time_point deadline, const volatile std::sig_atomic_t* stop, int& fd)
 {
     fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
     if (fd < 0) return fromErrno();
@@ -100,7 +100,7 @@ LinkResult connectOne(const addrinfo& address, Clock::time_point deadline, int& 
         } else {
             BoardLink probe;
             probe.fd = fd;
-            result = waitFor(probe, POLLOUT, deadline, nullptr);
+            result = waitFor(probe, POLLOUT, deadline, stop);
             int error = 0;
             socklen_t length = sizeof error;
             if (result.ok() && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) result = fromErrno();
@@ -146,15 +146,16 @@ void waitForChild(pid_t child)
 
 }  // namespace
 
-LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs)
+LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs,
+                          const volatile std::sig_atomic_t* stop)
 {
     addrinfo* found = nullptr;
     if (LinkResult looked = lookUp(host, port, found); !looked.ok()) return looked;
     const Clock::time_point deadline = deadlineIn(timeoutMs);
     LinkResult result{LinkStatus::failed, ECONNREFUSED};
     for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
-        result = connectOne(*address, deadline, link.fd);
-        if (result.ok()) break;
+        result = connectOne(*address, deadline, stop, link.fd);
+        if (result.ok() || result.status == LinkStatus::interrupted) break;
     }
     freeaddrinfo(found);
     if (!result.ok()) return result;

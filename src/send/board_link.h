@@ -35,8 +35,10 @@ struct BoardLink {
 };
 
 // Connects to HOST at PORT (a name or an address), trying each address
-// the name has, within `timeoutMs`.
-LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs);
+// the name has, within `timeoutMs` (the name lookup itself is the
+// resolver's); `stop` as for receiveLink.
+LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs,
+                          const volatile std::sig_atomic_t* stop = nullptr);
 
 // Starts `command` with /bin/sh -c, its standard input and output the link,
 // its standard error ours.

@@ -305,6 +305,7 @@ std::string sessionError(const SessionReport& report, const SendOptions& options
 
 std::string connectError(const LinkResult& result, const SendOptions& options)
 {
+    if (result.status == LinkStatus::interrupted) return "interrupted";
     if (result.status == LinkStatus::timedOut)
         return "cannot connect to " + boardName(options) + ": no answer within " +
                std::to_string(options.timeoutSeconds) + " seconds";
@@ -356,7 +357,7 @@ std::vector<std::string> deliveredBytes(const std::vector<OutgoingRecord>& recor
 LinkResult openLink(BoardLink& link, const SendOptions& options)
 {
     if (options.haveVia) return startCommandLink(link, options.via);
-    return connectTcpLink(link, options.host, options.port, options.timeoutSeconds * 1000);
+    return connectTcpLink(link, options.host, options.port, options.timeoutSeconds * 1000, &stopRequested);
 }
 
 int sendToBoard(const SendOptions& options, const std::vector<OutgoingRecord>& records,
