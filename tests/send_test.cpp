@@ -11,6 +11,7 @@
 #include "send/board_dialogue.h"
 #include "send/outbox.h"
 #include "send/outgoing.h"
+#include "send/send_options.h"
 #include "send_records.h"
 
 namespace {
@@ -318,6 +319,40 @@ TEST(OutboxPlanTest, WhatStaysAndWhatMoves)
         const OutboxPlan plan = planOutbox(t.current, t.delivered, t.archive);
         EXPECT_EQ(plan.remaining, t.remaining) << t.what;
         EXPECT_EQ(plan.archiveAppend, t.archiveAppend) << t.what;
+    }
+}
+
+TEST(SendOptionsTest, BoardAddressAndOptionForms)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* host;
+        const char* port;
+        const char* error;  // part of the error, or "" for none
+    };
+    const Case cases[] = {
+        {{"F", "--bbs", "bbs.example.net", "--call", "n0call"}, "bbs.example.net", "23", ""},
+        {{"F", "--bbs=127.0.0.1:6300", "--call=N0CALL"}, "127.0.0.1", "6300", ""},
+        {{"F", "--bbs", "[::1]:6300", "--call", "N0CALL"}, "::1", "6300", ""},
+        {{"F", "--bbs", "::1", "--call", "N0CALL"}, "::1", "23", ""},
+        {{"F", "--bbs", "host:", "--call", "N0CALL"}, "", "", "--bbs takes HOST"},
+        {{"F", "--bbs", "[::1", "--call", "N0CALL"}, "", "", "--bbs takes HOST"},
+        {{"F", "--bbs", "host:0", "--call", "N0CALL"}, "", "", "--bbs takes HOST"},
+        {{"F", "--bbs", "a b", "--call", "N0CALL"}, "", "", "--bbs takes HOST"},
+        {{"F", "--bbs"}, "", "", "--bbs needs a value"},
+        {{"F", "G", "--dry-run"}, "", "", "only one message file"},
+        {{"F", "-p", "x"}, "", "", "a password on the command line is refused"},
+    };
+    for (const Case& c : cases) {
+        const ParsedSendOptions parsed = parseSendOptions(c.args);
+        if (*c.error == '\0') {
+            EXPECT_EQ(parsed.error, "") << c.args[2];
+            EXPECT_EQ(parsed.options.host, c.host) << c.args[2];
+            EXPECT_EQ(parsed.options.port, c.port) << c.args[2];
+            EXPECT_EQ(parsed.options.call, "N0CALL");
+        } else {
+            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+        }
     }
 }
 
