@@ -125,7 +125,8 @@ std::string sessionError(const SessionReport& report, const SendOptions& options
     case SessionEnd::loginRefused: return "login refused by " + boardName(options) + detail;
     case SessionEnd::passwordMissing:
         return "the board asks for a password: give it with --password-file PATH or in TARVO_BBS_PASSWORD";
-    case SessionEnd::linkLost: return "the link to " + boardName(options) + " was lost";
+    case SessionEnd::linkLost:
+        return "the link to " + boardName(options) + " was lost" + (report.detail.empty() ? "" : " " + report.detail);
     case SessionEnd::timedOut:
         return "timed out: the board did not answer for " + std::to_string(options.timeoutSeconds) + " seconds";
     case SessionEnd::interrupted: return "interrupted";

@@ -54,12 +54,13 @@ bool takeLine(Session& session, std::string& line)
     return true;
 }
 
-// True for the board echoing the next line sent; a board that does not
-// echo answers with something else, and the echoes expected are dropped.
+// True for the board echoing the next line sent (perhaps in upper case or
+// without its trailing blanks); a board that does not echo answers with
+// something else, and the echoes expected are dropped.
 bool isEcho(Session& session, const std::string& line)
 {
     if (session.echoes.empty()) return false;
-    if (line == session.echoes.front()) {
+    if (equalsIgnoringCase(trimmedRight(line), trimmedRight(session.echoes.front()))) {
         session.echoes.pop_front();
         return true;
     }
@@ -137,6 +138,8 @@ std::optional<SessionReport> logIn(Session& session)
             // A board that takes the call sign and hangs up refuses the login.
             if (report.end == SessionEnd::linkLost && session.state.phase == DialoguePhase::loggingIn)
                 report = {SessionEnd::loginRefused, "the board closed the link"};
+            else if (report.end == SessionEnd::linkLost)
+                report.detail = "before the login";
             return report;
         }
         switch (step.action) {

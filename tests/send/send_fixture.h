@@ -316,11 +316,18 @@ struct FakeReply {
     bool hangUp = false;
 };
 
+inline std::string upperCase(std::string text)
+{
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return text;
+}
+
 class FakeBoard {
 public:
     // Called with each whole line received; a reply replaces the default.
     std::function<std::optional<FakeReply>(const std::string&)> override;
-    bool echo = false;  // send every line back first, as a terminal node does
+    bool echo = false;  // send every line back first (in upper case), as a terminal node does
     std::string greeting = "N0FAKE BBS. TELNET Access\r\n\r\nCallsign : ";
 
     FakeBoard()
@@ -444,7 +451,7 @@ private:
                 std::lock_guard lock(mutex_);
                 received_.push_back(line);
             }
-            if (echo) sendAll(fd, line + "\r\n");
+            if (echo) sendAll(fd, upperCase(line) + "\r\n");
             std::optional<FakeReply> reply = override ? override(line) : std::nullopt;
             if (reply)
                 inMessage_ = false;  // a scripted answer ends any message under way
