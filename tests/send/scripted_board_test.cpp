@@ -168,6 +168,53 @@ TEST_F(ScriptedBoardTest, PasswordFromAFileAndNoPassword)
     EXPECT_EQ(readFile(file), first);
 }
 
+TEST_F(ScriptedBoardTest, LoginRefused)
+{
+    struct Case {
+        const char* what;
+        FakeReply answer;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"in words", {"Invalid callsign\r\n", false}, "login refused by 127.0.0.1:"},
+        {"by hanging up", {"", true}, "the board closed the link"},
+        {"by asking again", {"Callsign : \r\n", false}, "login refused"},
+    };
+    for (const Case& c : cases) {
+        FakeBoard fake;
+        TempDir dir;
+        writeFile(dir.file("MSGS.TXT"), first);
+        const FakeReply answer = c.answer;
+        fake.override = [answer](const std::string& line) -> std::optional<FakeReply> {
+            if (line == "N0CALL") return answer;
+            return std::nullopt;
+        };
+        fake.serve();
+        const RunResult run = runTarvo(dir, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(fake.port), "--call",
+                                             "N0CALL", "--timeout", "30"});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(fake.received().size(), 1u) << c.what;
+        EXPECT_EQ(readFile(dir.file("MSGS.TXT")), first) << c.what;
+        EXPECT_FALSE(exists(dir.file("MSGS.TXT.sent"))) << c.what;
+    }
+}
+
+// The board took the messages but the archive cannot be written: they stay
+// in FILE (their ids keep the next send from doubling them).
+TEST_F(ScriptedBoardTest, ArchiveThatCannotBeWritten)
+{
+    writeFile(file, first + second);
+    std::filesystem::create_directory(file + ".sent");
+    const RunResult run = send();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("2 delivered"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("the board took 2 message(s), but the archive could not be updated: Is a directory"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(readFile(file), first + second);
+}
+
 TEST_F(ScriptedBoardTest, RadioPathThroughACommand)
 {
     writeFile(file, first + second);
