@@ -16,12 +16,14 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
 constexpr int commandEndMs = 5000;
+constexpr std::string_view hiddenVariable = "TARVO_BBS_PASSWORD";
 
 // The options the sender agrees to: the board may echo and may suppress
 // go-ahead; everything else libtelnet refuses for us.
@@ -127,6 +129,20 @@ LinkResult lookUp(const std::string& host, const std::string& port, addrinfo*& f
     return {LinkStatus::failed, EHOSTUNREACH};
 }
 
+// Our environment without the variable `name` (the password is not the
+// command's business).
+std::vector<char*> environmentWithout(std::string_view name)
+{
+    std::vector<char*> kept;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text = *entry;
+        if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=') continue;
+        kept.push_back(*entry);
+    }
+    kept.push_back(nullptr);
+    return kept;
+}
+
 void waitForChild(pid_t child)
 {
     const long pidfd = syscall(SYS_pidfd_open, child, 0);
@@ -188,7 +204,8 @@ LinkResult startCommandLink(BoardLink& link, const std::string& command)
     char flag[] = "-c";
     std::string text = command;
     char* arguments[] = {shell, flag, text.data(), nullptr};
-    const int spawned = posix_spawn(&link.child, shell, &actions, &attributes, arguments, environ);
+    std::vector<char*> environment = environmentWithout(hiddenVariable);
+    const int spawned = posix_spawn(&link.child, shell, &actions, &attributes, arguments, environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(ends[1]);

@@ -41,7 +41,7 @@ LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::s
                           const volatile std::sig_atomic_t* stop = nullptr);
 
 // Starts `command` with /bin/sh -c, its standard input and output the link,
-// its standard error ours.
+// its standard error ours, our environment without TARVO_BBS_PASSWORD.
 LinkResult startCommandLink(BoardLink& link, const std::string& command);
 
 // Sends `line` and the line end (CR) to the board.

@@ -14,6 +14,7 @@ for d in mail binmail; do
   for n in 0 1 2 3 4 5 6 7 8 9; do mkdir -p "$data/$d/mail$n"; done
 done
 mkdir -p "$data/log" "$data/sat" "$data/wp" "$data/fbbdos/yapp" "$data/oldmail" "$data/docs"
+lib=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/fbb
 cat > "$dir/config/fbb.conf" <<CONF
 version = FBB7.0.11
 callsign = N0BBS.#OH.USA.NOAM
@@ -30,10 +31,10 @@ fbbdos = *,*,$data/fbbdos,*,*,*,*,*
 yapp = $data/fbbdos/yapp
 docs = $data/docs
 import = $data/mail/mail.in
-pg = /usr/lib/x86_64-linux-gnu/fbb/pg
-fdir = /usr/lib/x86_64-linux-gnu/fbb/filter
-sdir = /usr/lib/x86_64-linux-gnu/fbb/server
-tdir = /usr/lib/x86_64-linux-gnu/fbb/tool
+pg = $lib/pg
+fdir = $lib/filter
+sdir = $lib/server
+tdir = $lib/tool
 logs = OK
 test = NO
 askinfo = NO

@@ -220,9 +220,11 @@ TEST_F(ScriptedBoardTest, RadioPathThroughACommand)
     writeFile(file, first + second);
     // The command connects to the board; the dialogue is the same.
     const std::string relay = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(board.port) + "\ncat <&0 >&3 &\ncat <&3\nkill $!";
-    writeFile(work.file("relay.sh"), relay + "\n");
+    writeFile(work.file("relay.sh"), "echo \"password: ${TARVO_BBS_PASSWORD:-none}\" >&2\n" + relay + "\n");
     board.serve();
-    const RunResult run = runTarvo(work, {"send", "MSGS.TXT", "--via", "exec bash relay.sh", "--call", "N0CALL", "--timeout", "30"});
+    const RunResult run = runTarvo(work, {"send", "MSGS.TXT", "--via", "exec bash relay.sh", "--call", "N0CALL", "--timeout", "30"},
+                                   {"TARVO_BBS_PASSWORD=s3cr3t"});
+    EXPECT_NE(run.err.find("password: none"), std::string::npos) << run.err;  // not passed on to the command
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("2 delivered"), std::string::npos) << run.out;
     EXPECT_EQ(readFile(file), "");
