@@ -4,6 +4,7 @@
 #include "send/send_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 
@@ -38,7 +39,8 @@ void showDialogue(const Session& session, char direction, std::string_view line)
 bool takeLine(Session& session, std::string& line)
 {
     std::string& received = session.link.received;
-    if (session.afterCr && !received.empty() && received.front() == '\n') received.erase(0, 1);
+    if (received.empty()) return false;
+    if (session.afterCr && received.front() == '\n') received.erase(0, 1);
     session.afterCr = false;
     const std::size_t end = received.find_first_of("\r\n");
     if (end == std::string::npos) {
@@ -92,9 +94,18 @@ bool answerPartialLine(Session& session, DialogueStep& step)
     return step.action != DialogueAction::wait;
 }
 
-// Feeds the board's lines to the dialogue until it asks for something.
+int msUntil(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+// Feeds the board's lines to the dialogue until it asks for something,
+// within the time limit for one answer: a board that keeps talking
+// without answering does not keep the sender waiting longer.
 LinkResult awaitAction(Session& session, DialogueStep& step)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(session.settings.timeoutMs);
     for (;;) {
         std::string line;
         while (takeLine(session, line)) {
@@ -106,8 +117,7 @@ LinkResult awaitAction(Session& session, DialogueStep& step)
             if (step.action != DialogueAction::wait) return {};
         }
         if (answerPartialLine(session, step)) return {};
-        if (LinkResult r = receiveLink(session.link, session.settings.timeoutMs, session.settings.stop); !r.ok())
-            return r;
+        if (LinkResult r = receiveLink(session.link, msUntil(deadline), session.settings.stop); !r.ok()) return r;
     }
 }
 

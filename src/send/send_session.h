@@ -52,7 +52,7 @@ struct SessionReport {
 struct SessionSettings {
     std::string call;
     std::optional<std::string> password;
-    int timeoutMs = 120000;                         // the longest silence of the board waited for
+    int timeoutMs = 120000;                         // the longest wait for one answer of the board
     std::FILE* dialogue = nullptr;                  // --verbose: every line both ways
     const volatile std::sig_atomic_t* stop = nullptr;
     // Called as each record's outcome is known.
