@@ -12,6 +12,7 @@
 #include "send/outbox.h"
 #include "send/outgoing.h"
 #include "send/send_options.h"
+#include "send/send_session.h"
 #include "send_records.h"
 
 namespace {
@@ -354,6 +355,23 @@ TEST(SendOptionsTest, BoardAddressAndOptionForms)
             EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
         }
     }
+}
+
+TEST(ShownTextTest, PasswordMaskedAndControlBytesEscaped)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::string> password;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Hello", std::nullopt, "Hello"},
+        {"pw is hunter2, hunter2!", "hunter2", "pw is ********, ********!"},
+        {"\x1b[2Jclear", std::nullopt, "\\x1B[2Jclear"},
+        {"a\x1b]0;hunter2\a", "hunter2", "a\\x1B]0;********\\x07"},
+        {"nothing to hide", "", "nothing to hide"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shownText(c.text, c.password), c.shown) << c.text;
 }
 
 }  // namespace

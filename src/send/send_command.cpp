@@ -20,6 +20,23 @@
 
 namespace {
 
+constexpr const char* sendHelpText =
+    "\n"
+    "Delivers the messages of FILE to the bulletin board, one at a time, each\n"
+    "confirmed by the board; messages with errors are held back. The delivered\n"
+    "ones move to FILE.sent, the rest stay in FILE.\n"
+    "\n"
+    "  --bbs HOST[:PORT]     telnet to the board (port 23 when none is given)\n"
+    "  --via COMMAND         use the command's input and output as the link\n"
+    "  --call CALL           the call sign to log in with\n"
+    "  --password-file PATH  the password, where the board asks for one (else\n"
+    "                        the environment variable TARVO_BBS_PASSWORD)\n"
+    "  --timeout SECONDS     the longest wait for each answer (120)\n"
+    "  --verbose             also show the dialogue\n"
+    "  --dry-run             show what would be sent; connect to nothing\n"
+    "\n"
+    "Exit status: 0 all delivered, 1 not all, 2 wrong command line or file.\n";
+
 std::string boardName(const SendOptions& options)
 {
     if (options.haveVia) return "the command \"" + printable(options.via) + "\"";
@@ -232,6 +249,10 @@ int sendToBoard(const SendOptions& options, const std::vector<OutgoingRecord>& r
 
 int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
 {
+    if (std::any_of(args.begin(), args.end(), [](const char* arg) { return std::string_view(arg) == "--help"; })) {
+        std::fprintf(out, "%s%s", sendUsageText, sendHelpText);
+        return sendAllDelivered;
+    }
     const ParsedSendOptions parsed = parseSendOptions(args);
     if (!parsed.error.empty()) {
         std::fprintf(err, "tarvo send: %s\n%s", parsed.error.c_str(), sendUsageText);
