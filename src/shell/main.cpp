@@ -13,6 +13,7 @@
 #include "console/recovery.h"
 #include "edges/terminal.h"
 #include "output/unsaved_work.h"
+#include "send/send_command.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
@@ -24,6 +25,7 @@ constexpr const char* usageText =
     "Usage: tarvo [--help | --version]\n"
     "       tarvo check FILE...\n"
     "       tarvo list FILE\n"
+    "       tarvo send FILE (--bbs HOST[:PORT] | --via COMMAND) --call CALL\n"
     "\n"
     "Prepares NTS radiograms and appends them to a message file, an upload\n"
     "script for a packet-radio bulletin board. Run it in a terminal of at\n"
@@ -35,7 +37,13 @@ constexpr const char* usageText =
     "                 cannot be read\n"
     "  list FILE      one line per message: number, precedence, handling,\n"
     "                 zip, state, city, check, text groups, whether it has\n"
-    "                 an error; then the log-off lines\n";
+    "                 an error; then the log-off lines\n"
+    "  send FILE      deliver the messages to the board, one line each with\n"
+    "                 the board's answer; the delivered ones move to\n"
+    "                 FILE.sent, the rest stay in FILE. Also:\n"
+    "                 --password-file PATH (or TARVO_BBS_PASSWORD),\n"
+    "                 --timeout SECONDS (120), --verbose, --dry-run;\n"
+    "                 exit status 0 when all were delivered, 1 when not\n";
 
 // The run's one Workspace, for the recovery of unsaved work at an abrupt end.
 Workspace* runWorkspace = nullptr;
@@ -54,6 +62,7 @@ int main(int argc, char** argv)
         const std::span<const char* const> operands(argv + 2, static_cast<std::size_t>(argc - 2));
         if (std::strcmp(argv[1], "check") == 0) return runCheckCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "list") == 0) return runListCommand(operands, stdout, stderr);
+        if (std::strcmp(argv[1], "send") == 0) return runSendCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "--version") == 0) {
             std::printf("tarvo %s\n", TARVO_VERSION);
             return 0;

@@ -1,0 +1,57 @@
+// The link to the board: a TCP connection that speaks telnet, or a command
+// (run by /bin/sh -c) whose standard input and output are the link, such
+// as a radio connect program. Both pass lines out and bytes in; every wait
+// is a poll(2) bounded by a timeout. Nothing here prints anything.
+#pragma once
+
+#include <csignal>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+struct telnet_t;
+
+enum class LinkStatus {
+    ok,
+    timedOut,
+    closed,     // the other end closed the link
+    failed,     // a system call failed: `error` holds errno
+    interrupted,  // a signal asked the program to stop
+};
+
+struct [[nodiscard]] LinkResult {
+    LinkStatus status = LinkStatus::ok;
+    int error = 0;
+    constexpr bool ok() const { return status == LinkStatus::ok; }
+};
+
+struct BoardLink {
+    int fd = -1;                 // the socket (a socket pair for a command)
+    pid_t child = -1;            // the command, when the link is one
+    telnet_t* telnet = nullptr;  // the telnet state, for a TCP link
+    std::string received;        // bytes from the board not yet taken
+    std::string outgoing;        // bytes the telnet layer wants to send
+    bool telnetFailed = false;
+};
+
+// Connects to HOST at PORT (a name or an address), trying each address
+// the name has, within `timeoutMs` (the name lookup itself is the
+// resolver's); `stop` as for receiveLink.
+LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs,
+                          const volatile std::sig_atomic_t* stop = nullptr);
+
+// Starts `command` with /bin/sh -c, its standard input and output the link,
+// its standard error ours, our environment without TARVO_BBS_PASSWORD.
+LinkResult startCommandLink(BoardLink& link, const std::string& command);
+
+// Sends `line` and the line end (CR) to the board.
+LinkResult sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs);
+
+// Waits at most `timeoutMs` for bytes from the board and adds them to
+// link.received. `stop`, when given, is looked at whenever a signal ends
+// the wait: once it is set the wait ends as interrupted.
+LinkResult receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_atomic_t* stop = nullptr);
+
+// Closes the link; a command gets a few seconds to end after its input
+// closes, then SIGTERM.
+void closeLink(BoardLink& link);

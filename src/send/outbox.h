@@ -1,0 +1,54 @@
+// Moving what the board took out of the message file: the delivered
+// records go, byte for byte, to the sent archive beside it (NAME.sent, a
+// message file itself), and the file is rewritten to hold the rest.
+//
+// Order, all under the message file's lock: the archive is appended and
+// synced first, then the file is replaced (temporary file, fsync, rename,
+// fsync of the directory). A cut-off between the two leaves a record in
+// both, never in neither; the next send then finds the board holding its
+// id, counts it delivered, and does not append it to the archive again,
+// because a record whose exact bytes stand in the archive already is not
+// written there twice.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "edges/message_store.h"
+
+struct OutboxPlan {
+    std::string archiveAppend;   // the delivered records not yet in the archive
+    std::string remaining;       // the new content of the message file
+    std::size_t moved = 0;       // delivered records taken out of the file
+    std::size_t kept = 0;        // records left in the file
+};
+
+// Plans the move for the file as it is now (`current`), the records the
+// board took (`delivered`, their bytes as read before the send) and the
+// archive as it is. The file keeps its records that were not delivered,
+// in order and byte for byte, and every line outside a record the sender
+// cannot classify; empty lines, old end-of-file padding and log-off lines
+// go, except that a file still holding records keeps one log-off line at
+// its end when it ended with one.
+[[nodiscard]] OutboxPlan planOutbox(std::string_view current, const std::vector<std::string>& delivered,
+                                    std::string_view archive);
+
+[[nodiscard]] std::string archivePathOf(std::string_view messagePath);
+
+struct OutboxResult {
+    StoreResult status;
+    const char* failedStep = "";   // "archive" or "message file" on failure
+    std::size_t moved = 0;
+    std::size_t kept = 0;
+};
+
+// Takes the message file's lock (following its name), reads it and the
+// archive again, and carries out planOutbox. Nothing is written when
+// nothing was delivered.
+[[nodiscard]] OutboxResult commitDelivered(std::string_view messagePath, const std::vector<std::string>& delivered);
+
+// Reads the message file under its lock. A file that does not exist gives
+// ENOENT and is not created.
+[[nodiscard]] StoreResult readLockedMessageFile(std::string_view messagePath, std::string& content);

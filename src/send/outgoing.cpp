@@ -1,0 +1,130 @@
+// The lines the sender sends for each record, and the guards that keep
+// anything but a line of the message from reaching the board.
+#include "send/outgoing.h"
+
+#include <cstdint>
+
+#include "check/text_rules.h"
+
+namespace {
+
+constexpr std::size_t maxCallPartLength = 6;
+
+std::uint64_t hashBytes(std::string_view bytes)
+{
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a, 64 bits
+    for (const char ch : bytes) {
+        hash ^= static_cast<unsigned char>(ch);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+bool isIdCharacter(char ch) { return isDigit(ch) || isUpper(ch) || isLower(ch) || ch == '_' || ch == '-'; }
+
+std::string callPart(std::string_view station)
+{
+    std::string part;
+    for (const char ch : station) {
+        if (part.size() == maxCallPartLength) break;
+        if (isDigit(ch) || isLetter(ch)) part += upper(ch);
+        else break;  // "N0CALL/P": the call up to its suffix
+    }
+    return part;
+}
+
+// Why a line must not go to the board inside a message, or empty.
+std::string lineProblem(const FileLine& line, bool isEndLine)
+{
+    for (const char ch : line.text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F)
+            return "line " + std::to_string(line.number) + " holds a control byte: the board could act on it";
+    }
+    if (!isEndLine && (startsWithIgnoringCase(line.text, "/EX") || startsWithIgnoringCase(line.text, "/AB")))
+        return "line " + std::to_string(line.number) + " begins " + printable(line.text.substr(0, 3)) +
+               ": the board would end the message there";
+    return {};
+}
+
+std::string recordProblem(const FileRecord& record)
+{
+    if (!record.hasSubject || record.lines.size() < 2) return "the message has no subject line";
+    if (!record.hasEnd) return "the message has no /EX line";
+    if (record.send.hasBulletinId && !isValidBid(record.send.bulletinId))
+        return "the bulletin id " + printable(record.send.bulletinId) +
+               " is not 1 to 12 letters, figures, '_' or '-'";
+    for (std::size_t i = 0; i < record.lines.size(); ++i)
+        if (std::string problem = lineProblem(record.lines[i], i + 1 == record.lines.size()); !problem.empty())
+            return problem;
+    return {};
+}
+
+std::string firstErrorOf(const std::vector<Finding>& findings, std::size_t record)
+{
+    for (const Finding& finding : findings)
+        if (finding.record == record && finding.severity == Severity::error)
+            return "line " + std::to_string(finding.line) + ": " + finding.text;
+    return {};
+}
+
+std::string sendLineWithBid(const FileRecord& record, std::string_view bid)
+{
+    const std::string_view line = trimmedRight(record.lines.front().text);
+    if (record.send.hasBulletinId) return std::string(line);
+    return std::string(line) + " $" + std::string(bid);
+}
+
+OutgoingRecord outgoingOf(const MessageFileView& file, std::size_t index, std::string_view fileBytes,
+                          const std::vector<Finding>& findings)
+{
+    const FileRecord& record = file.records[index];
+    OutgoingRecord out;
+    out.record = index;
+    out.number = record.preamble.number;
+    out.zip = record.send.to;
+    out.state = record.send.state;
+    out.bytes = fileBytes.substr(record.begin, record.end - record.begin);
+    out.heldBackWhy = firstErrorOf(findings, index);
+    if (out.heldBackWhy.empty()) out.heldBackWhy = recordProblem(record);
+    out.heldBack = !out.heldBackWhy.empty();
+    if (out.heldBack) return out;
+    out.bid = record.send.hasBulletinId ? std::string(record.send.bulletinId) : deriveBid(record, fileBytes);
+    out.sendLine = sendLineWithBid(record, out.bid);
+    out.subject = record.lines[1].text;
+    for (std::size_t i = 2; i + 1 < record.lines.size(); ++i) out.body.push_back(record.lines[i].text);
+    out.endLine = record.lines.back().text;
+    return out;
+}
+
+}  // namespace
+
+bool isValidBid(std::string_view bid)
+{
+    if (bid.empty() || bid.size() > maxBidLength) return false;
+    for (const char ch : bid)
+        if (!isIdCharacter(ch)) return false;
+    return true;
+}
+
+std::string deriveBid(const FileRecord& record, std::string_view fileBytes)
+{
+    std::string bid = callPart(record.preamble.station);
+    if (bid.empty()) bid = "NTS";
+    std::uint64_t hash = hashBytes(fileBytes.substr(record.begin, record.end - record.begin));
+    constexpr std::string_view digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    while (bid.size() < maxBidLength) {
+        bid += digits[hash % digits.size()];
+        hash /= digits.size();
+    }
+    return bid;
+}
+
+std::vector<OutgoingRecord> planOutgoing(const MessageFileView& file, std::string_view fileBytes,
+                                         const std::vector<Finding>& findings)
+{
+    std::vector<OutgoingRecord> outgoing;
+    outgoing.reserve(file.records.size());
+    for (std::size_t i = 0; i < file.records.size(); ++i) outgoing.push_back(outgoingOf(file, i, fileBytes, findings));
+    return outgoing;
+}

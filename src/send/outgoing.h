@@ -1,0 +1,42 @@
+// What the sender takes from a message file: for each record, the lines it
+// sends the board (its send line with a bulletin id, its subject, its text
+// lines, its end line), or why it holds the record back.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/message_reader.h"
+
+inline constexpr std::size_t maxBidLength = 12;
+
+struct OutgoingRecord {
+    std::size_t record = 0;          // position in MessageFileView::records
+    std::string_view number;         // the message number of its preamble
+    std::string_view zip;
+    std::string_view state;
+    std::string bid;
+    std::string sendLine;            // the record's send line, with " $bid" when it had none
+    std::string_view subject;
+    std::vector<std::string_view> body;  // the lines between the subject and the end line
+    std::string_view endLine;
+    std::string_view bytes;          // the record as it stands in the file
+    bool heldBack = false;
+    std::string heldBackWhy;         // printable text: the first error found
+};
+
+// The bulletin id of a record: its station of origin (at most 6 letters
+// and figures) and a hash of its bytes in base 36, 12 characters in all,
+// so that a resend of the same bytes carries the same id.
+[[nodiscard]] std::string deriveBid(const FileRecord& record, std::string_view fileBytes);
+
+// True for an id the board takes: 1 to 12 letters, figures, '_' or '-'.
+[[nodiscard]] bool isValidBid(std::string_view bid);
+
+// The records of `file` (read from `fileBytes`) with their lines to send;
+// a record with an error among `findings`, or with a line that could
+// reach the board as anything but a line of the message, is held back.
+[[nodiscard]] std::vector<OutgoingRecord> planOutgoing(const MessageFileView& file, std::string_view fileBytes,
+                                                       const std::vector<Finding>& findings);

@@ -1,0 +1,69 @@
+// One session with the board: log in, drive the dialogue for each record
+// that is not held back, log off. The board's lines are split and fed to
+// the dialogue; what it asks for is sent; every wait is bounded.
+#pragma once
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "send/board_link.h"
+#include "send/outgoing.h"
+
+enum class RecordState {
+    heldBack,     // not sent: the check or the sender's guards found an error
+    notSent,      // the session ended before its turn, or its send was cut off before the text
+    delivered,    // confirmed by the board
+    alreadyHeld,  // the board holds its id already: it was delivered before
+    refused,      // the board refused it; the rest of it was not sent
+    unconfirmed,  // sent whole, but no confirmation came
+};
+
+struct RecordOutcome {
+    RecordState state = RecordState::notSent;
+    int boardNumber = 0;        // the board's message number, 0 when it gave none
+    bool noRoute = false;       // the board warned it has no forwarding route
+    std::string answer;         // the board's answer that decided it, printable
+};
+
+[[nodiscard]] constexpr bool isDelivered(RecordState state)
+{
+    return state == RecordState::delivered || state == RecordState::alreadyHeld;
+}
+
+enum class SessionEnd {
+    loggedOff,
+    loginRefused,
+    passwordMissing,   // the board asks for a password and none was given
+    linkLost,
+    timedOut,
+    interrupted,
+    failed,            // a system call failed on the link
+};
+
+struct SessionReport {
+    SessionEnd end = SessionEnd::loggedOff;
+    std::string detail;   // printable: what the board said, or the system's error
+};
+
+struct SessionSettings {
+    std::string call;
+    std::optional<std::string> password;
+    int timeoutMs = 120000;                         // the longest wait for one answer of the board
+    std::FILE* dialogue = nullptr;                  // --verbose: every line both ways
+    const volatile std::sig_atomic_t* stop = nullptr;
+    // Called as each record's outcome is known.
+    std::function<void(const OutgoingRecord&, const RecordOutcome&)> onOutcome;
+};
+
+// Runs the session on an open link; outcomes[i] is filled for records[i]
+// (held-back records keep heldBack). The link is closed at the end.
+[[nodiscard]] SessionReport runBoardSession(BoardLink& link, const std::vector<OutgoingRecord>& records,
+                                            const SessionSettings& settings, std::vector<RecordOutcome>& outcomes);
+
+// `text` as shown to the operator: bytes outside printable ASCII written
+// as \xNN, and every occurrence of `password` as ********.
+[[nodiscard]] std::string shownText(std::string_view text, const std::optional<std::string>& password);

@@ -1,0 +1,372 @@
+// `tarvo send` against a scripted board, for what the real one cannot be
+// made to do: refuse a send line the check accepts, drop the link in the
+// middle of a record, stay silent, ask for a password; and an editor
+// saving into the message file while a send runs.
+#include <algorithm>
+#include <condition_variable>
+
+#include "edges/message_store.h"
+#include "send_fixture.h"
+#include "send_records.h"
+
+namespace {
+
+using namespace sendtest;
+
+class ScriptedBoardTest : public ::testing::Test {
+protected:
+    FakeBoard board;
+    TempDir work;
+    std::string file = work.file("MSGS.TXT");
+
+    RunResult send(const std::vector<std::string>& extra = {}, const std::vector<std::string>& env = {})
+    {
+        board.serve();
+        std::vector<std::string> args{"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port), "--call",
+                                      "N0CALL", "--timeout", "30"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runTarvo(work, args, env);
+    }
+};
+
+const std::string first = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE");
+const std::string second = radiogram(8, "45202", "OH", "K 101");
+const std::string third = radiogram(9, "45440", "OH", "ARRIVED SAFELY");
+
+TEST_F(ScriptedBoardTest, RefusedSendLineStopsThatRecordOnly)
+{
+    writeFile(file, first + second + third + "B\r\n");
+    board.override = [](const std::string& line) -> std::optional<FakeReply> {
+        if (line.rfind("ST 45202", 0) == 0) return FakeReply{"*** Error : The field 45202 is not routable.\r\n" + FakeBoard::prompt()};
+        return std::nullopt;
+    };
+    const RunResult run = send();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("8     45202  OH  refused: *** Error : The field 45202 is not routable."), std::string::npos) << run.out;
+    // After the refused send line the board gets the next record's.
+    const std::vector<std::string> lines = board.received();
+    const auto refused = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("ST 45202"); });
+    ASSERT_NE(refused, lines.end());
+    ASSERT_NE(refused + 1, lines.end());
+    EXPECT_TRUE(refused[1].starts_with("ST 45440 @ NTSOH $")) << refused[1];
+    EXPECT_FALSE(board.sawLine("K 101 "));
+    EXPECT_TRUE(board.sawLine("ARRIVED SAFELY "));
+    EXPECT_EQ(board.received().back(), "B");
+    EXPECT_EQ(readFile(file), second + "B\r\n");
+    EXPECT_EQ(readFile(file + ".sent"), first + third);
+}
+
+TEST_F(ScriptedBoardTest, UnexpectedAnswersStopTheRecord)
+{
+    struct Case {
+        const char* what;
+        const char* answerToSubject;
+    };
+    const Case cases[] = {
+        {"a cancel", "Message for 45202 has been cancelled (message has no title).\r\n"},
+        {"the prompt", "(1) N0FAKE BBS (H for help) >\r\n"},
+        {"words it does not know", "Please wait, the disk is being checked.\r\n"},
+    };
+    for (const Case& c : cases) {
+        FakeBoard fake;
+        TempDir dir;
+        writeFile(dir.file("MSGS.TXT"), second);
+        const std::string answer = c.answerToSubject;
+        fake.override = [answer](const std::string& line) -> std::optional<FakeReply> {
+            if (line == "NTS TRAFFIC TO 45202 ") return FakeReply{answer + FakeBoard::prompt()};
+            return std::nullopt;
+        };
+        fake.serve();
+        const RunResult run = runTarvo(dir, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(fake.port), "--call",
+                                             "N0CALL", "--timeout", "30"});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_NE(run.out.find("refused"), std::string::npos) << c.what << run.out;
+        EXPECT_FALSE(fake.sawLine("K 101 ")) << c.what;
+        EXPECT_EQ(readFile(dir.file("MSGS.TXT")), second) << c.what;
+    }
+}
+
+TEST_F(ScriptedBoardTest, LinkCutInTheMiddleOfARecord)
+{
+    writeFile(file, first + second + third);
+    int elmStreets = 0;
+    board.override = [&elmStreets](const std::string& line) -> std::optional<FakeReply> {
+        if (line == "12 ELM STREET " && ++elmStreets == 2) return FakeReply{"", true};  // in the second record
+        return std::nullopt;
+    };
+    const RunResult run = send();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tarvo: the link to 127.0.0.1:" + std::to_string(board.port) + " was lost"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("7     45000  OH  delivered, board message 101"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("8     45202  OH  not confirmed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 delivered, 0 already on the board, 0 refused, 1 not confirmed, 1 not sent"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(readFile(file), second + third);
+    EXPECT_EQ(readFile(file + ".sent"), first);
+}
+
+TEST_F(ScriptedBoardTest, SilentBoardTimesOut)
+{
+    writeFile(file, first);
+    board.override = [](const std::string& line) -> std::optional<FakeReply> {
+        if (line.rfind("ST ", 0) == 0) return FakeReply{};  // never asks for the title
+        return std::nullopt;
+    };
+    board.serve();
+    const RunResult run = runTarvo(work, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port), "--call",
+                                          "N0CALL", "--timeout", "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tarvo: timed out: the board did not answer for 1 seconds"), std::string::npos) << run.err;
+    EXPECT_FALSE(board.sawLine("NTS TRAFFIC TO 45000 "));
+    EXPECT_EQ(readFile(file), first);
+    EXPECT_FALSE(exists(file + ".sent"));
+}
+
+TEST_F(ScriptedBoardTest, PasswordIsSentButNeverShown)
+{
+    writeFile(file, first);
+    bool asked = false;
+    board.override = [&asked](const std::string& line) -> std::optional<FakeReply> {
+        if (line == "N0CALL" && !asked) {
+            asked = true;
+            return FakeReply{"Password : "};  // no line end, as some boards ask
+        }
+        if (line == "s3cr3t pass") return FakeReply{"Echo: s3cr3t pass\r\n" + FakeBoard::prompt()};
+        return std::nullopt;
+    };
+    const RunResult run = send({"--verbose"}, {"TARVO_BBS_PASSWORD=s3cr3t pass"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(board.sawLine("s3cr3t pass"));
+    EXPECT_NE(run.out.find("> ********\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("< Echo: ********\n"), std::string::npos) << run.out;
+    EXPECT_EQ((run.out + run.err).find("s3cr3t"), std::string::npos);
+}
+
+TEST_F(ScriptedBoardTest, PasswordFromAFileAndNoPassword)
+{
+    writeFile(file, first);
+    writeFile(work.file("pw"), "from-file\n");
+    board.override = [](const std::string& line) -> std::optional<FakeReply> {
+        if (line == "N0CALL") return FakeReply{"Password : \r\n"};
+        if (line == "from-file") return FakeReply{FakeBoard::prompt()};
+        return std::nullopt;
+    };
+    const RunResult withFile = send({"--password-file", "pw"}, {"TARVO_BBS_PASSWORD=not-this-one"});
+    EXPECT_EQ(withFile.status, 0) << withFile.err;
+    EXPECT_TRUE(board.sawLine("from-file"));
+
+    FakeBoard again;
+    again.override = board.override;
+    again.serve();
+    writeFile(file, first);
+    const RunResult without = runTarvo(work, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(again.port),
+                                              "--call", "N0CALL", "--timeout", "30"},
+                                       {"TARVO_BBS_PASSWORD="});
+    EXPECT_EQ(without.status, 1);
+    EXPECT_NE(without.err.find("the board asks for a password"), std::string::npos) << without.err;
+    EXPECT_EQ(readFile(file), first);
+}
+
+TEST_F(ScriptedBoardTest, LoginRefused)
+{
+    struct Case {
+        const char* what;
+        FakeReply answer;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"in words", {"Invalid callsign\r\n", false}, "login refused by 127.0.0.1:"},
+        {"by hanging up", {"", true}, "the board closed the link"},
+        {"by asking again", {"Callsign : \r\n", false}, "login refused"},
+    };
+    for (const Case& c : cases) {
+        FakeBoard fake;
+        TempDir dir;
+        writeFile(dir.file("MSGS.TXT"), first);
+        const FakeReply answer = c.answer;
+        fake.override = [answer](const std::string& line) -> std::optional<FakeReply> {
+            if (line == "N0CALL") return answer;
+            return std::nullopt;
+        };
+        fake.serve();
+        const RunResult run = runTarvo(dir, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(fake.port), "--call",
+                                             "N0CALL", "--timeout", "30"});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(fake.received().size(), 1u) << c.what;
+        EXPECT_EQ(readFile(dir.file("MSGS.TXT")), first) << c.what;
+        EXPECT_FALSE(exists(dir.file("MSGS.TXT.sent"))) << c.what;
+    }
+}
+
+// The board took the messages but the archive cannot be written: they stay
+// in FILE (their ids keep the next send from doubling them).
+TEST_F(ScriptedBoardTest, ArchiveThatCannotBeWritten)
+{
+    writeFile(file, first + second);
+    std::filesystem::create_directory(file + ".sent");
+    const RunResult run = send();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("2 delivered"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("the board took 2 message(s), but the archive could not be updated: Is a directory"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(readFile(file), first + second);
+}
+
+TEST_F(ScriptedBoardTest, RadioPathThroughACommand)
+{
+    writeFile(file, first + second);
+    // The command connects to the board; the dialogue is the same.
+    const std::string relay = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(board.port) + "\ncat <&0 >&3 &\ncat <&3\nkill $!";
+    writeFile(work.file("relay.sh"), "echo \"password: ${TARVO_BBS_PASSWORD:-none}\" >&2\n" + relay + "\n");
+    board.serve();
+    const RunResult run = runTarvo(work, {"send", "MSGS.TXT", "--via", "exec bash relay.sh", "--call", "N0CALL", "--timeout", "30"},
+                                   {"TARVO_BBS_PASSWORD=s3cr3t"});
+    EXPECT_NE(run.err.find("password: none"), std::string::npos) << run.err;  // not passed on to the command
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("2 delivered"), std::string::npos) << run.out;
+    EXPECT_EQ(readFile(file), "");
+    EXPECT_EQ(readFile(file + ".sent"), first + second);
+}
+
+TEST_F(ScriptedBoardTest, BoardThatEchoesEveryLine)
+{
+    writeFile(file, first + second);
+    board.echo = true;
+    const RunResult run = send();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("2 delivered"), std::string::npos) << run.out;
+    EXPECT_EQ(readFile(file), "");
+}
+
+TEST_F(ScriptedBoardTest, TelnetOptionsAnsweredAndBoardBytesShownSafely)
+{
+    writeFile(file, first);
+    // DO TTYPE, WILL ECHO, then a doubled 0xFF (one data byte) and an escape sequence.
+    board.greeting = "\xff\xfd\x18\xff\xfb\x01N0FAKE \xff\xff\x1b[2J BBS\r\nCallsign : ";
+    const RunResult run = send({"--verbose"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> lines = board.received();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("\xff\xfc\x18"), std::string::npos);  // WONT TTYPE
+    EXPECT_NE(lines[0].find("\xff\xfd\x01"), std::string::npos);  // DO ECHO
+    EXPECT_TRUE(lines[0].ends_with("N0CALL"));
+    EXPECT_NE(run.out.find("< N0FAKE \\xFF\\x1B[2J BBS\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
+
+// A signal in the middle of a record ends the send; what the board took
+// before is still moved, the record under way stays.
+TEST_F(ScriptedBoardTest, TerminatedInTheMiddleOfARecord)
+{
+    writeFile(file, first + second);
+    std::mutex mutex;
+    std::condition_variable asked;
+    bool waiting = false;
+    board.override = [&](const std::string& line) -> std::optional<FakeReply> {
+        if (line != "NTS TRAFFIC TO 45202 ") return std::nullopt;
+        {
+            std::lock_guard lock(mutex);
+            waiting = true;
+        }
+        asked.notify_all();
+        return FakeReply{};  // and never asks for the text
+    };
+    board.serve();
+    const std::vector<std::string> argv{TARVO_BINARY, "send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port),
+                                        "--call", "N0CALL", "--timeout", "60"};
+    const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), {}, work.path.c_str());
+    ASSERT_GT(sender, 0);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(asked.wait_for(lock, patience, [&] { return waiting; }));
+    }
+    kill(sender, SIGTERM);
+    EXPECT_EQ(waitStatus(sender), 1);
+    EXPECT_NE(readFile(work.file("run.err")).find("tarvo: interrupted"), std::string::npos) << readFile(work.file("run.err"));
+    EXPECT_EQ(readFile(file), second);
+    EXPECT_EQ(readFile(file + ".sent"), first);
+}
+
+// The record an editor saves while the send runs lands in the new FILE.
+TEST_F(ScriptedBoardTest, EditorSavesWhileASendRuns)
+{
+    writeFile(file, first + second);
+    // An editor that opened the file before the send, and saves during it.
+    MessageStore editor;
+    ASSERT_TRUE(openMessageStore(editor, file).ok());
+    const std::string duringSend = radiogram(10, "45000", "OH", "SAVED DURING THE SEND");
+    board.override = [&](const std::string& line) -> std::optional<FakeReply> {
+        if (line.rfind("ST 45202", 0) == 0) {
+            EXPECT_TRUE(appendRecord(editor, duringSend).ok());
+        }
+        return std::nullopt;
+    };
+    const RunResult run = send();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(readFile(file), duringSend);
+    EXPECT_EQ(readFile(file + ".sent"), first + second);
+
+    // Its next save follows the name to the rewritten file.
+    const std::string afterSend = radiogram(11, "45000", "OH", "SAVED AFTER THE SEND");
+    EXPECT_TRUE(appendRecord(editor, afterSend).ok());
+    EXPECT_EQ(readFile(file), duringSend + afterSend);
+    (void)closeMessageStore(editor);
+}
+
+// Whether some process waits for the lock on the file with `inode`.
+bool lockWaiterOn(ino_t inode)
+{
+    const std::string locks = readFile("/proc/locks");
+    const std::string suffix = ":" + std::to_string(inode) + " ";
+    for (std::size_t at = 0, end; (end = locks.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = locks.substr(at, end - at);
+        if (line.find("-> FLOCK") != std::string::npos && line.find(suffix) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// An editor holding the lock when the send moves its records: the send
+// waits for it, and keeps what the editor saved.
+TEST_F(ScriptedBoardTest, SendWaitsForASaveInProgress)
+{
+    writeFile(file, first);
+    MessageStore editor;
+    ASSERT_TRUE(openMessageStore(editor, file).ok());
+    std::mutex mutex;
+    std::condition_variable loggedOff;
+    bool gone = false;
+    board.override = [&](const std::string& line) -> std::optional<FakeReply> {
+        if (line != "B") return std::nullopt;
+        EXPECT_TRUE(lockMessageStore(editor).ok());  // the editor starts a save
+        {
+            std::lock_guard lock(mutex);
+            gone = true;
+        }
+        loggedOff.notify_all();
+        return FakeReply{"Bye\r\n", true};
+    };
+    board.serve();
+    std::vector<std::string> argv{TARVO_BINARY, "send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port),
+                                  "--call", "N0CALL", "--timeout", "30"};
+    const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), {}, work.path.c_str());
+    ASSERT_GT(sender, 0);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(loggedOff.wait_for(lock, patience, [&] { return gone; }));
+    }
+    const Clock::time_point deadline = Clock::now() + patience;
+    while (!lockWaiterOn(editor.inode) && Clock::now() < deadline) poll(nullptr, 0, 20);
+    EXPECT_TRUE(lockWaiterOn(editor.inode)) << "the send did not wait for the lock";
+    const std::string saved = radiogram(10, "45000", "OH", "SAVED WHILE THE SEND WAITED");
+    EXPECT_TRUE(appendRecord(editor, saved).ok());
+    unlockMessageStore(editor);
+    EXPECT_EQ(waitStatus(sender), 0) << readFile(work.file("run.err"));
+    EXPECT_EQ(readFile(file), saved);
+    EXPECT_EQ(readFile(file + ".sent"), first);
+    (void)closeMessageStore(editor);
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+// The sender's pure parts: what the board's lines are, the dialogue as a
+// table of answers, the lines sent for a record with its bulletin id, and
+// the plan of what moves from the message file to its archive.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "check/message_reader.h"
+#include "send/board_dialogue.h"
+#include "send/outbox.h"
+#include "send/outgoing.h"
+#include "send/send_options.h"
+#include "send/send_session.h"
+#include "send_records.h"
+
+namespace {
+
+using K = BoardLineKind;
+using A = DialogueAction;
+using P = DialoguePhase;
+
+TEST(BoardLineTest, RealAnswersOfBothBoards)
+{
+    struct Case {
+        const char* line;
+        BoardLineKind kind;
+        int number;
+        const char* bid;
+    };
+    const Case cases[] = {
+        {"Callsign : ", K::callQuestion, 0, ""},
+        {"login:", K::callQuestion, 0, ""},
+        {"Password : ", K::passwordQuestion, 0, ""},
+        {"(1) N0BBS BBS (H for help) >", K::prompt, 0, ""},
+        {"de N0BBS>", K::prompt, 0, ""},
+        {"Enter the title for this message to 45000 : ", K::titleQuestion, 0, ""},
+        {"Enter Title (only):", K::titleQuestion, 0, ""},
+        {"Enter the text for this message, end with Ctrl-Z or /EX on a blank line) : ", K::textQuestion, 0, ""},
+        {"Enter Message Text (end with /ex or ctrl/z)", K::textQuestion, 0, ""},
+        {"Message # 102 is sent @ N0HUB    Bid: 102_N0BBS  Size: 56 bytes", K::confirmation, 102, "102_N0BBS"},
+        // The board's display fault puts stray text before the Bid.
+        {"Message # 108 is sent @ /ex morN0HUB N0HUB    Bid: ID45B  Size: 2 bytes", K::confirmation, 108, "ID45B"},
+        {"Message # 109 is sent @ /EX", K::confirmation, 109, ""},
+        {"  Bid: N0CALL9X01  Size: 36 bytes", K::confirmation, 0, "N0CALL9X01"},
+        {"We have no forwarding route for 10001. SYSOP will be advised.", K::noRoute, 0, ""},
+        {"Message for 45000 has been cancelled (message has no title).", K::cancelled, 0, ""},
+        {"*** Error : The field 45000-1234 is too long.", K::error, 0, ""},
+        {"*** Error : [NTS] is not a valid command.", K::error, 0, ""},
+        {"Invalid callsign", K::loginRejected, 0, ""},
+        {"Wrong password, good bye", K::loginRejected, 0, ""},
+        {"Mail for invalid addresses is refused.", K::other, 0, ""},
+        {"   ", K::blank, 0, ""},
+        {"Hello ???, you are now on channel 1.", K::other, 0, ""},
+        {"Message # is sent", K::other, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const BoardLine line = classifyBoardLine(c.line);
+        EXPECT_EQ(line.kind, c.kind) << c.line;
+        EXPECT_EQ(line.messageNumber, c.number) << c.line;
+        EXPECT_EQ(line.bid, c.bid) << c.line;
+    }
+}
+
+DialogueState inPhase(DialoguePhase phase, bool passwordSent = false)
+{
+    DialogueState state;
+    state.phase = phase;
+    state.passwordSent = passwordSent;
+    state.bid = "N0CALL9X01";
+    return state;
+}
+
+TEST(BoardDialogueTest, EachAnswerInEachPhase)
+{
+    struct Case {
+        DialoguePhase phase;
+        const char* line;
+        DialogueAction action;
+        DialoguePhase next;
+        int number = 0;
+    };
+    const Case cases[] = {
+        {P::login, "N0BBS BBS. TELNET Access", A::wait, P::login},
+        {P::login, "Callsign : ", A::sendCall, P::loggingIn},
+        {P::login, "N0BBS>", A::atPrompt, P::ready},  // a radio path that knows the call already
+        {P::loggingIn, "Hello ???, you are now on channel 1.", A::wait, P::loggingIn},
+        {P::loggingIn, "Password :", A::sendPassword, P::loggingIn},
+        {P::loggingIn, "Callsign : ", A::loginRefused, P::loggingIn},
+        {P::loggingIn, "Access denied", A::loginRefused, P::loggingIn},
+        {P::loggingIn, "(1) N0BBS BBS (H for help) >", A::atPrompt, P::ready},
+        {P::ready, "stray text", A::wait, P::ready},
+        {P::sendLineSent, "We have no forwarding route for 10001. SYSOP will be advised.", A::wait, P::sendLineSent},
+        {P::sendLineSent, "", A::wait, P::sendLineSent},
+        {P::sendLineSent, "Enter the title for this message to 45000 : ", A::sendSubject, P::subjectSent},
+        {P::sendLineSent, "Message for 45000 has been cancelled (message has no title).", A::alreadyHeld, P::afterRecord},
+        {P::sendLineSent, "*** Error : The 'To' field is missing.", A::refused, P::afterRecord},
+        {P::sendLineSent, "(1) N0BBS BBS (H for help) >", A::refused, P::ready},
+        {P::sendLineSent, "Something new", A::refused, P::afterRecord},
+        {P::sendLineSent, "Enter the text for this message : ", A::refused, P::afterRecord},
+        {P::subjectSent, "Enter the text for this message, end with Ctrl-Z or /EX on a blank line) : ", A::sendBody,
+         P::bodySent},
+        {P::subjectSent, "Message for 45000 has been cancelled.", A::refused, P::afterRecord},
+        {P::subjectSent, "(1) N0BBS BBS (H for help) >", A::refused, P::ready},
+        {P::subjectSent, "Enter the title for this message to 45000 : ", A::refused, P::afterRecord},
+        {P::bodySent, "Message # 102 is sent @ N0HUB    Bid: 102_N0BBS  Size: 56 bytes", A::delivered, P::afterRecord, 102},
+        {P::bodySent, "  Bid: N0CALL9X01  Size: 36 bytes", A::delivered, P::afterRecord},
+        {P::bodySent, "  Bid: n0call9x01  Size: 36 bytes", A::delivered, P::afterRecord},
+        {P::bodySent, "  Bid: OTHER1  Size: 36 bytes", A::unconfirmed, P::afterRecord},
+        {P::bodySent, "*** Error : disk full", A::unconfirmed, P::afterRecord},
+        {P::bodySent, "(1) N0BBS BBS (H for help) >", A::unconfirmed, P::ready},
+        {P::afterRecord, "Message # 102 is sent @ /EX", A::wait, P::afterRecord},
+        {P::afterRecord, "(1) N0BBS BBS (H for help) >", A::atPrompt, P::ready},
+        {P::loggingOff, "Bye, ???, and welcome back.", A::wait, P::loggingOff},
+    };
+    for (const Case& c : cases) {
+        const DialogueStep step = answerBoardLine(inPhase(c.phase), c.line);
+        EXPECT_EQ(step.action, c.action) << c.line;
+        EXPECT_EQ(step.next.phase, c.next) << c.line;
+        EXPECT_EQ(step.messageNumber, c.number) << c.line;
+    }
+}
+
+TEST(BoardDialogueTest, PasswordAskedTwiceIsARefusal)
+{
+    const DialogueStep first = answerBoardLine(inPhase(P::loggingIn), "Password :");
+    EXPECT_EQ(first.action, A::sendPassword);
+    EXPECT_EQ(answerBoardLine(first.next, "Password :").action, A::loginRefused);
+}
+
+TEST(BoardDialogueTest, PartialLineOnlyMovesOnWhenAwaited)
+{
+    struct Case {
+        DialoguePhase phase;
+        const char* partial;
+        bool used;
+        DialogueAction action;
+    };
+    const Case cases[] = {
+        {P::login, "Callsign : ", true, A::sendCall},
+        {P::login, "Callsi", false, A::wait},
+        {P::sendLineSent, "Enter Title (only):", true, A::sendSubject},
+        {P::sendLineSent, "*** Err", false, A::wait},       // never refuses on half a line
+        {P::bodySent, "  Bid:", false, A::wait},            // never confirms on half a line
+        {P::bodySent, "(1) N0BBS BBS (H for help) >", false, A::wait},
+        {P::afterRecord, "(1) N0BBS BBS (H for help) >", true, A::atPrompt},
+    };
+    for (const Case& c : cases) {
+        const DialogueStep step = answerBoardLine(inPhase(c.phase), c.partial, false);
+        EXPECT_EQ(step.usedLine, c.used) << c.partial;
+        EXPECT_EQ(step.action, c.action) << c.partial;
+    }
+}
+
+// A whole session as the real board answers, fed line by line.
+TEST(BoardDialogueTest, SessionWithTheRealBoardsWords)
+{
+    struct Turn {
+        const char* line;
+        DialogueAction action;
+    };
+    const Turn login[] = {
+        {"", A::wait},
+        {"N0BBS BBS. TELNET Access", A::wait},
+        {"Callsign : ", A::sendCall},
+        {"[FBB-7.0.11-AB1FHMRX$]", A::wait},
+        {"Please enter your name, like this          : N (your first name).", A::wait},
+        {"(1) N0BBS BBS (H for help) >", A::atPrompt},
+    };
+    DialogueState state;
+    for (const Turn& turn : login) {
+        const DialogueStep step = answerBoardLine(state, turn.line);
+        EXPECT_EQ(step.action, turn.action) << turn.line;
+        state = step.next;
+    }
+    const Turn record[] = {
+        {"We have no forwarding route for 10001. SYSOP will be advised.", A::wait},
+        {"Enter the title for this message to 10001 : ", A::sendSubject},
+        {"Enter the text for this message, end with Ctrl-Z or /EX on a blank line) : ", A::sendBody},
+        {"  Bid: N0CALL9X01  Size: 36 bytes", A::delivered},
+        {"(1) N0BBS BBS (H for help) >", A::atPrompt},
+    };
+    state = startRecord(state, "N0CALL9X01");
+    for (const Turn& turn : record) {
+        const DialogueStep step = answerBoardLine(state, turn.line);
+        EXPECT_EQ(step.action, turn.action) << turn.line;
+        state = step.next;
+    }
+    EXPECT_TRUE(state.noRoute);
+    EXPECT_EQ(state.phase, P::ready);
+    EXPECT_FALSE(startRecord(state, "X").noRoute);
+}
+
+struct Planned {
+    std::string bytes;
+    MessageFileView view;
+    std::vector<OutgoingRecord> records;
+    explicit Planned(std::string fileBytes) : bytes(std::move(fileBytes))
+    {
+        view = readMessageFile(std::string_view(bytes));
+        records = planOutgoing(view, bytes, checkMessageFile(view));
+    }
+};
+
+TEST(OutgoingTest, LinesOfARecordAndItsId)
+{
+    const Planned file(radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE") + "B\r\n");
+    ASSERT_EQ(file.records.size(), 1u);
+    const OutgoingRecord& record = file.records[0];
+    ASSERT_FALSE(record.heldBack) << record.heldBackWhy;
+    EXPECT_EQ(record.bid.size(), maxBidLength);
+    EXPECT_TRUE(record.bid.starts_with("N0CALL")) << record.bid;
+    EXPECT_TRUE(isValidBid(record.bid)) << record.bid;
+    EXPECT_EQ(record.sendLine, "ST 45000 @ NTSOH $" + record.bid);
+    EXPECT_EQ(record.subject, "NTS TRAFFIC TO 45000 ");
+    ASSERT_EQ(record.body.size(), 7u);
+    EXPECT_EQ(record.body.front(), "7 R N0CALL  4 ANYTOWN OH 0905z/920314");
+    EXPECT_EQ(record.body.back(), "BOB ");
+    EXPECT_EQ(record.endLine, "/EX");
+    EXPECT_EQ(record.number, "7");
+    EXPECT_EQ(record.zip, "45000");
+    EXPECT_EQ(record.state, "OH");
+    EXPECT_EQ(record.bytes, radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE"));
+}
+
+TEST(OutgoingTest, IdIsStableAndDiffersBetweenRecords)
+{
+    std::set<std::string> ids;
+    for (int number = 1; number <= 200; ++number) {
+        const std::string bytes = radiogram(number, "45000", "OH", "HAPPY BIRTHDAY");
+        const Planned once(bytes);
+        const Planned again("K 12\r\n" + bytes);  // elsewhere in another file
+        ASSERT_EQ(once.records.size(), 1u);
+        EXPECT_EQ(once.records[0].bid, again.records[0].bid);
+        ids.insert(once.records[0].bid);
+    }
+    EXPECT_EQ(ids.size(), 200u);
+}
+
+TEST(OutgoingTest, IdOfTheSendLineIsKept)
+{
+    std::string bytes = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY");
+    bytes.replace(0, bytes.find('\r'), "ST 45000 @ NTSOH $MYID_7");
+    const Planned file(bytes);
+    ASSERT_FALSE(file.records[0].heldBack) << file.records[0].heldBackWhy;
+    EXPECT_EQ(file.records[0].bid, "MYID_7");
+    EXPECT_EQ(file.records[0].sendLine, "ST 45000 @ NTSOH $MYID_7");
+}
+
+TEST(OutgoingTest, HeldBackRecords)
+{
+    const std::string good = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY");
+    auto withLine = [&](std::size_t index, const std::string& text) {
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        for (std::size_t end; (end = good.find("\r\n", at)) != std::string::npos; at = end + 2)
+            lines.push_back(good.substr(at, end - at));
+        lines[index] = text;
+        return recordLines(lines);
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"empty zip", withLine(0, "ST  @ NTSOH "), "zip is empty"},
+        {"ZIP+4", withLine(0, "ST 45000-1234 @ NTSOH "), "not 5 digits"},
+        {"a line the board would end the message on", withLine(8, "/EXIT"), "begins"},
+        {"a wrong check", withLine(2, "7 R N0CALL  9 ANYTOWN OH 0905z/920314"), "check 9"},
+        {"an id the board cannot hold", withLine(0, "ST 45000 @ NTSOH $MUCH_TOO_LONG_ID"), "bulletin id"},
+        {"no end line", good.substr(0, good.size() - 5), "no /EX"},
+    };
+    for (const Case& c : cases) {
+        const Planned file(c.bytes);
+        ASSERT_EQ(file.records.size(), 1u) << c.what;
+        EXPECT_TRUE(file.records[0].heldBack) << c.what;
+        EXPECT_NE(file.records[0].heldBackWhy.find(c.why), std::string::npos) << c.what << ": " << file.records[0].heldBackWhy;
+    }
+}
+
+// The sender's own guard holds even where the check would not look.
+TEST(OutgoingTest, ControlByteHoldsBackWithoutFindings)
+{
+    const std::string bytes = radiogram(7, "45000", "OH", "HAPPY \x1b[2J BIRTHDAY");
+    const MessageFileView view = readMessageFile(std::string_view(bytes));
+    const std::vector<OutgoingRecord> records = planOutgoing(view, bytes, {});
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].heldBack);
+    EXPECT_NE(records[0].heldBackWhy.find("control byte"), std::string::npos);
+}
+
+TEST(OutboxPlanTest, WhatStaysAndWhatMoves)
+{
+    const std::string a = radiogram(7, "45000", "OH", "ONE");
+    const std::string b = radiogram(8, "45000", "OH", "TWO");
+    const std::string c = radiogram(9, "45000", "OH", "THREE");
+    struct Case {
+        const char* what;
+        std::string current;
+        std::vector<std::string> delivered;
+        std::string archive;
+        std::string remaining;
+        std::string archiveAppend;
+    };
+    const Case cases[] = {
+        {"all delivered: log-off and padding go too", a + b + "B\r\n\x1A\x1A", {a, b}, "", "", a + b},
+        {"the rest stays in order, with the log-off line last", a + b + c + "B\r\n", {b}, "", a + c + "B\r\n", b},
+        {"a log-off line between records goes", a + "B\r\n" + b + "B\r\n", {a}, "", b + "B\r\n", a},
+        {"lines the sender cannot classify stay", a + "K 12\r\n" + b, {a, b}, "", "K 12\r\n", a + b},
+        {"empty lines go", a + "\r\n" + b + "\r\n", {a}, "", b, a},
+        {"a record saved during the send stays", a + c, {a}, "", c, a},
+        {"a record moved by hand is still archived", c, {a}, "", c, a},
+        {"a record in the archive already is not written twice", a + b, {a}, b + a, b, ""},
+        {"two copies: one delivered, one kept", a + a, {a}, "", a, a},
+        {"a last line without its end gets one", a + c.substr(0, c.size() - 2), {a}, "", c, a},
+    };
+    for (const Case& t : cases) {
+        const OutboxPlan plan = planOutbox(t.current, t.delivered, t.archive);
+        EXPECT_EQ(plan.remaining, t.remaining) << t.what;
+        EXPECT_EQ(plan.archiveAppend, t.archiveAppend) << t.what;
+    }
+}
+
+TEST(SendOptionsTest, BoardAddressAndOptionForms)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* host;
+        const char* port;
+        const char* error;  // part of the error, or "" for none
+    };
+    const Case cases[] = {
+        {{"F", "--bbs", "bbs.example.net", "--call", "n0call"}, "bbs.example.net", "23", ""},
+        {{"F", "--bbs=127.0.0.1:6300", "--call=N0CALL"}, "127.0.0.1", "6300", ""},
+        {{"F", "--bbs", "[::1]:6300", "--call", "N0CALL"}, "::1", "6300", ""},
+        {{"F", "--bbs", "::1", "--call", "N0CALL"}, "::1", "23", ""},
+        {{"F", "--bbs", "host:", "--call", "N0CALL"}, "", "", "--bbs takes HOST"},
+        {{"F", "--bbs", "[::1", "--call", "N0CALL"}, "", "", "--bbs takes HOST"},
+        {{"F", "--bbs", "host:0", "--call", "N0CALL"}, "", "", "--bbs takes HOST"},
+        {{"F", "--bbs", "a b", "--call", "N0CALL"}, "", "", "--bbs takes HOST"},
+        {{"F", "--bbs"}, "", "", "--bbs needs a value"},
+        {{"F", "G", "--dry-run"}, "", "", "only one message file"},
+        {{"F", "-p", "x"}, "", "", "a password on the command line is refused"},
+    };
+    for (const Case& c : cases) {
+        const ParsedSendOptions parsed = parseSendOptions(c.args);
+        if (*c.error == '\0') {
+            EXPECT_EQ(parsed.error, "") << c.args[2];
+            EXPECT_EQ(parsed.options.host, c.host) << c.args[2];
+            EXPECT_EQ(parsed.options.port, c.port) << c.args[2];
+            EXPECT_EQ(parsed.options.call, "N0CALL");
+        } else {
+            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+        }
+    }
+}
+
+TEST(ShownTextTest, PasswordMaskedAndControlBytesEscaped)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::string> password;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Hello", std::nullopt, "Hello"},
+        {"pw is hunter2, hunter2!", "hunter2", "pw is ********, ********!"},
+        {"\x1b[2Jclear", std::nullopt, "\\x1B[2Jclear"},
+        {"a\x1b]0;hunter2\a", "hunter2", "a\\x1B]0;********\\x07"},
+        {"nothing to hide", "", "nothing to hide"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shownText(c.text, c.password), c.shown) << c.text;
+}
+
+}  // namespace
