@@ -1,11 +1,15 @@
 // The link to the board over TCP (with libtelnet answering the option
 // negotiation and escaping 0xFF bytes) or over a command's standard input
 // and output (a socket pair). All waits are poll(2) with a deadline.
+// libtelnet is loaded when the first TCP link opens, so the editor's start
+// never pays for it.
 #include "send/board_link.h"
 
 #include <cerrno>
 #include <chrono>
+#include <dlfcn.h>
 #include <fcntl.h>
+// For the types and constants only; the functions come from dlsym.
 #include <libtelnet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -34,6 +38,37 @@ const telnet_telopt_t telnetOptions[] = {
 };
 
 using Clock = std::chrono::steady_clock;
+
+// The few libtelnet functions the link calls.
+struct TelnetLibrary {
+    decltype(&telnet_init) init = nullptr;
+    decltype(&telnet_free) free = nullptr;
+    decltype(&telnet_recv) recv = nullptr;
+    decltype(&telnet_send) send = nullptr;
+};
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// The table, loaded once; null when the library cannot be loaded. It stays
+// loaded for the rest of the run.
+const TelnetLibrary* telnetLibrary()
+{
+    static TelnetLibrary table;
+    static bool loaded = [] {
+        void* library = dlopen("libtelnet.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return false;
+        return resolve(library, "telnet_init", table.init) && resolve(library, "telnet_free", table.free) &&
+               resolve(library, "telnet_recv", table.recv) && resolve(library, "telnet_send", table.send);
+    }();
+    return loaded ? &table : nullptr;
+}
+
+const TelnetLibrary& telnet() { return *telnetLibrary(); }
 
 int msLeft(Clock::time_point deadline)
 {
@@ -177,7 +212,12 @@ LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::s
     if (!result.ok()) return result;
     const int on = 1;
     (void)setsockopt(link.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    link.telnet = telnet_init(telnetOptions, onTelnetEvent, 0, &link);
+    // ELIBACC: "Can not access a needed shared library".
+    if (telnetLibrary() == nullptr) {
+        closeLink(link);
+        return {LinkStatus::failed, ELIBACC};
+    }
+    link.telnet = telnet().init(telnetOptions, onTelnetEvent, 0, &link);
     if (link.telnet == nullptr) {
         closeLink(link);
         return {LinkStatus::failed, ENOMEM};
@@ -225,7 +265,7 @@ LinkResult sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs)
     std::string bytes(line);
     bytes += '\r';
     if (link.telnet != nullptr)
-        telnet_send(link.telnet, bytes.data(), bytes.size());
+        telnet().send(link.telnet, bytes.data(), bytes.size());
     else
         link.outgoing += bytes;
     return flushOutgoing(link, deadlineIn(timeoutMs));
@@ -248,7 +288,7 @@ LinkResult receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_a
             link.received.append(buffer, static_cast<std::size_t>(n));
             return {};
         }
-        telnet_recv(link.telnet, buffer, static_cast<std::size_t>(n));
+        telnet().recv(link.telnet, buffer, static_cast<std::size_t>(n));
         if (link.telnetFailed) return {LinkStatus::failed, EPROTO};
         // Negotiation answers go out at once; the board may wait for them.
         if (LinkResult flushed = flushOutgoing(link, deadline); !flushed.ok()) return flushed;
@@ -258,7 +298,7 @@ LinkResult receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_a
 
 void closeLink(BoardLink& link)
 {
-    if (link.telnet != nullptr) telnet_free(link.telnet);
+    if (link.telnet != nullptr) telnet().free(link.telnet);
     link.telnet = nullptr;
     if (link.fd >= 0) close(link.fd);
     link.fd = -1;
