@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/conversion.h"
 #include "console/fatal.h"
 
@@ -87,14 +88,11 @@ void drawLine(EntryView& view, const EntryLine& line)
     m.entryCursor = line.insert ? EntryCursor::halfBlock : EntryCursor::underline;
 }
 
+// Control codes are editing keys or refused, never typed: an answer goes
+// into the message file or the record's lines, where they would act.
 bool isTypeable(Key key)
 {
-    if (key.kind != Key::character) return false;
-    switch (key.code) {
-    case 1: case 4: case 15: case 16: case 17: case 19:
-    case 22: case 23: case 24: case 25: case 26: return true;
-    default: return key.code >= 32;
-    }
+    return key.kind == Key::character && !isControlCode(key.code);
 }
 
 bool isWordChar(char c)
