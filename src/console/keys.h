@@ -18,11 +18,11 @@ struct Key {
 };
 
 constexpr Key charKey(uint8_t c) { return {Key::character, c}; }
+constexpr Key extKey(uint8_t scan) { return {Key::extended, scan}; }
 
 // Codes below 32 and 127: a terminal or the bulletin board acts on them, so
 // they are commands or refused, never stored as typed text.
 constexpr bool isControlCode(uint8_t c) { return c < 32 || c == 127; }
-constexpr Key extKey(uint8_t scan) { return {Key::extended, scan}; }
 
 // Scan codes of the extended keys the program tells apart.
 namespace scan {

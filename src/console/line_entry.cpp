@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/keys.h"
 #include "console/conversion.h"
 #include "console/fatal.h"
+#include "console/keys.h"
 
 namespace {
 
