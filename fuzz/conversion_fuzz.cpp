@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/conversion.h"
+#include "model/conversion.h"
+#include "model/number_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/message_file.h"
+#include "edges/file_channel.h"
 
 namespace {
 

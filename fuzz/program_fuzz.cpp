@@ -38,14 +38,14 @@
 
 #include "console/console.h"
 #include "console/fatal.h"
-#include "console/keys.h"
+#include "model/keys.h"
 #include "console/message_file.h"
-#include "console/screen.h"
-#include "console/sound.h"
+#include "model/screen.h"
+#include "edges/sound.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
-#include "shell/workspace.h"
+#include "workspace/workspace.h"
 
 extern "C" int __real_poll(pollfd* fds, nfds_t count, int timeout);
 
@@ -201,7 +201,7 @@ bool deliverKey(std::deque<Key>& keys, bool wait);
 
 // One key per read, as if typed at the speed the program reads; keys up to
 // a pause count as typed ahead. Out of keys the terminal is gone.
-bool readKeys(std::deque<Key>& keys, bool wait)
+InputStatus readKeys(std::deque<Key>& keys, bool wait)
 {
     const std::size_t before = keys.size();
     bool more = deliverKey(keys, wait);
@@ -209,7 +209,7 @@ bool readKeys(std::deque<Key>& keys, bool wait)
         driver.lastKeys[1] = driver.lastKeys[0];
         driver.lastKeys[0] = keys.back();
     }
-    return more;
+    return more ? inputOpen : inputGone;
 }
 
 bool deliverKey(std::deque<Key>& keys, bool wait)

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/keys.h"
-#include "console/screen.h"
-#include "console/sound.h"
+#include "model/keys.h"
+#include "model/screen.h"
+#include "edges/sound.h"
 
 struct ScriptedConsole {
     std::deque<Key> script;
@@ -25,10 +25,10 @@ struct ScriptedConsole {
             // One key per read, as if the operator typed at the speed the
             // program reads; an empty script while waiting is a closed terminal.
             [this](std::deque<Key>& keys, bool wait) {
-                if (script.empty()) return !wait;
+                if (script.empty()) return wait ? inputGone : inputOpen;
                 keys.push_back(script.front());
                 script.pop_front();
-                return true;
+                return inputOpen;
             },
             [](ScreenModel&) {},
             [] {},

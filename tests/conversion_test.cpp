@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/conversion.h"
+#include "model/conversion.h"
 
 namespace {
 

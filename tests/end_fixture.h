@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "console/fatal.h"
-#include "console/screen.h"
+#include "model/screen.h"
 #include "console/console.h"
 
 // Prints every row that is not blank as "R<row>:<text>" (trailing blanks

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "console/message_file.h"
+#include "edges/file_channel.h"
 #include "console_fixture.h"
 #include "end_fixture.h"
 
@@ -25,7 +26,7 @@ protected:
     void TearDown() override
     {
         setEndHook(nullptr);
-        closeMessageFileQuietly();
+        closeChannelQuietly();
     }
 };
 
@@ -87,7 +88,7 @@ TEST_F(FatalTest, EveryEndWritesTheBufferedLines)
         {"break", [] { breakProgram(); }, exitBreak},
         {"normal", [] { endProgram(exitNormal); }, exitNormal},
         // No key is waited for: the script is empty by then.
-        {"hangup", [] { endRunAbruptly(128 + SIGHUP); }, 128 + SIGHUP},
+        {"hangup", [] { endProgram(exitForSignal(SIGHUP)); }, 128 + SIGHUP},
     };
     for (const Case& c : cases) {
         writeBytes(path, "");
@@ -122,12 +123,12 @@ TEST_F(FatalTest, FlushedRecordSurvivesAKill)
 
 TEST_F(FatalTest, AbruptEndWithoutAFileAndAFailureWhileEndingStillEnd)
 {
-    EXPECT_EXIT(endRunAbruptly(128 + SIGTERM), ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_EXIT(endProgram(exitForSignal(SIGTERM)), ExitedWithCode(128 + SIGTERM), "");
     setEndHook(nullptr);
     EXPECT_EXIT(
         {
             // The terminal fails while the end presents the last screen.
-            installConsoleIo(ConsoleIo{[](std::deque<Key>&, bool) { return false; },
+            installConsoleIo(ConsoleIo{[](std::deque<Key>&, bool) { return inputGone; },
                                        [](ScreenModel&) { fatalError("Device fault"); }, [] {},
                                        [] { return std::timespec{}; }});
             endProgram(exitNormal);

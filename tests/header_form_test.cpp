@@ -32,10 +32,10 @@ protected:
                 std::vector<std::string> values;
                 for (int r = 1; r <= screenRows; ++r) values.push_back(ScriptedConsole::cells(r, 37, 80));
                 valuesAtRead.push_back(values);
-                if (con.script.empty()) return !wait;
+                if (con.script.empty()) return wait ? inputGone : inputOpen;
                 keys.push_back(con.script.front());
                 con.script.pop_front();
-                return true;
+                return inputOpen;
             },
             [](ScreenModel&) {},
             [] {},

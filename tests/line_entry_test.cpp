@@ -231,11 +231,11 @@ TEST_F(LineEntryTest, CursorStandsOnTheEditPositionInTheShapeOfTheMode)
     std::vector<Snapshot> shots;
     installConsoleIo(ConsoleIo{
         [this](std::deque<Key>& keys, bool wait) {
-            if (!wait) return true;
-            if (con.script.empty()) return false;
+            if (!wait) return inputOpen;
+            if (con.script.empty()) return inputGone;
             keys.push_back(con.script.front());
             con.script.pop_front();
-            return true;
+            return inputOpen;
         },
         [&shots](ScreenModel& m) { shots.push_back({m.row, m.col, m.entryCursor}); },
         [] {},

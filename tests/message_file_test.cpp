@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "console/message_file.h"
+#include "edges/file_channel.h"
 #include "console_fixture.h"
 #include "end_fixture.h"
 
@@ -27,7 +28,7 @@ protected:
         con.type("xy");  // one key typed ahead, one for the fatal report's wait
         moveCursor(3, 1);
     }
-    void TearDown() override { closeMessageFileQuietly(); }
+    void TearDown() override { closeChannelQuietly(); }
 };
 
 std::string pad(std::size_t n) { return std::string(n, '\x1A'); }

@@ -7,9 +7,10 @@
 #include <unistd.h>
 
 #include "console/message_file.h"
+#include "edges/file_channel.h"
 #include "console_fixture.h"
 #include "output/display.h"
-#include "output/message_record.h"
+#include "model/message_record.h"
 #include "output/preamble.h"
 
 namespace {

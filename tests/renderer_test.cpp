@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "console/cp437.h"
-#include "console/renderer.h"
-#include "console/screen.h"
+#include "model/cp437.h"
+#include "model/renderer.h"
+#include "model/screen.h"
 
 namespace {
 

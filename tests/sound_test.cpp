@@ -137,7 +137,7 @@ protected:
     void SetUp() override
     {
         installConsoleIo(ConsoleIo{
-            [](std::deque<Key>&, bool wait) { return !wait; },
+            [](std::deque<Key>&, bool wait) { return wait ? inputGone : inputOpen; },
             [](ScreenModel&) {},
             [this] { ++bells; },
             [] { return std::timespec{}; },

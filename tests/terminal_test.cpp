@@ -15,8 +15,8 @@
 
 #include "console/console.h"
 #include "console/fatal.h"
-#include "console/sound.h"
-#include "console/terminal.h"
+#include "edges/sound.h"
+#include "edges/terminal.h"
 
 namespace {
 
@@ -57,8 +57,9 @@ struct Pty {
     }
     void start()
     {
-        std::string error;
-        ASSERT_TRUE(startTerminal(slave, slave, error)) << error;
+        TerminalStart terminal = startTerminal(slave, slave);
+        ASSERT_TRUE(terminal.started) << terminal.error;
+        installConsoleIo(std::move(terminal.io));
     }
     void send(std::string_view bytes) const
     {
@@ -121,11 +122,12 @@ TEST(Terminal, RefusesDescriptorsThatAreNoTerminal)
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const termios before = settingsOf(pty.slave);
-    std::string error;
-    EXPECT_FALSE(startTerminal(fds[0], pty.slave, error));
-    EXPECT_EQ(error, "standard input is not a terminal");
-    EXPECT_FALSE(startTerminal(pty.slave, fds[1], error));
-    EXPECT_EQ(error, "standard output is not a terminal");
+    TerminalStart input = startTerminal(fds[0], pty.slave);
+    EXPECT_FALSE(input.started);
+    EXPECT_EQ(input.error, "standard input is not a terminal");
+    TerminalStart output = startTerminal(pty.slave, fds[1]);
+    EXPECT_FALSE(output.started);
+    EXPECT_EQ(output.error, "standard output is not a terminal");
     EXPECT_EQ(settingsOf(pty.slave).c_lflag, before.c_lflag);
     close(fds[0]);
     close(fds[1]);

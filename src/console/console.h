@@ -3,40 +3,14 @@
 // the model reaches a terminal is decided by the ConsoleIo installed.
 #pragma once
 
-#include <ctime>
-#include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/keys.h"
-#include "console/screen.h"
-
-struct ConsoleIo {
-    // Appends the keys that have arrived to `keys`. With `wait` it blocks
-    // until at least one key is there. False when input has ended for good
-    // (the terminal is gone); the console then ends the run.
-    std::function<bool(std::deque<Key>& keys, bool wait)> readKeys;
-    // Brings the terminal up to date with the model.
-    std::function<void(ScreenModel& model)> present;
-    // Sounds the terminal's bell.
-    std::function<void()> bell;
-    // The system clock (UTC seconds and nanoseconds).
-    std::function<std::timespec()> now;
-};
-
-// Counters of what the console sounded, for tests and diagnostics.
-struct ConsoleStats {
-    int bells = 0;
-    int errorTones = 0;
-};
-
-void installConsoleIo(ConsoleIo io);
-// Puts the model, key queue and counters back to their start state.
-void resetConsole();
-ScreenModel& screenModel();
-ConsoleStats& consoleStats();
+#include "console/console_state.h"
+#include "model/keys.h"
+#include "model/number_text.h"
+#include "model/screen.h"
 
 // Screen.
 void clearScreen();
@@ -49,11 +23,9 @@ void writeNumberLine(float value);
 // As writeLine, but every character is stored as its glyph, control codes
 // included: text the operator typed never moves the cursor or rings the bell.
 void writeGlyphLine(std::string_view text);
-// Shows the model on the terminal now (done before every wait anyway).
-void presentScreen();
-
 // Keys. readKey and pollKey give the texts the screens compare against;
-// waitKey and takeWaitingKey give whole keys, for line entry.
+// waitKey and takeWaitingKey give whole keys, for line entry. Each ends the
+// run when the input has gone or a termination signal arrived.
 std::string readKey();
 std::string pollKey();
 Key waitKey();
@@ -67,14 +39,6 @@ void beep();
 void playTone(int frequency, float duration);
 void playErrorTone();
 
-// Clock and numbers.
-// Reads the system clock once, for texts that must agree with each other.
-std::timespec clockNow();
+// Clock.
 std::string currentDate();  // "mm-dd-yyyy", UTC
 std::string currentTime();  // "hh:mm:ss", UTC, rounded to the second
-std::string numberText(float value);
-std::string dateText(std::timespec now);
-std::string timeText(std::timespec now);
-
-// Rounds to the nearest whole number, a half going to the even neighbour.
-int roundHalfEven(double value);

@@ -1,54 +1,23 @@
 // The ends of a run. The fatal report and the break are written as plain
 // output, which scrolls all 25 rows (unlike the screens' 24-row window),
-// then wait for one key; every end writes and closes the message file,
-// stops the tones and restores the terminal before the process exits.
+// then wait for one key; every end then goes through endProcess, which
+// writes and closes the message file, stops the tones and restores the
+// terminal before the process exits.
 #include "console/fatal.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <poll.h>
-#include <unistd.h>
 
-#include "console/console.h"
-#include "console/message_file.h"
-#include "console/sound.h"
-#include "console/terminal.h"
+#include "console/console_state.h"
+#include "edges/file_channel.h"
+#include "edges/sound.h"
 
 namespace {
 
 constexpr std::string_view moduleName = "TARVO11 ";
 constexpr std::string_view hitAnyKey = "Hit any key to return to system";
 constexpr int pauseMilliseconds = 300;
-
-EndHook endHook = nullptr;
-bool ending = false;
-int endingStatus = 0;
-bool reporting = false;
-
-void scrollAllRows(ScreenModel& m)
-{
-    for (int r = 1; r < screenRows; ++r) m.cells[r - 1] = m.cells[r];
-    for (Cell& c : m.cells[screenRows - 1]) c = Cell{' ', m.attr};
-}
-
-void plainLineEnd(ScreenModel& m)
-{
-    if (m.row < screenRows)
-        ++m.row;
-    else
-        scrollAllRows(m);
-    m.col = 1;
-}
-
-// Every byte is shown as its glyph: the texts are the program's own.
-void plainWrite(ScreenModel& m, std::string_view text)
-{
-    for (char ch : text) {
-        if (m.col > screenCols) plainLineEnd(m);
-        cellAt(m, m.row, m.col) = Cell{static_cast<uint8_t>(ch), m.attr};
-        ++m.col;
-    }
-}
 
 // A relative wait, so that a faked or stepped clock cannot stretch it.
 void pauseBriefly()
@@ -61,20 +30,18 @@ void pauseBriefly()
 [[noreturn]] void waitForKeyAndEnd(int status)
 {
     ScreenModel& m = screenModel();
-    closeMessageFileQuietly();
+    closeChannelQuietly();
     stopTones();
-    plainWrite(m, hitAnyKey);
+    writePlainGlyphs(m, hitAnyKey);
     presentScreen();
     pauseBriefly();
-    discardTypeAhead();
-    (void)waitKey();
+    if (InputStatus input = dropTypeAhead(); input != inputOpen) endProgram(exitStatusFor(input));
+    if (KeyRead read = nextKey(true); !read.key) endProgram(exitStatusFor(read.input));
     plainLineEnd(m);
     endProgram(status);
 }
 
 }  // namespace
-
-void setEndHook(EndHook hook) { endHook = hook; }
 
 std::string fatalAddress(std::source_location where)
 {
@@ -90,56 +57,28 @@ std::string fatalAddress(std::source_location where)
 
 void endProgram(int status)
 {
-    if (ending) {
-        // A failure while the run ends: the file is written already, or
-        // cannot be; end now rather than go round again.
-        closeMessageFileQuietly();
-        std::fflush(nullptr);
-        _exit(endingStatus);
-    }
-    ending = true;
-    endingStatus = status;
-    closeMessageFileQuietly();
-    stopTones();
-    if (endHook) {
-        // A hook that returns to its own code may start another run.
-        ending = false;
-        reporting = false;
-        endHook(status);
-        ending = true;
-    }
-    presentScreen();
-    restoreTerminal();
-    std::fflush(nullptr);
-    // No static destructors: a background thread must not hold up the end.
-    _exit(status);
+    endProcess(status, presentScreen);
 }
 
 void fatalError(std::string_view message, std::source_location where)
 {
-    if (reporting || ending) endRunAbruptly(exitFatal);
-    reporting = true;
+    // A failure while a report or the end is under way ends the run at once.
+    if (!beginFinalReport()) endProgram(exitFatal);
     ScreenModel& m = screenModel();
     plainLineEnd(m);
-    plainWrite(m, message);
-    plainWrite(m, " in ");
-    plainWrite(m, "module ");
-    plainWrite(m, moduleName);
-    plainWrite(m, " at address ");
-    plainWrite(m, fatalAddress(where));
+    writePlainGlyphs(m, message);
+    writePlainGlyphs(m, " in ");
+    writePlainGlyphs(m, "module ");
+    writePlainGlyphs(m, moduleName);
+    writePlainGlyphs(m, " at address ");
+    writePlainGlyphs(m, fatalAddress(where));
     plainLineEnd(m);
     waitForKeyAndEnd(exitFatal);
 }
 
 void breakProgram()
 {
-    reporting = true;
+    (void)beginFinalReport();
     plainLineEnd(screenModel());
     waitForKeyAndEnd(exitBreak);
-}
-
-void endRunAbruptly(int status)
-{
-    closeMessageFileQuietly();
-    endProgram(status);
 }

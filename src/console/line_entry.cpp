@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/conversion.h"
+#include "model/conversion.h"
 #include "console/fatal.h"
-#include "console/keys.h"
+#include "model/keys.h"
 
 namespace {
 
@@ -53,23 +53,27 @@ void addSegment(EntryView& view, ScreenModel& m)
         view.rows.push_back(last + 1);
         return;
     }
-    m.row = windowRows;
+    placeCursor(m, windowRows, 1);
     lineEnd(m);
     for (int& row : view.rows)
         if (row <= windowRows) --row;
     view.rows.push_back(windowRows);
 }
 
-Cell& cellFor(EntryView& view, ScreenModel& m, std::size_t index)
+// A line is at most five rows, so its rows never leave the window; a cell
+// on a row that did would change nothing.
+// Adds the rows the cell of line index `index` needs; gives its place.
+CellPlace reachLineCell(EntryView& view, ScreenModel& m, std::size_t index)
 {
     CellPlace place = placeOf(view, index);
     while (view.rows.size() <= place.segment) addSegment(view, m);
-    int row = view.rows[place.segment];
-    // A line is at most five rows, so its rows never leave the window; the
-    // guard keeps a broken invariant from writing outside the model.
-    static Cell offScreen;
-    if (row < 1) return offScreen;
-    return cellAt(m, row, place.col);
+    return place;
+}
+
+void putLineCell(EntryView& view, ScreenModel& m, std::size_t index, uint8_t ch)
+{
+    CellPlace place = reachLineCell(view, m, index);
+    putCell(m, view.rows[place.segment], place.col, ch);
 }
 
 // Shows the line from its start cell, blanks what was removed from its end
@@ -77,15 +81,14 @@ Cell& cellFor(EntryView& view, ScreenModel& m, std::size_t index)
 void drawLine(EntryView& view, const EntryLine& line)
 {
     ScreenModel& m = screenModel();
-    cellFor(view, m, line.text.size());  // the cursor may stand just past the end
+    (void)reachLineCell(view, m, line.text.size());  // the cursor may stand just past the end
     for (std::size_t i = 0; i < line.text.size(); ++i)
-        cellFor(view, m, i) = Cell{static_cast<uint8_t>(line.text[i]), m.attr};
-    for (std::size_t i = line.text.size(); i < view.drawn; ++i) cellFor(view, m, i) = Cell{' ', m.attr};
+        putLineCell(view, m, i, static_cast<uint8_t>(line.text[i]));
+    for (std::size_t i = line.text.size(); i < view.drawn; ++i) putLineCell(view, m, i, ' ');
     view.drawn = line.text.size();
     CellPlace cursor = placeOf(view, line.pos);
-    m.row = view.rows[cursor.segment];
-    m.col = cursor.col;
-    m.entryCursor = line.insert ? EntryCursor::halfBlock : EntryCursor::underline;
+    placeCursor(m, view.rows[cursor.segment], cursor.col);
+    setEntryCursor(m, line.insert ? EntryCursor::halfBlock : EntryCursor::underline);
 }
 
 // Control codes are editing keys or refused, never typed: an answer goes
@@ -147,21 +150,21 @@ enum class Action {
 Action actionForCharacter(uint8_t code)
 {
     switch (code) {
-    case 2: return Action::wordLeft;
-    case 3: return Action::breakEntry;
-    case 5: return Action::eraseToEnd;
-    case 6: return Action::wordRight;
-    case 8: return Action::backspace;
-    case 9: return Action::tab;
-    case 10: return Action::lineFeed;
-    case 11: return Action::home;
-    case 13: return Action::accept;
-    case 14: return Action::end;
-    case 18: return Action::toggleInsert;
-    case 20: return Action::toggleLegend;
-    case 21: case 27: return Action::eraseLine;
-    case 28: return Action::right;
-    case 29: return Action::left;
+    case ascii::ctrl('B'): return Action::wordLeft;
+    case ascii::ctrl('C'): return Action::breakEntry;
+    case ascii::ctrl('E'): return Action::eraseToEnd;
+    case ascii::ctrl('F'): return Action::wordRight;
+    case ascii::backspace: return Action::backspace;
+    case ascii::tab: return Action::tab;
+    case ascii::lineFeed: return Action::lineFeed;
+    case ascii::home: return Action::home;
+    case ascii::carriageReturn: return Action::accept;
+    case ascii::ctrl('N'): return Action::end;
+    case ascii::ctrl('R'): return Action::toggleInsert;
+    case ascii::ctrl('T'): return Action::toggleLegend;
+    case ascii::ctrl('U'): case ascii::escape: return Action::eraseLine;
+    case ascii::cursorRight: return Action::right;
+    case ascii::cursorLeft: return Action::left;
     default: return Action::refuse;
     }
 }
@@ -224,7 +227,7 @@ void backspace(EntryLine& line)
         return true;
     case Action::tab: return typeChars(line, std::string(8 - line.pos % 8, ' '));
     case Action::toggleInsert: line.insert = !line.insert; return true;
-    case Action::toggleLegend: screenModel().legendOn = !screenModel().legendOn; return true;
+    case Action::toggleLegend: setLegend(screenModel(), !screenModel().legendOn); return true;
     case Action::none: return true;
     default: break;
     }
@@ -258,7 +261,7 @@ void backspace(EntryLine& line)
     line.pos = line.text.size();
     drawLine(view, line);
     discardTypeAhead();
-    screenModel().entryCursor = EntryCursor::none;
+    setEntryCursor(screenModel(), EntryCursor::none);
     writeText("*Break*");
     breakProgram();
 }
@@ -286,7 +289,7 @@ std::string readEntryLine()
         if (!done) beep();
         drawLine(view, line);
     }
-    m.entryCursor = EntryCursor::none;
+    setEntryCursor(m, EntryCursor::none);
     lineEnd(m);
     return line.text;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/screen.h"
+#include "model/screen.h"
 
 namespace {
 

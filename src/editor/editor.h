@@ -1,7 +1,7 @@
 // The boxed full-screen editor of the 15 text lines.
 #pragma once
 
-#include "shell/workspace.h"
+#include "workspace/workspace.h"
 
 // Screen rows and columns of the text area: text line n is on row n + 1,
 // character p of a line in column p + 1.

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/keys.h"
+#include "model/keys.h"
 #include "editor/editor.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/keys.h"
+#include "model/keys.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/workspace.h"
+#include "workspace/workspace.h"
 
 struct FieldEntryState {
     int entryKeyCount = 0;

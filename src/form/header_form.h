@@ -1,6 +1,6 @@
 // The header form: the 14 addressee, header, signature and return fields.
 #pragma once
 
-#include "shell/workspace.h"
+#include "workspace/workspace.h"
 
 void runHeaderForm(Workspace& ws);

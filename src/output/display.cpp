@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "console/message_file.h"
-#include "output/message_record.h"
+#include "model/message_record.h"
 #include "output/preamble.h"
 
 namespace {

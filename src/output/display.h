@@ -1,6 +1,6 @@
 // Menu entry 3: the preview of the finished message and its save.
 #pragma once
 
-#include "shell/workspace.h"
+#include "workspace/workspace.h"
 
 void displayMessage(Workspace& ws);

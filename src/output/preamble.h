@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "shell/workspace.h"
+#include "workspace/workspace.h"
 
 int countCheck(const Workspace& ws);
 

@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 #include "console/console.h"
 #include "console/fatal.h"
-#include "console/terminal.h"
+#include "edges/terminal.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
-#include "shell/workspace.h"
+#include "workspace/workspace.h"
 
 namespace {
 
@@ -35,11 +36,12 @@ int main(int argc, char** argv)
         std::fputs(usageText, asked ? stdout : stderr);
         return asked ? 0 : 2;
     }
-    std::string error;
-    if (!startTerminal(STDIN_FILENO, STDOUT_FILENO, error)) {
-        std::fprintf(stderr, "tarvo: %s\n", error.c_str());
+    TerminalStart terminal = startTerminal(STDIN_FILENO, STDOUT_FILENO);
+    if (!terminal.started) {
+        std::fprintf(stderr, "tarvo: %s\n", terminal.error.c_str());
         return 1;
     }
+    installConsoleIo(std::move(terminal.io));
     Workspace ws = makeWorkspace();
     showTitleScreen();
     if (!confirmDateTime()) endProgram(exitNormal);

@@ -1,7 +1,7 @@
 // The main menu, the hub of the run, and leaving the program.
 #pragma once
 
-#include "shell/workspace.h"
+#include "workspace/workspace.h"
 
 [[noreturn]] void runMainMenu(Workspace& ws);
 [[noreturn]] void leaveProgram();

@@ -22,7 +22,7 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "console/cp437.h"
+#include "model/cp437.h"
 
 extern char** environ;
 

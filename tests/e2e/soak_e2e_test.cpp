@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp437.h"
+#include "model/cp437.h"
 #include "flows.h"
 #include "harness.h"
 #include "records.h"

@@ -20,13 +20,24 @@ struct Key {
 constexpr Key charKey(uint8_t c) { return {Key::character, c}; }
 constexpr Key extKey(uint8_t scan) { return {Key::extended, scan}; }
 
+// Character codes below 32 by name: Ctrl and a letter, and the codes the
+// screen's writing rule and the keys give a meaning of their own.
+namespace ascii {
+constexpr uint8_t ctrl(char letter) { return static_cast<uint8_t>(letter & 0x1f); }
+inline constexpr uint8_t bell = 7, backspace = 8, tab = 9, lineFeed = 10, carriageReturn = 13;
+inline constexpr uint8_t home = 11, formFeed = 12;  // cursor home, clear the window
+inline constexpr uint8_t endOfFile = 26, escape = 27;
+inline constexpr uint8_t cursorRight = 28, cursorLeft = 29, cursorUp = 30, cursorDown = 31;
+inline constexpr uint8_t del = 127;
+}  // namespace ascii
+
 // Codes below 32 and 127: a terminal or the bulletin board acts on them, so
 // they are commands or refused, never stored as typed text.
-constexpr bool isControlCode(uint8_t c) { return c < 32 || c == 127; }
+constexpr bool isControlCode(uint8_t c) { return c < 32 || c == ascii::del; }
 
 // Scan codes of the extended keys the program tells apart.
 namespace scan {
-inline constexpr uint8_t shiftTab = 15;
+inline constexpr uint8_t ctrl2 = 3, shiftTab = 15;
 inline constexpr uint8_t f1 = 59;  // F1..F10 are 59..68
 inline constexpr uint8_t home = 71, up = 72, pgUp = 73, left = 75, right = 77;
 inline constexpr uint8_t end = 79, down = 80, pgDn = 81, ins = 82, del = 83;

@@ -22,12 +22,12 @@
 //   ESC7, ESC8              also keep the cursor while the scroll region is reset
 // Cell bytes reach the terminal only as their code page 437 glyphs in UTF-8,
 // so nothing stored on the screen can act as a control byte.
-#include "console/renderer.h"
+#include "model/renderer.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "console/cp437.h"
+#include "model/cp437.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/workspace.h"
+#include "workspace/workspace.h"
 
 struct MessageRecord {
     std::vector<std::string> lines;  // in file order, "ST " line to "/EX"

@@ -1,4 +1,4 @@
-#include "console/cp437.h"
+#include "model/cp437.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "shell/workspace.h"
+#include "workspace/workspace.h"
 
 Workspace makeWorkspace()
 {

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "console/screen.h"
+#include "model/screen.h"
 
 // What the terminal shows now, as far as the renderer knows.
 struct TerminalView {

@@ -53,9 +53,29 @@ void lineEnd(ScreenModel& m);
 // here: the console sounds it.
 void writeModelChar(ScreenModel& m, uint8_t ch);
 
+// Writes the character as its glyph, whatever its code, at the cursor (a
+// line end first when the cursor is pending) and moves one column on.
+void writeGlyph(ScreenModel& m, uint8_t ch);
+
 // The room rule: a line end first when a text of `length` characters does
 // not fit in the rest of the row and the cursor is not in column 1.
 void applyRoomRule(ScreenModel& m, std::size_t length);
+
+// Plain output, as the ends of a run write it: every byte is shown as its
+// glyph, a full row continues on the next, and past row 25 all 25 rows
+// scroll (unlike the screens' 24-row window).
+void writePlainGlyphs(ScreenModel& m, std::string_view text);
+void plainLineEnd(ScreenModel& m);
+
+// Direct placement, for line entry, which draws its line itself: the cell
+// at (row, col) shows `ch` in the current colours (a row outside the screen
+// changes nothing), the cursor stands at (row, col).
+void putCell(ScreenModel& m, int row, int col, uint8_t ch);
+void placeCursor(ScreenModel& m, int row, int col);
+void setCursorVisible(ScreenModel& m, bool visible);
+void setEntryCursor(ScreenModel& m, EntryCursor cursor);
+void setLegend(ScreenModel& m, bool on);
+void setModelColors(ScreenModel& m, int foreground, int background);
 
 // The characters of one row as text (for tests and diagnostics).
 std::string rowText(const ScreenModel& m, int row);

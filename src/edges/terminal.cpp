@@ -1,8 +1,8 @@
 // The terminal edge: raw mode on the given descriptors, the window size,
 // the signals, and the ConsoleIo that decodes typed bytes into keys and
 // writes the renderer's frames. Signal handlers only set flags and write to
-// a self-pipe; the key wait acts on them.
-#include "console/terminal.h"
+// a self-pipe; the key wait reports them as its status.
+#include "edges/terminal.h"
 
 #include <cerrno>
 #include <csignal>
@@ -15,10 +15,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/console.h"
-#include "console/fatal.h"
-#include "console/keys.h"
-#include "console/renderer.h"
+#include "model/keys.h"
+#include "model/renderer.h"
 
 namespace {
 
@@ -127,13 +125,14 @@ void drainWakePipe()
     }
 }
 
-// Acts on what the signal handlers noted: a termination signal ends the run,
+// Acts on what the signal handlers noted: a termination signal is reported,
 // a resize redraws the whole screen at the new size.
-void serviceSignals()
+[[nodiscard]] InputStatus serviceSignals()
 {
     TerminalState& t = terminal();
-    if (terminationSignal != 0) endRunAbruptly(128 + terminationSignal);
+    if (terminationSignal != 0) return inputSignalled(terminationSignal);
     if (resizePending && t.lastModel) present(*t.lastModel);
+    return inputOpen;
 }
 
 // Decodes the pending bytes into keys; a partial sequence stays pending
@@ -196,17 +195,17 @@ bool partialExpired()
 
 // A partial sequence is resolved only once its delay is over and a look at
 // the terminal finds nothing more: bytes already sent always count.
-bool readKeys(std::deque<Key>& keys, bool wait)
+InputStatus readKeys(std::deque<Key>& keys, bool wait)
 {
     TerminalState& t = terminal();
-    if (!t.started || t.outputGone) return false;
+    if (!t.started || t.outputGone) return inputGone;
     const std::size_t before = keys.size();
     for (;;) {
-        serviceSignals();
+        if (InputStatus status = serviceSignals(); status != inputOpen) return status;
         decodePending(keys, !t.inputEnded);
         refuseKeysTypedBlind(keys, before);
-        if (keys.size() > before) return true;
-        if (t.inputEnded) return false;
+        if (keys.size() > before) return inputOpen;
+        if (t.inputEnded) return inputGone;
 
         pollfd fds[2] = {{t.inFd, POLLIN, 0}, {t.wakePipe[0], POLLIN, 0}};
         int ready = poll(fds, 2, pollTimeout(wait));
@@ -218,8 +217,8 @@ bool readKeys(std::deque<Key>& keys, bool wait)
             continue;
         }
         if (!wait && ready <= 0) {
-            serviceSignals();
-            return keys.size() > before || !t.inputEnded;
+            if (InputStatus status = serviceSignals(); status != inputOpen) return status;
+            return keys.size() > before || !t.inputEnded ? inputOpen : inputGone;
         }
     }
 }
@@ -227,13 +226,6 @@ bool readKeys(std::deque<Key>& keys, bool wait)
 void bell()
 {
     if (terminal().started) writeAll("\a");
-}
-
-std::timespec now()
-{
-    std::timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return ts;
 }
 
 void makeRaw(termios& raw)
@@ -285,33 +277,32 @@ void closeWakePipe()
     }
 }
 
-bool fail(std::string& error, const std::string& message)
+TerminalStart fail(const std::string& message)
 {
-    error = message;
     closeWakePipe();
-    return false;
+    return TerminalStart{false, message, {}};
 }
 
 void restoreAtExit() { restoreTerminal(); }
 
 }  // namespace
 
-bool startTerminal(int inFd, int outFd, std::string& error)
+TerminalStart startTerminal(int inFd, int outFd)
 {
     TerminalState& t = terminal();
-    if (t.started) return fail(error, "the terminal is already in use");
-    if (!isatty(inFd)) return fail(error, "standard input is not a terminal");
-    if (!isatty(outFd)) return fail(error, "standard output is not a terminal");
+    if (t.started) return fail("the terminal is already in use");
+    if (!isatty(inFd)) return fail("standard input is not a terminal");
+    if (!isatty(outFd)) return fail("standard output is not a terminal");
     termios saved{};
     if (tcgetattr(inFd, &saved) != 0)
-        return fail(error, std::string("cannot read the terminal settings: ") + std::strerror(errno));
+        return fail(std::string("cannot read the terminal settings: ") + std::strerror(errno));
     if (pipe2(t.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
-        return fail(error, std::string("cannot create a pipe: ") + std::strerror(errno));
+        return fail(std::string("cannot create a pipe: ") + std::strerror(errno));
 
     termios raw = saved;
     makeRaw(raw);
     if (tcsetattr(inFd, TCSANOW, &raw) != 0)
-        return fail(error, std::string("cannot put the terminal into raw mode: ") + std::strerror(errno));
+        return fail(std::string("cannot put the terminal into raw mode: ") + std::strerror(errno));
     t.saved = saved;
     t.termiosSaved = true;
 
@@ -332,9 +323,8 @@ bool startTerminal(int inFd, int outFd, std::string& error)
     installSignalHandlers();
     readWindowSize();
 
-    installConsoleIo(ConsoleIo{readKeys, present, bell, now});
     writeAll(terminalEnterSequence());
-    return true;
+    return TerminalStart{true, {}, ConsoleIo{readKeys, present, bell, systemClock}};
 }
 
 void restoreTerminal()
@@ -350,4 +340,11 @@ void restoreTerminal()
     }
     restoreSignalHandlers();
     closeWakePipe();
+}
+
+std::timespec systemClock()
+{
+    std::timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts;
 }

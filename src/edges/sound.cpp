@@ -6,7 +6,7 @@
 // dropped at once. Every wait of the sound thread is a poll(2) with a
 // relative timeout (or none), and it wakes through an eventfd, so a stalled
 // device or a faked clock never holds the program.
-#include "console/sound.h"
+#include "edges/sound.h"
 
 #include <alsa/asoundlib.h>
 #include <poll.h>

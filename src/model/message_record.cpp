@@ -1,9 +1,9 @@
-#include "output/message_record.h"
+#include "model/message_record.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "console/keys.h"
+#include "model/keys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/screen.h"
+#include "model/screen.h"
 
 namespace {
 
@@ -24,18 +24,17 @@ void drawLegend(ScreenModel& m)
     }
 }
 
+void scrollAllRows(ScreenModel& m)
+{
+    for (int r = 1; r < screenRows; ++r) m.cells[r - 1] = m.cells[r];
+    blankRow(m, screenRows);
+}
+
 void scrollWindow(ScreenModel& m)
 {
     for (int r = 1; r < windowRows; ++r) m.cells[r - 1] = m.cells[r];
     blankRow(m, windowRows);
     ++m.scrollsPending;
-}
-
-void writeGlyph(ScreenModel& m, uint8_t ch)
-{
-    if (m.col == pendingCol) lineEnd(m);
-    cellAt(m, m.row, m.col) = Cell{ch, m.attr};
-    ++m.col;
 }
 
 void writeTab(ScreenModel& m)
@@ -65,6 +64,13 @@ void cursorLeft(ScreenModel& m)
 }
 
 }  // namespace
+
+void writeGlyph(ScreenModel& m, uint8_t ch)
+{
+    if (m.col == pendingCol) lineEnd(m);
+    cellAt(m, m.row, m.col) = Cell{ch, m.attr};
+    ++m.col;
+}
 
 ScreenModel makeScreenModel()
 {
@@ -137,6 +143,47 @@ void applyRoomRule(ScreenModel& m, std::size_t length)
     if (length == 0 || m.col == 1) return;
     std::size_t room = m.col == pendingCol ? 0 : static_cast<std::size_t>(pendingCol - m.col);
     if (length > room) lineEnd(m);
+}
+
+void plainLineEnd(ScreenModel& m)
+{
+    if (m.row < screenRows)
+        ++m.row;
+    else
+        scrollAllRows(m);
+    m.col = 1;
+}
+
+void writePlainGlyphs(ScreenModel& m, std::string_view text)
+{
+    for (char ch : text) {
+        if (m.col > screenCols) plainLineEnd(m);
+        cellAt(m, m.row, m.col) = Cell{static_cast<uint8_t>(ch), m.attr};
+        ++m.col;
+    }
+}
+
+void putCell(ScreenModel& m, int row, int col, uint8_t ch)
+{
+    if (row < 1 || row > screenRows || col < 1 || col > screenCols) return;
+    cellAt(m, row, col) = Cell{ch, m.attr};
+}
+
+void placeCursor(ScreenModel& m, int row, int col)
+{
+    m.row = row;
+    m.col = col;
+}
+
+void setCursorVisible(ScreenModel& m, bool visible) { m.cursorVisible = visible; }
+void setEntryCursor(ScreenModel& m, EntryCursor cursor) { m.entryCursor = cursor; }
+void setLegend(ScreenModel& m, bool on) { m.legendOn = on; }
+
+void setModelColors(ScreenModel& m, int foreground, int background)
+{
+    m.foreground = foreground;
+    m.background = background;
+    m.attr = attributeFor(foreground, background);
 }
 
 std::string rowText(const ScreenModel& m, int row)

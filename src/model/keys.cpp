@@ -17,12 +17,12 @@
 // ESC followed by any other byte is Escape, and that byte a key of its own.
 // Control strings (OSC ESC ], DCS ESC P, SOS ESC X, PM ESC ^, APC ESC _)
 // are dropped whole.
-#include "console/keys.h"
+#include "model/keys.h"
 
 #include <map>
 #include <string>
 
-#include "console/cp437.h"
+#include "model/cp437.h"
 
 namespace {
 

@@ -1,0 +1,25 @@
+// The terminal edge: raw mode, size, signals and the descriptors, and the
+// ConsoleIo that reads keys from and presents the model to the terminal.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "model/console_io.h"
+
+struct TerminalStart {
+    bool started = false;
+    std::string error;  // why not, when not started
+    ConsoleIo io;       // for the console to install, when started
+};
+
+// Puts the terminal on these descriptors into raw mode and hands back the
+// ConsoleIo for it. On failure the error says why and nothing is changed.
+[[nodiscard]] TerminalStart startTerminal(int inFd, int outFd);
+
+// Puts the terminal back as it was; safe to call more than once, and when
+// the terminal never started or has gone.
+void restoreTerminal();
+
+// The system clock (UTC).
+std::timespec systemClock();
