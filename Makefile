@@ -10,6 +10,12 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=halt_on_er
 # Seconds each fuzz target runs in `make fuzz` (and so in `make test`).
 FUZZ_SECONDS ?= 5
 FUZZ_TARGETS = key_decoder conversion file_name program
+# The fuzz build's clang version, from the script that installs it.
+CLANG_VERSION := $(shell sed -n 's/^CLANG_VERSION=//p' scripts/install-deps)
+# Warnings are errors in the builds of `make test` (what CI runs); a plain
+# `make build` or `make run` only shows them.
+WERROR ?= OFF
+test: WERROR = ON
 
 .PHONY: deps build run test fuzz fuzz-long bench package clean
 
@@ -17,7 +23,7 @@ deps:
 	@./scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -26,16 +32,17 @@ run: build
 # Every test, in the normal build and again under the sanitizers.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_WERROR=$(WERROR) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300
-	$(MAKE) fuzz
+	$(MAKE) fuzz WERROR=$(WERROR)
 
 # Each fuzz target for FUZZ_SECONDS, from the seeds in fuzz/corpus (crash
 # cases included) plus what earlier runs found in $(FUZZ_BUILD)/corpus.
 # A crash is written to $(FUZZ_BUILD)/artifacts and fails the run.
 fuzz: deps
-	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_FUZZ=ON -DTARVO_TESTS=OFF >/dev/null
+	CC=clang-$(CLANG_VERSION) CXX=clang++-$(CLANG_VERSION) cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTARVO_FUZZ=ON -DTARVO_TESTS=OFF -DTARVO_WERROR=$(WERROR) >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@mkdir -p $(FUZZ_BUILD)/artifacts
 	@for t in $(FUZZ_TARGETS); do \

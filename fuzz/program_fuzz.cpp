@@ -298,8 +298,7 @@ void startRun(std::string_view input, bool answerSetup)
     if (answerSetup) force("xxN0CALL\r7\r" + std::string(fileName) + "\rN\rANYTOWN OH\r");
     for (const auto& entry : std::filesystem::directory_iterator("."))
         std::filesystem::remove_all(entry.path());
-    resetConsole();
-    recordedTones().clear();
+    resetRun();
     installConsoleIo(ConsoleIo{
         readKeys,
         [](ScreenModel&) {},

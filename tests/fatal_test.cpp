@@ -72,6 +72,7 @@ TEST_F(FatalTest, BreakWaitsForAKeyTypedAfterItAndEndsWith130)
     // The only key was typed ahead and is dropped; the wait then finds no
     // terminal, which ends the run as a fatal end.
     con.script.pop_front();
+    con.closedAtScriptEnd = true;
     EXPECT_EXIT(breakProgram(), ExitedWithCode(exitFatal), "");
 }
 

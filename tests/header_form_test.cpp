@@ -70,7 +70,7 @@ TEST_F(HeaderFormTest, FirstOpeningShowsLabelsBracketAndOnlyThePhoneDefault)
                             "       Zipcode:  ", "         Phone:  ", "  Msg priority:  ", " Handling inst:  ",
                             "     Signature:  ", "       Address:  ", "          City:  ", "         State:  ",
                             "       Zipcode:  ", "         Phone:  "};
-    std::vector<std::string> expected(16, blanks(80));
+    std::vector<std::string> expected(screenRows, blanks(80));
     for (int i = 1; i <= headerFieldCount; ++i) place(expected[i + 1], 20, labels[i - 1]);
     place(expected[7], 37, "UNKNOWN ");
     const std::string rule(8, '\xC4');
@@ -79,10 +79,7 @@ TEST_F(HeaderFormTest, FirstOpeningShowsLabelsBracketAndOnlyThePhoneDefault)
     place(expected[13], 12, " Return");
     place(expected[14], 12, " Address");
     place(expected[15], 16, "\xC0" + rule);
-    for (int r = 1; r <= 25; ++r) {
-        SCOPED_TRACE(r);
-        EXPECT_EQ(ScriptedConsole::row(r), r <= 16 ? expected[r - 1] : blanks(80));
-    }
+    EXPECT_TRUE(screenIs(expected));
 }
 
 TEST_F(HeaderFormTest, FourteenReturnsChangeNothingAndVisitEveryRow)

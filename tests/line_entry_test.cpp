@@ -271,10 +271,14 @@ TEST_F(LineEntryTest, FailedLineIsAskedAgainBelowWithoutThePrompt)
     ASSERT_EQ(col(), 43);
     feed(chars("N0CALL, K1ABC") + enterKey + chars("K1ABC") + enterKey);
     EXPECT_EQ(promptLine(), "K1ABC");
-    EXPECT_EQ(ScriptedConsole::row(6), question + "N0CALL, K1ABC" + blanks(80 - 42 - 13));
-    EXPECT_EQ(ScriptedConsole::row(7), blanks(80));
-    EXPECT_EQ(ScriptedConsole::row(8), "Redo from start" + blanks(65));
-    EXPECT_EQ(ScriptedConsole::row(9), "K1ABC" + blanks(75));
+    EXPECT_TRUE(screenIs({
+        "", "", "", "", "",
+        question + "N0CALL, K1ABC",
+        "",
+        "Redo from start",
+        "K1ABC",
+        "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+    }));
     EXPECT_EQ(row(), 10);
     EXPECT_EQ(col(), 1);
 }
@@ -321,10 +325,14 @@ TEST_F(LineEntryTest, FailuresAtTheBottomScrollTheWindow)
     moveCursor(23, 1);
     feed(chars("x,y") + enterKey + chars("ok") + enterKey);
     EXPECT_EQ(promptLine(), "ok");
-    EXPECT_EQ(ScriptedConsole::cells(20, 1, 4), "x,y ");
-    EXPECT_EQ(ScriptedConsole::row(21), blanks(80));
-    EXPECT_EQ(ScriptedConsole::cells(22, 1, 16), "Redo from start ");
-    EXPECT_EQ(ScriptedConsole::cells(23, 1, 3), "ok ");
+    EXPECT_TRUE(screenIs({
+        "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+        "x,y",
+        "",
+        "Redo from start",
+        "ok",
+        "", "",
+    }));
     EXPECT_EQ(row(), 24);
 }
 

@@ -149,6 +149,33 @@ TEST_F(MessageFileTest, RefusedNameEndsTheRunWithStatus1AndTouchesNoFile)
     setEndHook(nullptr);
 }
 
+// The channel itself reports refusals as error numbers and changes nothing
+// on a refusal; only the console's operations turn them into the report.
+TEST_F(MessageFileTest, ChannelHandsBackTheErrorNumber)
+{
+    EXPECT_EQ(writeChannelLine("LOST"), EBADF);
+    EXPECT_EQ(flushChannel(), 0);
+    EXPECT_EQ(closeChannel(), 0);
+    struct Case {
+        const char* what;
+        std::string name;
+        int error;
+    };
+    const Case cases[] = {
+        {"directory", dir.path.string(), EISDIR},
+        {"device", "/dev/null", ENODEV},
+        {"missing directory", dir.file("nodir/msg.txt"), ENOENT},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(openChannel(c.name), c.error) << c.what;
+        EXPECT_FALSE(channelOpen()) << c.what;
+    }
+    ASSERT_EQ(openChannel(dir.file("ok.txt")), 0);
+    EXPECT_EQ(writeChannelLine("KEPT"), 0);
+    EXPECT_EQ(closeChannel(), 0);
+    EXPECT_EQ(readBytes(dir.file("ok.txt")), "KEPT\r\n");
+}
+
 // In CI the tests run as root, whom permission bits do not stop.
 void dropPrivileges()
 {
@@ -167,7 +194,10 @@ TEST_F(MessageFileTest, FileSystemRefusalsEndTheRunWithTheirMessage)
     writeBytes(dir.file("readonly.txt"), "OLD\r\n");
     chmod(dir.file("readonly.txt").c_str(), 0444);
     mkfifo(dir.file("fifo").c_str(), 0666);
+    // Closed to writing by its mode, so that a user who is not root is
+    // refused too (root is dropped to nobody in the child).
     std::filesystem::create_directory(dir.file("closed"));
+    chmod(dir.file("closed").c_str(), 0555);
     struct Case {
         const char* what;
         std::function<void()> run;  // in the child

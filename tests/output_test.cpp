@@ -267,9 +267,14 @@ TEST_F(DisplayTest, ALongPreviewScrollsAndThePromptStaysAtRow23)
     con.type("m");
     displayMessage(ws);
     // 27 preview lines, each ended by a line end: four have scrolled off.
-    EXPECT_EQ(ScriptedConsole::cells(1, 1, 11), "MARY SAMPLE");
-    EXPECT_EQ(ScriptedConsole::cells(22, 1, 3), "BOB");
-    EXPECT_EQ(ScriptedConsole::cells(23, 20, 52), "(S)ave to disk file  (M)ain menu ");
+    EXPECT_TRUE(screenIs({
+        "MARY SAMPLE", "12 ELM STREET", "CENTERVILLE OH 45000", "513 555 0100", "",
+        "LINE 1", "LINE 2", "LINE 3", "LINE 4", "LINE 5", "LINE 6", "LINE 7", "LINE 8",
+        "LINE 9", "LINE 10", "LINE 11", "LINE 12", "LINE 13", "LINE 14", "LINE 15", "",
+        "BOB",
+        "/EX                (S)ave to disk file  (M)ain menu",
+        "", "",
+    }));
 }
 
 }  // namespace

@@ -44,14 +44,23 @@ TEST_F(ScreenTest, RoomRuleStartsALongerTextOnTheNextRow)
     writeText(std::string(100, 'z'));  // from column 1 it is never moved
     EXPECT_EQ(ScriptedConsole::row(7), std::string(80, 'z'));
     EXPECT_EQ(ScriptedConsole::cells(8, 1, 21), std::string(20, 'z') + " ");
+    EXPECT_TRUE(screenIs({
+        "", "", "ABCDEFGHIJ", "", "", "", std::string(80, 'z'), std::string(20, 'z'),
+        "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+    }));
 }
 
 TEST_F(ScreenTest, NoticeTextsOfTheTitleScreenLandOnFiveRows)
 {
     moveCursor(18, 1);
     for (int length : {70, 73, 71, 70, 39}) writeText(" " + std::string(length - 1, 'n'));
-    for (int r = 18; r <= 22; ++r) EXPECT_EQ(ScriptedConsole::cells(r, 1, 2), " n") << r;
-    EXPECT_EQ(ScriptedConsole::cells(22, 39, 40), "n ");
+    std::vector<std::string> rows(screenRows);
+    rows[17] = " " + std::string(69, 'n');
+    rows[18] = " " + std::string(72, 'n');
+    rows[19] = " " + std::string(70, 'n');
+    rows[20] = " " + std::string(69, 'n');
+    rows[21] = " " + std::string(38, 'n');
+    EXPECT_TRUE(screenIs(rows));
 }
 
 TEST_F(ScreenTest, TwentyFourFullRowsFillTheWindowWithoutScrolling)
@@ -130,12 +139,12 @@ TEST_F(ScreenTest, ClearScreenUsesTheCurrentColours)
 
 TEST_F(ScreenTest, LegendOnRow25WhileSwitchedOn)
 {
-    screenModel().legendOn = true;
+    setLegend(screenModel(), true);
     clearScreen();
-    std::string row25 = ScriptedConsole::row(25);
-    for (int key = 1; key <= 9; ++key) EXPECT_EQ(row25[(key - 1) * 8], '0' + key);
-    EXPECT_EQ(row25.substr(72, 3), "10 ");
-    EXPECT_EQ(row25[1], ' ');
+    EXPECT_TRUE(screenIs({
+        "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+        "1       2       3       4       5       6       7       8       9       10",
+    }));
 }
 
 TEST(ScreenDeathTest, IllegalCallsEndTheRun)
@@ -143,65 +152,24 @@ TEST(ScreenDeathTest, IllegalCallsEndTheRun)
     EXPECT_EXIT(
         {
             ScriptedConsole con;
+            con.closedAtScriptEnd = true;  // the report's key wait finds no terminal
             moveCursor(26, 1);
         },
         ::testing::ExitedWithCode(1), "");
     EXPECT_EXIT(
         {
             ScriptedConsole con;
+            con.closedAtScriptEnd = true;
             setColors(32, 0);
         },
         ::testing::ExitedWithCode(1), "");
     EXPECT_EXIT(
         {
             ScriptedConsole con;
+            con.closedAtScriptEnd = true;
             playTone(36, 1);
         },
         ::testing::ExitedWithCode(1), "");
-}
-
-TEST(NumberText, DisplayForms)
-{
-    struct Case {
-        float value;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0.0f, " 0"},          {-0.0f, " 0"},           {5, " 5"},
-        {-3, "-3"},            {0.5f, " .5"},           {0.05f, " .05"},
-        {-0.25f, "-.25"},      {0.01f, " .01"},         {1000, " 1000"},
-        {123.456f, " 123.456"}, {1.0f / 3, " .3333333"}, {9999999, " 9999999"},
-        {10000000, " 1E+07"},  {1e-7f, " .0000001"},    {1.5e-7f, " 1.5E-07"},
-        {12345678, " 1.234568E+07"}, {0.001234567f, " 1.234567E-03"},
-        {16777216, " 1.677722E+07"}, {1234568.5f, " 1234569"},   {12.5f, " 12.5"},
-        {-1e30f, "-1E+30"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
-}
-
-TEST(Clock, DateAndTimeAreUtcAndRoundedToTheSecond)
-{
-    std::timespec t{};
-    t.tv_sec = 700535141;  // 1992-03-14 01:05:41 UTC
-    EXPECT_EQ(dateText(t), "03-14-1992");
-    EXPECT_EQ(timeText(t), "01:05:41");
-    t.tv_nsec = 500000000;
-    EXPECT_EQ(timeText(t), "01:05:42");
-
-    t.tv_sec = 946684799;  // 1999-12-31 23:59:59 UTC
-    t.tv_nsec = 600000000;
-    EXPECT_EQ(timeText(t), "24:00:00");
-    EXPECT_EQ(dateText(t), "12-31-1999");
-}
-
-TEST(Rounding, HalvesGoToTheEvenNeighbour)
-{
-    EXPECT_EQ(roundHalfEven(1.5), 2);
-    EXPECT_EQ(roundHalfEven(2.5), 2);
-    EXPECT_EQ(roundHalfEven(3.5), 4);
-    EXPECT_EQ(roundHalfEven(35.5), 36);
-    EXPECT_EQ(roundHalfEven(34.5), 34);
-    EXPECT_EQ(roundHalfEven(1.4), 1);
 }
 
 }  // namespace

@@ -57,10 +57,13 @@ TEST(DateTimeWarning, ShowsTheWarningAndEscapeEndsTheRun)
     ScriptedConsole con;
     con.type("\x1b");
     EXPECT_FALSE(confirmDateTime());
-    EXPECT_EQ(ScriptedConsole::row(10),
-              blanks(4) + "If you have not set your DOS DATE/TIME, press 'ESC' to exit to DOS" + blanks(10));
-    EXPECT_EQ(ScriptedConsole::row(12), blanks(29) + "or press any key to continue." + blanks(22));
-    for (int r : {1, 9, 11, 13, 25}) EXPECT_EQ(ScriptedConsole::row(r), blanks(80)) << r;
+    EXPECT_TRUE(screenIs({
+        "", "", "", "", "", "", "", "", "",
+        "    If you have not set your DOS DATE/TIME, press 'ESC' to exit to DOS",
+        "",
+        "                             or press any key to continue.",
+        "", "", "", "", "", "", "", "", "", "", "", "", "",
+    }));
     EXPECT_FALSE(screenModel().cursorVisible);
 }
 

@@ -23,6 +23,7 @@ void writeNumberLine(float value);
 // As writeLine, but every character is stored as its glyph, control codes
 // included: text the operator typed never moves the cursor or rings the bell.
 void writeGlyphLine(std::string_view text);
+
 // Keys. readKey and pollKey give the texts the screens compare against;
 // waitKey and takeWaitingKey give whole keys, for line entry. Each ends the
 // run when the input has gone or a termination signal arrived.

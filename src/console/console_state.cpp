@@ -2,7 +2,9 @@
 
 #include <deque>
 
+#include "edges/file_channel.h"
 #include "edges/process_end.h"
+#include "edges/sound.h"
 #include "edges/terminal.h"
 
 namespace {
@@ -46,12 +48,17 @@ void installConsoleIo(ConsoleIo io)
     console().io = std::move(io);
 }
 
-void resetConsole()
+const ConsoleIo& installedConsoleIo() { return console().io; }
+
+void resetRun()
 {
     ConsoleState& c = console();
     c.model = makeScreenModel();
     c.keys.clear();
     c.stats = {};
+    resetProcessEnd();
+    closeChannelQuietly();
+    recordedTones().clear();
 }
 
 ScreenModel& screenModel() { return console().model; }

@@ -18,8 +18,12 @@ struct ConsoleStats {
 };
 
 void installConsoleIo(ConsoleIo io);
-// Puts the model, key queue and counters back to their start state.
-void resetConsole();
+// The ConsoleIo installed now (a test's console puts it back when done).
+const ConsoleIo& installedConsoleIo();
+// Puts the run's state back to its start, for the next run in the same
+// process: the model, key queue and counters, the end under way, the
+// message file (written and closed) and the tones recorded.
+void resetRun();
 ScreenModel& screenModel();
 ConsoleStats& consoleStats();
 

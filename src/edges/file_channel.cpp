@@ -14,6 +14,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "model/text.h"
+
 namespace {
 
 constexpr std::string_view badFileNameOrNumber = "Bad file name or number";
@@ -31,15 +33,6 @@ struct Channel {
 };
 
 Channel channel;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool namesDevice(std::string_view name)
 {

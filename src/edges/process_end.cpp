@@ -24,6 +24,8 @@ EndState endState;
 
 void setEndHook(EndHook hook) { endState.hook = hook; }
 
+void resetProcessEnd() { endState.stage = EndStage::running; }
+
 bool beginFinalReport()
 {
     if (endState.stage != EndStage::running) return false;

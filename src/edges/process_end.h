@@ -18,6 +18,9 @@ constexpr int exitForSignal(int signal) { return 128 + signal; }
 // failure on the way) ends the process at once, with the first status.
 [[noreturn]] void endProcess(int status, void (*showLastFrame)() = nullptr);
 
+// Puts the end back to a run that is not ending (for a test's next run).
+void resetProcessEnd();
+
 // Replaces what endProcess does after stopping the tones (the default
 // shows the last frame, restores the terminal and exits). Tests and fuzz
 // drivers use it to return to their own code instead; the hook must not

@@ -75,7 +75,7 @@ struct SoundState {
     std::string deviceName = "default";
     std::unique_ptr<std::thread> thread;
     pid_t threadOwner = 0;
-    bool exitHandlerInstalled = false;
+    std::vector<Tone> recorded;  // while recording, for tests
 };
 
 // Never destroyed: the sound thread may still use it while static objects
@@ -347,10 +347,6 @@ void ensureDevice(SoundState& s)
     s.device = Device::open;
     s.threadOwner = getpid();
     s.thread = std::make_unique<std::thread>(runSoundThread, pcm);
-    if (!s.exitHandlerInstalled) {
-        s.exitHandlerInstalled = true;
-        std::atexit(closeSoundDevice);
-    }
 }
 
 bool mayQueue(const SoundState& s)
@@ -405,7 +401,7 @@ void queueTone(Tone tone)
     SoundState& s = sound();
     std::unique_lock lock(s.mutex);
     if (s.recording) {
-        recordedTones().push_back(tone);
+        s.recorded.push_back(tone);
         return;
     }
     ensureDevice(s);
@@ -448,8 +444,7 @@ void useRecordingSound()
 
 std::vector<Tone>& recordedTones()
 {
-    static std::vector<Tone> tones;
-    return tones;
+    return sound().recorded;
 }
 
 void useSoundDevice(const char* name)

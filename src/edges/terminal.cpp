@@ -283,8 +283,6 @@ TerminalStart fail(const std::string& message)
     return TerminalStart{false, message, {}};
 }
 
-void restoreAtExit() { restoreTerminal(); }
-
 }  // namespace
 
 TerminalStart startTerminal(int inFd, int outFd)
@@ -305,9 +303,6 @@ TerminalStart startTerminal(int inFd, int outFd)
         return fail(std::string("cannot put the terminal into raw mode: ") + std::strerror(errno));
     t.saved = saved;
     t.termiosSaved = true;
-
-    static bool atExitRegistered = false;
-    if (!atExitRegistered) atExitRegistered = std::atexit(restoreAtExit) == 0;
 
     t.inFd = inFd;
     t.outFd = outFd;

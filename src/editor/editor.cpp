@@ -6,11 +6,13 @@
 #include <string>
 
 #include "console/console.h"
+#include "model/keys.h"
 #include "model/screen.h"
 
 namespace {
 
-constexpr char ctrlQ = 17, ctrlL = 12, ctrlE = 5, ctrlR = 18, ctrlD = 4;
+constexpr char ctrlQ = ascii::ctrl('Q'), ctrlL = ascii::ctrl('L'), ctrlE = ascii::ctrl('E'), ctrlR = ascii::ctrl('R'),
+               ctrlD = ascii::ctrl('D');
 constexpr int bellCol = 76;
 constexpr int pastLastCol = editorLastCol + 1;
 constexpr int titleRoom = screenCols - 2;  // between the two corners

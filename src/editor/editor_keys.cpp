@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr char carriageReturn = 13, backspace = 8;
+constexpr char carriageReturn = ascii::carriageReturn, backspace = ascii::backspace;
 
 // Carriage return, and the down arrow on line 15, go to column 2 of the
 // next line, or of line 1 from line 15.

@@ -11,10 +11,8 @@
 
 namespace {
 
-constexpr char backspaceKey = 8;
-constexpr char returnKey = 13;
-
-int fieldRow(const Workspace& ws) { return ws.cursorRow + 2; }
+constexpr char backspaceKey = ascii::backspace;
+constexpr char returnKey = ascii::carriageReturn;
 
 // readKey gives 0 for an arrow or function key, which means nothing in a
 // field; the other control codes would act on the screen or, stored, on
@@ -29,7 +27,7 @@ bool isTypeable(char key)
 // holds when the entry is refused.
 void restoreStoredValue(const Workspace& ws)
 {
-    int row = fieldRow(ws);
+    int row = fieldRow(ws.cursorRow);
     moveCursor(row, fieldValueColumn);
     writeText(ws.header[static_cast<std::size_t>(ws.cursorRow)]);
     moveCursor(row, fieldValueColumn);
@@ -37,7 +35,7 @@ void restoreStoredValue(const Workspace& ws)
 
 void eraseLastCharacter(Workspace& ws, FieldEntryState& state)
 {
-    int row = fieldRow(ws);
+    int row = fieldRow(ws.cursorRow);
     moveCursor(row, ws.cursorCol - 1);
     writeText(" ");
     --ws.cursorCol;
@@ -47,14 +45,14 @@ void eraseLastCharacter(Workspace& ws, FieldEntryState& state)
 
 void clearOldValue(const Workspace& ws, const FieldEntryState& state)
 {
-    moveCursor(fieldRow(ws), ws.cursorCol);
+    moveCursor(fieldRow(ws.cursorRow), ws.cursorCol);
     writeLine(std::string(static_cast<std::size_t>(state.oldValueWidth), ' '));
 }
 
 void appendCharacter(Workspace& ws, FieldEntryState& state, char key)
 {
     state.entryBuffer.push_back(key);
-    moveCursor(fieldRow(ws), ws.cursorCol);
+    moveCursor(fieldRow(ws.cursorRow), ws.cursorCol);
     writeText(std::string(1, key));
     ++ws.cursorCol;
 }

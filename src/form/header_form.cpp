@@ -15,7 +15,7 @@ namespace {
 
 constexpr int labelColumn = 20;
 constexpr int markerColumn = 36;
-constexpr int phoneRow = toPhone + 2;
+constexpr int phoneRow = fieldRow(toPhone);
 
 // Label i of the form, in field order (index 0 unused). Each is 17
 // characters, so the value starts in column 37.
@@ -49,8 +49,6 @@ constexpr std::array<LengthLimit, 4> lengthLimits = {{
     {msgPriority, 2},
     {handlingInst, 5},
 }};
-
-int fieldRow(int field) { return field + 2; }
 
 const std::string& headerValue(const Workspace& ws, int field)
 {

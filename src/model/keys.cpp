@@ -246,7 +246,7 @@ Decoded decodeControlString(std::string_view bytes, bool moreMayCome)
 {
     if (bytes.size() == 2 && !moreMayCome) return altKeyOrEscape(bytes);
     for (std::size_t i = 2; i < bytes.size(); ++i) {
-        if (byteAt(bytes, i) == 0x07) return drop(i + 1);
+        if (byteAt(bytes, i) == ascii::bell) return drop(i + 1);
         if (byteAt(bytes, i) != esc) continue;
         if (i + 1 == bytes.size()) return unfinished(bytes, moreMayCome, maxControlString);
         return drop(byteAt(bytes, i + 1) == '\\' ? i + 2 : i);
@@ -309,8 +309,8 @@ Decoded decodeKey(std::string_view bytes, bool moreMayCome)
     if (bytes.empty()) return needMore();
     uint8_t first = byteAt(bytes, 0);
     if (first == esc) return decodeEscape(bytes, moreMayCome);
-    if (first == 0x00) return keyOf(extKey(3), 1);  // Ctrl-2
-    if (first == 0x7f || first == 0x08) return keyOf(charKey(8), 1);
+    if (first == 0x00) return keyOf(extKey(scan::ctrl2), 1);
+    if (first == ascii::del || first == ascii::backspace) return keyOf(charKey(ascii::backspace), 1);
     if (first < 0x80) return keyOf(charKey(first), 1);
     return decodeUtf8(bytes, moreMayCome);
 }

@@ -1,9 +1,9 @@
 #include "model/message_record.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "model/keys.h"
+#include "model/text.h"
 
 namespace {
 
@@ -18,9 +18,7 @@ void addIfNotBlank(std::vector<std::string>& lines, const std::string& value)
 
 bool startsWithCommand(const std::string& line, std::string_view command)
 {
-    if (line.size() < command.size()) return false;
-    return std::equal(command.begin(), command.end(), line.begin(),
-                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); });
+    return equalsIgnoringCase(std::string_view(line).substr(0, command.size()), command);
 }
 
 // The state is what the routing line carries after its start, the zip (as

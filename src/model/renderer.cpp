@@ -47,14 +47,14 @@ const std::string& glyph(uint8_t ch)
     return table[ch];
 }
 
-bool isBlank(uint8_t ch) { return ch == ' ' || ch == 0; }
+bool showsBlank(uint8_t ch) { return ch == ' ' || ch == 0; }
 
-bool isDefaultBlank(Cell c) { return isBlank(c.ch) && c.attr == defaultAttr; }
+bool isDefaultBlank(Cell c) { return showsBlank(c.ch) && c.attr == defaultAttr; }
 
 // Character 0 and the blank show the same glyph.
 bool sameLook(Cell a, Cell b)
 {
-    return a.attr == b.attr && (a.ch == b.ch || (isBlank(a.ch) && isBlank(b.ch)));
+    return a.attr == b.attr && (a.ch == b.ch || (showsBlank(a.ch) && showsBlank(b.ch)));
 }
 
 std::string csi(int n, char final)

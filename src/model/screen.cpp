@@ -1,10 +1,18 @@
 #include "model/screen.h"
 
+#include "model/keys.h"
+
 namespace {
 
+// Every code but those the writing rule acts on shows as its glyph.
 bool isGlyph(uint8_t ch)
 {
-    return ch >= 32 || ch <= 6 || ch == 8 || (ch >= 14 && ch <= 27);
+    switch (ch) {
+    case ascii::bell: case ascii::tab: case ascii::lineFeed: case ascii::home: case ascii::formFeed:
+    case ascii::carriageReturn: case ascii::cursorRight: case ascii::cursorLeft: case ascii::cursorUp:
+    case ascii::cursorDown: return false;
+    default: return true;
+    }
 }
 
 void blankRow(ScreenModel& m, int row)
@@ -120,20 +128,20 @@ void writeModelChar(ScreenModel& m, uint8_t ch)
         return;
     }
     switch (ch) {
-    case 7: break;
-    case 9: writeTab(m); break;
-    case 10:
-    case 13: lineEnd(m); break;
-    case 11: m.row = 1; m.col = 1; break;
-    case 12:
+    case ascii::bell: break;
+    case ascii::tab: writeTab(m); break;
+    case ascii::lineFeed:
+    case ascii::carriageReturn: lineEnd(m); break;
+    case ascii::home: m.row = 1; m.col = 1; break;
+    case ascii::formFeed:
         for (int r = 1; r <= windowRows; ++r) blankRow(m, r);
         m.row = 1;
         m.col = 1;
         break;
-    case 28: cursorRight(m); break;
-    case 29: cursorLeft(m); break;
-    case 30: if (m.row >= 2 && m.row <= windowRows) --m.row; break;
-    case 31: if (m.row < windowRows) ++m.row; break;
+    case ascii::cursorRight: cursorRight(m); break;
+    case ascii::cursorLeft: cursorLeft(m); break;
+    case ascii::cursorUp: if (m.row >= 2 && m.row <= windowRows) --m.row; break;
+    case ascii::cursorDown: if (m.row < windowRows) ++m.row; break;
     default: break;
     }
 }

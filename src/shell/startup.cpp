@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "model/keys.h"
 
 namespace {
 
 constexpr uint8_t fullBlock = 0xDB;
 constexpr uint8_t lowerHalf = 0xDC;
 constexpr uint8_t upperHalf = 0xDF;
-constexpr char escape = 27;
+constexpr char escape = ascii::escape;
 
 // The logo as a picture: '#' full block, ',' lower half, '`' upper half.
 // Every row starts with ten blanks so that the letters begin in column 11.
