@@ -194,6 +194,26 @@ TEST(Terminal, BellIsWritten)
     EXPECT_TRUE(pty.outputContains("\a"));
 }
 
+// The terminal's key read only reports what ended the input; the console
+// decides what happens next.
+TEST(Terminal, SignalAndLostInputComeBackAsTheReadsStatus)
+{
+    std::deque<Key> keys;
+    {
+        Pty pty;
+        pty.drainOutput();
+        pty.start();
+        raise(SIGTERM);
+        EXPECT_EQ(installedConsoleIo().readKeys(keys, true), inputSignalled(SIGTERM));
+    }
+    Pty pty;
+    pty.start();
+    close(pty.master);
+    pty.master = -1;
+    EXPECT_EQ(installedConsoleIo().readKeys(keys, true), inputGone);
+    EXPECT_TRUE(keys.empty());
+}
+
 TEST(TerminalDeathTest, EndOfInputEndsTheRun)
 {
     EXPECT_EXIT(

@@ -60,8 +60,6 @@ void addSegment(EntryView& view, ScreenModel& m)
     view.rows.push_back(windowRows);
 }
 
-// A line is at most five rows, so its rows never leave the window; a cell
-// on a row that did would change nothing.
 // Adds the rows the cell of line index `index` needs; gives its place.
 CellPlace reachLineCell(EntryView& view, ScreenModel& m, std::size_t index)
 {
@@ -70,6 +68,8 @@ CellPlace reachLineCell(EntryView& view, ScreenModel& m, std::size_t index)
     return place;
 }
 
+// A line is at most five rows, so its rows never leave the window; a cell
+// on a row that did would change nothing.
 void putLineCell(EntryView& view, ScreenModel& m, std::size_t index, uint8_t ch)
 {
     CellPlace place = reachLineCell(view, m, index);
