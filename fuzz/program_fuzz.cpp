@@ -4,8 +4,10 @@
 // run ends when the keys run out. While a key is awaited the driver checks
 // what must always hold: text lines of 78 characters, the editor cursor in
 // the text area, the four limited header fields within their limits outside
-// the form, only the program's own colours on the screen, no fatal report,
-// and afterwards a message file made of whole records, one for every save.
+// the form, no control code in anything typed (text, header fields, setup
+// answers), only the program's own colours on the screen, no fatal report,
+// and afterwards a message file made of whole records, one for every save,
+// with no control code but its line ends.
 //
 // Input: the first byte chooses the start. Even: the setup is answered by
 // the driver and the keys begin at the main menu. Odd: the keys begin at
@@ -139,6 +141,21 @@ bool atFileNameQuestion()
            cells(8, 16, 38) == "name of message file:  " && cells(8, 39, 80) == std::string(42, ' ');
 }
 
+bool holdsControlCode(std::string_view text)
+{
+    for (char c : text)
+        if (isControlCode(static_cast<uint8_t>(c))) return true;
+    return false;
+}
+
+void checkNothingTypedHoldsControlCodes(const Workspace& ws)
+{
+    for (int n = 1; n <= textLineCount; ++n) check(!holdsControlCode(ws.text[n]), "control code in the text");
+    for (int i = 1; i <= headerFieldCount; ++i) check(!holdsControlCode(ws.header[i]), "control code in a field");
+    for (const std::string* answer : {&ws.profile.callSign, &ws.profile.placeOfOrigin, &ws.profile.messageFileName})
+        check(!holdsControlCode(*answer), "control code in a setup answer");
+}
+
 void checkInvariants(bool wait)
 {
     const Workspace& ws = driver.ws;
@@ -157,6 +174,7 @@ void checkInvariants(bool wait)
     }
     for (const std::string* answer : {&ws.profile.callSign, &ws.profile.placeOfOrigin})
         check(answer->size() <= 256, "entry line length");
+    checkNothingTypedHoldsControlCodes(ws);
     checkNoFatalReport();
 }
 
@@ -220,8 +238,10 @@ std::vector<std::string> fileLines(const std::string& bytes)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
         lines.push_back(bytes.substr(start, end - start));
+        check(!holdsControlCode(lines.back()), "control code in the file");
+    }
     check(start == bytes.size(), "file ends with a line end");
     return lines;
 }

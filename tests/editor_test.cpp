@@ -269,24 +269,27 @@ TEST_F(EditorTest, ReentryShowsEarlierTextWithTheCursorOnLine1Column1)
     EXPECT_EQ(screenModel().col, 2);
 }
 
-TEST_F(EditorTest, ControlCharactersAreStoredAndShownAsGlyphs)
+// Every control code that is no command, 127 included (a terminal can send
+// it as the glyph U+2302): each sounds the error tone, and neither the text,
+// the screen nor the cursor changes.
+TEST_F(EditorTest, ControlCharactersThatAreNoCommandsAreRefused)
 {
-    // Ctrl-A, bell, tab, line feed, Ctrl-K (cursor home), escape, Ctrl-C and
-    // the cursor-moving codes 28-31; none of them may act on the screen.
-    const std::string typed = std::string("\x00\x01\x07\x09\x0A\x0B\x1B\x03\x1C\x1D\x1E\x1F", 12);
-    con.type(typed);
+    const std::string commands = {ctrlQ, ctrlL, ctrlE, ctrlR, ctrlD, 8, 13};
+    std::string refused;
+    for (int c = 0; c < 32; ++c)
+        if (commands.find(static_cast<char>(c)) == std::string::npos) refused += static_cast<char>(c);
+    refused += '\x7f';
+    con.type("AB");
+    press(scan::left);
+    con.type(refused);
+    con.type("C");
     run();
-    EXPECT_EQ(ws.text[1], typed + repeated(78 - static_cast<int>(typed.size()), ' '));
+    EXPECT_EQ(ws.text[1], "AC" + repeated(76, ' '));
     EXPECT_EQ(shownLine(1), ws.text[1]);
-    EXPECT_EQ(ws.cursorCol, 2 + static_cast<int>(typed.size()));
+    EXPECT_EQ(ws.cursorCol, 4);
+    EXPECT_EQ(consoleStats().errorTones, static_cast<int>(refused.size()));
     EXPECT_EQ(consoleStats().bells, 0);
     EXPECT_EQ(ScriptedConsole::row(1), "\xDA" + repeated(78, 0xC4) + "\xBF");
-
-    ScriptedConsole again;  // redrawn from the text the same way
-    again.type(key(ctrlQ));
-    runTextEditor(ws);
-    EXPECT_EQ(shownLine(1), ws.text[1]);
-    EXPECT_EQ(ScriptedConsole::row(3), "\xB3" + repeated(78, ' ') + "\xB3");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console_fixture.h"
 #include "form/field_entry.h"
@@ -141,24 +142,24 @@ TEST_F(FieldEntryTest, TypingStopsAtFortyThreeCharacters)
     EXPECT_EQ(ScriptedConsole::row(cityRow + 1), std::string(80, ' '));
 }
 
-TEST_F(FieldEntryTest, ControlCharactersWithAGlyphAreStored)
+TEST_F(FieldEntryTest, CodePageGlyphsAboveTheControlCodesAreStored)
 {
     prepareCity("");
-    con.type("\x01\x1b\x7f\xdb\r");
+    con.type("\x80\xdb\xff\r");
     EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::stored);
-    EXPECT_EQ(ws.header[toCity], "\x01\x1b\x7f\xdb ");
-    EXPECT_EQ(ScriptedConsole::cells(cityRow, 37, 41), "\x01\x1b\x7f\xdb ");
+    EXPECT_EQ(ws.header[toCity], "\x80\xdb\xff ");
+    EXPECT_EQ(ScriptedConsole::cells(cityRow, 37, 40), "\x80\xdb\xff ");
     EXPECT_EQ(consoleStats().errorTones, 0);
 }
 
-// The bell, tab, line feed, form feed, the cursor-moving codes and the 0 that
-// an arrow key gives cannot stand on the row as themselves: each sounds the
-// error tone and changes nothing.
-TEST_F(FieldEntryTest, KeysThatCannotShowOnTheRowChangeNothing)
+// Every control code but backspace and return, 127 and the 0 that an arrow
+// key gives: each sounds the error tone and changes nothing, neither the
+// row nor what is stored (the board would act on it).
+TEST_F(FieldEntryTest, ControlCharactersChangeNothing)
 {
-    const Key refusedKeys[] = {charKey(0),  charKey(7),  charKey(9),  charKey(10), charKey(11),
-                               charKey(12), charKey(28), charKey(29), charKey(30), charKey(31),
-                               extKey(scan::left)};
+    std::vector<Key> refusedKeys = {charKey(127), extKey(scan::left)};
+    for (int c = 0; c < 32; ++c)
+        if (c != 8 && c != 13) refusedKeys.push_back(charKey(static_cast<uint8_t>(c)));
     for (Key key : refusedKeys) {
         SCOPED_TRACE(int{key.code});
         consoleStats() = {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "model/keys.h"
 
@@ -127,7 +128,7 @@ TEST(DecodeKey, PartialSequencesWaitOrResolve)
         Key key;
     } rows[] = {
         {esc(""), DecodeStatus::key, charKey(27)},
-        {esc("["), DecodeStatus::noMatch, {}},
+        {esc("["), DecodeStatus::key, charKey(27)},
         {esc("[1;5"), DecodeStatus::noMatch, {}},
         {esc("[["), DecodeStatus::noMatch, {}},
         {esc("O5"), DecodeStatus::noMatch, {}},
@@ -135,7 +136,6 @@ TEST(DecodeKey, PartialSequencesWaitOrResolve)
         {esc("]0;title\x1b"), DecodeStatus::noMatch, {}},
         {"\xe2\x94", DecodeStatus::noMatch, {}},
         {"\xf0", DecodeStatus::noMatch, {}},
-        {esc("\xc3"), DecodeStatus::noMatch, {}},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(decodeKey(row.bytes, true).status, DecodeStatus::needMore) << testing::PrintToString(row.bytes);
@@ -172,9 +172,8 @@ TEST(DecodeKey, UnknownAndMalformedSequencesAreDroppedWhole)
         {esc("]0;t\x1b\\"), 7},
         {esc("P1$r0m\x1b\\"), 9},
         {esc("_Gi=1;OK\x1b\\"), 11},
-        {esc("\r"), 2},             // Alt-Enter
-        {esc("\x7f"), 2},           // Alt-Backspace
-        {esc("\xc3\xa9"), 3},       // Alt with a non-ASCII character
+        {esc("^privacy\x1b\\"), 11},  // PM
+        {esc("Xsos\x07"), 6},         // SOS
         {"\x80", 1},                // stray continuation byte
         {"\xbf", 1},
         {"\xff", 1},
@@ -194,6 +193,51 @@ TEST(DecodeKey, UnknownAndMalformedSequencesAreDroppedWhole)
             EXPECT_EQ(d.used, row.dropped) << testing::PrintToString(row.bytes);
         }
     }
+}
+
+// All keys in `bytes` as the terminal reads them once they have all
+// arrived: a partial sequence is resolved when nothing more comes.
+std::vector<Key> keysOf(std::string_view bytes)
+{
+    std::vector<Key> keys;
+    while (!bytes.empty()) {
+        Decoded d = decodeKey(bytes, true);
+        if (d.status == DecodeStatus::needMore) d = decodeKey(bytes, false);
+        if (d.status == DecodeStatus::key) keys.push_back(d.key);
+        bytes.remove_prefix(d.used);
+    }
+    return keys;
+}
+
+TEST(DecodeKey, EscapeBeforeAByteWithoutAltMeaningIsTwoKeys)
+{
+    const Key escKey = charKey(27);
+    const struct {
+        std::string bytes;
+        std::vector<Key> keys;
+    } rows[] = {
+        {esc("\r"), {escKey, charKey(13)}},
+        {esc("\rAB\r"), {escKey, charKey(13), charKey('A'), charKey('B'), charKey(13)}},
+        {esc("\x7f"), {escKey, charKey(8)}},
+        {esc("\t"), {escKey, charKey(9)}},
+        {esc("\x01"), {escKey, charKey(1)}},
+        {esc("!"), {escKey, charKey('!')}},
+        {esc("\xc3\xa9"), {escKey, charKey(0x82)}},
+        {esc("\x1b\r"), {escKey, escKey, charKey(13)}},
+        // Alone at the end, the starts of sequences are typed keys too.
+        {esc("["), {escKey, charKey('[')}},
+        {esc("]"), {escKey, charKey(']')}},
+        {esc("^"), {escKey, charKey('^')}},
+        {esc("X"), {extKey(45)}},  // Alt-X
+        {esc("a"), {extKey(30)}},  // Alt-A
+        // PM and SOS strings are dropped up to their end, or up to an ESC.
+        {esc("^note\x1b\\x"), {charKey('x')}},
+        {esc("Xsos\x07y"), {charKey('y')}},
+        {esc("^cut") + esc("[A"), {extKey(scan::up)}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(keysOf(row.bytes), row.keys) << testing::PrintToString(row.bytes);
+    // Escape is given at once when the byte after it is there: no wait.
+    EXPECT_EQ(decodeKey(esc("\r"), true).key, escKey);
 }
 
 TEST(DecodeKey, ByteOutsideASequenceEndsItAndIsDecodedAnew)

@@ -109,7 +109,6 @@ TEST_F(LineEntryTest, EditingKeys)
         {"Tab from 8", chars("ABCDEFGH") + charKey(9) + chars("X"), "ABCDEFGH        X"},
         {"Tab overwrites", chars("ABCDEFGHIJ") + home + right + charKey(9) + chars("X"), "A       XJ"},
         {"Tab inserts", chars("AB") + home + right + ins + charKey(9), "A       B"},
-        {"control glyphs are typed", Keys{charKey(1), charKey(4), charKey(26)}, "\x01\x04\x1a"},
         {"high codes are typed", chars("\xdb\xff"), "\xdb\xff"},
     };
     for (const EditCase& c : cases) {
@@ -147,6 +146,10 @@ TEST_F(LineEntryTest, OtherKeysBeepAndChangeNothing)
 {
     const Keys refused = {
         charKey(0), charKey(7), charKey(12), charKey(30), charKey(31),
+        // Control codes that are no editing keys are never typed: an answer
+        // ends up in the message file, where the board would act on them.
+        charKey(1), charKey(4), charKey(15), charKey(16), charKey(17), charKey(19),
+        charKey(22), charKey(23), charKey(24), charKey(25), charKey(26), charKey(127),
         extKey(scan::up), extKey(scan::down), extKey(scan::pgUp), extKey(scan::pgDn),
         extKey(scan::ctrlHome), extKey(scan::ctrlPgUp), extKey(scan::ctrlPgDn),
         extKey(scan::shiftTab), extKey(scan::ctrlPrtSc), extKey(16) /* Alt-Q */, extKey(84) /* Shift-F1 */,

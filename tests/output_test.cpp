@@ -148,30 +148,50 @@ TEST(MessageRecord, FaultsThatWouldTurnLinesIntoBoardCommands)
     struct Case {
         const char* what;
         void (*change)(Workspace&);
-        bool refused;
+        const char* fault;  // the start of the line for row 24; nullptr: saved
     };
+    const char* const zip = "Zip code is empty";
+    const char* const state = "State is empty";
+    const char* const ctrlZ = "Remove the Ctrl-Z";
+    const char* const control = "Remove the control character";
+    const char* const command = "A line starts with /EX or /AB";
     const Case cases[] = {
-        {"worked example", [](Workspace&) {}, false},
-        {"empty zip", [](Workspace& ws) { ws.header[toZip] = ""; }, true},
-        {"blank zip", [](Workspace& ws) { ws.header[toZip] = "   "; }, true},
-        {"/EX in text", [](Workspace& ws) { setTextLine(ws, 3, "/EX"); }, true},
-        {"/ab in text", [](Workspace& ws) { setTextLine(ws, 3, "/ab then more"); }, true},
-        {"/Ex addressee", [](Workspace& ws) { ws.header[toElement] = "/Ex "; }, true},
-        {"/AB signature", [](Workspace& ws) { ws.header[signature] = "/AB "; }, true},
-        {"Ctrl-Z in text", [](Workspace& ws) { setTextLine(ws, 1, "HI \x1a THERE"); }, true},
-        {"Ctrl-Z in call sign", [](Workspace& ws) { ws.profile.callSign = "N0\x1a "; }, true},
-        {"line feed in text", [](Workspace& ws) { setTextLine(ws, 2, "HI\n/EX"); }, true},
-        {"carriage return in a field", [](Workspace& ws) { ws.header[toCity] = "X\rK 12 "; }, true},
-        {"slash inside a line", [](Workspace& ws) { setTextLine(ws, 1, "AND/EX /AB"); }, false},
-        {"other slash command", [](Workspace& ws) { setTextLine(ws, 1, "/E X"); }, false},
-        {"slash at line start", [](Workspace& ws) { ws.header[toAddress] = "/ABC"; }, true},
-        {"blank before /EX", [](Workspace& ws) { setTextLine(ws, 1, " /EX"); }, false},
+        {"worked example", [](Workspace&) {}, nullptr},
+        {"empty zip", [](Workspace& ws) { ws.header[toZip] = ""; }, zip},
+        {"blank zip", [](Workspace& ws) { ws.header[toZip] = "   "; }, zip},
+        {"empty zip and state", [](Workspace& ws) { ws.header[toZip] = ws.header[toState] = ""; }, zip},
+        {"empty state", [](Workspace& ws) { ws.header[toState] = ""; }, state},
+        {"blank state", [](Workspace& ws) { ws.header[toState] = " "; }, state},
+        {"short zip, state kept", [](Workspace& ws) { ws.header[toZip] = "4 "; }, nullptr},
+        {"/EX in text", [](Workspace& ws) { setTextLine(ws, 3, "/EX"); }, command},
+        {"/ab in text", [](Workspace& ws) { setTextLine(ws, 3, "/ab then more"); }, command},
+        {"/Ex addressee", [](Workspace& ws) { ws.header[toElement] = "/Ex "; }, command},
+        {"/AB signature", [](Workspace& ws) { ws.header[signature] = "/AB "; }, command},
+        {"Ctrl-Z in text", [](Workspace& ws) { setTextLine(ws, 1, "HI \x1a THERE"); }, ctrlZ},
+        {"Ctrl-Z in call sign", [](Workspace& ws) { ws.profile.callSign = "N0\x1a "; }, ctrlZ},
+        {"line feed in text", [](Workspace& ws) { setTextLine(ws, 2, "HI\n/EX"); }, control},
+        {"carriage return in a field", [](Workspace& ws) { ws.header[toCity] = "X\rK 12 "; }, control},
+        {"tab in text", [](Workspace& ws) { setTextLine(ws, 1, "YOUR\tNEW"); }, control},
+        {"escape in a field", [](Workspace& ws) { ws.header[toAddress] = "\x1b[2J "; }, control},
+        {"Ctrl-A in place of origin", [](Workspace& ws) { ws.profile.placeOfOrigin = "X\x01 "; }, control},
+        {"code 127 in text", [](Workspace& ws) { setTextLine(ws, 15, "\x7f"); }, control},
+        {"code 31 in return phone", [](Workspace& ws) { ws.header[returnPhone] = "\x1f "; }, control},
+        {"code page 437 glyphs", [](Workspace& ws) { setTextLine(ws, 1, "\x80\xdb\xff"); }, nullptr},
+        {"slash inside a line", [](Workspace& ws) { setTextLine(ws, 1, "AND/EX /AB"); }, nullptr},
+        {"other slash command", [](Workspace& ws) { setTextLine(ws, 1, "/E X"); }, nullptr},
+        {"slash at line start", [](Workspace& ws) { ws.header[toAddress] = "/ABC"; }, command},
+        {"blank before /EX", [](Workspace& ws) { setTextLine(ws, 1, " /EX"); }, nullptr},
     };
     for (const Case& c : cases) {
         Workspace ws = workedExample();
         c.change(ws);
         MessageRecord record = buildMessageRecord(ws, buildPreamble(ws, workedExampleClock));
-        EXPECT_EQ(findRecordFault(record).has_value(), c.refused) << c.what;
+        const auto fault = findRecordFault(record);
+        ASSERT_EQ(fault.has_value(), c.fault != nullptr) << c.what;
+        if (!fault) continue;
+        EXPECT_TRUE(fault->starts_with(c.fault)) << c.what << ": " << *fault;
+        // The line stands at row 24 from column 20 and must fit there.
+        EXPECT_LE(fault->size(), 61u) << c.what;
     }
 }
 

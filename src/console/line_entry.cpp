@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "model/conversion.h"
 #include "console/fatal.h"
+#include "model/keys.h"
 
 namespace {
 
@@ -90,15 +91,11 @@ void drawLine(EntryView& view, const EntryLine& line)
     setEntryCursor(m, line.insert ? EntryCursor::halfBlock : EntryCursor::underline);
 }
 
+// Control codes are editing keys or refused, never typed: an answer goes
+// into the message file or the record's lines, where they would act.
 bool isTypeable(Key key)
 {
-    if (key.kind != Key::character) return false;
-    switch (key.code) {
-    case ascii::ctrl('A'): case ascii::ctrl('D'): case ascii::ctrl('O'): case ascii::ctrl('P'):
-    case ascii::ctrl('Q'): case ascii::ctrl('S'): case ascii::ctrl('V'): case ascii::ctrl('W'):
-    case ascii::ctrl('X'): case ascii::ctrl('Y'): case ascii::ctrl('Z'): return true;
-    default: return key.code >= 32;
-    }
+    return key.kind == Key::character && !isControlCode(key.code);
 }
 
 bool isWordChar(char c)

@@ -150,6 +150,17 @@ void decodePending(std::deque<Key>& keys, bool moreMayCome)
     t.pending.erase(0, done);
 }
 
+// While the "too small" notice stands the operator cannot see what a key
+// would do: the keys decoded since `before` are dropped, each with the
+// bell, so nothing typed blind reaches the screens.
+void refuseKeysTypedBlind(std::deque<Key>& keys, std::size_t before)
+{
+    TerminalState& t = terminal();
+    if (keys.size() == before || !terminalTooSmall(t.view)) return;
+    writeAll(std::string(keys.size() - before, '\a'));
+    keys.resize(before);
+}
+
 // Reads what the terminal has sent; end of input is noted, not returned.
 void readInput()
 {
@@ -192,6 +203,7 @@ InputStatus readKeys(std::deque<Key>& keys, bool wait)
     for (;;) {
         if (InputStatus status = serviceSignals(); status != inputOpen) return status;
         decodePending(keys, !t.inputEnded);
+        refuseKeysTypedBlind(keys, before);
         if (keys.size() > before) return inputOpen;
         if (t.inputEnded) return inputGone;
 

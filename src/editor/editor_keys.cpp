@@ -26,10 +26,15 @@ void moveBack(Workspace& ws)
     ws.cursorCol = editorFirstCol;
 }
 
-// Overwrites the character under the cursor. What is stored is shown as it
-// is: a control character appears as its glyph and has no effect on screen.
+// Overwrites the character under the cursor. A control character that is
+// no command is refused: stored, it would reach the board and the
+// terminals of those who read the message.
 void typeCharacter(Workspace& ws, char ch)
 {
+    if (isControlCode(static_cast<uint8_t>(ch))) {
+        playErrorTone();
+        return;
+    }
     moveCursor(ws.cursorRow, ws.cursorCol, 1);
     writeGlyphLine(std::string_view(&ch, 1));
     ws.text[ws.cursorRow - 1][static_cast<std::size_t>(ws.cursorCol - 2)] = ch;

@@ -14,26 +14,12 @@ namespace {
 constexpr char backspaceKey = ascii::backspace;
 constexpr char returnKey = ascii::carriageReturn;
 
-// Keys that cannot stand in a cell of the row as what they are. readKey gives
-// 0 for an arrow or function key, which means nothing in a field; the others
-// would ring the bell, move the cursor or clear the screen instead of
-// showing a glyph, so the row would no longer show the stored value (and the
-// form, drawing the value again later, would do the same).
-bool showsAsGlyph(char key)
+// readKey gives 0 for an arrow or function key, which means nothing in a
+// field; the other control codes would act on the screen or, stored, on
+// the board and on the terminals of those who read the message.
+bool isTypeable(char key)
 {
-    switch (static_cast<uint8_t>(key)) {
-    case 0:
-    case ascii::bell:
-    case ascii::tab:
-    case ascii::lineFeed:
-    case ascii::home:
-    case ascii::formFeed:
-    case ascii::cursorRight:
-    case ascii::cursorLeft:
-    case ascii::cursorUp:
-    case ascii::cursorDown: return false;
-    default: return true;
-    }
+    return !isControlCode(static_cast<uint8_t>(key));
 }
 
 // Puts the stored value back on the row after the entry had cleared it and
@@ -83,7 +69,7 @@ FieldEntryOutcome readFieldEntry(Workspace& ws, FieldEntryState& state)
         bool full = state.entryBuffer.size() >= static_cast<std::size_t>(fieldTypedLimit);
         // A key that cannot be taken changes nothing, not even the key count,
         // so a carriage return after it still keeps the old value.
-        if (ch != backspaceKey && ch != returnKey && (!showsAsGlyph(ch) || full)) {
+        if (ch != backspaceKey && ch != returnKey && (!isTypeable(ch) || full)) {
             playErrorTone();
             continue;
         }

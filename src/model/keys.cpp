@@ -14,6 +14,9 @@
 //   Shift-Tab           ESC [ Z
 //   keypad (appl. mode) ESC O M (Enter), ESC O j..y and ESC O X (* + , - . / 0-9 =)
 //   Alt keys            ESC letter, ESC digit, ESC -, ESC =
+// ESC followed by any other byte is Escape, and that byte a key of its own.
+// Control strings (OSC ESC ], DCS ESC P, SOS ESC X, PM ESC ^, APC ESC _)
+// are dropped whole.
 #include "model/keys.h"
 
 #include <map>
@@ -183,6 +186,15 @@ Decoded lookUp(std::string_view bytes, std::size_t length)
     return it != table.end() ? keyOf(it->second, length) : drop(length);
 }
 
+// ESC and one more byte: an Alt key when the table has one, else Escape
+// alone, and the byte after it is decoded as a key of its own.
+Decoded altKeyOrEscape(std::string_view bytes)
+{
+    const KeyTable& table = keyTable();
+    auto it = table.find(bytes.substr(0, 2));
+    return it != table.end() ? keyOf(it->second, 2) : keyOf(charKey(esc), 1);
+}
+
 // Skips the bytes from `i` on that lie in lo..hi.
 std::size_t skipBytes(std::string_view bytes, std::size_t i, uint8_t lo, uint8_t hi)
 {
@@ -201,9 +213,10 @@ Decoded decodeFinalByte(std::string_view bytes, std::size_t i, bool moreMayCome)
 
 // ESC [ parameters intermediates final. A byte outside the grammar ends
 // the sequence before it: what came so far is dropped and that byte is
-// decoded on its own.
+// decoded on its own. ESC [ alone at the end of the input is Escape and "[".
 Decoded decodeControlSequence(std::string_view bytes, bool moreMayCome)
 {
+    if (bytes.size() == 2 && !moreMayCome) return altKeyOrEscape(bytes);
     std::size_t parametersEnd = skipBytes(bytes, 2, 0x30, 0x3f);
     return decodeFinalByte(bytes, skipBytes(bytes, parametersEnd, 0x20, 0x2f), moreMayCome);
 }
@@ -221,16 +234,17 @@ Decoded decodeLinuxFunctionKey(std::string_view bytes, bool moreMayCome)
 // it is Alt-O.
 Decoded decodeSingleShift(std::string_view bytes, bool moreMayCome)
 {
-    if (bytes.size() == 2 && !moreMayCome) return lookUp(bytes, 2);
+    if (bytes.size() == 2 && !moreMayCome) return altKeyOrEscape(bytes);
     return decodeFinalByte(bytes, skipBytes(bytes, 2, 0x30, 0x3f), moreMayCome);
 }
 
-// OSC, DCS and APC strings (terminal replies), dropped whole up to BEL or
-// ESC \. Another ESC ends the string before it. ESC P alone at the end of
-// the input is Alt-P.
+// OSC, DCS, SOS, PM and APC strings (terminal replies), dropped whole up to
+// BEL or ESC \. Another ESC ends the string before it. Alone at the end of
+// the input, ESC P and ESC X are Alt-P and Alt-X; the others are Escape and
+// their second byte.
 Decoded decodeControlString(std::string_view bytes, bool moreMayCome)
 {
-    if (bytes.size() == 2 && !moreMayCome) return lookUp(bytes, 2);
+    if (bytes.size() == 2 && !moreMayCome) return altKeyOrEscape(bytes);
     for (std::size_t i = 2; i < bytes.size(); ++i) {
         if (byteAt(bytes, i) == ascii::bell) return drop(i + 1);
         if (byteAt(bytes, i) != esc) continue;
@@ -281,16 +295,11 @@ Decoded decodeEscape(std::string_view bytes, bool moreMayCome)
     case 'O': return decodeSingleShift(bytes, moreMayCome);
     case ']':
     case 'P':
+    case 'X':
+    case '^':
     case '_': return decodeControlString(bytes, moreMayCome);
-    default: break;
+    default: return altKeyOrEscape(bytes);
     }
-    if (next >= 0x80) {
-        // Alt with a non-ASCII character has no code: drop both together.
-        Decoded ch = decodeUtf8(bytes.substr(1), moreMayCome);
-        if (ch.status == DecodeStatus::needMore) return ch;
-        return drop(1 + ch.used);
-    }
-    return lookUp(bytes, 2);
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ inline constexpr uint8_t cursorRight = 28, cursorLeft = 29, cursorUp = 30, curso
 inline constexpr uint8_t del = 127;
 }  // namespace ascii
 
+// Codes below 32 and 127: a terminal or the bulletin board acts on them, so
+// they are commands or refused, never stored as typed text.
+constexpr bool isControlCode(uint8_t c) { return c < 32 || c == ascii::del; }
+
 // Scan codes of the extended keys the program tells apart.
 namespace scan {
 inline constexpr uint8_t ctrl2 = 3, shiftTab = 15;

@@ -1,10 +1,15 @@
 #include "model/message_record.h"
 
+#include <algorithm>
+
+#include "model/keys.h"
 #include "model/text.h"
 
 namespace {
 
 constexpr char endOfFile = 0x1A;
+constexpr std::string_view routingStart = "ST ", routingToState = "@ NTS";
+constexpr std::string_view subjectStart = "NTS TRAFFIC TO ";
 
 void addIfNotBlank(std::vector<std::string>& lines, const std::string& value)
 {
@@ -16,6 +21,19 @@ bool startsWithCommand(const std::string& line, std::string_view command)
     return equalsIgnoringCase(std::string_view(line).substr(0, command.size()), command);
 }
 
+// The state is what the routing line carries after its start, the zip (as
+// the subject line has it after its own start) and "@ NTS".
+std::string_view routedState(const std::vector<std::string>& lines)
+{
+    std::size_t at = routingStart.size() + (lines[1].size() - subjectStart.size()) + routingToState.size();
+    return at < lines[0].size() ? std::string_view(lines[0]).substr(at) : std::string_view();
+}
+
+bool holdsControlCode(std::string_view line)
+{
+    return std::any_of(line.begin(), line.end(), [](char c) { return isControlCode(static_cast<uint8_t>(c)); });
+}
+
 }  // namespace
 
 MessageRecord buildMessageRecord(const Workspace& ws, const std::string& preambleLine)
@@ -23,8 +41,8 @@ MessageRecord buildMessageRecord(const Workspace& ws, const std::string& preambl
     const auto& h = ws.header;
     MessageRecord record;
     auto& lines = record.lines;
-    lines.push_back("ST " + h[toZip] + "@ NTS" + h[toState]);
-    lines.push_back("NTS TRAFFIC TO " + h[toZip]);
+    lines.push_back(std::string(routingStart) + h[toZip] + std::string(routingToState) + h[toState]);
+    lines.push_back(std::string(subjectStart) + h[toZip]);
     lines.push_back(preambleLine);
     lines.push_back(h[toElement]);
     lines.push_back(h[toAddress]);
@@ -57,16 +75,14 @@ std::vector<std::string> previewLines(const MessageRecord& record)
 std::optional<std::string_view> findRecordFault(const MessageRecord& record)
 {
     const auto& lines = record.lines;
-    // The routing line is "ST " + zip + "@ NTS" + state; the zip is what
-    // the subject line carries after its fixed start.
-    if (lines.size() < 2 || isBlank(std::string_view(lines[1]).substr(15)))
+    if (lines.size() < 2 || isBlank(std::string_view(lines[1]).substr(subjectStart.size())))
         return "Zip code is empty: the board would refuse this message";
+    if (isBlank(routedState(lines))) return "State is empty: the board would route this message nowhere";
     for (const std::string& line : lines) {
         if (line.find(endOfFile) != std::string::npos) return "Remove the Ctrl-Z: the board would end the message there";
-        // The board splits lines at a bare CR or LF as well, and a piece
-        // after it could end the message and run the rest as commands.
-        if (line.find_first_of("\r\n") != std::string::npos)
-            return "Remove the Ctrl-J: the board would split the line there";
+        // Tab, ESC, a bare CR or LF and the others: the board splits lines
+        // at some, and a reader's terminal acts on the rest.
+        if (holdsControlCode(line)) return "Remove the control character: the board would act on it";
     }
     for (std::size_t i = 2; i + 1 < lines.size(); ++i)
         if (startsWithCommand(lines[i], "/EX") || startsWithCommand(lines[i], "/AB"))

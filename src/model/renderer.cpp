@@ -312,12 +312,6 @@ int cursorModeFor(const ScreenModel& m)
     return m.cursorVisible ? underlineMode : hiddenMode;
 }
 
-// A size the terminal did not report (0) is taken as large enough.
-bool tooSmall(const TerminalView& v)
-{
-    return (v.width > 0 && v.width < screenCols) || (v.height > 0 && v.height < screenRows);
-}
-
 // The notice, broken into pieces as wide as the terminal so that none of
 // it is lost without autowrap. The view stays invalid: once the terminal
 // is large enough the model is drawn in full.
@@ -355,9 +349,15 @@ void prepareView(ScreenModel& m, TerminalView& v, std::string& out)
 
 }  // namespace
 
+// A size the terminal did not report (0) is taken as large enough.
+bool terminalTooSmall(const TerminalView& v)
+{
+    return (v.width > 0 && v.width < screenCols) || (v.height > 0 && v.height < screenRows);
+}
+
 void renderFrame(ScreenModel& model, TerminalView& view, std::string& out)
 {
-    if (tooSmall(view)) {
+    if (terminalTooSmall(view)) {
         model.scrollsPending = 0;
         showTooSmallNotice(view, out);
         return;

@@ -22,6 +22,10 @@ struct TerminalView {
     int noticeWidth = 0, noticeHeight = 0;
 };
 
+// Whether the terminal is smaller than the screen; the frame is then the
+// "too small" notice instead of the model.
+bool terminalTooSmall(const TerminalView& view);
+
 // Appends to `out` the bytes that bring the terminal from `view` to
 // `model` and updates `view`. Takes the model's pending scrolls.
 void renderFrame(ScreenModel& model, TerminalView& view, std::string& out);

@@ -67,20 +67,20 @@ TEST_F(EditorE2eTest, TypedTextIsShownAndKeptForTheNextVisit)
     EXPECT_EQ(background(45), background(34)) << s.screenDump();
 
     s.type("HELLO");
-    s.type(keys::tab);  // stored and shown as its glyph, not as a tab
+    s.type(keys::tab);  // refused: neither stored nor shown, the cursor stays
     s.type(keys::down);
     s.type("W");
-    ASSERT_TRUE(s.waitFor([](const Session& t) { return t.cellsText(19, 65, 73) == "Col =  8 "; }))
+    ASSERT_TRUE(s.waitFor([](const Session& t) { return t.cellsText(19, 65, 73) == "Col =  7 "; }))
         << s.screenDump();
     EXPECT_EQ(s.cellsText(20, 65, 73), "Row =  2 ") << s.screenDump();
-    EXPECT_EQ(s.cellsText(2, 1, 8), "│HELLO○ ") << s.screenDump();
-    EXPECT_EQ(s.cellsText(3, 1, 8), "│      W") << s.screenDump();
-    EXPECT_TRUE(waitForCursor(3, 9)) << s.screenDump();
+    EXPECT_EQ(s.cellsText(2, 1, 8), "│HELLO  ") << s.screenDump();
+    EXPECT_EQ(s.cellsText(3, 1, 8), "│     W ") << s.screenDump();
+    EXPECT_TRUE(waitForCursor(3, 8)) << s.screenDump();
     quitEditor();
 
     openEditor();
-    EXPECT_EQ(s.cellsText(2, 1, 8), "│HELLO○ ") << s.screenDump();
-    EXPECT_EQ(s.cellsText(3, 1, 8), "│      W") << s.screenDump();
+    EXPECT_EQ(s.cellsText(2, 1, 8), "│HELLO  ") << s.screenDump();
+    EXPECT_EQ(s.cellsText(3, 1, 8), "│     W ") << s.screenDump();
     EXPECT_EQ(s.cellsText(19, 65, 72), "Col =  1") << s.screenDump();
     quitEditor();
 

@@ -170,7 +170,7 @@ TEST(FaultsE2eTest, ATerminalThatStopsReadingLosesNoKey)
     ASSERT_NO_FATAL_FAILURE(leaveProgram(s));
 }
 
-TEST(FaultsE2eTest, ATooSmallTerminalShowsANoticeAndTheScreenComesBackWhole)
+TEST(FaultsE2eTest, ATooSmallTerminalShowsANoticeRefusesKeysAndTheScreenComesBackWhole)
 {
     Session s;
     ASSERT_NO_FATAL_FAILURE(reachMenu(s));
@@ -183,18 +183,22 @@ TEST(FaultsE2eTest, ATooSmallTerminalShowsANoticeAndTheScreenComesBackWhole)
 
     s.resize(20, 60);
     ASSERT_TRUE(s.waitForText("Terminal too small")) << s.screenDump();
-    // Keys typed meanwhile still count.
-    s.type("\rWHILE SMALL");
-    ASSERT_TRUE(s.waitUntilSettled()) << s.screenDump();
+    // Keys typed meanwhile are typed blind: each rings the bell and none
+    // acts, Ctrl-Q and Ctrl-E included.
+    const std::string blind = "\rWHILE SMALL" + keys::ctrl('e') + keys::ctrl('q');
+    const int bells = s.bells();
+    s.type(blind);
+    ASSERT_TRUE(s.waitFor([&](const Session& t) { return t.bells() == bells + static_cast<int>(blind.size()); }))
+        << "bells: " << s.bells() - bells << s.screenDump();
     s.resize(25, 80);
-    ASSERT_TRUE(s.waitForRow(3, "WHILE SMALL")) << s.screenDump();
+    ASSERT_TRUE(s.waitForRow(2, "BEFORE")) << s.screenDump();
     ASSERT_TRUE(s.waitUntilSettled()) << s.screenDump();
-    EXPECT_EQ(s.cellsText(2, 2, 7), "BEFORE");
-    EXPECT_EQ(s.cellsText(3, 2, 12), "WHILE SMALL");
-    for (int r : {1, 4, 16, 17, 21, 22, 23, 24}) EXPECT_EQ(s.rowText(r), before[r - 1]) << "row " << r;
-    EXPECT_FALSE(s.waitForText("Terminal too small", Millis(0)));
-    EXPECT_EQ(s.cursor().row, 3);
-    EXPECT_EQ(s.cursor().col, 13);
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.rowText(r), before[r - 1]) << "row " << r;
+    EXPECT_EQ(s.cursor().row, 2);
+    EXPECT_EQ(s.cursor().col, 8);
+    // Once the screen is back, keys act again.
+    s.type("!");
+    ASSERT_TRUE(s.waitForRow(2, "BEFORE!")) << s.screenDump();
     s.type(keys::ctrl('q'));
     ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
     ASSERT_NO_FATAL_FAILURE(leaveProgram(s));

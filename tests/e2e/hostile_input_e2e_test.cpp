@@ -1,7 +1,8 @@
 // Hostile input never reaches the terminal raw: escape sequences, C1
-// controls and control strings typed or pasted into a prompt, the header
-// form and the editor are shown as glyphs or dropped, never acted on; and
-// the program's whole output holds no control bytes but the renderer's own.
+// controls, control characters and control strings typed or pasted into a
+// prompt, the header form and the editor are refused or dropped, never
+// acted on nor stored; and the program's whole output holds no control
+// bytes but the renderer's own.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -72,14 +73,23 @@ void typeEverySequence(Session& s)
     ASSERT_TRUE(s.waitUntilSettled()) << s.screenDump();
 }
 
-// A lone ESC, typed on its own, shows as its glyph where it is stored.
-void typeLoneEscape(Session& s, int row)
+// ESC and a carriage return typed together are two keys: the ESC is
+// refused, and the return acts (it moves the cursor to `row`, `col`).
+void typeEscapeAndReturn(Session& s, int row, int col)
 {
-    s.type(keys::esc);
-    ASSERT_TRUE(s.waitForRow(row, "\u2190")) << s.screenDump();
+    s.type("\x1b\r");
+    ASSERT_TRUE(s.waitFor([&](const Session& t) { return t.cursor().row == row && t.cursor().col == col; }))
+        << s.screenDump();
 }
 
-TEST(HostileInputE2eTest, SequencesTypedIntoPromptFormAndEditorShowAsGlyphsOnly)
+// No control character shows on the row as its glyph.
+void expectNoControlGlyphs(const Session& s, int row)
+{
+    for (std::string_view glyph : {"\u2190", "\u263a", "\u263b", "\u2022", "\u2642", "\u266b"})
+        EXPECT_EQ(s.rowText(row).find(glyph), std::string::npos) << glyph << s.screenDump();
+}
+
+TEST(HostileInputE2eTest, SequencesTypedIntoPromptFormAndEditorAreNeverActedOn)
 {
     Session s;
     ASSERT_NO_FATAL_FAILURE(passStartScreens(s));
@@ -100,10 +110,13 @@ TEST(HostileInputE2eTest, SequencesTypedIntoPromptFormAndEditorShowAsGlyphsOnly)
     s.type("MR");
     ASSERT_TRUE(s.waitForRow(3, "MR")) << s.screenDump();
     ASSERT_NO_FATAL_FAILURE(typeEverySequence(s));
-    ASSERT_NO_FATAL_FAILURE(typeLoneEscape(s, 3));
+    s.type("\x01\x02\x07\x0b\x0e");
+    // The return ends the field: the form goes on to the address, column 37.
+    ASSERT_NO_FATAL_FAILURE(typeEscapeAndReturn(s, 4, 37));
     expectMarkerUntouched(s, 3, 37, "MR");
-    EXPECT_EQ(s.cellsText(4, 20, 36), "       Address:  ");
-    s.type(std::string(14, '\r'));
+    expectNoControlGlyphs(s, 3);
+    EXPECT_EQ(s.cellsText(4, 20, 36), "       Address: >");
+    s.type(std::string(13, '\r'));
     ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
 
     s.type("2\r");
@@ -111,11 +124,11 @@ TEST(HostileInputE2eTest, SequencesTypedIntoPromptFormAndEditorShowAsGlyphsOnly)
     s.type("TEXT");
     ASSERT_TRUE(s.waitForRow(2, "TEXT")) << s.screenDump();
     ASSERT_NO_FATAL_FAILURE(typeEverySequence(s));
-    // Control characters that are no editor commands are stored and shown.
+    // Control characters that are no editor commands are refused.
     s.type("\x01\x02\x07\x0b\x0e");
-    ASSERT_TRUE(s.waitForRow(2, "\u263a\u263b\u2022\u2642\u266b")) << s.screenDump();
-    ASSERT_NO_FATAL_FAILURE(typeLoneEscape(s, 2));
+    ASSERT_NO_FATAL_FAILURE(typeEscapeAndReturn(s, 3, 2));
     expectMarkerUntouched(s, 2, 2, "TEXT");
+    expectNoControlGlyphs(s, 2);
     EXPECT_EQ(s.cellsText(21, 5, 19), "C/R - next line");
     s.type(keys::ctrl('q'));
     ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();

@@ -50,8 +50,9 @@ TEST_F(MessageFileE2eTest, HangupRightAfterASaveLeavesTheRecordInTheFile)
     ASSERT_TRUE(s.writeFile("msgs.txt", "B\r\n\x1A"));
     answerSetup("msgs.txt");
     ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
-    // The header form, with a zip code so that the record may be saved.
-    s.type("1\r\r\r\r\r02134\r");
+    // The header form, with a state and a zip code so that the record may
+    // be saved.
+    s.type("1\r\r\r\rOH\r02134\r");
     for (int i = 0; i < 9; ++i) s.type("\r");
     s.type("3\r");
     ASSERT_TRUE(s.waitForText("(S)ave to disk file")) << s.screenDump();

@@ -1,5 +1,6 @@
 // Soak through the real terminal: tens of thousands of random keystrokes
-// (characters, control characters, escape sequences, pastes and lone ESCs)
+// (characters, control characters, escape sequences, pastes and ESC typed
+// with a carriage return)
 // typed into the editor in bursts, each round ending back at the menu with
 // a save. Every round waits for the program to get there before the next,
 // so the test keeps pace with the program on a slow machine. Afterwards the
@@ -23,8 +24,8 @@ constexpr int rounds = 40;
 constexpr int keysPerBurst = 600;
 
 // One random key as the terminal sends it. Ctrl-Q would leave the editor
-// early, and Ctrl-J and Ctrl-Z would make the record unsavable, so none of
-// them is typed.
+// early, and ESC would make the next random bytes a sequence, so neither is
+// typed here.
 std::string randomKey(std::mt19937& rng)
 {
     static const std::string_view sequences[] = {
@@ -37,7 +38,7 @@ std::string randomKey(std::mt19937& rng)
     if (kind < 85) {
         int c;
         do c = std::uniform_int_distribution<int>(1, 31)(rng);
-        while (c == 10 || c == 17 || c == 26 || c == 27);
+        while (c == 17 || c == 27);
         return std::string(1, static_cast<char>(c));
     }
     if (kind < 97) return keys::f(std::uniform_int_distribution<int>(1, 12)(rng));
@@ -51,18 +52,21 @@ bool shows(const Session& s, std::string_view text)
     return false;
 }
 
-// A lone ESC is typed on its own and waited for: the editor stores it and
-// shows its glyph where the cursor was.
-void typeLoneEscape(Session& s)
+// ESC and a carriage return typed together, waited for: the editor refuses
+// the ESC, stores nothing for it, and the return starts the next line.
+void typeEscapeAndReturn(Session& s)
 {
     CursorState at = s.cursor();
-    s.type(keys::esc);
-    ASSERT_TRUE(s.waitFor([&](const Session& t) { return t.cell(at.row, at.col).glyph == "\u2190"; }))
+    const std::string under = s.cell(at.row, at.col).glyph;
+    s.type("\x1b\r");
+    const int row = at.row == 16 ? 2 : at.row + 1;
+    ASSERT_TRUE(s.waitFor([&](const Session& t) { return t.cursor().row == row && t.cursor().col == 2; }))
         << s.screenDump();
+    EXPECT_EQ(s.cell(at.row, at.col).glyph, under) << s.screenDump();
 }
 
-// One burst into the editor: keys in pastes of random length, a lone ESC
-// now and then; back at the menu with Ctrl-Q.
+// One burst into the editor: keys in pastes of random length, ESC with a
+// return now and then; back at the menu with Ctrl-Q.
 void typeBurst(Session& s, std::mt19937& rng)
 {
     s.type("2\r");
@@ -76,7 +80,7 @@ void typeBurst(Session& s, std::mt19937& rng)
         typed += length;
         if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) {
             ASSERT_TRUE(s.waitUntilSettled()) << s.screenDump();
-            ASSERT_NO_FATAL_FAILURE(typeLoneEscape(s));
+            ASSERT_NO_FATAL_FAILURE(typeEscapeAndReturn(s));
             ++typed;
         }
     }
