@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "console/console.h"
 #include "console/fatal.h"
 #include "console/terminal.h"
+#include "model/usage_error.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
@@ -22,6 +24,13 @@ constexpr const char* usageText =
     "script for a packet-radio bulletin board. Run it in a terminal of at\n"
     "least 80x25: it asks for the operator's settings on the screen.\n";
 
+// A wrong command line: what was wrong and where to look, on standard error.
+int reportUsageError(std::string_view problem)
+{
+    std::fputs(usageErrorText(problem).c_str(), stderr);
+    return exitUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -31,9 +40,11 @@ int main(int argc, char** argv)
             std::printf("tarvo %s\n", TARVO_VERSION);
             return 0;
         }
-        const bool asked = std::strcmp(argv[1], "--help") == 0;
-        std::fputs(usageText, asked ? stdout : stderr);
-        return asked ? 0 : 2;
+        if (std::strcmp(argv[1], "--help") == 0) {
+            std::fputs(usageText, stdout);
+            return 0;
+        }
+        return reportUsageError(unknownArgumentProblem(argv[1]));
     }
     std::string error;
     if (!startTerminal(STDIN_FILENO, STDOUT_FILENO, error)) {
