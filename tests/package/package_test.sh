@@ -2,7 +2,8 @@
 # The Debian package as an operator gets it. One step per call:
 #   build     BUILD WORK          the .deb (cpack) and a `cmake --install` tree
 #   lintian   BUILD WORK          lintian finds no error and no warning
-#   unpacked  BUILD WORK VERSION  the unpacked program runs, and the package
+#   unpacked  BUILD WORK VERSION  the unpacked program runs, its manual pages
+#                                 format without a warning, and the package
 #                                 and the install tree hold the same files
 # Exit 77 tells ctest that a step was skipped.
 set -eu
@@ -32,6 +33,12 @@ unpacked)
   dpkg-deb -x "$(deb)" "$work/root"
   shown=$("$work/root/usr/bin/tarvo" --version)
   [ "$shown" = "tarvo $version" ] || { echo "unpacked program says '$shown', not 'tarvo $version'" >&2; exit 1; }
+  if command -v man >/dev/null; then
+    for page in "$work"/root/usr/share/man/man1/*.1.gz; do
+      warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+      [ -z "$warnings" ] || { echo "$page: $warnings" >&2; exit 1; }
+    done
+  fi
   (cd "$work/root" && find . ! -type d | sort) >"$work/package.files"
   (cd "$work/prefix" && find . ! -type d | sort) >"$work/install.files"
   diff -u "$work/package.files" "$work/install.files"
