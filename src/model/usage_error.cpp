@@ -9,7 +9,7 @@ bool printableAscii(unsigned char byte) { return byte >= 0x20 && byte < 0x7F; }
 
 std::string shownArgument(std::string_view argument)
 {
-    constexpr char hex[] = "0123456789abcdef";
+    constexpr char hex[] = "0123456789ABCDEF";
     std::string shown;
     for (char c : argument) {
         const auto byte = static_cast<unsigned char>(c);

@@ -44,7 +44,7 @@ TEST(CommandLineTest, HelpVersionAndNoTerminal)
     // An argument that would be a terminal control sequence is shown escaped.
     Result hostile = run("'--\x1b[2J'");
     EXPECT_EQ(hostile.status, 2);
-    EXPECT_EQ(hostile.output, "tarvo: unknown option '--\\x1b[2J'\nTry 'tarvo --help' for more information.\n");
+    EXPECT_EQ(hostile.output, "tarvo: unknown option '--\\x1B[2J'\nTry 'tarvo --help' for more information.\n");
 
     Result command = run("frobnicate");
     EXPECT_EQ(command.status, 2);
