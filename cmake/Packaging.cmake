@@ -48,10 +48,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
-# Decides at packaging time, from the built program, whether the sound
-# library is linked (then dpkg-shlibdeps makes it a dependency) or loaded
-# when the first tone sounds (then it is recommended: without it the
-# program rings the terminal's bell instead).
+# Linked libraries become dependencies through dpkg-shlibdeps; those the
+# program loads itself are recommended, as found in the built program when
+# cpack runs (cmake/CPackOptions.cmake.in).
 set(TARVO_PACKAGED_BINARY ${CMAKE_BINARY_DIR}/tarvo)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/CPackOptions.cmake.in ${CMAKE_BINARY_DIR}/CPackOptions.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackOptions.cmake)
