@@ -75,7 +75,9 @@ bench-check: build
 	cmake --build $(BUILD) -j $(JOBS) --target check_bench
 	./$(BUILD)/bench/check_bench $(BENCH_CHECK_ARGS)
 
-# A Debian package of the program and its manual page, in build/.
+# The Debian package in build/: the program, its manual pages, copyright
+# and change log. `cd build && ctest -L package` builds it again in a
+# scratch directory and runs lintian on it.
 package: build
 	cd $(BUILD) && cpack
 

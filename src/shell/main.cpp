@@ -12,6 +12,7 @@
 #include "console/fatal.h"
 #include "console/recovery.h"
 #include "edges/terminal.h"
+#include "model/usage_error.h"
 #include "output/unsaved_work.h"
 #include "send/send_command.h"
 #include "shell/menu.h"
@@ -54,6 +55,13 @@ std::string unsavedWork()
     return unsavedRecordBytes(*runWorkspace);
 }
 
+// A wrong command line: what was wrong and where to look, on standard error.
+int reportUsageError(std::string_view problem)
+{
+    std::fputs(usageErrorText(problem).c_str(), stderr);
+    return exitUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -67,9 +75,11 @@ int main(int argc, char** argv)
             std::printf("tarvo %s\n", TARVO_VERSION);
             return 0;
         }
-        const bool asked = std::strcmp(argv[1], "--help") == 0;
-        std::fputs(usageText, asked ? stdout : stderr);
-        return asked ? 0 : 2;
+        if (std::strcmp(argv[1], "--help") == 0) {
+            std::fputs(usageText, stdout);
+            return 0;
+        }
+        return reportUsageError(unknownArgumentProblem(argv[1]));
     }
     TerminalStart terminal = startTerminal(STDIN_FILENO, STDOUT_FILENO);
     if (!terminal.started) {

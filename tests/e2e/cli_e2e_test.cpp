@@ -41,6 +41,16 @@ TEST(CommandLineTest, HelpVersionAndNoTerminal)
 
     Result unknown = run("--frobnicate");
     EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.output, "tarvo: unknown option '--frobnicate'\nTry 'tarvo --help' for more information.\n");
+
+    // An argument that would be a terminal control sequence is shown escaped.
+    Result hostile = run("'--\x1b[2J'");
+    EXPECT_EQ(hostile.status, 2);
+    EXPECT_EQ(hostile.output, "tarvo: unknown option '--\\x1B[2J'\nTry 'tarvo --help' for more information.\n");
+
+    Result command = run("frobnicate");
+    EXPECT_EQ(command.status, 2);
+    EXPECT_EQ(command.output, "tarvo: unknown command 'frobnicate'\nTry 'tarvo --help' for more information.\n");
 
     Result noTerminal = run("");
     EXPECT_EQ(noTerminal.status, 1);

@@ -1,0 +1,24 @@
+// The answer to a wrong command line, in the form GNU tools give: the
+// program's name and what was wrong on one line, then a hint to the help.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+inline constexpr int exitUsage = 2;
+
+// The argument as it may be shown on a terminal: bytes outside printable
+// ASCII become \xNN (capital hex digits, as the check shows file names),
+// so a typed argument cannot send control sequences.
+std::string shownArgument(std::string_view argument);
+
+// "unknown option '--bogus'" for an argument starting with '-', otherwise
+// "unknown command 'bogus'".
+std::string unknownArgumentProblem(std::string_view argument);
+
+// "option '--bbs' requires an argument".
+std::string missingArgumentProblem(std::string_view option);
+
+// "tarvo: PROBLEM" and "Try 'tarvo --help' for more information.", each
+// ended by a line feed.
+std::string usageErrorText(std::string_view problem);
