@@ -12,6 +12,7 @@
 #include "check/message_reader.h"
 #include "check/text_rules.h"
 #include "model/radiogram.h"
+#include "model/usage_error.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void printList(std::FILE* out, const MessageFileView& file, const std::vector<Fi
 int runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FILE* err)
 {
     if (files.empty()) {
-        std::fputs("Usage: tarvo check FILE...\n", err);
+        std::fputs(usageErrorText("check: missing file operand").c_str(), err);
         return checkUsageOrRead;
     }
     int status = checkClean;
@@ -159,7 +160,9 @@ int runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FIL
 int runListCommand(std::span<const char* const> files, std::FILE* out, std::FILE* err)
 {
     if (files.size() != 1) {
-        std::fputs("Usage: tarvo list FILE\n", err);
+        const std::string problem = files.empty() ? std::string("list: missing file operand")
+                                                  : "list: extra operand '" + shownArgument(files[1]) + "'";
+        std::fputs(usageErrorText(problem).c_str(), err);
         return checkUsageOrRead;
     }
     std::string bytes;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 
 #include "flows.h"
 #include "harness.h"
@@ -104,10 +105,15 @@ TEST(CheckE2eTest, UnreadableFileAndWrongCommandLineGiveStatus2)
     EXPECT_EQ(escaped.errors, "tarvo: cannot read x\\x1B[2J: No such file or directory\n");
     EXPECT_EQ(escaped.status, 2);
 
-    for (const char* args : {"check", "list", "list clean.txt clean.txt"}) {
+    const std::pair<const char*, const char*> wrongLines[] = {
+        {"check", "tarvo: check: missing file operand\n"},
+        {"list", "tarvo: list: missing file operand\n"},
+        {"list clean.txt clean.txt", "tarvo: list: extra operand 'clean.txt'\n"},
+    };
+    for (const auto& [args, problem] : wrongLines) {
         const Result usage = runIn(s, args);
         EXPECT_EQ(usage.status, 2) << args;
-        EXPECT_NE(usage.errors.find("Usage: tarvo"), std::string::npos) << args;
+        EXPECT_EQ(usage.errors, std::string(problem) + "Try 'tarvo --help' for more information.\n") << args;
     }
 }
 
