@@ -3,13 +3,15 @@
 // a fault in one record of fifty), then prints how fast it is read from
 // the page cache and from the disk itself, read into records, checked, and
 // checked by the built program (`tarvo check FILE`, its output thrown
-// away), each in MB/s, the best of a few runs.
+// away), each in MB/s, the median of a few runs, and the program's peak
+// resident memory.
 //
 //   check_bench [--megabytes N] [--runs N] [--program PATH]
 //
 // It reports and never judges: it exits 0 unless it cannot run at all.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Options {
     double megabytes = 100;
-    int runs = 3;
+    int runs = 5;
     std::string program = TARVO_BINARY;
 };
 
@@ -82,16 +84,17 @@ std::string messageFile(double megabytes)
     return bytes + "B\r\n";
 }
 
-// The best time of `runs` calls, in seconds.
-double bestOf(int runs, const std::function<void()>& work)
+// The median time of `runs` calls, in seconds.
+double medianOf(int runs, const std::function<void()>& work)
 {
-    double best = 1e30;
+    std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
         work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 bool readFile(const std::string& path, std::string& bytes)
@@ -124,7 +127,12 @@ bool readFileUncached(const std::string& path)
     return got == 0;
 }
 
-int runProgram(const std::string& program, const std::string& path)
+struct ProgramRun {
+    int status = -1;
+    long peakKilobytes = 0;  // the largest resident set of the run
+};
+
+ProgramRun runProgram(const std::string& program, const std::string& path)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -133,10 +141,11 @@ int runProgram(const std::string& program, const std::string& path)
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return -1;
+    if (failed != 0) return {};
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {}
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0) {}
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
 }
 
 bool parseOptions(int argc, char** argv, Options& options)
@@ -180,22 +189,27 @@ int main(int argc, char** argv)
         return 1;
     }
     const double megabytes = static_cast<double>(bytes.size()) / 1e6;
-    std::printf("message file: %.1f MB, best of %d runs\n", megabytes, options.runs);
+    std::printf("message file: %.1f MB, median of %d runs\n", megabytes, options.runs);
 
     std::string copy;
-    report("read from the page cache", megabytes, bestOf(options.runs, [&] { readFile(path, copy); }));
+    report("read from the page cache", megabytes, medianOf(options.runs, [&] { readFile(path, copy); }));
     bool uncached = true;
-    const double uncachedSeconds = bestOf(options.runs, [&] { uncached = readFileUncached(path); });
+    const double uncachedSeconds = medianOf(options.runs, [&] { uncached = readFileUncached(path); });
     if (uncached) report("read from the disk (O_DIRECT)", megabytes, uncachedSeconds);
     else std::printf("%-34s not possible on this file system\n", "read from the disk (O_DIRECT)");
     std::size_t records = 0;
-    report("read into records", megabytes, bestOf(options.runs, [&] { records = readMessageFile(bytes).records.size(); }));
+    report("read into records", megabytes, medianOf(options.runs, [&] { records = readMessageFile(bytes).records.size(); }));
     const MessageFileView file = readMessageFile(bytes);
     std::size_t findings = 0;
-    report("rules over the records", megabytes, bestOf(options.runs, [&] { findings = checkMessageFile(file).size(); }));
-    int status = 0;
-    report("tarvo check FILE (whole program)", megabytes, bestOf(options.runs, [&] { status = runProgram(options.program, path); }));
-    std::printf("records: %zu, findings: %zu, tarvo check exit status: %d\n", records, findings, status);
+    report("rules over the records", megabytes, medianOf(options.runs, [&] { findings = checkMessageFile(file).size(); }));
+    ProgramRun run;
+    long peakKilobytes = 0;
+    report("tarvo check FILE (whole program)", megabytes, medianOf(options.runs, [&] {
+               run = runProgram(options.program, path);
+               peakKilobytes = std::max(peakKilobytes, run.peakKilobytes);
+           }));
+    std::printf("%-34s %8.1f MB\n", "tarvo check FILE peak memory (RSS)", static_cast<double>(peakKilobytes) / 1024);
+    std::printf("records: %zu, findings: %zu, tarvo check exit status: %d\n", records, findings, run.status);
     ::unlink(path);
     return 0;
 }
