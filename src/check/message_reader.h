@@ -10,11 +10,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "check/text_rules.h"
 
 // How a line of the file ends.
 enum class LineEnd { crlf, lf, none };
@@ -76,6 +80,7 @@ struct FileRecord {
     LineRange signature;          // none or one line
     LineRange returnLines;        // the optional return address lines
     bool hasEnd = false;          // it ends with its "/EX" line
+    bool endsFile = false;        // it has no "/EX" and the end of the file ends it
 };
 
 enum class ItemKind {
@@ -113,6 +118,31 @@ MessageFileView readMessageFile(std::string&& bytes) = delete;
     return readMessageFile(std::string_view(bytes));
 }
 
+// Reads a file item by item from a window of its bytes, so that a file of
+// any size can be read in pieces with little memory. bytes[0] is the byte
+// at `base` in the file; `final` says that the window reaches the end of
+// the file. Positions in the items are positions in the file; texts are
+// views into the window.
+struct ItemCursor {
+    std::string_view bytes;
+    std::size_t base = 0;
+    bool final = true;
+    std::size_t at = 0;        // the next item starts here in `bytes`
+    int lineNumber = 0;        // the lines of the file before it
+    std::vector<Word> words;   // room for the words of a line, kept from one record to the next
+};
+
+enum class ItemRead {
+    item,      // the next item is in `item` (a record also in `record`)
+    needMore,  // the next item does not end inside the window: the cursor stays put
+    end,       // the window is final and read to its end
+};
+
+// Reads the item at the cursor and moves past it. `record` is filled in for
+// a record and keeps the room of its vectors from one call to the next.
+// readMessageFile is this in a loop over the whole file.
+[[nodiscard]] ItemRead readNextItem(ItemCursor& cursor, FileItem& item, FileRecord& record);
+
 // The lines of a record in `range`.
 [[nodiscard]] std::span<const FileLine> linesOf(const FileRecord& record, LineRange range);
 
@@ -129,6 +159,40 @@ struct Finding {
 
 // Every finding in the file, in line order. Texts hold printable ASCII only.
 [[nodiscard]] std::vector<Finding> checkMessageFile(const MessageFileView& file);
+
+// What the rules keep of a record for the double-save warning: a hash of
+// its addressee and text, and where to read it again to compare.
+struct RecordPrint {
+    std::uint64_t hash = 0;
+    std::size_t begin = 0;       // [begin, end): the record's bytes in the file
+    std::size_t end = 0;
+    int firstLine = 0;
+    std::uint32_t sameHash = 0;  // the next print with this hash, plus one; 0: none
+};
+
+// The record of the file at [begin, end), read again: for the comparison of
+// two records whose hashes agree. Null when it cannot be read.
+using EarlierRecord = std::function<const FileRecord*(std::size_t begin, std::size_t end)>;
+
+// The rules over a file read item by item (readNextItem). Give every item
+// to checkItem in order, then call finishCheck. Findings come out in line
+// order as soon as they are certain; what depends on later lines (a log-off
+// line before a later record) is held back until it is known.
+struct FileCheck {
+    EarlierRecord earlier;
+    std::size_t records = 0;               // records seen so far
+    std::vector<RecordPrint> prints;       // one per record unlike every earlier one
+    std::vector<std::uint64_t> slots;      // hash table over prints: (print + 1) << 32 | hash bits
+    std::vector<Finding> held;             // findings since a log-off line no record has followed yet
+    std::vector<std::size_t> heldLogOffs;  // positions in `held` of those log-off lines' errors
+};
+
+[[nodiscard]] FileCheck startCheck(EarlierRecord earlier);
+// Appends to `findings` what is certain after `item` (for a record, `record`
+// holds it).
+void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record, std::vector<Finding>& findings);
+// Appends the findings held back till the end of the file.
+void finishCheck(FileCheck& check, std::vector<Finding>& findings);
 
 // True when one of `findings` is an error in record `record`.
 [[nodiscard]] bool recordHasError(const std::vector<Finding>& findings, std::size_t record);

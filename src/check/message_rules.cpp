@@ -441,32 +441,86 @@ void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
     if (isRadiogram(record)) checkAsRadiogram(checker, record);
 }
 
-// Records with equal hashes end up side by side when sorted; each is then
-// compared with the earlier ones of its run.
-void checkDoubleSaves(Checker& checker, const MessageFileView& file)
+// The hash table of prints: a slot holds the print's position plus one
+// above the hash's low bits; the slot is found by the hash's high bits.
+// Only the first print of each hash is in the table, the others hang off
+// it through `sameHash`.
+constexpr int slotHashBits = 32;
+constexpr std::uint64_t slotHashMask = (std::uint64_t{1} << slotHashBits) - 1;
+constexpr std::uint32_t noPrint = static_cast<std::uint32_t>(-1);
+
+std::size_t firstSlot(const std::vector<std::uint64_t>& slots, std::uint64_t hash)
 {
-    std::vector<std::pair<std::uint64_t, std::size_t>> hashes;
-    hashes.reserve(file.records.size());
-    for (std::size_t r = 0; r < file.records.size(); ++r) {
-        const FileRecord& record = file.records[r];
-        if (record.addressee.count > 0 || record.text.count > 0) hashes.emplace_back(contentHash(record), r);
+    return static_cast<std::size_t>(hash >> slotHashBits) & (slots.size() - 1);
+}
+
+std::uint32_t findPrint(const FileCheck& check, std::uint64_t hash)
+{
+    if (check.slots.empty()) return noPrint;
+    const std::size_t mask = check.slots.size() - 1;
+    for (std::size_t at = firstSlot(check.slots, hash); check.slots[at] != 0; at = (at + 1) & mask) {
+        const std::uint64_t slot = check.slots[at];
+        const auto print = static_cast<std::uint32_t>((slot >> slotHashBits) - 1);
+        if ((slot & slotHashMask) == (hash & slotHashMask) && check.prints[print].hash == hash) return print;
     }
-    std::sort(hashes.begin(), hashes.end());
-    for (std::size_t runStart = 0, i = 1; i < hashes.size(); ++i) {
-        if (hashes[i].first != hashes[runStart].first) {
-            runStart = i;
-            continue;
-        }
-        const FileRecord& record = file.records[hashes[i].second];
-        for (std::size_t j = runStart; j < i; ++j) {
-            const FileRecord& earlier = file.records[hashes[j].second];
-            if (!sameContent(earlier, record)) continue;
-            checker.record = hashes[i].second;
-            checker.warning(record.firstLine, "same addressee and text as the message at line " + std::to_string(earlier.firstLine) +
+    return noPrint;
+}
+
+void placePrint(std::vector<std::uint64_t>& slots, std::uint32_t print, std::uint64_t hash)
+{
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = firstSlot(slots, hash);
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = (std::uint64_t{print} + 1) << slotHashBits | (hash & slotHashMask);
+}
+
+// Keeps the table at most half full, so that a search ends soon.
+void makeRoomForPrint(FileCheck& check)
+{
+    constexpr std::size_t firstSize = 1024;
+    if (check.slots.size() >= 2 * (check.prints.size() + 1)) return;
+    check.slots.assign(std::max(firstSize, 2 * check.slots.size()), 0);
+    for (std::uint32_t p = 0; p < check.prints.size(); ++p)
+        if (findPrint(check, check.prints[p].hash) == noPrint) placePrint(check.slots, p, check.prints[p].hash);
+}
+
+// The first earlier record with the same addressee and text, if any.
+const RecordPrint* earlierSame(const FileCheck& check, std::uint32_t print, const FileRecord& record)
+{
+    for (; print != noPrint; print = check.prints[print].sameHash - 1) {
+        const RecordPrint& candidate = check.prints[print];
+        const FileRecord* earlier = check.earlier ? check.earlier(candidate.begin, candidate.end) : nullptr;
+        if (earlier != nullptr && sameContent(*earlier, record)) return &candidate;
+        if (candidate.sameHash == 0) break;
+    }
+    return nullptr;
+}
+
+// A record that is like an earlier one gets the warning; one unlike every
+// earlier record leaves its print for the later ones.
+void checkDoubleSave(Checker& checker, FileCheck& check, const FileRecord& record)
+{
+    if (record.addressee.count == 0 && record.text.count == 0) return;
+    const std::uint64_t hash = contentHash(record);
+    const std::uint32_t first = findPrint(check, hash);
+    if (first != noPrint) {
+        if (const RecordPrint* earlier = earlierSame(check, first, record)) {
+            checker.warning(record.firstLine, "same addressee and text as the message at line " + std::to_string(earlier->firstLine) +
                                                   ": saved twice? The addressee receives it twice");
-            break;
+            return;
         }
     }
+    if (check.prints.size() >= noPrint - 1) return;
+    const auto print = static_cast<std::uint32_t>(check.prints.size());
+    check.prints.push_back({hash, record.begin, record.end, record.firstLine, 0});
+    if (first != noPrint) {
+        std::uint32_t last = first;
+        while (check.prints[last].sameHash != 0) last = check.prints[last].sameHash - 1;
+        check.prints[last].sameHash = print + 1;
+        return;
+    }
+    makeRoomForPrint(check);
+    if (findPrint(check, hash) == noPrint) placePrint(check.slots, print, hash);
 }
 
 void checkOutsideLine(Checker& checker, const FileItem& item, bool recordFollows)
@@ -496,26 +550,83 @@ void checkOutsideLine(Checker& checker, const FileItem& item, bool recordFollows
         checker.error(item.firstLine, "the last line has no line end: the board waits for the rest of it and the upload stops short");
 }
 
+void byLine(std::vector<Finding>& findings, std::size_t from)
+{
+    std::stable_sort(findings.begin() + static_cast<std::ptrdiff_t>(from), findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+}
+
+void release(FileCheck& check, std::vector<Finding>& findings, bool withLogOffErrors)
+{
+    std::size_t nextLogOff = 0;
+    for (std::size_t i = 0; i < check.held.size(); ++i) {
+        const bool logOffError = nextLogOff < check.heldLogOffs.size() && check.heldLogOffs[nextLogOff] == i;
+        if (logOffError) ++nextLogOff;
+        if (!logOffError || withLogOffErrors) findings.push_back(std::move(check.held[i]));
+    }
+    check.held.clear();
+    check.heldLogOffs.clear();
+}
+
+// A log-off line is an error only when a record follows it, which later
+// lines tell: till then its finding and all after it wait in `held`.
+void checkLineOutside(FileCheck& check, const FileItem& item, std::vector<Finding>& findings)
+{
+    Checker checker;
+    const bool holding = item.kind == ItemKind::logOff || !check.held.empty();
+    checkOutsideLine(checker, item, true);
+    if (!holding) {
+        for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
+        return;
+    }
+    if (item.kind == ItemKind::logOff) check.heldLogOffs.push_back(check.held.size());
+    for (Finding& finding : checker.findings) check.held.push_back(std::move(finding));
+}
+
 }  // namespace
+
+FileCheck startCheck(EarlierRecord earlier)
+{
+    FileCheck check;
+    check.earlier = std::move(earlier);
+    return check;
+}
+
+void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record, std::vector<Finding>& findings)
+{
+    if (item.kind != ItemKind::record) {
+        checkLineOutside(check, item, findings);
+        return;
+    }
+    release(check, findings, true);
+    Checker checker;
+    checker.record = check.records++;
+    checkRecord(checker, record, record.endsFile);
+    checkDoubleSave(checker, check, record);
+    const std::size_t from = findings.size();
+    for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
+    byLine(findings, from);
+}
+
+void finishCheck(FileCheck& check, std::vector<Finding>& findings)
+{
+    release(check, findings, false);
+}
 
 std::vector<Finding> checkMessageFile(const MessageFileView& file)
 {
-    Checker checker;
-    std::size_t recordsLeft = file.records.size();
+    FileCheck check = startCheck([&file](std::size_t begin, std::size_t) -> const FileRecord* {
+        const auto found = std::lower_bound(file.records.begin(), file.records.end(), begin,
+                                            [](const FileRecord& record, std::size_t at) { return record.begin < at; });
+        return found != file.records.end() && found->begin == begin ? &*found : nullptr;
+    });
+    std::vector<Finding> findings;
+    const FileRecord none;
     for (const FileItem& item : file.items) {
-        if (item.kind == ItemKind::record) {
-            --recordsLeft;
-            checker.record = item.record;
-            checkRecord(checker, file.records[item.record], item.lastLine == file.lineCount);
-            continue;
-        }
-        checker.record = noRecord;
-        checkOutsideLine(checker, item, recordsLeft > 0);
+        checkItem(check, item, item.kind == ItemKind::record ? file.records[item.record] : none, findings);
     }
-    checkDoubleSaves(checker, file);
-    std::stable_sort(checker.findings.begin(), checker.findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    return checker.findings;
+    finishCheck(check, findings);
+    return findings;
 }
 
 bool recordHasError(const std::vector<Finding>& findings, std::size_t record)

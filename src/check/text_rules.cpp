@@ -11,11 +11,17 @@ Word nextWord(std::string_view line, std::size_t from)
     return {start, line.substr(start, end - start)};
 }
 
+void wordsInto(std::string_view line, std::vector<Word>& words)
+{
+    words.clear();
+    for (Word word = nextWord(line); !word.text.empty(); word = nextWord(line, word.at + word.text.size()))
+        words.push_back(word);
+}
+
 std::vector<Word> wordsOf(std::string_view line)
 {
     std::vector<Word> words;
-    for (Word word = nextWord(line); !word.text.empty(); word = nextWord(line, word.at + word.text.size()))
-        words.push_back(word);
+    wordsInto(line, words);
     return words;
 }
 

@@ -18,6 +18,8 @@ struct Word {
 [[nodiscard]] Word nextWord(std::string_view line, std::size_t from = 0);
 // All of them, in order.
 [[nodiscard]] std::vector<Word> wordsOf(std::string_view line);
+// All of them into `words`, which keeps its room from one call to the next.
+void wordsInto(std::string_view line, std::vector<Word>& words);
 
 [[nodiscard]] std::string_view trimmed(std::string_view text);
 [[nodiscard]] std::string_view trimmedRight(std::string_view text);
