@@ -148,6 +148,76 @@ ProgramRun runProgram(const std::string& program, const std::string& path)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
 }
 
+// A child's peak memory counts the memory of the process it was started
+// from, so the program is started by a small helper process forked before
+// the benchmark fills its own memory. It runs the program once for each
+// byte it reads and answers with a ProgramRun.
+struct Launcher {
+    int requests = -1;
+    int answers = -1;
+};
+
+Launcher startLauncher(const std::string& program, const std::string& path)
+{
+    int toLauncher[2];
+    int fromLauncher[2];
+    if (::pipe(toLauncher) != 0 || ::pipe(fromLauncher) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid < 0) return {};
+    if (pid == 0) {
+        ::close(toLauncher[1]);
+        ::close(fromLauncher[0]);
+        for (char request = 0; ::read(toLauncher[0], &request, 1) == 1;) {
+            const ProgramRun run = runProgram(program, path);
+            if (::write(fromLauncher[1], &run, sizeof run) != static_cast<ssize_t>(sizeof run)) break;
+        }
+        ::_exit(0);
+    }
+    ::close(toLauncher[0]);
+    ::close(fromLauncher[1]);
+    return {toLauncher[1], fromLauncher[0]};
+}
+
+ProgramRun launch(const Launcher& launcher)
+{
+    ProgramRun run;
+    const char request = 1;
+    if (::write(launcher.requests, &request, 1) != 1 || ::read(launcher.answers, &run, sizeof run) != static_cast<ssize_t>(sizeof run))
+        return {};
+    return run;
+}
+
+void stopLauncher(const Launcher& launcher)
+{
+    ::close(launcher.requests);
+    ::close(launcher.answers);
+    while (::wait(nullptr) > 0) {}
+}
+
+// The file read and checked item by item, as `tarvo check` does, but
+// from memory: the number of findings.
+std::size_t checkInPieces(std::string_view bytes)
+{
+    ItemCursor cursor{bytes, 0, true, 0, 0, {}};
+    FileCheck check = startCheck([bytes](std::size_t begin, std::size_t end) -> const FileRecord* {
+        static FileRecord earlier;
+        ItemCursor again{bytes.substr(begin, end - begin), begin, true, 0, 0, {}};
+        FileItem item;
+        return readNextItem(again, item, earlier) == ItemRead::item ? &earlier : nullptr;
+    });
+    std::vector<Finding> findings;
+    std::size_t count = 0;
+    FileItem item;
+    FileRecord record;
+    while (readNextItem(cursor, item, record) == ItemRead::item) {
+        checkItem(check, item, record, findings);
+        count += findings.size();
+        findings.clear();
+    }
+    finishCheck(check, findings);
+    return count + findings.size();
+}
+
 bool parseOptions(int argc, char** argv, Options& options)
 {
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -180,6 +250,12 @@ int main(int argc, char** argv)
         std::perror("check_bench: mkstemp");
         return 1;
     }
+    const Launcher launcher = startLauncher(options.program, path);
+    if (launcher.requests < 0) {
+        std::perror("check_bench: starting the launcher");
+        ::unlink(path);
+        return 1;
+    }
     const std::string bytes = messageFile(options.megabytes);
     const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     ::close(fd);
@@ -202,14 +278,18 @@ int main(int argc, char** argv)
     const MessageFileView file = readMessageFile(bytes);
     std::size_t findings = 0;
     report("rules over the records", megabytes, medianOf(options.runs, [&] { findings = checkMessageFile(file).size(); }));
+    std::size_t findingsInPieces = 0;
+    report("read and checked item by item", megabytes, medianOf(options.runs, [&] { findingsInPieces = checkInPieces(bytes); }));
     ProgramRun run;
     long peakKilobytes = 0;
     report("tarvo check FILE (whole program)", megabytes, medianOf(options.runs, [&] {
-               run = runProgram(options.program, path);
+               run = launch(launcher);
                peakKilobytes = std::max(peakKilobytes, run.peakKilobytes);
            }));
     std::printf("%-34s %8.1f MB\n", "tarvo check FILE peak memory (RSS)", static_cast<double>(peakKilobytes) / 1024);
-    std::printf("records: %zu, findings: %zu, tarvo check exit status: %d\n", records, findings, run.status);
+    std::printf("records: %zu, findings: %zu (item by item: %zu), tarvo check exit status: %d\n", records, findings,
+                findingsInPieces, run.status);
+    stopLauncher(launcher);
     ::unlink(path);
     return 0;
 }
