@@ -6,7 +6,9 @@
 // away), each in MB/s, the median of a few runs, and the program's peak
 // resident memory.
 //
-//   check_bench [--megabytes N] [--runs N] [--program PATH]
+//   check_bench [--megabytes N] [--runs N] [--program PATH] [--keep yes]
+//
+// --keep yes leaves the message file in /tmp and names it, for a profiler.
 //
 // It reports and never judges: it exits 0 unless it cannot run at all.
 #include <fcntl.h>
@@ -36,6 +38,7 @@ struct Options {
     double megabytes = 100;
     int runs = 5;
     std::string program = TARVO_BINARY;
+    bool keep = false;
 };
 
 const char* const names[] = {"MARY SAMPLE", "JOHN DOE", "ANN LEE", "BOB SMITH", "SUE JONES", "TOM BROWN"};
@@ -225,6 +228,7 @@ bool parseOptions(int argc, char** argv, Options& options)
         if (flag == "--megabytes") options.megabytes = std::atof(argv[i + 1]);
         else if (flag == "--runs") options.runs = std::max(1, std::atoi(argv[i + 1]));
         else if (flag == "--program") options.program = argv[i + 1];
+        else if (flag == "--keep") options.keep = std::string(argv[i + 1]) == "yes";
         else return false;
     }
     return argc % 2 == 1 && options.megabytes > 0;
@@ -241,7 +245,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: check_bench [--megabytes N] [--runs N] [--program PATH]\n");
+        std::fprintf(stderr, "usage: check_bench [--megabytes N] [--runs N] [--program PATH] [--keep yes]\n");
         return 2;
     }
     char path[] = "/tmp/check_bench_XXXXXX";
@@ -290,6 +294,7 @@ int main(int argc, char** argv)
     std::printf("records: %zu, findings: %zu (item by item: %zu), tarvo check exit status: %d\n", records, findings,
                 findingsInPieces, run.status);
     stopLauncher(launcher);
-    ::unlink(path);
+    if (options.keep) std::printf("message file kept: %s\n", path);
+    else ::unlink(path);
     return 0;
 }

@@ -213,7 +213,15 @@ Preamble parsePreamble(std::string_view line, std::vector<Word>& words)
 
 bool isBlankLine(const FileLine& line)
 {
-    return trimmed(line.text).empty();
+    return isBlank(line.text);
+}
+
+// "BT" with blanks around it, if any.
+bool isBreakLine(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ') ++at;
+    return at + 2 <= text.size() && upper(text[at]) == 'B' && upper(text[at + 1]) == 'T' && isBlank(text.substr(at + 2));
 }
 
 // `range` without the blank lines at its two ends.
@@ -253,7 +261,7 @@ bool splitAtBreaks(FileRecord& record, std::size_t from, std::size_t bodyEnd)
     std::size_t breaks[2] = {};
     std::size_t found = 0;
     for (std::size_t i = from; i < bodyEnd && found < 2; ++i)
-        if (equalsIgnoringCase(trimmed(record.lines[i].text), "BT")) breaks[found++] = i;
+        if (isBreakLine(record.lines[i].text)) breaks[found++] = i;
     if (found == 0) return false;
     record.addressee = withoutBlankEdges(record.lines, between(from, breaks[0]));
     if (found == 1) {

@@ -185,6 +185,7 @@ struct FileCheck {
     std::vector<std::uint64_t> slots;      // hash table over prints: (print + 1) << 32 | hash bits
     std::vector<Finding> held;             // findings since a log-off line no record has followed yet
     std::vector<std::size_t> heldLogOffs;  // positions in `held` of those log-off lines' errors
+    std::vector<std::uint8_t> lineClasses; // room for what kinds of bytes each line of a record holds
 };
 
 [[nodiscard]] FileCheck startCheck(EarlierRecord earlier);

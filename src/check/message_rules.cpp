@@ -4,8 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "check/message_reader.h"
 #include "check/text_rules.h"
@@ -34,6 +39,19 @@ constexpr std::array<std::string_view, 19> unitWords = {
 constexpr std::array<std::string_view, 8> tensWords = {
     "TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY",
 };
+
+// The state codes as a table of two capitals: 'A'..'Z' twice.
+constexpr std::array<bool, 26 * 26> stateTable = [] {
+    std::array<bool, 26 * 26> table{};
+    for (std::string_view code : stateCodes) table[static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'))] = true;
+    return table;
+}();
+
+bool isStateCode(std::string_view code)
+{
+    if (code.size() != 2 || !isLetter(code[0]) || !isLetter(code[1])) return false;
+    return stateTable[static_cast<std::size_t>((upper(code[0]) - 'A') * 26 + (upper(code[1]) - 'A'))];
+}
 
 template <std::size_t N>
 bool isOneOf(std::string_view word, const std::array<std::string_view, N>& table)
@@ -77,15 +95,88 @@ struct TextGroup {
 struct Checker {
     std::vector<Finding> findings;
     std::size_t record = noRecord;
+    std::span<const std::uint8_t> classes;  // per line of the record: what kinds of bytes it holds
 
     void error(int line, std::string text) { findings.push_back({line, Severity::error, std::move(text), record}); }
     void warning(int line, std::string text) { findings.push_back({line, Severity::warning, std::move(text), record}); }
 };
 
-bool isControlByte(unsigned char byte)
+constexpr bool isControlByte(unsigned char byte)
 {
     return byte < 0x20 || byte == 0x7f;
 }
+
+// What kinds of bytes a line holds, found in one quick pass, so that the
+// rules that look for rare bytes only read the lines that have them.
+enum ByteClass : std::uint8_t {
+    controlBytes = 1,  // below 0x20 or 0x7F
+    lowerCase = 2,     // a to z
+    notTextBytes = 4,  // other than blank, letters, figures, / and control bytes
+};
+
+constexpr std::array<std::uint8_t, 256> byteClasses = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const auto ch = static_cast<char>(b);
+        const auto byte = static_cast<unsigned char>(b);
+        if (isControlByte(byte)) table[byte] = controlBytes;
+        else if (isLower(ch)) table[byte] = lowerCase;
+        else if (ch != ' ' && !isUpper(ch) && !isDigit(ch) && ch != '/') table[byte] = notTextBytes;
+    }
+    return table;
+}();
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time; the bytes past the end of the text are read as
+// blanks, which belong to no class.
+std::uint8_t classesOf(std::string_view text)
+{
+    const __m128i controlEnd = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7f);
+    const __m128i minusOne = _mm_set1_epi8(-1);
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i slash = _mm_set1_epi8('/');
+    const auto inRange = [](__m128i x, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    __m128i control = _mm_setzero_si128();
+    __m128i lower = _mm_setzero_si128();
+    __m128i other = _mm_setzero_si128();
+    const auto add = [&](__m128i x) {
+        // Signed compares: bytes from 0x80 on are negative, so neither
+        // control bytes nor letters.
+        const __m128i isControl =
+            _mm_or_si128(_mm_and_si128(_mm_cmplt_epi8(x, controlEnd), _mm_cmpgt_epi8(x, minusOne)), _mm_cmpeq_epi8(x, del));
+        const __m128i isLower = inRange(x, 'a', 'z');
+        const __m128i isText = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, blank), _mm_cmpeq_epi8(x, slash)),
+                                            _mm_or_si128(inRange(x, '0', '9'), inRange(x, 'A', 'Z')));
+        control = _mm_or_si128(control, isControl);
+        lower = _mm_or_si128(lower, isLower);
+        other = _mm_or_si128(other, _mm_andnot_si128(_mm_or_si128(isText, _mm_or_si128(isControl, isLower)), minusOne));
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= text.size(); i += 16) add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
+    if (i < text.size()) {
+        char last[16];
+        std::memset(last, ' ', sizeof last);
+        std::memcpy(last, text.data() + i, text.size() - i);
+        add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last)));
+    }
+    std::uint8_t classes = 0;
+    if (_mm_movemask_epi8(control) != 0) classes |= controlBytes;
+    if (_mm_movemask_epi8(lower) != 0) classes |= lowerCase;
+    if (_mm_movemask_epi8(other) != 0) classes |= notTextBytes;
+    return classes;
+}
+#else
+std::uint8_t classesOf(std::string_view text)
+{
+    std::uint8_t classes = 0;
+    for (char ch : text) classes |= byteClasses[static_cast<unsigned char>(ch)];
+    return classes;
+}
+#endif
 
 void checkControlBytes(Checker& checker, int number, std::string_view text)
 {
@@ -126,7 +217,7 @@ void checkSendLine(Checker& checker, const FileRecord& record)
         checker.error(line, "the send line has no @ NTS route: the board cannot route the message to a state");
     else if (send.state.empty())
         checker.error(line, "state is empty (the send line ends in @ NTS): the board cannot route the message to a state");
-    else if (!isOneOf(send.state, stateCodes))
+    else if (!isStateCode(send.state))
         checker.error(line, "state " + quoted(send.state) +
                                 " is not a US state, territory, military or Canadian province code: the board misroutes or refuses the message");
 }
@@ -246,7 +337,9 @@ TextFacts readText(const FileRecord& record)
     TextFacts facts;
     bool afterArl = false;
     for (const FileLine& line : linesOf(record, record.text)) {
-        for (Word word = nextWord(line.text); !word.text.empty(); word = nextWord(line.text, word.at + word.text.size())) {
+        // Without the blanks that pad the line there are the same words.
+        const std::string_view text = trimmedRight(line.text);
+        for (Word word = nextWord(text); !word.text.empty(); word = nextWord(text, word.at + word.text.size())) {
             if (facts.groups++ == 0) facts.firstLine = line.number;
             if (afterArl && isNumberWord(word.text)) facts.hasArlText = true;
             if (afterArl && allDigits(word.text) && !facts.arlInFigures) facts.arlInFigures = TextGroup{word.text, line.number};
@@ -255,13 +348,6 @@ TextFacts readText(const FileRecord& record)
         }
     }
     return facts;
-}
-
-int countTextGroups(const FileRecord& record)
-{
-    int groups = 0;
-    for (const FileLine& line : linesOf(record, record.text)) groups += countGroups(line.text);
-    return groups;
 }
 
 void checkArl(Checker& checker, int line, const Preamble& preamble, const TextFacts& facts)
@@ -292,7 +378,7 @@ void checkPreamble(Checker& checker, const FileRecord& record, const TextFacts& 
     const Preamble& preamble = record.preamble;
     checkPrecedence(checker, line, preamble.precedence);
     checkHandling(checker, line, preamble.handling);
-    const int groups = countTextGroups(record);
+    const int groups = facts.groups;
     if (preamble.checkText.empty())
         checker.error(line, "the preamble has no check: the receiving operator cannot tell whether the text came through whole");
     else if (!preamble.check)
@@ -323,8 +409,9 @@ void checkPhone(Checker& checker, std::span<const FileLine> lines)
                                                  " figures, not 10: the delivering station may not reach the number");
 }
 
-void checkTextCharacters(Checker& checker, const FileLine& line)
+void checkTextCharacters(Checker& checker, const FileLine& line, std::uint8_t classes)
 {
+    if ((classes & notTextBytes) == 0) return;
     std::string odd;
     for (char ch : line.text) {
         const auto byte = static_cast<unsigned char>(ch);
@@ -339,7 +426,8 @@ void checkTextCharacters(Checker& checker, const FileLine& line)
 
 void checkText(Checker& checker, const FileRecord& record, const TextFacts& facts)
 {
-    for (const FileLine& line : linesOf(record, record.text)) checkTextCharacters(checker, line);
+    for (std::size_t i = record.text.first; i < record.text.first + record.text.count; ++i)
+        checkTextCharacters(checker, record.lines[i], checker.classes[i]);
     if (facts.groups == 0) return;
     if (facts.groups > groupLimit)
         checker.warning(facts.firstLine, "the text has " + std::to_string(facts.groups) +
@@ -370,25 +458,47 @@ void checkCapitals(Checker& checker, const FileRecord& record)
     const std::size_t end = record.hasEnd ? record.lines.size() - 1 : record.lines.size();
     for (std::size_t i = 2; i < end; ++i) {
         const FileLine& line = record.lines[i];
+        if ((checker.classes[i] & lowerCase) == 0) continue;
         if (i == 2 ? preambleHasLowerCase(record) : hasLowerCase(line.text))
             checker.warning(line.number, "lower-case letters: NTS traffic is sent in capitals; stations on the way may copy them wrong");
     }
 }
 
 // Addressee and text with trailing blanks dropped are what make two saves
-// of one message the same. Records are compared by a hash of that first.
+// of one message the same. Records are compared by a hash of that first,
+// taken eight bytes at a time; each line adds its length, so that the
+// lines cannot run into each other.
+std::uint64_t mixed(std::uint64_t hash, std::uint64_t word)
+{
+    constexpr std::uint64_t multiplier = 0x9e3779b97f4a7c15ull;
+    hash = (hash ^ word) * multiplier;
+    return hash ^ (hash >> 29);
+}
+
+std::uint64_t withLine(std::uint64_t hash, std::string_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        hash = mixed(hash, word);
+    }
+    if (i < text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, text.size() - i);
+        hash = mixed(hash, word);
+    }
+    return mixed(hash, text.size());
+}
+
 std::uint64_t contentHash(const FileRecord& record)
 {
-    constexpr std::uint64_t offset = 14695981039346656037ull;
-    constexpr std::uint64_t prime = 1099511628211ull;
-    std::uint64_t hash = offset;
-    const auto add = [&hash](std::string_view text) {
-        for (char ch : text) hash = (hash ^ static_cast<unsigned char>(ch)) * prime;
-        hash = (hash ^ '\n') * prime;
-    };
-    for (const FileLine& line : linesOf(record, record.addressee)) add(trimmedRight(line.text));
-    hash = (hash ^ '\f') * prime;
-    for (const FileLine& line : linesOf(record, record.text)) add(trimmedRight(line.text));
+    constexpr std::uint64_t start = 0x243f6a8885a308d3ull;
+    constexpr std::uint64_t betweenParts = 0x13198a2e03707344ull;
+    std::uint64_t hash = start;
+    for (const FileLine& line : linesOf(record, record.addressee)) hash = withLine(hash, trimmedRight(line.text));
+    hash = mixed(hash, betweenParts);
+    for (const FileLine& line : linesOf(record, record.text)) hash = withLine(hash, trimmedRight(line.text));
     return hash;
 }
 
@@ -414,8 +524,9 @@ bool isRadiogram(const FileRecord& record)
 // What the board needs to take the record as one message.
 void checkForBoard(Checker& checker, const FileRecord& record, bool endsTheFile)
 {
-    for (const FileLine& line : record.lines) {
-        checkControlBytes(checker, line.number, line.text);
+    for (std::size_t i = 0; i < record.lines.size(); ++i) {
+        const FileLine& line = record.lines[i];
+        if (checker.classes[i] & controlBytes) checkControlBytes(checker, line.number, line.text);
         checkLineEnd(checker, line);
     }
     checkSendLine(checker, record);
@@ -498,10 +609,14 @@ const RecordPrint* earlierSame(const FileCheck& check, std::uint32_t print, cons
 
 // A record that is like an earlier one gets the warning; one unlike every
 // earlier record leaves its print for the later ones.
-void checkDoubleSave(Checker& checker, FileCheck& check, const FileRecord& record)
+bool hasContent(const FileRecord& record)
 {
-    if (record.addressee.count == 0 && record.text.count == 0) return;
-    const std::uint64_t hash = contentHash(record);
+    return record.addressee.count > 0 || record.text.count > 0;
+}
+
+void checkDoubleSave(Checker& checker, FileCheck& check, const FileRecord& record, std::uint64_t hash)
+{
+    if (!hasContent(record)) return;
     const std::uint32_t first = findPrint(check, hash);
     if (first != noPrint) {
         if (const RecordPrint* earlier = earlierSame(check, first, record)) {
@@ -601,8 +716,15 @@ void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record,
     release(check, findings, true);
     Checker checker;
     checker.record = check.records++;
+    check.lineClasses.resize(record.lines.size());
+    for (std::size_t i = 0; i < record.lines.size(); ++i) check.lineClasses[i] = classesOf(record.lines[i].text);
+    checker.classes = check.lineClasses;
+    // The hash first, so that its slot of the table is on its way to the
+    // cache while the other rules run.
+    const std::uint64_t hash = hasContent(record) ? contentHash(record) : 0;
+    if (!check.slots.empty()) __builtin_prefetch(&check.slots[firstSlot(check.slots, hash)]);
     checkRecord(checker, record, record.endsFile);
-    checkDoubleSave(checker, check, record);
+    checkDoubleSave(checker, check, record, hash);
     const std::size_t from = findings.size();
     for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
     byLine(findings, from);
