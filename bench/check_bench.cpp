@@ -201,10 +201,10 @@ void stopLauncher(const Launcher& launcher)
 // from memory: the number of findings.
 std::size_t checkInPieces(std::string_view bytes)
 {
-    ItemCursor cursor{bytes, 0, true, 0, 0, {}};
+    ItemCursor cursor = cursorOver(bytes);
     FileCheck check = startCheck([bytes](std::size_t begin, std::size_t end) -> const FileRecord* {
         static FileRecord earlier;
-        ItemCursor again{bytes.substr(begin, end - begin), begin, true, 0, 0, {}};
+        ItemCursor again = cursorOver(bytes.substr(begin, end - begin), begin);
         FileItem item;
         return readNextItem(again, item, earlier) == ItemRead::item ? &earlier : nullptr;
     });

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "check/message_reader.h"
@@ -27,9 +29,15 @@ struct FileWindow {
     ItemCursor cursor;
     FileRecord record;    // the record last read, its room kept
     std::string error;    // why a read failed
-    std::string again;    // an earlier record's bytes, read again
-    FileRecord earlier;   // and that record
-    std::size_t earlierBegin = static_cast<std::size_t>(-1);
+    // The last two records read again, each with its bytes: a record and
+    // the earlier one it is compared with.
+    struct Again {
+        std::size_t begin = static_cast<std::size_t>(-1);
+        std::string bytes;
+        FileRecord record;
+    };
+    Again again[2];
+    std::size_t older = 0;  // the slot to use next
 };
 
 [[nodiscard]] bool openWindow(const char* name, FileWindow& window)
@@ -92,25 +100,29 @@ void closeWindow(FileWindow& window)
     }
 }
 
-// An earlier record of the file read again from the file itself, for the
-// rare comparison of two records whose hashes agree.
+// A record of the file read again from the file itself, for the rare
+// comparison of two records whose hashes agree. It stays good until the
+// second call after this one.
 const FileRecord* readAgain(FileWindow& window, std::size_t begin, std::size_t end)
 {
-    if (window.earlierBegin == begin) return &window.earlier;
-    window.again.resize(end - begin);
+    for (FileWindow::Again& again : window.again)
+        if (again.begin == begin) return &again.record;
+    FileWindow::Again& again = window.again[window.older];
+    window.older = 1 - window.older;
+    again.begin = static_cast<std::size_t>(-1);
+    again.bytes.resize(end - begin);
     std::size_t got = 0;
-    while (got < window.again.size()) {
-        const ssize_t n = ::pread(window.fd, window.again.data() + got, window.again.size() - got,
-                                  static_cast<off_t>(begin + got));
+    while (got < again.bytes.size()) {
+        const ssize_t n = ::pread(window.fd, again.bytes.data() + got, again.bytes.size() - got, static_cast<off_t>(begin + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return nullptr;
         got += static_cast<std::size_t>(n);
     }
-    ItemCursor cursor{window.again, begin, true, 0, 0, {}};
+    ItemCursor cursor = cursorOver(again.bytes, begin);
     FileItem item;
-    if (readNextItem(cursor, item, window.earlier) != ItemRead::item || item.kind != ItemKind::record) return nullptr;
-    window.earlierBegin = begin;
-    return &window.earlier;
+    if (readNextItem(cursor, item, again.record) != ItemRead::item || item.kind != ItemKind::record) return nullptr;
+    again.begin = begin;
+    return &again.record;
 }
 
 std::string counted(std::size_t n, const char* one, const char* many)
@@ -255,6 +267,173 @@ template <typename OnItem>
     return true;
 }
 
+// A piece of the file that begins where a record or the file begins and
+// ends where a record or the file ends, and what the rules find in it.
+struct Piece {
+    std::string bytes;
+    std::size_t base = 0;  // offset of bytes[0] in the file
+    bool last = false;     // it reaches the end of the file
+    std::vector<ItemFindings> items;
+    std::vector<Finding> found;
+    int lines = 0;
+};
+
+// Big enough that starting threads costs nothing to speak of, small
+// enough that the pieces in flight take little memory.
+constexpr std::size_t pieceSize = std::size_t{4} << 20;
+
+void findInPiece(Piece& piece)
+{
+    ItemCursor cursor = cursorOver(piece.bytes, piece.base);
+    cursor.sendLineFollows = !piece.last;
+    FileItem item;
+    FileRecord record;
+    std::vector<std::uint8_t> lineClasses;
+    piece.items.clear();
+    piece.found.clear();
+    while (readNextItem(cursor, item, record) == ItemRead::item)
+        piece.items.push_back(findItemFindings(item, record, piece.found, lineClasses));
+    piece.lines = cursor.lineNumber;
+}
+
+// Reads the file in pieces: bytes after the last piece wait in `pending`.
+struct PieceReader {
+    int fd = -1;
+    std::string pending;
+    std::size_t pendingBase = 0;
+    bool atEnd = false;   // the file is read to its end
+    bool done = false;    // the last piece is handed out
+    std::string error;
+};
+
+[[nodiscard]] bool readInto(PieceReader& reader, std::size_t atLeast)
+{
+    while (!reader.atEnd && reader.pending.size() < atLeast) {
+        const std::size_t had = reader.pending.size();
+        reader.pending.resize(std::max(atLeast, had + (std::size_t{1} << 20)));
+        ssize_t got = 0;
+        do got = ::read(reader.fd, reader.pending.data() + had, reader.pending.size() - had);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            reader.error = std::strerror(errno);
+            reader.pending.resize(had);
+            return false;
+        }
+        reader.pending.resize(had + static_cast<std::size_t>(got));
+        if (got == 0) reader.atEnd = true;
+    }
+    return true;
+}
+
+// The next piece: about pieceSize bytes, cut before a line that opens a
+// record whatever stands before it. A stretch without such a line is read
+// on until one comes or the file ends. False after the last piece or when
+// a read fails.
+[[nodiscard]] bool nextPiece(PieceReader& reader, Piece& piece)
+{
+    if (reader.done) return false;
+    std::size_t want = pieceSize;
+    for (;;) {
+        if (!readInto(reader, want)) return false;
+        const std::size_t cut = reader.atEnd && reader.pending.size() <= want ? 0 : lastRecordStart(reader.pending);
+        if (cut == 0 && !reader.atEnd) {
+            want = reader.pending.size() * 2;
+            continue;
+        }
+        piece.base = reader.pendingBase;
+        if (cut == 0) {
+            piece.bytes.swap(reader.pending);
+            reader.pending.clear();
+            piece.last = true;
+            reader.done = true;
+        } else {
+            piece.bytes.assign(reader.pending, 0, cut);
+            reader.pending.erase(0, cut);
+            piece.last = false;
+        }
+        reader.pendingBase += piece.bytes.size();
+        return true;
+    }
+}
+
+// How many pieces are read and checked at once: one per processor, within
+// reason.
+std::size_t piecesAtOnce()
+{
+    constexpr unsigned most = 8;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, most);
+}
+
+// The rules over the pieces of one round, each on a thread of its own
+// (the first on this one).
+void findInPieces(std::vector<Piece>& pieces, std::size_t count, std::vector<std::thread>& threads)
+{
+    for (std::size_t i = 1; i < count; ++i) threads.emplace_back(findInPiece, std::ref(pieces[i]));
+    if (count > 0) findInPiece(pieces[0]);
+}
+
+void joinAll(std::vector<std::thread>& threads)
+{
+    for (std::thread& thread : threads) thread.join();
+    threads.clear();
+}
+
+[[nodiscard]] std::size_t readRound(PieceReader& reader, std::vector<Piece>& pieces)
+{
+    std::size_t count = 0;
+    while (count < pieces.size() && nextPiece(reader, pieces[count])) ++count;
+    return count;
+}
+
+// `tarvo check` of one file: pieces are read and checked a round at a time
+// on several threads, while this one reads the next round and settles the
+// last one in file order, so the findings come out as if read in one go.
+template <typename OnFindings>
+[[nodiscard]] bool checkFileInPieces(const char* name, std::string& error, FileSummary& summary, OnFindings onFindings)
+{
+    FileWindow window;  // for the rare records read again
+    if (!openWindow(name, window)) {
+        error = window.error;
+        return false;
+    }
+    PieceReader reader;
+    reader.fd = window.fd;
+    FileCheck check = startCheck([&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); });
+    const std::size_t width = piecesAtOnce();
+    std::vector<Piece> current(width);
+    std::vector<Piece> next(width);
+    std::vector<std::thread> threads;
+    std::vector<Finding> findings;
+    int lineBase = 0;
+    std::size_t count = readRound(reader, current);
+    while (count > 0 && reader.error.empty()) {
+        findInPieces(current, count, threads);
+        const std::size_t nextCount = readRound(reader, next);
+        joinAll(threads);
+        for (std::size_t p = 0; p < count; ++p) {
+            Piece& piece = current[p];
+            for (const ItemFindings& item : piece.items) {
+                if (item.kind == ItemKind::record) ++summary.messages;
+                if (item.kind == ItemKind::logOff) ++summary.logOffs;
+                settleItem(check, item, piece.found, lineBase, nullptr, findings);
+                onFindings(findings);
+            }
+            lineBase += piece.lines;
+        }
+        current.swap(next);
+        count = nextCount;
+    }
+    joinAll(threads);
+    closeWindow(window);
+    if (!reader.error.empty()) {
+        error = reader.error;
+        return false;
+    }
+    finishCheck(check, findings);
+    onFindings(findings);
+    return true;
+}
+
 }  // namespace
 
 int runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FILE* err)
@@ -269,9 +448,7 @@ int runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FIL
         Output output{out, {}};
         FileSummary summary;
         std::string error;
-        const bool read = walkFile(name, error, [&](const FileItem* item, const FileRecord&, std::vector<Finding>& findings) {
-            if (item != nullptr && item->kind == ItemKind::record) ++summary.messages;
-            if (item != nullptr && item->kind == ItemKind::logOff) ++summary.logOffs;
+        const bool read = checkFileInPieces(name, error, summary, [&](std::vector<Finding>& findings) {
             addFindings(output, shownName, findings, summary);
         });
         if (!read) {

@@ -344,7 +344,7 @@ void parseRecord(FileRecord& record, std::vector<Word>& words)
 // The record that starts with `first`: its lines up to its "/EX" line, the
 // next send line or the end of the file. The cursor is left at the line
 // after it. False when the window ends before the record is known to end.
-bool readRecord(LineCursor& cursor, const FileLine& first, std::vector<Word>& words, FileRecord& record)
+bool readRecord(LineCursor& cursor, const FileLine& first, bool sendLineFollows, std::vector<Word>& words, FileRecord& record)
 {
     std::vector<FileLine> lines = std::move(record.lines);
     lines.assign(1, first);
@@ -355,7 +355,7 @@ bool readRecord(LineCursor& cursor, const FileLine& first, std::vector<Word>& wo
         if (!cursor.next(line)) {
             record.lines = std::move(lines);
             if (cursor.incomplete) return false;
-            record.endsFile = true;
+            record.endsFile = !sendLineFollows;
             break;
         }
         if (isSendLine(line.text, true)) {
@@ -396,7 +396,7 @@ ItemRead readNextItem(ItemCursor& cursor, FileItem& item, FileRecord& record)
     FileLine line;
     if (!lines.next(line)) return lines.incomplete ? ItemRead::needMore : ItemRead::end;
     if (isSendLine(line.text, false)) {
-        if (!readRecord(lines, line, cursor.words, record)) return ItemRead::needMore;
+        if (!readRecord(lines, line, cursor.sendLineFollows, cursor.words, record)) return ItemRead::needMore;
         item = {ItemKind::record, 0, record.firstLine, record.lastLine, record.begin, record.end, {}};
     } else {
         item = {kindOfOutsideLine(line), 0, line.number, line.number, line.begin, line.end, line.text};
@@ -413,7 +413,7 @@ MessageFileView readMessageFile(std::string_view bytes)
     MessageFileView file;
     file.records.reserve(bytes.size() / bytesPerRecord + 1);
     file.items.reserve(bytes.size() / bytesPerRecord + 1);
-    ItemCursor cursor{bytes, 0, true, 0, 0, {}};
+    ItemCursor cursor = cursorOver(bytes);
     FileItem item;
     FileRecord record;
     while (readNextItem(cursor, item, record) == ItemRead::item) {
@@ -425,6 +425,22 @@ MessageFileView readMessageFile(std::string_view bytes)
     }
     file.lineCount = cursor.lineNumber;
     return file;
+}
+
+std::size_t lastRecordStart(std::string_view bytes)
+{
+    std::size_t end = bytes.rfind('\n');
+    while (end != std::string_view::npos && end > 0) {
+        const std::size_t lineEnd = end;
+        const std::size_t before = bytes.rfind('\n', lineEnd - 1);
+        if (before == std::string_view::npos) return 0;
+        const std::size_t start = before + 1;
+        std::string_view text = bytes.substr(start, lineEnd - start);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        if (isSendLine(text, true)) return start;
+        end = before;
+    }
+    return 0;
 }
 
 std::span<const FileLine> linesOf(const FileRecord& record, LineRange range)

@@ -596,46 +596,26 @@ void makeRoomForPrint(FileCheck& check)
 }
 
 // The first earlier record with the same addressee and text, if any.
-const RecordPrint* earlierSame(const FileCheck& check, std::uint32_t print, const FileRecord& record)
+// The first earlier record with the same addressee and text as the record
+// at [begin, end), if any. `current` is that record, or null to read it
+// again after each earlier one (which may push it out of `earlier`'s room).
+const RecordPrint* earlierSame(const FileCheck& check, std::uint32_t print, const FileRecord* current, std::size_t begin,
+                               std::size_t end)
 {
+    if (!check.earlier) return nullptr;
     for (; print != noPrint; print = check.prints[print].sameHash - 1) {
         const RecordPrint& candidate = check.prints[print];
-        const FileRecord* earlier = check.earlier ? check.earlier(candidate.begin, candidate.end) : nullptr;
-        if (earlier != nullptr && sameContent(*earlier, record)) return &candidate;
+        const FileRecord* earlier = check.earlier(candidate.begin, candidate.end);
+        const FileRecord* record = current != nullptr ? current : check.earlier(begin, end);
+        if (earlier != nullptr && record != nullptr && sameContent(*earlier, *record)) return &candidate;
         if (candidate.sameHash == 0) break;
     }
     return nullptr;
 }
 
-// A record that is like an earlier one gets the warning; one unlike every
-// earlier record leaves its print for the later ones.
 bool hasContent(const FileRecord& record)
 {
     return record.addressee.count > 0 || record.text.count > 0;
-}
-
-void checkDoubleSave(Checker& checker, FileCheck& check, const FileRecord& record, std::uint64_t hash)
-{
-    if (!hasContent(record)) return;
-    const std::uint32_t first = findPrint(check, hash);
-    if (first != noPrint) {
-        if (const RecordPrint* earlier = earlierSame(check, first, record)) {
-            checker.warning(record.firstLine, "same addressee and text as the message at line " + std::to_string(earlier->firstLine) +
-                                                  ": saved twice? The addressee receives it twice");
-            return;
-        }
-    }
-    if (check.prints.size() >= noPrint - 1) return;
-    const auto print = static_cast<std::uint32_t>(check.prints.size());
-    check.prints.push_back({hash, record.begin, record.end, record.firstLine, 0});
-    if (first != noPrint) {
-        std::uint32_t last = first;
-        while (check.prints[last].sameHash != 0) last = check.prints[last].sameHash - 1;
-        check.prints[last].sameHash = print + 1;
-        return;
-    }
-    makeRoomForPrint(check);
-    if (findPrint(check, hash) == noPrint) placePrint(check.slots, print, hash);
 }
 
 void checkOutsideLine(Checker& checker, const FileItem& item, bool recordFollows)
@@ -665,12 +645,6 @@ void checkOutsideLine(Checker& checker, const FileItem& item, bool recordFollows
         checker.error(item.firstLine, "the last line has no line end: the board waits for the rest of it and the upload stops short");
 }
 
-void byLine(std::vector<Finding>& findings, std::size_t from)
-{
-    std::stable_sort(findings.begin() + static_cast<std::ptrdiff_t>(from), findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
-}
-
 void release(FileCheck& check, std::vector<Finding>& findings, bool withLogOffErrors)
 {
     std::size_t nextLogOff = 0;
@@ -683,19 +657,55 @@ void release(FileCheck& check, std::vector<Finding>& findings, bool withLogOffEr
     check.heldLogOffs.clear();
 }
 
+void moveFindings(std::vector<Finding>& from, std::size_t first, std::size_t last, int lineBase, std::size_t record,
+                  std::vector<Finding>& to)
+{
+    for (std::size_t i = first; i < last; ++i) {
+        Finding& finding = from[i];
+        finding.line += lineBase;
+        finding.record = record;
+        to.push_back(std::move(finding));
+    }
+}
+
 // A log-off line is an error only when a record follows it, which later
 // lines tell: till then its finding and all after it wait in `held`.
-void checkLineOutside(FileCheck& check, const FileItem& item, std::vector<Finding>& findings)
+void settleOutsideLine(FileCheck& check, const ItemFindings& item, std::vector<Finding>& found, int lineBase,
+                       std::vector<Finding>& findings)
 {
-    Checker checker;
     const bool holding = item.kind == ItemKind::logOff || !check.held.empty();
-    checkOutsideLine(checker, item, true);
     if (!holding) {
-        for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
+        moveFindings(found, item.first, item.last, lineBase, noRecord, findings);
         return;
     }
     if (item.kind == ItemKind::logOff) check.heldLogOffs.push_back(check.held.size());
-    for (Finding& finding : checker.findings) check.held.push_back(std::move(finding));
+    moveFindings(found, item.first, item.last, lineBase, noRecord, check.held);
+}
+
+// The double-save warning of a record, if an earlier one has the same
+// addressee and text. `current` is the record, or null to read it again.
+void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, const FileRecord* current, Checker& checker)
+{
+    const std::uint32_t first = findPrint(check, item.hash);
+    if (first != noPrint) {
+        const RecordPrint* earlier = earlierSame(check, first, current, item.begin, item.end);
+        if (earlier != nullptr) {
+            checker.warning(item.firstLine + lineBase, "same addressee and text as the message at line " +
+                                                           std::to_string(earlier->firstLine) + ": saved twice? The addressee receives it twice");
+            return;
+        }
+    }
+    if (check.prints.size() >= noPrint - 1) return;
+    const auto print = static_cast<std::uint32_t>(check.prints.size());
+    check.prints.push_back({item.hash, item.begin, item.end, item.firstLine + lineBase, 0});
+    if (first != noPrint) {
+        std::uint32_t last = first;
+        while (check.prints[last].sameHash != 0) last = check.prints[last].sameHash - 1;
+        check.prints[last].sameHash = print + 1;
+        return;
+    }
+    makeRoomForPrint(check);
+    if (findPrint(check, item.hash) == noPrint) placePrint(check.slots, print, item.hash);
 }
 
 }  // namespace
@@ -707,27 +717,56 @@ FileCheck startCheck(EarlierRecord earlier)
     return check;
 }
 
-void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record, std::vector<Finding>& findings)
+ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, std::vector<Finding>& findings,
+                              std::vector<std::uint8_t>& lineClasses)
+{
+    ItemFindings found{item.kind, item.firstLine, item.begin, item.end, false, 0, findings.size(), 0, 0};
+    Checker checker;
+    if (item.kind != ItemKind::record) {
+        checkOutsideLine(checker, item, true);
+    } else {
+        lineClasses.resize(record.lines.size());
+        for (std::size_t i = 0; i < record.lines.size(); ++i) lineClasses[i] = classesOf(record.lines[i].text);
+        checker.classes = lineClasses;
+        checkRecord(checker, record, record.endsFile);
+        std::stable_sort(checker.findings.begin(), checker.findings.end(),
+                         [](const Finding& a, const Finding& b) { return a.line < b.line; });
+        found.hashed = hasContent(record);
+        if (found.hashed) found.hash = contentHash(record);
+    }
+    for (Finding& finding : checker.findings) {
+        if (finding.line == item.firstLine) ++found.atFirstLine;
+        findings.push_back(std::move(finding));
+    }
+    found.atFirstLine += found.first;
+    found.last = findings.size();
+    return found;
+}
+
+void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>& found, int lineBase,
+                const FileRecord* record, std::vector<Finding>& findings)
 {
     if (item.kind != ItemKind::record) {
-        checkLineOutside(check, item, findings);
+        settleOutsideLine(check, item, found, lineBase, findings);
         return;
     }
     release(check, findings, true);
-    Checker checker;
-    checker.record = check.records++;
-    check.lineClasses.resize(record.lines.size());
-    for (std::size_t i = 0; i < record.lines.size(); ++i) check.lineClasses[i] = classesOf(record.lines[i].text);
-    checker.classes = check.lineClasses;
-    // The hash first, so that its slot of the table is on its way to the
-    // cache while the other rules run.
-    const std::uint64_t hash = hasContent(record) ? contentHash(record) : 0;
-    if (!check.slots.empty()) __builtin_prefetch(&check.slots[firstSlot(check.slots, hash)]);
-    checkRecord(checker, record, record.endsFile);
-    checkDoubleSave(checker, check, record, hash);
-    const std::size_t from = findings.size();
-    for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
-    byLine(findings, from);
+    const std::size_t index = check.records++;
+    moveFindings(found, item.first, item.atFirstLine, lineBase, index, findings);
+    if (item.hashed) {
+        Checker checker;
+        checker.record = index;
+        settleDoubleSave(check, item, lineBase, record, checker);
+        for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
+    }
+    moveFindings(found, item.atFirstLine, item.last, lineBase, index, findings);
+}
+
+void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record, std::vector<Finding>& findings)
+{
+    check.found.clear();
+    const ItemFindings found = findItemFindings(item, record, check.found, check.lineClasses);
+    settleItem(check, found, check.found, 0, &record, findings);
 }
 
 void finishCheck(FileCheck& check, std::vector<Finding>& findings)
