@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 #include <unistd.h>
@@ -364,18 +365,31 @@ std::size_t piecesAtOnce()
     return std::clamp(std::thread::hardware_concurrency(), 1u, most);
 }
 
-// The rules over the pieces of one round, each on a thread of its own
-// (the first on this one).
-void findInPieces(std::vector<Piece>& pieces, std::size_t count, std::vector<std::thread>& threads)
+// The threads that check the pieces of a round, one each. Where a thread
+// cannot be started, its piece is checked here.
+struct Workers {
+    std::vector<pthread_t> threads;
+};
+
+void* findInPieceThread(void* piece)
 {
-    for (std::size_t i = 1; i < count; ++i) threads.emplace_back(findInPiece, std::ref(pieces[i]));
-    if (count > 0) findInPiece(pieces[0]);
+    findInPiece(*static_cast<Piece*>(piece));
+    return nullptr;
 }
 
-void joinAll(std::vector<std::thread>& threads)
+void startWorkers(Workers& workers, std::vector<Piece>& pieces, std::size_t count)
 {
-    for (std::thread& thread : threads) thread.join();
-    threads.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        pthread_t thread{};
+        if (pthread_create(&thread, nullptr, findInPieceThread, &pieces[i]) == 0) workers.threads.push_back(thread);
+        else findInPiece(pieces[i]);
+    }
+}
+
+void joinWorkers(Workers& workers)
+{
+    for (pthread_t thread : workers.threads) pthread_join(thread, nullptr);
+    workers.threads.clear();
 }
 
 [[nodiscard]] std::size_t readRound(PieceReader& reader, std::vector<Piece>& pieces)
@@ -398,32 +412,38 @@ template <typename OnFindings>
     }
     PieceReader reader;
     reader.fd = window.fd;
-    FileCheck check = startCheck([&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); });
+    // About the size of a saved record.
+    constexpr std::size_t bytesPerRecord = 300;
+    struct stat info {};
+    const std::size_t size = ::fstat(window.fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    FileCheck check = startCheck([&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); },
+                                 size / bytesPerRecord);
     const std::size_t width = piecesAtOnce();
     std::vector<Piece> current(width);
     std::vector<Piece> next(width);
-    std::vector<std::thread> threads;
+    Workers workers;
     std::vector<Finding> findings;
     int lineBase = 0;
     std::size_t count = readRound(reader, current);
-    while (count > 0 && reader.error.empty()) {
-        findInPieces(current, count, threads);
-        const std::size_t nextCount = readRound(reader, next);
-        joinAll(threads);
+    startWorkers(workers, current, count);
+    while (count > 0) {
+        const std::size_t nextCount = reader.error.empty() ? readRound(reader, next) : 0;
+        joinWorkers(workers);
+        startWorkers(workers, next, nextCount);
         for (std::size_t p = 0; p < count; ++p) {
             Piece& piece = current[p];
             for (const ItemFindings& item : piece.items) {
                 if (item.kind == ItemKind::record) ++summary.messages;
                 if (item.kind == ItemKind::logOff) ++summary.logOffs;
-                settleItem(check, item, piece.found, lineBase, nullptr, findings);
-                onFindings(findings);
             }
+            settleItems(check, piece.items, piece.found, lineBase, findings);
+            onFindings(findings);
             lineBase += piece.lines;
         }
         current.swap(next);
         count = nextCount;
     }
-    joinAll(threads);
+    joinWorkers(workers);
     closeWindow(window);
     if (!reader.error.empty()) {
         error = reader.error;

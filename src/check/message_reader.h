@@ -207,7 +207,9 @@ struct FileCheck {
     std::vector<Finding> found;            // room for the findings of one item
 };
 
-[[nodiscard]] FileCheck startCheck(EarlierRecord earlier);
+// `expectedRecords`: about how many records the file holds, so that the
+// table of their hashes does not have to grow.
+[[nodiscard]] FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords = 0);
 
 // checkItem in two steps, so that the first can run for many items at once
 // (pieces of a file in parallel): what the rules find in the item on its
@@ -235,6 +237,10 @@ struct ItemFindings {
 // item or null: then it is read again through `earlier` when needed.
 void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>& found, int lineBase,
                 const FileRecord* record, std::vector<Finding>& findings);
+// settleItem for the items of a piece, in order, their records read again
+// when needed.
+void settleItems(FileCheck& check, std::span<const ItemFindings> items, std::vector<Finding>& found, int lineBase,
+                 std::vector<Finding>& findings);
 // Appends to `findings` what is certain after `item` (for a record, `record`
 // holds it).
 void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record, std::vector<Finding>& findings);

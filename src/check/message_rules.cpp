@@ -710,10 +710,13 @@ void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, 
 
 }  // namespace
 
-FileCheck startCheck(EarlierRecord earlier)
+FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords)
 {
     FileCheck check;
     check.earlier = std::move(earlier);
+    std::size_t slots = 1024;
+    while (slots < 2 * expectedRecords && slots < (std::size_t{1} << 30)) slots *= 2;
+    check.slots.assign(slots, 0);
     return check;
 }
 
@@ -760,6 +763,19 @@ void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>
         for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
     }
     moveFindings(found, item.atFirstLine, item.last, lineBase, index, findings);
+}
+
+void settleItems(FileCheck& check, std::span<const ItemFindings> items, std::vector<Finding>& found, int lineBase,
+                 std::vector<Finding>& findings)
+{
+    // The table slots of the records a little ahead are fetched into the
+    // cache while these are settled.
+    constexpr std::size_t ahead = 16;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + ahead < items.size() && items[i + ahead].hashed)
+            __builtin_prefetch(&check.slots[firstSlot(check.slots, items[i + ahead].hash)]);
+        settleItem(check, items[i], found, lineBase, nullptr, findings);
+    }
 }
 
 void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record, std::vector<Finding>& findings)
