@@ -10,12 +10,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
-#include <pthread.h>
-#include <thread>
+#include <functional>
 #include <vector>
 #include <unistd.h>
 
 #include "check/message_reader.h"
+#include "check/piece_check.h"
 #include "check/text_rules.h"
 #include "model/radiogram.h"
 
@@ -48,8 +48,6 @@ struct FileWindow {
         window.error = std::strerror(errno);
         return false;
     }
-    constexpr std::size_t bufferSize = std::size_t{1} << 20;
-    window.buffer.resize(bufferSize);
     window.cursor.final = false;
     return true;
 }
@@ -70,7 +68,9 @@ void closeWindow(FileWindow& window)
     cursor.base += cursor.at;
     cursor.at = 0;
     window.filled = kept;
-    if (window.filled == window.buffer.size()) window.buffer.resize(2 * window.buffer.size());
+    constexpr std::size_t firstSize = std::size_t{1} << 20;
+    if (window.buffer.empty()) window.buffer.resize(firstSize);
+    else if (window.filled == window.buffer.size()) window.buffer.resize(2 * window.buffer.size());
     for (;;) {
         const ssize_t got = ::read(window.fd, window.buffer.data() + window.filled, window.buffer.size() - window.filled);
         if (got < 0 && errno == EINTR) continue;
@@ -268,190 +268,25 @@ template <typename OnItem>
     return true;
 }
 
-// A piece of the file that begins where a record or the file begins and
-// ends where a record or the file ends, and what the rules find in it.
-struct Piece {
-    std::string bytes;
-    std::size_t base = 0;  // offset of bytes[0] in the file
-    bool last = false;     // it reaches the end of the file
-    std::vector<ItemFindings> items;
-    std::vector<Finding> found;
-    int lines = 0;
-};
-
-// Big enough that starting threads costs nothing to speak of, small
-// enough that the pieces in flight take little memory.
-constexpr std::size_t pieceSize = std::size_t{4} << 20;
-
-void findInPiece(Piece& piece)
-{
-    ItemCursor cursor = cursorOver(piece.bytes, piece.base);
-    cursor.sendLineFollows = !piece.last;
-    FileItem item;
-    FileRecord record;
-    std::vector<std::uint8_t> lineClasses;
-    piece.items.clear();
-    piece.found.clear();
-    while (readNextItem(cursor, item, record) == ItemRead::item)
-        piece.items.push_back(findItemFindings(item, record, piece.found, lineClasses));
-    piece.lines = cursor.lineNumber;
-}
-
-// Reads the file in pieces: bytes after the last piece wait in `pending`.
-struct PieceReader {
-    int fd = -1;
-    std::string pending;
-    std::size_t pendingBase = 0;
-    bool atEnd = false;   // the file is read to its end
-    bool done = false;    // the last piece is handed out
-    std::string error;
-};
-
-[[nodiscard]] bool readInto(PieceReader& reader, std::size_t atLeast)
-{
-    while (!reader.atEnd && reader.pending.size() < atLeast) {
-        const std::size_t had = reader.pending.size();
-        reader.pending.resize(std::max(atLeast, had + (std::size_t{1} << 20)));
-        ssize_t got = 0;
-        do got = ::read(reader.fd, reader.pending.data() + had, reader.pending.size() - had);
-        while (got < 0 && errno == EINTR);
-        if (got < 0) {
-            reader.error = std::strerror(errno);
-            reader.pending.resize(had);
-            return false;
-        }
-        reader.pending.resize(had + static_cast<std::size_t>(got));
-        if (got == 0) reader.atEnd = true;
-    }
-    return true;
-}
-
-// The next piece: about pieceSize bytes, cut before a line that opens a
-// record whatever stands before it. A stretch without such a line is read
-// on until one comes or the file ends. False after the last piece or when
-// a read fails.
-[[nodiscard]] bool nextPiece(PieceReader& reader, Piece& piece)
-{
-    if (reader.done) return false;
-    std::size_t want = pieceSize;
-    for (;;) {
-        if (!readInto(reader, want)) return false;
-        const std::size_t cut = reader.atEnd && reader.pending.size() <= want ? 0 : lastRecordStart(reader.pending);
-        if (cut == 0 && !reader.atEnd) {
-            want = reader.pending.size() * 2;
-            continue;
-        }
-        piece.base = reader.pendingBase;
-        if (cut == 0) {
-            piece.bytes.swap(reader.pending);
-            reader.pending.clear();
-            piece.last = true;
-            reader.done = true;
-        } else {
-            piece.bytes.assign(reader.pending, 0, cut);
-            reader.pending.erase(0, cut);
-            piece.last = false;
-        }
-        reader.pendingBase += piece.bytes.size();
-        return true;
-    }
-}
-
-// How many pieces are read and checked at once: one per processor, within
-// reason.
-std::size_t piecesAtOnce()
-{
-    constexpr unsigned most = 8;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, most);
-}
-
-// The threads that check the pieces of a round, one each. Where a thread
-// cannot be started, its piece is checked here.
-struct Workers {
-    std::vector<pthread_t> threads;
-};
-
-void* findInPieceThread(void* piece)
-{
-    findInPiece(*static_cast<Piece*>(piece));
-    return nullptr;
-}
-
-void startWorkers(Workers& workers, std::vector<Piece>& pieces, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        pthread_t thread{};
-        if (pthread_create(&thread, nullptr, findInPieceThread, &pieces[i]) == 0) workers.threads.push_back(thread);
-        else findInPiece(pieces[i]);
-    }
-}
-
-void joinWorkers(Workers& workers)
-{
-    for (pthread_t thread : workers.threads) pthread_join(thread, nullptr);
-    workers.threads.clear();
-}
-
-[[nodiscard]] std::size_t readRound(PieceReader& reader, std::vector<Piece>& pieces)
-{
-    std::size_t count = 0;
-    while (count < pieces.size() && nextPiece(reader, pieces[count])) ++count;
-    return count;
-}
-
-// `tarvo check` of one file: pieces are read and checked a round at a time
-// on several threads, while this one reads the next round and settles the
-// last one in file order, so the findings come out as if read in one go.
-template <typename OnFindings>
-[[nodiscard]] bool checkFileInPieces(const char* name, std::string& error, FileSummary& summary, OnFindings onFindings)
+// `tarvo check` of one file, in pieces on several threads.
+[[nodiscard]] bool checkFile(const char* name, std::string& error, FileSummary& summary,
+                             const std::function<void(std::vector<Finding>&)>& onFindings)
 {
     FileWindow window;  // for the rare records read again
     if (!openWindow(name, window)) {
         error = window.error;
         return false;
     }
-    PieceReader reader;
-    reader.fd = window.fd;
-    // About the size of a saved record.
-    constexpr std::size_t bytesPerRecord = 300;
     struct stat info {};
     const std::size_t size = ::fstat(window.fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    FileCheck check = startCheck([&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); },
-                                 size / bytesPerRecord);
-    const std::size_t width = piecesAtOnce();
-    std::vector<Piece> current(width);
-    std::vector<Piece> next(width);
-    Workers workers;
-    std::vector<Finding> findings;
-    int lineBase = 0;
-    std::size_t count = readRound(reader, current);
-    startWorkers(workers, current, count);
-    while (count > 0) {
-        const std::size_t nextCount = reader.error.empty() ? readRound(reader, next) : 0;
-        joinWorkers(workers);
-        startWorkers(workers, next, nextCount);
-        for (std::size_t p = 0; p < count; ++p) {
-            Piece& piece = current[p];
-            for (const ItemFindings& item : piece.items) {
-                if (item.kind == ItemKind::record) ++summary.messages;
-                if (item.kind == ItemKind::logOff) ++summary.logOffs;
-            }
-            settleItems(check, piece.items, piece.found, lineBase, findings);
-            onFindings(findings);
-            lineBase += piece.lines;
-        }
-        current.swap(next);
-        count = nextCount;
-    }
-    joinWorkers(workers);
+    PieceCheckCounts counts;
+    const bool read = checkInPieces(
+        window.fd, size, [&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); }, counts,
+        onFindings, error);
     closeWindow(window);
-    if (!reader.error.empty()) {
-        error = reader.error;
-        return false;
-    }
-    finishCheck(check, findings);
-    onFindings(findings);
-    return true;
+    summary.messages = counts.messages;
+    summary.logOffs = counts.logOffs;
+    return read;
 }
 
 }  // namespace
@@ -468,7 +303,7 @@ int runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FIL
         Output output{out, {}};
         FileSummary summary;
         std::string error;
-        const bool read = checkFileInPieces(name, error, summary, [&](std::vector<Finding>& findings) {
+        const bool read = checkFile(name, error, summary, [&](std::vector<Finding>& findings) {
             addFindings(output, shownName, findings, summary);
         });
         if (!read) {
