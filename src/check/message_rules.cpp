@@ -127,8 +127,7 @@ constexpr std::array<std::uint8_t, 256> byteClasses = [] {
 }();
 
 #if defined(__SSE2__)
-// Sixteen bytes at a time; the bytes past the end of the text are read as
-// blanks, which belong to no class.
+// Sixteen bytes at a time, the rest by the table.
 std::uint8_t classesOf(std::string_view text)
 {
     const __m128i controlEnd = _mm_set1_epi8(0x20);
@@ -157,13 +156,8 @@ std::uint8_t classesOf(std::string_view text)
     };
     std::size_t i = 0;
     for (; i + 16 <= text.size(); i += 16) add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
-    if (i < text.size()) {
-        char last[16];
-        std::memset(last, ' ', sizeof last);
-        std::memcpy(last, text.data() + i, text.size() - i);
-        add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last)));
-    }
     std::uint8_t classes = 0;
+    for (; i < text.size(); ++i) classes |= byteClasses[static_cast<unsigned char>(text[i])];
     if (_mm_movemask_epi8(control) != 0) classes |= controlBytes;
     if (_mm_movemask_epi8(lower) != 0) classes |= lowerCase;
     if (_mm_movemask_epi8(other) != 0) classes |= notTextBytes;
