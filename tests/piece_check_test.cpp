@@ -1,12 +1,16 @@
 // The check of a file in pieces on several threads gives what the check of
-// the whole file gives, wherever the pieces are cut.
+// the whole file gives, wherever the pieces are cut, and a pipe what a file
+// gives.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "check/check_command.h"
 #include "check/message_reader.h"
 #include "check/piece_check.h"
 
@@ -126,6 +130,68 @@ TEST(CheckInPieces, SameFindingsAsTheWholeFileWhereverCut)
             EXPECT_EQ(pieces.logOffs, whole.logOffs) << c.name << ", pieces of " << pieceSize;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileText(std::FILE* file)
+{
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+    return text;
+}
+
+// What `tarvo check NAME` prints and its status.
+std::pair<std::string, int> checkCommand(const std::string& name)
+{
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const char* files[] = {name.c_str()};
+    const int status = runCheckCommand(files, out, err);
+    std::string text = fileText(out) + fileText(err);
+    std::fclose(out);
+    std::fclose(err);
+    return {text, status};
+}
+
+// A pipe cannot be read twice: the records compared for a double save are
+// kept in memory instead.
+TEST(CheckCommand, PipeGivesWhatTheFileGives)
+{
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += i % 3 == 0 ? record : otherRecord(i);
+    bytes += "B\r\n";
+    char path[] = "/tmp/piece_check_test_XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    const auto [fromFile, fileStatus] = checkCommand(path);
+    ::unlink(path);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&bytes, &ends] {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(ends[1], bytes.data() + at, bytes.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(ends[1]);
+    });
+    const std::string pipeName = "/proc/self/fd/" + std::to_string(ends[0]);
+    auto [fromPipe, pipeStatus] = checkCommand(pipeName);
+    writer.join();
+    ::close(ends[0]);
+    // The file's name stands at the start of every line.
+    for (std::size_t at; (at = fromPipe.find(pipeName)) != std::string::npos;) fromPipe.replace(at, pipeName.size(), path);
+    EXPECT_EQ(fromPipe, fromFile);
+    EXPECT_EQ(pipeStatus, fileStatus);
+    EXPECT_NE(fromFile.find("saved twice?"), std::string::npos);
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ struct FileWindow {
     };
     Again again[2];
     std::size_t older = 0;  // the slot to use next
+    // A pipe or the like, where no record can be read again from the
+    // file: all of it stays in the buffer.
+    bool keepAll = false;
 };
 
 [[nodiscard]] bool openWindow(const char* name, FileWindow& window)
@@ -49,6 +52,8 @@ struct FileWindow {
         return false;
     }
     window.cursor.final = false;
+    struct stat info {};
+    window.keepAll = ::fstat(window.fd, &info) != 0 || !S_ISREG(info.st_mode);
     return true;
 }
 
@@ -63,11 +68,13 @@ void closeWindow(FileWindow& window)
 [[nodiscard]] bool readMore(FileWindow& window)
 {
     ItemCursor& cursor = window.cursor;
-    const std::size_t kept = window.filled - cursor.at;
-    if (cursor.at > 0) std::memmove(window.buffer.data(), window.buffer.data() + cursor.at, kept);
-    cursor.base += cursor.at;
-    cursor.at = 0;
-    window.filled = kept;
+    if (!window.keepAll) {
+        const std::size_t kept = window.filled - cursor.at;
+        if (cursor.at > 0) std::memmove(window.buffer.data(), window.buffer.data() + cursor.at, kept);
+        cursor.base += cursor.at;
+        cursor.at = 0;
+        window.filled = kept;
+    }
     constexpr std::size_t firstSize = std::size_t{1} << 20;
     if (window.buffer.empty()) window.buffer.resize(firstSize);
     else if (window.filled == window.buffer.size()) window.buffer.resize(2 * window.buffer.size());
@@ -113,6 +120,11 @@ const FileRecord* readAgain(FileWindow& window, std::size_t begin, std::size_t e
     again.begin = static_cast<std::size_t>(-1);
     again.bytes.resize(end - begin);
     std::size_t got = 0;
+    if (window.keepAll) {
+        if (end > window.filled) return nullptr;
+        std::memcpy(again.bytes.data(), window.buffer.data() + begin, again.bytes.size());
+        got = again.bytes.size();
+    }
     while (got < again.bytes.size()) {
         const ssize_t n = ::pread(window.fd, again.bytes.data() + got, again.bytes.size() - got, static_cast<off_t>(begin + got));
         if (n < 0 && errno == EINTR) continue;
@@ -244,13 +256,8 @@ bool anyError(const std::vector<Finding>& findings, std::size_t record)
 // `onItem(nullptr, ...)` at the end with the last ones. False when the
 // file cannot be read, with the reason in `error`.
 template <typename OnItem>
-[[nodiscard]] bool walkFile(const char* name, std::string& error, OnItem onItem)
+[[nodiscard]] bool walkWindow(FileWindow& window, std::string& error, OnItem onItem)
 {
-    FileWindow window;
-    if (!openWindow(name, window)) {
-        error = window.error;
-        return false;
-    }
     FileCheck check = startCheck([&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); });
     std::vector<Finding> findings;
     FileItem item;
@@ -268,7 +275,19 @@ template <typename OnItem>
     return true;
 }
 
-// `tarvo check` of one file, in pieces on several threads.
+template <typename OnItem>
+[[nodiscard]] bool walkFile(const char* name, std::string& error, OnItem onItem)
+{
+    FileWindow window;
+    if (!openWindow(name, window)) {
+        error = window.error;
+        return false;
+    }
+    return walkWindow(window, error, onItem);
+}
+
+// `tarvo check` of one file, in pieces on several threads; a pipe or the
+// like item by item on this one.
 [[nodiscard]] bool checkFile(const char* name, std::string& error, FileSummary& summary,
                              const std::function<void(std::vector<Finding>&)>& onFindings)
 {
@@ -276,6 +295,13 @@ template <typename OnItem>
     if (!openWindow(name, window)) {
         error = window.error;
         return false;
+    }
+    if (window.keepAll) {
+        return walkWindow(window, error, [&](const FileItem* item, const FileRecord&, std::vector<Finding>& findings) {
+            if (item != nullptr && item->kind == ItemKind::record) ++summary.messages;
+            if (item != nullptr && item->kind == ItemKind::logOff) ++summary.logOffs;
+            onFindings(findings);
+        });
     }
     struct stat info {};
     const std::size_t size = ::fstat(window.fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;

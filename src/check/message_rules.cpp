@@ -593,15 +593,18 @@ void makeRoomForPrint(FileCheck& check)
 // The first earlier record with the same addressee and text as the record
 // at [begin, end), if any. `current` is that record, or null to read it
 // again after each earlier one (which may push it out of `earlier`'s room).
+// `unreadable` tells that a record could not be read again.
 const RecordPrint* earlierSame(const FileCheck& check, std::uint32_t print, const FileRecord* current, std::size_t begin,
-                               std::size_t end)
+                               std::size_t end, bool& unreadable)
 {
-    if (!check.earlier) return nullptr;
+    unreadable = !check.earlier;
+    if (unreadable) return nullptr;
     for (; print != noPrint; print = check.prints[print].sameHash - 1) {
         const RecordPrint& candidate = check.prints[print];
         const FileRecord* earlier = check.earlier(candidate.begin, candidate.end);
         const FileRecord* record = current != nullptr ? current : check.earlier(begin, end);
-        if (earlier != nullptr && record != nullptr && sameContent(*earlier, *record)) return &candidate;
+        if (earlier == nullptr || record == nullptr) unreadable = true;
+        else if (sameContent(*earlier, *record)) return &candidate;
         if (candidate.sameHash == 0) break;
     }
     return nullptr;
@@ -682,12 +685,16 @@ void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, 
 {
     const std::uint32_t first = findPrint(check, item.hash);
     if (first != noPrint) {
-        const RecordPrint* earlier = earlierSame(check, first, current, item.begin, item.end);
+        bool unreadable = false;
+        const RecordPrint* earlier = earlierSame(check, first, current, item.begin, item.end, unreadable);
         if (earlier != nullptr) {
             checker.warning(item.firstLine + lineBase, "same addressee and text as the message at line " +
                                                            std::to_string(earlier->firstLine) + ": saved twice? The addressee receives it twice");
             return;
         }
+        // A file cut short while it is read: the record is left out of
+        // the table rather than let the list of one hash grow with it.
+        if (unreadable) return;
     }
     if (check.prints.size() >= noPrint - 1) return;
     const auto print = static_cast<std::uint32_t>(check.prints.size());
