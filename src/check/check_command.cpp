@@ -1,6 +1,6 @@
-// `tarvo check` and `tarvo list`: read each file in pieces through a
-// buffer of fixed size, give each item to the rules as it is read, print
-// the findings or the overview. Memory stays small whatever the file's size.
+// `tarvo check` and `tarvo list`: read each file in pieces, give each item
+// to the rules as it is read, print the findings or the overview. Memory
+// stays small whatever the file's size.
 #include "check/check_command.h"
 
 #include <algorithm>
@@ -113,8 +113,11 @@ void closeWindow(FileWindow& window)
 // second call after this one.
 const FileRecord* readAgain(FileWindow& window, std::size_t begin, std::size_t end)
 {
-    for (FileWindow::Again& again : window.again)
-        if (again.begin == begin) return &again.record;
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        if (window.again[slot].begin != begin) continue;
+        window.older = 1 - slot;
+        return &window.again[slot].record;
+    }
     FileWindow::Again& again = window.again[window.older];
     window.older = 1 - window.older;
     again.begin = static_cast<std::size_t>(-1);

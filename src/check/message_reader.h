@@ -210,6 +210,11 @@ struct FileCheck {
 // `expectedRecords`: about how many records the file holds, so that the
 // table of their hashes does not have to grow.
 [[nodiscard]] FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords = 0);
+// Appends to `findings` what is certain after `item` (for a record, `record`
+// holds it).
+void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record, std::vector<Finding>& findings);
+// Appends the findings held back till the end of the file.
+void finishCheck(FileCheck& check, std::vector<Finding>& findings);
 
 // checkItem in two steps, so that the first can run for many items at once
 // (pieces of a file in parallel): what the rules find in the item on its
@@ -241,11 +246,6 @@ void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>
 // when needed.
 void settleItems(FileCheck& check, std::span<const ItemFindings> items, std::vector<Finding>& found, int lineBase,
                  std::vector<Finding>& findings);
-// Appends to `findings` what is certain after `item` (for a record, `record`
-// holds it).
-void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record, std::vector<Finding>& findings);
-// Appends the findings held back till the end of the file.
-void finishCheck(FileCheck& check, std::vector<Finding>& findings);
 
 // True when one of `findings` is an error in record `record`.
 [[nodiscard]] bool recordHasError(const std::vector<Finding>& findings, std::size_t record);
