@@ -615,13 +615,14 @@ bool hasContent(const FileRecord& record)
     return record.addressee.count > 0 || record.text.count > 0;
 }
 
-void checkOutsideLine(Checker& checker, const FileItem& item, bool recordFollows)
+// A log-off line's error comes first: it holds only if a record follows,
+// which settleItem finds out.
+void checkOutsideLine(Checker& checker, const FileItem& item)
 {
     switch (item.kind) {
     case ItemKind::logOff:
-        if (recordFollows)
-            checker.error(item.firstLine, "log-off line " + quoted(trimmed(item.text)) +
-                                              " before later messages: the board hangs up here and they are never sent");
+        checker.error(item.firstLine, "log-off line " + quoted(trimmed(item.text)) +
+                                      " before later messages: the board hangs up here and they are never sent");
         break;
     case ItemKind::command:
         checker.error(item.firstLine, "line outside a message: the board runs \"" + quoted(item.text) + "\" as a command");
@@ -727,7 +728,7 @@ ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, st
     ItemFindings found{item.kind, item.firstLine, item.begin, item.end, false, 0, findings.size(), 0, 0};
     Checker checker;
     if (item.kind != ItemKind::record) {
-        checkOutsideLine(checker, item, true);
+        checkOutsideLine(checker, item);
     } else {
         lineClasses.resize(record.lines.size());
         for (std::size_t i = 0; i < record.lines.size(); ++i) lineClasses[i] = classesOf(record.lines[i].text);
