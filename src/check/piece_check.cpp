@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -150,11 +151,16 @@ void* workerMain(void* argument)
     }
 }
 
-// One thread per processor, within reason.
+// One thread per processor this process may run on, within reason.
 std::size_t threadsWanted()
 {
-    constexpr unsigned most = 8;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, most);
+    constexpr int most = 8;
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    const int processors = sched_getaffinity(0, sizeof usable, &usable) == 0
+                               ? CPU_COUNT(&usable)
+                               : static_cast<int>(std::thread::hardware_concurrency());
+    return static_cast<std::size_t>(std::clamp(processors, 1, most));
 }
 
 void startThreads(Workers& workers)
