@@ -199,14 +199,17 @@ void stopLauncher(const Launcher& launcher)
 
 // The file read and checked item by item, as `tarvo check` does, but
 // from memory: the number of findings.
-std::size_t checkInPieces(std::string_view bytes)
+std::size_t checkItemByItem(std::string_view bytes)
 {
     ItemCursor cursor = cursorOver(bytes);
-    FileCheck check = startCheck([bytes](std::size_t begin, std::size_t end) -> const FileRecord* {
-        static FileRecord earlier;
-        ItemCursor again = cursorOver(bytes.substr(begin, end - begin), begin);
+    FileRecord again[2];
+    int next = 0;
+    FileCheck check = startCheck([bytes, &again, &next](std::size_t begin, std::size_t end) -> const FileRecord* {
+        FileRecord& earlier = again[next];
+        next = 1 - next;
+        ItemCursor at = cursorOver(bytes.substr(begin, end - begin), begin);
         FileItem item;
-        return readNextItem(again, item, earlier) == ItemRead::item ? &earlier : nullptr;
+        return readNextItem(at, item, earlier) == ItemRead::item ? &earlier : nullptr;
     });
     std::vector<Finding> findings;
     std::size_t count = 0;
@@ -283,7 +286,7 @@ int main(int argc, char** argv)
     std::size_t findings = 0;
     report("rules over the records", megabytes, medianOf(options.runs, [&] { findings = checkMessageFile(file).size(); }));
     std::size_t findingsInPieces = 0;
-    report("read and checked item by item", megabytes, medianOf(options.runs, [&] { findingsInPieces = checkInPieces(bytes); }));
+    report("read and checked item by item", megabytes, medianOf(options.runs, [&] { findingsInPieces = checkItemByItem(bytes); }));
     ProgramRun run;
     long peakKilobytes = 0;
     report("tarvo check FILE (whole program)", megabytes, medianOf(options.runs, [&] {
