@@ -774,7 +774,7 @@ void settleItems(FileCheck& check, std::span<const ItemFindings> items, std::vec
     // cache while these are settled.
     constexpr std::size_t ahead = 16;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + ahead < items.size() && items[i + ahead].hashed)
+        if (i + ahead < items.size() && items[i + ahead].hashed && !check.slots.empty())
             __builtin_prefetch(&check.slots[firstSlot(check.slots, items[i + ahead].hash)]);
         settleItem(check, items[i], found, lineBase, nullptr, findings);
     }
