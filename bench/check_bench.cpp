@@ -3,13 +3,17 @@
 // a fault in one record of fifty), then prints how fast it is read from
 // the page cache and from the disk itself, read into records, checked, and
 // checked by the built program (`tarvo check FILE`, its output thrown
-// away), each in MB/s, the best of a few runs.
+// away), each in MB/s, the median of a few runs, and the program's peak
+// resident memory.
 //
-//   check_bench [--megabytes N] [--runs N] [--program PATH]
+//   check_bench [--megabytes N] [--runs N] [--program PATH] [--keep yes]
+//
+// --keep yes leaves the message file in /tmp and names it, for a profiler.
 //
 // It reports and never judges: it exits 0 unless it cannot run at all.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,8 +36,9 @@ using Clock = std::chrono::steady_clock;
 
 struct Options {
     double megabytes = 100;
-    int runs = 3;
+    int runs = 5;
     std::string program = TARVO_BINARY;
+    bool keep = false;
 };
 
 const char* const names[] = {"MARY SAMPLE", "JOHN DOE", "ANN LEE", "BOB SMITH", "SUE JONES", "TOM BROWN"};
@@ -82,16 +87,17 @@ std::string messageFile(double megabytes)
     return bytes + "B\r\n";
 }
 
-// The best time of `runs` calls, in seconds.
-double bestOf(int runs, const std::function<void()>& work)
+// The median time of `runs` calls, in seconds.
+double medianOf(int runs, const std::function<void()>& work)
 {
-    double best = 1e30;
+    std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
         work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 bool readFile(const std::string& path, std::string& bytes)
@@ -124,7 +130,12 @@ bool readFileUncached(const std::string& path)
     return got == 0;
 }
 
-int runProgram(const std::string& program, const std::string& path)
+struct ProgramRun {
+    int status = -1;
+    long peakKilobytes = 0;  // the largest resident set of the run
+};
+
+ProgramRun runProgram(const std::string& program, const std::string& path)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -133,10 +144,84 @@ int runProgram(const std::string& program, const std::string& path)
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return -1;
+    if (failed != 0) return {};
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {}
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0) {}
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+}
+
+// A child's peak memory counts the memory of the process it was started
+// from, so the program is started by a small helper process forked before
+// the benchmark fills its own memory. It runs the program once for each
+// byte it reads and answers with a ProgramRun.
+struct Launcher {
+    int requests = -1;
+    int answers = -1;
+};
+
+Launcher startLauncher(const std::string& program, const std::string& path)
+{
+    int toLauncher[2];
+    int fromLauncher[2];
+    if (::pipe(toLauncher) != 0 || ::pipe(fromLauncher) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid < 0) return {};
+    if (pid == 0) {
+        ::close(toLauncher[1]);
+        ::close(fromLauncher[0]);
+        for (char request = 0; ::read(toLauncher[0], &request, 1) == 1;) {
+            const ProgramRun run = runProgram(program, path);
+            if (::write(fromLauncher[1], &run, sizeof run) != static_cast<ssize_t>(sizeof run)) break;
+        }
+        ::_exit(0);
+    }
+    ::close(toLauncher[0]);
+    ::close(fromLauncher[1]);
+    return {toLauncher[1], fromLauncher[0]};
+}
+
+ProgramRun launch(const Launcher& launcher)
+{
+    ProgramRun run;
+    const char request = 1;
+    if (::write(launcher.requests, &request, 1) != 1 || ::read(launcher.answers, &run, sizeof run) != static_cast<ssize_t>(sizeof run))
+        return {};
+    return run;
+}
+
+void stopLauncher(const Launcher& launcher)
+{
+    ::close(launcher.requests);
+    ::close(launcher.answers);
+    while (::wait(nullptr) > 0) {}
+}
+
+// The file read and checked item by item, as `tarvo check` does, but
+// from memory: the number of findings.
+std::size_t checkItemByItem(std::string_view bytes)
+{
+    ItemCursor cursor = cursorOver(bytes);
+    FileRecord again[2];
+    int next = 0;
+    FileCheck check = startCheck([bytes, &again, &next](std::size_t begin, std::size_t end) -> const FileRecord* {
+        FileRecord& earlier = again[next];
+        next = 1 - next;
+        ItemCursor at = cursorOver(bytes.substr(begin, end - begin), begin);
+        FileItem item;
+        return readNextItem(at, item, earlier) == ItemRead::item ? &earlier : nullptr;
+    });
+    std::vector<Finding> findings;
+    std::size_t count = 0;
+    FileItem item;
+    FileRecord record;
+    while (readNextItem(cursor, item, record) == ItemRead::item) {
+        checkItem(check, item, record, findings);
+        count += findings.size();
+        findings.clear();
+    }
+    finishCheck(check, findings);
+    return count + findings.size();
 }
 
 bool parseOptions(int argc, char** argv, Options& options)
@@ -146,6 +231,7 @@ bool parseOptions(int argc, char** argv, Options& options)
         if (flag == "--megabytes") options.megabytes = std::atof(argv[i + 1]);
         else if (flag == "--runs") options.runs = std::max(1, std::atoi(argv[i + 1]));
         else if (flag == "--program") options.program = argv[i + 1];
+        else if (flag == "--keep") options.keep = std::string(argv[i + 1]) == "yes";
         else return false;
     }
     return argc % 2 == 1 && options.megabytes > 0;
@@ -162,13 +248,19 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: check_bench [--megabytes N] [--runs N] [--program PATH]\n");
+        std::fprintf(stderr, "usage: check_bench [--megabytes N] [--runs N] [--program PATH] [--keep yes]\n");
         return 2;
     }
     char path[] = "/tmp/check_bench_XXXXXX";
     const int fd = ::mkstemp(path);
     if (fd < 0) {
         std::perror("check_bench: mkstemp");
+        return 1;
+    }
+    const Launcher launcher = startLauncher(options.program, path);
+    if (launcher.requests < 0) {
+        std::perror("check_bench: starting the launcher");
+        ::unlink(path);
         return 1;
     }
     const std::string bytes = messageFile(options.megabytes);
@@ -180,22 +272,32 @@ int main(int argc, char** argv)
         return 1;
     }
     const double megabytes = static_cast<double>(bytes.size()) / 1e6;
-    std::printf("message file: %.1f MB, best of %d runs\n", megabytes, options.runs);
+    std::printf("message file: %.1f MB, median of %d runs\n", megabytes, options.runs);
 
     std::string copy;
-    report("read from the page cache", megabytes, bestOf(options.runs, [&] { readFile(path, copy); }));
+    report("read from the page cache", megabytes, medianOf(options.runs, [&] { readFile(path, copy); }));
     bool uncached = true;
-    const double uncachedSeconds = bestOf(options.runs, [&] { uncached = readFileUncached(path); });
+    const double uncachedSeconds = medianOf(options.runs, [&] { uncached = readFileUncached(path); });
     if (uncached) report("read from the disk (O_DIRECT)", megabytes, uncachedSeconds);
     else std::printf("%-34s not possible on this file system\n", "read from the disk (O_DIRECT)");
     std::size_t records = 0;
-    report("read into records", megabytes, bestOf(options.runs, [&] { records = readMessageFile(bytes).records.size(); }));
+    report("read into records", megabytes, medianOf(options.runs, [&] { records = readMessageFile(bytes).records.size(); }));
     const MessageFileView file = readMessageFile(bytes);
     std::size_t findings = 0;
-    report("rules over the records", megabytes, bestOf(options.runs, [&] { findings = checkMessageFile(file).size(); }));
-    int status = 0;
-    report("tarvo check FILE (whole program)", megabytes, bestOf(options.runs, [&] { status = runProgram(options.program, path); }));
-    std::printf("records: %zu, findings: %zu, tarvo check exit status: %d\n", records, findings, status);
-    ::unlink(path);
+    report("rules over the records", megabytes, medianOf(options.runs, [&] { findings = checkMessageFile(file).size(); }));
+    std::size_t findingsInPieces = 0;
+    report("read and checked item by item", megabytes, medianOf(options.runs, [&] { findingsInPieces = checkItemByItem(bytes); }));
+    ProgramRun run;
+    long peakKilobytes = 0;
+    report("tarvo check FILE (whole program)", megabytes, medianOf(options.runs, [&] {
+               run = launch(launcher);
+               peakKilobytes = std::max(peakKilobytes, run.peakKilobytes);
+           }));
+    std::printf("%-34s %8.1f MB\n", "tarvo check FILE peak memory (RSS)", static_cast<double>(peakKilobytes) / 1024);
+    std::printf("records: %zu, findings: %zu (item by item: %zu), tarvo check exit status: %d\n", records, findings,
+                findingsInPieces, run.status);
+    stopLauncher(launcher);
+    if (options.keep) std::printf("message file kept: %s\n", path);
+    else ::unlink(path);
     return 0;
 }

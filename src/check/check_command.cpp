@@ -1,48 +1,145 @@
-// `tarvo check` and `tarvo list`: read each file whole, run the reader and
-// the rules over it, print the findings or the overview.
+// `tarvo check` and `tarvo list`: read each file in pieces, give each item
+// to the rules as it is read, print the findings or the overview. Memory
+// stays small whatever the file's size.
 #include "check/check_command.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
+#include <functional>
+#include <vector>
 #include <unistd.h>
 
 #include "check/message_reader.h"
+#include "check/piece_check.h"
 #include "check/text_rules.h"
 #include "model/radiogram.h"
 #include "model/usage_error.h"
 
 namespace {
 
-// The whole file in `bytes`, or false with the reason in `error`.
-[[nodiscard]] bool readWholeFile(const char* name, std::string& bytes, std::string& error)
+// Reads a file in pieces into a buffer that only grows for an item longer
+// than it. The cursor's window is the part of the buffer read so far.
+struct FileWindow {
+    int fd = -1;
+    std::string buffer;
+    std::size_t filled = 0;
+    ItemCursor cursor;
+    FileRecord record;    // the record last read, its room kept
+    std::string error;    // why a read failed
+    // The last two records read again, each with its bytes: a record and
+    // the earlier one it is compared with.
+    struct Again {
+        std::size_t begin = static_cast<std::size_t>(-1);
+        std::string bytes;
+        FileRecord record;
+    };
+    Again again[2];
+    std::size_t older = 0;  // the slot to use next
+    // A pipe or the like, where no record can be read again from the
+    // file: all of it stays in the buffer.
+    bool keepAll = false;
+};
+
+[[nodiscard]] bool openWindow(const char* name, FileWindow& window)
 {
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
+    window.fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (window.fd < 0) {
+        window.error = std::strerror(errno);
         return false;
     }
-    constexpr std::size_t chunk = 1 << 20;
-    std::size_t size = 0;
+    window.cursor.final = false;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size) + chunk);
+    window.keepAll = ::fstat(window.fd, &info) != 0 || !S_ISREG(info.st_mode);
+    return true;
+}
+
+void closeWindow(FileWindow& window)
+{
+    if (window.fd >= 0) ::close(window.fd);
+    window.fd = -1;
+}
+
+// Moves what is not read yet to the front of the buffer and reads more
+// after it; at the end of the file the window becomes final.
+[[nodiscard]] bool readMore(FileWindow& window)
+{
+    ItemCursor& cursor = window.cursor;
+    if (!window.keepAll) {
+        const std::size_t kept = window.filled - cursor.at;
+        if (cursor.at > 0) std::memmove(window.buffer.data(), window.buffer.data() + cursor.at, kept);
+        cursor.base += cursor.at;
+        cursor.at = 0;
+        window.filled = kept;
+    }
+    constexpr std::size_t firstSize = std::size_t{1} << 20;
+    if (window.buffer.empty()) window.buffer.resize(firstSize);
+    else if (window.filled == window.buffer.size()) window.buffer.resize(2 * window.buffer.size());
     for (;;) {
-        if (bytes.size() < size + chunk) bytes.resize(size + chunk);
-        const ssize_t got = ::read(fd, bytes.data() + size, chunk);
+        const ssize_t got = ::read(window.fd, window.buffer.data() + window.filled, window.buffer.size() - window.filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            error = std::strerror(errno);
-            ::close(fd);
+            window.error = std::strerror(errno);
             return false;
         }
-        if (got == 0) break;
-        size += static_cast<std::size_t>(got);
+        if (got == 0) cursor.final = true;
+        window.filled += static_cast<std::size_t>(got);
+        break;
     }
-    ::close(fd);
-    bytes.resize(size);
+    cursor.bytes = std::string_view(window.buffer.data(), window.filled);
     return true;
+}
+
+// The next item of the file, reading more of it as needed. False at the
+// end of the file or when a read fails (then with `error` set).
+[[nodiscard]] bool nextItem(FileWindow& window, FileItem& item)
+{
+    for (;;) {
+        switch (readNextItem(window.cursor, item, window.record)) {
+        case ItemRead::item: return true;
+        case ItemRead::end: return false;
+        case ItemRead::needMore:
+            if (!readMore(window)) return false;
+            break;
+        }
+    }
+}
+
+// A record of the file read again from the file itself, for the rare
+// comparison of two records whose hashes agree. It stays good until the
+// second call after this one.
+const FileRecord* readAgain(FileWindow& window, std::size_t begin, std::size_t end)
+{
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        if (window.again[slot].begin != begin) continue;
+        window.older = 1 - slot;
+        return &window.again[slot].record;
+    }
+    FileWindow::Again& again = window.again[window.older];
+    window.older = 1 - window.older;
+    again.begin = static_cast<std::size_t>(-1);
+    again.bytes.resize(end - begin);
+    std::size_t got = 0;
+    if (window.keepAll) {
+        if (end > window.filled) return nullptr;
+        std::memcpy(again.bytes.data(), window.buffer.data() + begin, again.bytes.size());
+        got = again.bytes.size();
+    }
+    while (got < again.bytes.size()) {
+        const ssize_t n = ::pread(window.fd, again.bytes.data() + got, again.bytes.size() - got, static_cast<off_t>(begin + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return nullptr;
+        got += static_cast<std::size_t>(n);
+    }
+    ItemCursor cursor = cursorOver(again.bytes, begin);
+    FileItem item;
+    if (readNextItem(cursor, item, again.record) != ItemRead::item || item.kind != ItemKind::record) return nullptr;
+    again.begin = begin;
+    return &again.record;
 }
 
 std::string counted(std::size_t n, const char* one, const char* many)
@@ -66,26 +163,41 @@ struct FileSummary {
     std::size_t warnings = 0;
 };
 
-FileSummary summarize(const MessageFileView& file, const std::vector<Finding>& findings)
+// The output of one file, held until the file is read to its end so that a
+// file that cannot be read leaves nothing half printed; a long output goes
+// out in pieces.
+struct Output {
+    std::FILE* out = nullptr;
+    std::string pending;
+
+    void add(std::string_view text)
+    {
+        constexpr std::size_t piece = std::size_t{1} << 20;
+        pending += text;
+        if (pending.size() >= piece) flush();
+    }
+    void flush()
+    {
+        std::fwrite(pending.data(), 1, pending.size(), out);
+        pending.clear();
+    }
+};
+
+void addFindings(Output& output, const std::string& name, std::vector<Finding>& findings, FileSummary& summary)
 {
-    FileSummary summary;
-    summary.messages = file.records.size();
-    for (const FileItem& item : file.items)
-        if (item.kind == ItemKind::logOff) ++summary.logOffs;
-    for (const Finding& finding : findings)
-        ++(finding.severity == Severity::error ? summary.errors : summary.warnings);
-    return summary;
+    for (const Finding& finding : findings) {
+        const bool error = finding.severity == Severity::error;
+        ++(error ? summary.errors : summary.warnings);
+        output.add(name + ":" + std::to_string(finding.line) + (error ? ": error: " : ": warning: ") + finding.text + "\n");
+    }
+    findings.clear();
 }
 
-void printFindings(std::FILE* out, const std::string& name, const MessageFileView& file, const std::vector<Finding>& findings)
+void addSummary(Output& output, const std::string& name, const FileSummary& s)
 {
-    for (const Finding& finding : findings)
-        std::fprintf(out, "%s:%d: %s: %s\n", name.c_str(), finding.line,
-                     finding.severity == Severity::error ? "error" : "warning", finding.text.c_str());
-    const FileSummary s = summarize(file, findings);
-    std::fprintf(out, "%s: %s, %s, %s, %s\n", name.c_str(), counted(s.messages, "message", "messages").c_str(),
-                 counted(s.logOffs, "log-off line", "log-off lines").c_str(), counted(s.errors, "error", "errors").c_str(),
-                 counted(s.warnings, "warning", "warnings").c_str());
+    output.add(name + ": " + counted(s.messages, "message", "messages") + ", " +
+               counted(s.logOffs, "log-off line", "log-off lines") + ", " + counted(s.errors, "error", "errors") + ", " +
+               counted(s.warnings, "warning", "warnings") + "\n");
 }
 
 // The addressee's town without the state and zip the program puts after it.
@@ -109,26 +221,102 @@ std::string column(std::string_view text, std::size_t width)
     return shown;
 }
 
-void printListLine(std::FILE* out, std::size_t position, const FileRecord& record, bool hasError)
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string formatted(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+std::string listLine(std::size_t position, const FileRecord& record, bool hasError)
 {
     const Preamble& p = record.preamble;
     int groups = 0;
     for (const FileLine& line : linesOf(record, record.text)) groups += countGroups(line.text);
     const std::string check = std::string(p.arl ? "ARL " : "") + std::string(p.checkText);
-    std::fprintf(out, "%5zu %-7s%-10s%-9s%-11s%-3s%-21s%-8s%6d  %s\n", position, column(p.number, 6).c_str(),
-                 column(p.precedence, 9).c_str(), column(p.handling, 8).c_str(), column(record.send.to, 10).c_str(),
-                 column(record.send.state, 2).c_str(), column(cityOf(record), 20).c_str(), column(check, 7).c_str(),
-                 groups, hasError ? "yes" : "no");
+    return formatted("%5zu %-7s%-10s%-9s%-11s%-3s%-21s%-8s%6d  %s\n", position, column(p.number, 6).c_str(),
+                     column(p.precedence, 9).c_str(), column(p.handling, 8).c_str(), column(record.send.to, 10).c_str(),
+                     column(record.send.state, 2).c_str(), column(cityOf(record), 20).c_str(), column(check, 7).c_str(),
+                     groups, hasError ? "yes" : "no");
 }
 
-void printList(std::FILE* out, const MessageFileView& file, const std::vector<Finding>& findings)
+bool anyError(const std::vector<Finding>& findings, std::size_t record)
 {
-    std::fprintf(out, "  POS NUMBER PREC      HANDLING ZIP        ST CITY                 CHECK   GROUPS  ERROR\n");
-    for (std::size_t r = 0; r < file.records.size(); ++r)
-        printListLine(out, r + 1, file.records[r], recordHasError(findings, r));
-    for (const FileItem& item : file.items)
-        if (item.kind == ItemKind::logOff)
-            std::fprintf(out, "log-off line %d: %s\n", item.firstLine, printable(trimmed(item.text)).c_str());
+    return std::any_of(findings.begin(), findings.end(),
+                       [record](const Finding& f) { return f.record == record && f.severity == Severity::error; });
+}
+
+// Reads the file item by item through the rules: `onItem(&item, record,
+// findings)` for each, with the findings that became certain then, and
+// `onItem(nullptr, ...)` at the end with the last ones. False when the
+// file cannot be read, with the reason in `error`.
+template <typename OnItem>
+[[nodiscard]] bool walkWindow(FileWindow& window, std::string& error, OnItem onItem)
+{
+    FileCheck check = startCheck([&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); });
+    std::vector<Finding> findings;
+    FileItem item;
+    while (nextItem(window, item)) {
+        checkItem(check, item, window.record, findings);
+        onItem(&item, window.record, findings);
+    }
+    closeWindow(window);
+    if (!window.error.empty()) {
+        error = window.error;
+        return false;
+    }
+    finishCheck(check, findings);
+    onItem(nullptr, window.record, findings);
+    return true;
+}
+
+template <typename OnItem>
+[[nodiscard]] bool walkFile(const char* name, std::string& error, OnItem onItem)
+{
+    FileWindow window;
+    if (!openWindow(name, window)) {
+        error = window.error;
+        return false;
+    }
+    return walkWindow(window, error, onItem);
+}
+
+// `tarvo check` of one file, in pieces on several threads; a pipe or the
+// like item by item on this one.
+[[nodiscard]] bool checkFile(const char* name, std::string& error, FileSummary& summary,
+                             const std::function<void(std::vector<Finding>&)>& onFindings)
+{
+    FileWindow window;  // for the rare records read again
+    if (!openWindow(name, window)) {
+        error = window.error;
+        return false;
+    }
+    if (window.keepAll) {
+        return walkWindow(window, error, [&](const FileItem* item, const FileRecord&, std::vector<Finding>& findings) {
+            if (item != nullptr && item->kind == ItemKind::record) ++summary.messages;
+            if (item != nullptr && item->kind == ItemKind::logOff) ++summary.logOffs;
+            onFindings(findings);
+        });
+    }
+    struct stat info {};
+    const std::size_t size = ::fstat(window.fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    PieceCheckCounts counts;
+    const bool read = checkInPieces(
+        window.fd, size, [&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); }, counts,
+        onFindings, error);
+    closeWindow(window);
+    summary.messages = counts.messages;
+    summary.logOffs = counts.logOffs;
+    return read;
 }
 
 }  // namespace
@@ -142,17 +330,20 @@ int runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FIL
     int status = checkClean;
     for (const char* name : files) {
         const std::string shownName = printable(name);
-        std::string bytes;
+        Output output{out, {}};
+        FileSummary summary;
         std::string error;
-        if (!readWholeFile(name, bytes, error)) {
+        const bool read = checkFile(name, error, summary, [&](std::vector<Finding>& findings) {
+            addFindings(output, shownName, findings, summary);
+        });
+        if (!read) {
             std::fprintf(err, "tarvo: cannot read %s: %s\n", shownName.c_str(), error.c_str());
             status = checkUsageOrRead;
             continue;
         }
-        const MessageFileView file = readMessageFile(bytes);
-        const std::vector<Finding> findings = checkMessageFile(file);
-        printFindings(out, shownName, file, findings);
-        if (status == checkClean && summarize(file, findings).errors > 0) status = checkFoundErrors;
+        addSummary(output, shownName, summary);
+        output.flush();
+        if (status == checkClean && summary.errors > 0) status = checkFoundErrors;
     }
     return finishOutput(out, err, status);
 }
@@ -165,13 +356,25 @@ int runListCommand(std::span<const char* const> files, std::FILE* out, std::FILE
         std::fputs(usageErrorText(problem).c_str(), err);
         return checkUsageOrRead;
     }
-    std::string bytes;
+    Output output{out, {}};
+    output.add("  POS NUMBER PREC      HANDLING ZIP        ST CITY                 CHECK   GROUPS  ERROR\n");
+    std::string logOffs;
+    std::size_t records = 0;
     std::string error;
-    if (!readWholeFile(files[0], bytes, error)) {
+    const bool read = walkFile(files[0], error, [&](const FileItem* item, const FileRecord& record, std::vector<Finding>& findings) {
+        if (item != nullptr && item->kind == ItemKind::record) {
+            output.add(listLine(records + 1, record, anyError(findings, records)));
+            ++records;
+        }
+        if (item != nullptr && item->kind == ItemKind::logOff)
+            logOffs += "log-off line " + std::to_string(item->firstLine) + ": " + printable(trimmed(item->text)) + "\n";
+        findings.clear();
+    });
+    if (!read) {
         std::fprintf(err, "tarvo: cannot read %s: %s\n", printable(files[0]).c_str(), error.c_str());
         return checkUsageOrRead;
     }
-    const MessageFileView file = readMessageFile(bytes);
-    printList(out, file, checkMessageFile(file));
+    output.add(logOffs);
+    output.flush();
     return finishOutput(out, err, checkClean);
 }

@@ -9,34 +9,44 @@
 #include <cstring>
 #include <utility>
 
-#include "check/text_rules.h"
-
 namespace {
 
-// Hands out the lines of the file one after the other.
+// Hands out the lines of a window of the file one after the other. A line
+// that does not end inside a window that is not the last is not handed out.
 struct LineCursor {
     std::string_view bytes;
+    std::size_t base = 0;
+    bool final = true;
     std::size_t at = 0;
     int number = 0;
+    bool incomplete = false;  // the last call stopped at a line the window cuts
 
     [[nodiscard]] bool next(FileLine& line)
     {
-        if (at >= bytes.size()) return false;
+        if (at >= bytes.size()) {
+            incomplete = !final;
+            return false;
+        }
         const void* found = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+        if (found == nullptr && !final) {
+            incomplete = true;
+            return false;
+        }
         line.number = ++number;
-        line.begin = at;
+        line.begin = base + at;
+        std::size_t end = bytes.size();
         if (found == nullptr) {
-            line.end = bytes.size();
             line.text = bytes.substr(at);
             line.ending = LineEnd::none;
         } else {
             const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
             const bool cr = lf > at && bytes[lf - 1] == '\r';
-            line.end = lf + 1;
+            end = lf + 1;
             line.text = bytes.substr(at, lf - at - (cr ? 1 : 0));
             line.ending = cr ? LineEnd::crlf : LineEnd::lf;
         }
-        at = line.end;
+        line.end = base + end;
+        at = end;
         return true;
     }
 };
@@ -70,25 +80,24 @@ bool isLogOffLine(std::string_view text)
 SendLine parseSendLine(std::string_view text)
 {
     SendLine send;
-    const std::vector<Word> words = wordsOf(text);
-    if (words.empty()) return send;
-    send.command = words[0].text;
-    const std::size_t afterCommand = words[0].at + words[0].text.size();
-    std::string_view rest = text.substr(afterCommand);
+    const Word first = nextWord(text);
+    if (first.text.empty()) return send;
+    send.command = first.text;
+    std::string_view rest = text.substr(first.at + first.text.size());
     const std::size_t dollar = rest.find('$');
     if (dollar != std::string_view::npos) {
         send.hasBulletinId = true;
-        const std::vector<Word> idWords = wordsOf(rest.substr(dollar + 1));
-        if (!idWords.empty() && idWords[0].at == 0) send.bulletinId = idWords[0].text;
+        const Word id = nextWord(rest.substr(dollar + 1));
+        if (id.at == 0) send.bulletinId = id.text;
         rest = rest.substr(0, dollar);
     }
     const std::size_t at = rest.find('@');
     send.to = trimmed(rest.substr(0, at));
     if (at == std::string_view::npos) return send;
     send.hasRoute = true;
-    const std::vector<Word> routeWords = wordsOf(rest.substr(at + 1));
-    if (routeWords.empty()) return send;
-    send.route = routeWords[0].text;
+    const Word route = nextWord(rest.substr(at + 1));
+    if (route.text.empty()) return send;
+    send.route = route.text;
     if (startsWithIgnoringCase(send.route, "NTS")) {
         const std::string_view state = send.route.substr(3);
         send.state = state.substr(0, state.find('.'));
@@ -173,10 +182,10 @@ void parseWithoutCheck(std::string_view line, const std::vector<Word>& words, Pr
 // Number, then precedence and handling, station of origin, optional ARL,
 // check, place of origin, time and date. The check is the anchor: what
 // stands between the number and the station is precedence and handling.
-Preamble parsePreamble(std::string_view line)
+Preamble parsePreamble(std::string_view line, std::vector<Word>& words)
 {
     Preamble preamble;
-    const std::vector<Word> words = wordsOf(line);
+    wordsInto(line, words);
     if (words.empty()) return preamble;
     preamble.number = words[0].text;
     const std::size_t check = findCheckWord(words);
@@ -204,7 +213,15 @@ Preamble parsePreamble(std::string_view line)
 
 bool isBlankLine(const FileLine& line)
 {
-    return trimmed(line.text).empty();
+    return isBlank(line.text);
+}
+
+// "BT" with blanks around it, if any.
+bool isBreakLine(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ') ++at;
+    return at + 2 <= text.size() && upper(text[at]) == 'B' && upper(text[at + 1]) == 'T' && isBlank(text.substr(at + 2));
 }
 
 // `range` without the blank lines at its two ends.
@@ -241,12 +258,13 @@ void splitSignatureAndReturn(FileRecord& record, std::size_t from, std::size_t b
 // "BT" lines separate addressee, text and signature, as on a radiogram form.
 bool splitAtBreaks(FileRecord& record, std::size_t from, std::size_t bodyEnd)
 {
-    std::vector<std::size_t> breaks;
-    for (std::size_t i = from; i < bodyEnd && breaks.size() < 2; ++i)
-        if (equalsIgnoringCase(trimmed(record.lines[i].text), "BT")) breaks.push_back(i);
-    if (breaks.empty()) return false;
+    std::size_t breaks[2] = {};
+    std::size_t found = 0;
+    for (std::size_t i = from; i < bodyEnd && found < 2; ++i)
+        if (isBreakLine(record.lines[i].text)) breaks[found++] = i;
+    if (found == 0) return false;
     record.addressee = withoutBlankEdges(record.lines, between(from, breaks[0]));
-    if (breaks.size() == 1) {
+    if (found == 1) {
         splitTextAndSignature(record, breaks[0] + 1, bodyEnd);
         return true;
     }
@@ -307,7 +325,7 @@ void splitBody(FileRecord& record, std::size_t bodyEnd)
     splitTextAndSignature(record, addresseeEnd, bodyEnd);
 }
 
-void parseRecord(FileRecord& record)
+void parseRecord(FileRecord& record, std::vector<Word>& words)
 {
     const auto& lines = record.lines;
     record.send = parseSendLine(lines[0].text);
@@ -318,35 +336,47 @@ void parseRecord(FileRecord& record)
     }
     if (bodyEnd > 2) {
         record.hasPreamble = true;
-        record.preamble = parsePreamble(lines[2].text);
+        record.preamble = parsePreamble(lines[2].text, words);
     }
     splitBody(record, bodyEnd);
 }
 
-// Takes the lines of the record that starts with `line`, up to its "/EX"
-// line, the next send line or the end of the file. Leaves in `line` the
-// line after the record and returns whether there is one. The lines are
-// gathered in `scratch` first, so that the record holds no spare room.
-bool readRecord(LineCursor& cursor, FileLine& line, std::vector<FileLine>& scratch, FileRecord& record)
+// The record that starts with `first`: its lines up to its "/EX" line, the
+// next send line or the end of the file. The cursor is left at the line
+// after it. False when the window ends before the record is known to end.
+bool readRecord(LineCursor& cursor, const FileLine& first, bool sendLineFollows, std::vector<Word>& words, FileRecord& record)
 {
-    scratch.assign(1, line);
-    bool more = cursor.next(line);
-    while (more && !isSendLine(line.text, true)) {
-        scratch.push_back(line);
-        if (isEndLine(line.text)) {
-            record.hasEnd = true;
-            more = cursor.next(line);
+    std::vector<FileLine> lines = std::move(record.lines);
+    lines.assign(1, first);
+    record = FileRecord{};
+    FileLine line;
+    for (;;) {
+        const std::size_t lineAt = cursor.at;
+        if (!cursor.next(line)) {
+            record.lines = std::move(lines);
+            if (cursor.incomplete) return false;
+            record.endsFile = !sendLineFollows;
             break;
         }
-        more = cursor.next(line);
+        if (isSendLine(line.text, true)) {
+            cursor.at = lineAt;
+            --cursor.number;
+            record.lines = std::move(lines);
+            break;
+        }
+        lines.push_back(line);
+        if (isEndLine(line.text)) {
+            record.hasEnd = true;
+            record.lines = std::move(lines);
+            break;
+        }
     }
-    record.lines.assign(scratch.begin(), scratch.end());
     record.firstLine = record.lines.front().number;
     record.lastLine = record.lines.back().number;
     record.begin = record.lines.front().begin;
     record.end = record.lines.back().end;
-    parseRecord(record);
-    return more;
+    parseRecord(record, words);
+    return true;
 }
 
 ItemKind kindOfOutsideLine(const FileLine& line)
@@ -360,6 +390,22 @@ ItemKind kindOfOutsideLine(const FileLine& line)
 
 }  // namespace
 
+ItemRead readNextItem(ItemCursor& cursor, FileItem& item, FileRecord& record)
+{
+    LineCursor lines{cursor.bytes, cursor.base, cursor.final, cursor.at, cursor.lineNumber};
+    FileLine line;
+    if (!lines.next(line)) return lines.incomplete ? ItemRead::needMore : ItemRead::end;
+    if (isSendLine(line.text, false)) {
+        if (!readRecord(lines, line, cursor.sendLineFollows, cursor.words, record)) return ItemRead::needMore;
+        item = {ItemKind::record, 0, record.firstLine, record.lastLine, record.begin, record.end, {}};
+    } else {
+        item = {kindOfOutsideLine(line), 0, line.number, line.number, line.begin, line.end, line.text};
+    }
+    cursor.at = lines.at;
+    cursor.lineNumber = lines.number;
+    return ItemRead::item;
+}
+
 MessageFileView readMessageFile(std::string_view bytes)
 {
     // About the size of a saved record, so that the vectors seldom move.
@@ -367,24 +413,34 @@ MessageFileView readMessageFile(std::string_view bytes)
     MessageFileView file;
     file.records.reserve(bytes.size() / bytesPerRecord + 1);
     file.items.reserve(bytes.size() / bytesPerRecord + 1);
-    LineCursor cursor{bytes};
-    FileLine line;
-    std::vector<FileLine> scratch;
-    bool more = cursor.next(line);
-    while (more) {
-        if (isSendLine(line.text, false)) {
-            FileRecord record;
-            more = readRecord(cursor, line, scratch, record);
-            file.items.push_back({ItemKind::record, file.records.size(), record.firstLine, record.lastLine,
-                                  record.begin, record.end, {}});
-            file.records.push_back(std::move(record));
-            continue;
+    ItemCursor cursor = cursorOver(bytes);
+    FileItem item;
+    FileRecord record;
+    while (readNextItem(cursor, item, record) == ItemRead::item) {
+        if (item.kind == ItemKind::record) {
+            item.record = file.records.size();
+            file.records.push_back(record);
         }
-        file.items.push_back({kindOfOutsideLine(line), 0, line.number, line.number, line.begin, line.end, line.text});
-        more = cursor.next(line);
+        file.items.push_back(item);
     }
-    file.lineCount = cursor.number;
+    file.lineCount = cursor.lineNumber;
     return file;
+}
+
+std::size_t lastRecordStart(std::string_view bytes)
+{
+    std::size_t end = bytes.rfind('\n');
+    while (end != std::string_view::npos && end > 0) {
+        const std::size_t lineEnd = end;
+        const std::size_t before = bytes.rfind('\n', lineEnd - 1);
+        if (before == std::string_view::npos) return 0;
+        const std::size_t start = before + 1;
+        std::string_view text = bytes.substr(start, lineEnd - start);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        if (isSendLine(text, true)) return start;
+        end = before;
+    }
+    return 0;
 }
 
 std::span<const FileLine> linesOf(const FileRecord& record, LineRange range)

@@ -10,11 +10,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "check/text_rules.h"
 
 // How a line of the file ends.
 enum class LineEnd { crlf, lf, none };
@@ -76,6 +80,7 @@ struct FileRecord {
     LineRange signature;          // none or one line
     LineRange returnLines;        // the optional return address lines
     bool hasEnd = false;          // it ends with its "/EX" line
+    bool endsFile = false;        // it has no "/EX" and the end of the file ends it
 };
 
 enum class ItemKind {
@@ -113,6 +118,48 @@ MessageFileView readMessageFile(std::string&& bytes) = delete;
     return readMessageFile(std::string_view(bytes));
 }
 
+// Reads a file item by item from a window of its bytes, so that a file of
+// any size can be read in pieces with little memory. bytes[0] is the byte
+// at `base` in the file; `final` says that the window reaches the end of
+// the file. Positions in the items are positions in the file; texts are
+// views into the window.
+struct ItemCursor {
+    std::string_view bytes;
+    std::size_t base = 0;
+    bool final = true;
+    bool sendLineFollows = false;  // the window ends where a send line starts (a piece cut there)
+    std::size_t at = 0;        // the next item starts here in `bytes`
+    int lineNumber = 0;        // the lines of the file before it
+    std::vector<Word> words;   // room for the words of a line, kept from one record to the next
+};
+
+enum class ItemRead {
+    item,      // the next item is in `item` (a record also in `record`)
+    needMore,  // the next item does not end inside the window: the cursor stays put
+    end,       // the window is final and read to its end
+};
+
+// A cursor at the start of `bytes`, the whole file or the part of it from
+// `base` to its end.
+[[nodiscard]] inline ItemCursor cursorOver(std::string_view bytes, std::size_t base = 0)
+{
+    ItemCursor cursor;
+    cursor.bytes = bytes;
+    cursor.base = base;
+    return cursor;
+}
+
+// Where the last line of `bytes` that opens a record whatever stands
+// before it (a full send line "ST zip @ route") begins, when it ends inside
+// `bytes`; 0 when there is none after the first line. A file cut there can
+// be read in two pieces with the same items.
+[[nodiscard]] std::size_t lastRecordStart(std::string_view bytes);
+
+// Reads the item at the cursor and moves past it. `record` is filled in for
+// a record and keeps the room of its vectors from one call to the next.
+// readMessageFile is this in a loop over the whole file.
+[[nodiscard]] ItemRead readNextItem(ItemCursor& cursor, FileItem& item, FileRecord& record);
+
 // The lines of a record in `range`.
 [[nodiscard]] std::span<const FileLine> linesOf(const FileRecord& record, LineRange range);
 
@@ -129,6 +176,76 @@ struct Finding {
 
 // Every finding in the file, in line order. Texts hold printable ASCII only.
 [[nodiscard]] std::vector<Finding> checkMessageFile(const MessageFileView& file);
+
+// What the rules keep of a record for the double-save warning: a hash of
+// its addressee and text, and where to read it again to compare.
+struct RecordPrint {
+    std::uint64_t hash = 0;
+    std::size_t begin = 0;       // [begin, end): the record's bytes in the file
+    std::size_t end = 0;
+    int firstLine = 0;
+    std::uint32_t sameHash = 0;  // the next print with this hash, plus one; 0: none
+};
+
+// The record of the file at [begin, end), read again: for the comparison of
+// two records whose hashes agree. Null when it cannot be read. It must stay
+// good until the second call after.
+using EarlierRecord = std::function<const FileRecord*(std::size_t begin, std::size_t end)>;
+
+// The rules over a file read item by item (readNextItem). Give every item
+// to checkItem in order, then call finishCheck. Findings come out in line
+// order as soon as they are certain; what depends on later lines (a log-off
+// line before a later record) is held back until it is known.
+struct FileCheck {
+    EarlierRecord earlier;
+    std::size_t records = 0;               // records seen so far
+    std::vector<RecordPrint> prints;       // one per record unlike every earlier one
+    std::vector<std::uint64_t> slots;      // hash table over prints: (print + 1) << 32 | hash bits
+    std::vector<Finding> held;             // findings since a log-off line no record has followed yet
+    std::vector<std::size_t> heldLogOffs;  // positions in `held` of those log-off lines' errors
+    std::vector<std::uint8_t> lineClasses; // room for what kinds of bytes each line of a record holds
+    std::vector<Finding> found;            // room for the findings of one item
+};
+
+// `expectedRecords`: about how many records the file holds, so that the
+// table of their hashes does not have to grow.
+[[nodiscard]] FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords = 0);
+// Appends to `findings` what is certain after `item` (for a record, `record`
+// holds it).
+void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record, std::vector<Finding>& findings);
+// Appends the findings held back till the end of the file.
+void finishCheck(FileCheck& check, std::vector<Finding>& findings);
+
+// checkItem in two steps, so that the first can run for many items at once
+// (pieces of a file in parallel): what the rules find in the item on its
+// own, then, in file order, what depends on the items before and after it
+// (the double-save warning, a log-off line's error, the record's position).
+struct ItemFindings {
+    ItemKind kind = ItemKind::command;
+    int firstLine = 0;
+    std::size_t begin = 0;        // [begin, end): the item's bytes in the file
+    std::size_t end = 0;
+    bool hashed = false;          // a record with an addressee or a text: `hash` is theirs
+    std::uint64_t hash = 0;
+    std::size_t first = 0;        // [first, last): its findings, sorted by line
+    std::size_t atFirstLine = 0;  // those before this one are on firstLine
+    std::size_t last = 0;
+};
+
+// Appends the item's own findings to `findings`. `lineClasses` is room kept
+// from one call to the next.
+[[nodiscard]] ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, std::vector<Finding>& findings,
+                                            std::vector<std::uint8_t>& lineClasses);
+// Moves the item's findings out of `found` to `findings`, their lines
+// moved on by `lineBase` (the lines of the file before the piece that was
+// read), with what the earlier items tell. `record` is the record of the
+// item or null: then it is read again through `earlier` when needed.
+void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>& found, int lineBase,
+                const FileRecord* record, std::vector<Finding>& findings);
+// settleItem for the items of a piece, in order, their records read again
+// when needed.
+void settleItems(FileCheck& check, std::span<const ItemFindings> items, std::vector<Finding>& found, int lineBase,
+                 std::vector<Finding>& findings);
 
 // True when one of `findings` is an error in record `record`.
 [[nodiscard]] bool recordHasError(const std::vector<Finding>& findings, std::size_t record);

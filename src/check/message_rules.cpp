@@ -4,8 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "check/message_reader.h"
 #include "check/text_rules.h"
@@ -34,6 +39,19 @@ constexpr std::array<std::string_view, 19> unitWords = {
 constexpr std::array<std::string_view, 8> tensWords = {
     "TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY",
 };
+
+// The state codes as a table of two capitals: 'A'..'Z' twice.
+constexpr std::array<bool, 26 * 26> stateTable = [] {
+    std::array<bool, 26 * 26> table{};
+    for (std::string_view code : stateCodes) table[static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'))] = true;
+    return table;
+}();
+
+bool isStateCode(std::string_view code)
+{
+    if (code.size() != 2 || !isLetter(code[0]) || !isLetter(code[1])) return false;
+    return stateTable[static_cast<std::size_t>((upper(code[0]) - 'A') * 26 + (upper(code[1]) - 'A'))];
+}
 
 template <std::size_t N>
 bool isOneOf(std::string_view word, const std::array<std::string_view, N>& table)
@@ -77,15 +95,82 @@ struct TextGroup {
 struct Checker {
     std::vector<Finding> findings;
     std::size_t record = noRecord;
+    std::span<const std::uint8_t> classes;  // per line of the record: what kinds of bytes it holds
 
     void error(int line, std::string text) { findings.push_back({line, Severity::error, std::move(text), record}); }
     void warning(int line, std::string text) { findings.push_back({line, Severity::warning, std::move(text), record}); }
 };
 
-bool isControlByte(unsigned char byte)
+constexpr bool isControlByte(unsigned char byte)
 {
     return byte < 0x20 || byte == 0x7f;
 }
+
+// What kinds of bytes a line holds, found in one quick pass, so that the
+// rules that look for rare bytes only read the lines that have them.
+enum ByteClass : std::uint8_t {
+    controlBytes = 1,  // below 0x20 or 0x7F
+    lowerCase = 2,     // a to z
+    notTextBytes = 4,  // other than blank, letters, figures, / and control bytes
+};
+
+constexpr std::array<std::uint8_t, 256> byteClasses = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const auto ch = static_cast<char>(b);
+        const auto byte = static_cast<unsigned char>(b);
+        if (isControlByte(byte)) table[byte] = controlBytes;
+        else if (isLower(ch)) table[byte] = lowerCase;
+        else if (ch != ' ' && !isUpper(ch) && !isDigit(ch) && ch != '/') table[byte] = notTextBytes;
+    }
+    return table;
+}();
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time, the rest by the table.
+std::uint8_t classesOf(std::string_view text)
+{
+    const __m128i controlEnd = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7f);
+    const __m128i minusOne = _mm_set1_epi8(-1);
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i slash = _mm_set1_epi8('/');
+    const auto inRange = [](__m128i x, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    __m128i control = _mm_setzero_si128();
+    __m128i lower = _mm_setzero_si128();
+    __m128i other = _mm_setzero_si128();
+    const auto add = [&](__m128i x) {
+        // Signed compares: bytes from 0x80 on are negative, so neither
+        // control bytes nor letters.
+        const __m128i isControl =
+            _mm_or_si128(_mm_and_si128(_mm_cmplt_epi8(x, controlEnd), _mm_cmpgt_epi8(x, minusOne)), _mm_cmpeq_epi8(x, del));
+        const __m128i isLower = inRange(x, 'a', 'z');
+        const __m128i isText = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, blank), _mm_cmpeq_epi8(x, slash)),
+                                            _mm_or_si128(inRange(x, '0', '9'), inRange(x, 'A', 'Z')));
+        control = _mm_or_si128(control, isControl);
+        lower = _mm_or_si128(lower, isLower);
+        other = _mm_or_si128(other, _mm_andnot_si128(_mm_or_si128(isText, _mm_or_si128(isControl, isLower)), minusOne));
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= text.size(); i += 16) add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
+    std::uint8_t classes = 0;
+    for (; i < text.size(); ++i) classes |= byteClasses[static_cast<unsigned char>(text[i])];
+    if (_mm_movemask_epi8(control) != 0) classes |= controlBytes;
+    if (_mm_movemask_epi8(lower) != 0) classes |= lowerCase;
+    if (_mm_movemask_epi8(other) != 0) classes |= notTextBytes;
+    return classes;
+}
+#else
+std::uint8_t classesOf(std::string_view text)
+{
+    std::uint8_t classes = 0;
+    for (char ch : text) classes |= byteClasses[static_cast<unsigned char>(ch)];
+    return classes;
+}
+#endif
 
 void checkControlBytes(Checker& checker, int number, std::string_view text)
 {
@@ -126,7 +211,7 @@ void checkSendLine(Checker& checker, const FileRecord& record)
         checker.error(line, "the send line has no @ NTS route: the board cannot route the message to a state");
     else if (send.state.empty())
         checker.error(line, "state is empty (the send line ends in @ NTS): the board cannot route the message to a state");
-    else if (!isOneOf(send.state, stateCodes))
+    else if (!isStateCode(send.state))
         checker.error(line, "state " + quoted(send.state) +
                                 " is not a US state, territory, military or Canadian province code: the board misroutes or refuses the message");
 }
@@ -246,7 +331,9 @@ TextFacts readText(const FileRecord& record)
     TextFacts facts;
     bool afterArl = false;
     for (const FileLine& line : linesOf(record, record.text)) {
-        for (Word word = nextWord(line.text); !word.text.empty(); word = nextWord(line.text, word.at + word.text.size())) {
+        // Without the blanks that pad the line there are the same words.
+        const std::string_view text = trimmedRight(line.text);
+        for (Word word = nextWord(text); !word.text.empty(); word = nextWord(text, word.at + word.text.size())) {
             if (facts.groups++ == 0) facts.firstLine = line.number;
             if (afterArl && isNumberWord(word.text)) facts.hasArlText = true;
             if (afterArl && allDigits(word.text) && !facts.arlInFigures) facts.arlInFigures = TextGroup{word.text, line.number};
@@ -255,13 +342,6 @@ TextFacts readText(const FileRecord& record)
         }
     }
     return facts;
-}
-
-int countTextGroups(const FileRecord& record)
-{
-    int groups = 0;
-    for (const FileLine& line : linesOf(record, record.text)) groups += countGroups(line.text);
-    return groups;
 }
 
 void checkArl(Checker& checker, int line, const Preamble& preamble, const TextFacts& facts)
@@ -292,7 +372,7 @@ void checkPreamble(Checker& checker, const FileRecord& record, const TextFacts& 
     const Preamble& preamble = record.preamble;
     checkPrecedence(checker, line, preamble.precedence);
     checkHandling(checker, line, preamble.handling);
-    const int groups = countTextGroups(record);
+    const int groups = facts.groups;
     if (preamble.checkText.empty())
         checker.error(line, "the preamble has no check: the receiving operator cannot tell whether the text came through whole");
     else if (!preamble.check)
@@ -323,8 +403,9 @@ void checkPhone(Checker& checker, std::span<const FileLine> lines)
                                                  " figures, not 10: the delivering station may not reach the number");
 }
 
-void checkTextCharacters(Checker& checker, const FileLine& line)
+void checkTextCharacters(Checker& checker, const FileLine& line, std::uint8_t classes)
 {
+    if ((classes & notTextBytes) == 0) return;
     std::string odd;
     for (char ch : line.text) {
         const auto byte = static_cast<unsigned char>(ch);
@@ -339,7 +420,8 @@ void checkTextCharacters(Checker& checker, const FileLine& line)
 
 void checkText(Checker& checker, const FileRecord& record, const TextFacts& facts)
 {
-    for (const FileLine& line : linesOf(record, record.text)) checkTextCharacters(checker, line);
+    for (std::size_t i = record.text.first; i < record.text.first + record.text.count; ++i)
+        checkTextCharacters(checker, record.lines[i], checker.classes[i]);
     if (facts.groups == 0) return;
     if (facts.groups > groupLimit)
         checker.warning(facts.firstLine, "the text has " + std::to_string(facts.groups) +
@@ -370,25 +452,47 @@ void checkCapitals(Checker& checker, const FileRecord& record)
     const std::size_t end = record.hasEnd ? record.lines.size() - 1 : record.lines.size();
     for (std::size_t i = 2; i < end; ++i) {
         const FileLine& line = record.lines[i];
+        if ((checker.classes[i] & lowerCase) == 0) continue;
         if (i == 2 ? preambleHasLowerCase(record) : hasLowerCase(line.text))
             checker.warning(line.number, "lower-case letters: NTS traffic is sent in capitals; stations on the way may copy them wrong");
     }
 }
 
 // Addressee and text with trailing blanks dropped are what make two saves
-// of one message the same. Records are compared by a hash of that first.
+// of one message the same. Records are compared by a hash of that first,
+// taken eight bytes at a time; each line adds its length, so that the
+// lines cannot run into each other.
+std::uint64_t mixed(std::uint64_t hash, std::uint64_t word)
+{
+    constexpr std::uint64_t multiplier = 0x9e3779b97f4a7c15ull;
+    hash = (hash ^ word) * multiplier;
+    return hash ^ (hash >> 29);
+}
+
+std::uint64_t withLine(std::uint64_t hash, std::string_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        hash = mixed(hash, word);
+    }
+    if (i < text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, text.size() - i);
+        hash = mixed(hash, word);
+    }
+    return mixed(hash, text.size());
+}
+
 std::uint64_t contentHash(const FileRecord& record)
 {
-    constexpr std::uint64_t offset = 14695981039346656037ull;
-    constexpr std::uint64_t prime = 1099511628211ull;
-    std::uint64_t hash = offset;
-    const auto add = [&hash](std::string_view text) {
-        for (char ch : text) hash = (hash ^ static_cast<unsigned char>(ch)) * prime;
-        hash = (hash ^ '\n') * prime;
-    };
-    for (const FileLine& line : linesOf(record, record.addressee)) add(trimmedRight(line.text));
-    hash = (hash ^ '\f') * prime;
-    for (const FileLine& line : linesOf(record, record.text)) add(trimmedRight(line.text));
+    constexpr std::uint64_t start = 0x243f6a8885a308d3ull;
+    constexpr std::uint64_t betweenParts = 0x13198a2e03707344ull;
+    std::uint64_t hash = start;
+    for (const FileLine& line : linesOf(record, record.addressee)) hash = withLine(hash, trimmedRight(line.text));
+    hash = mixed(hash, betweenParts);
+    for (const FileLine& line : linesOf(record, record.text)) hash = withLine(hash, trimmedRight(line.text));
     return hash;
 }
 
@@ -414,8 +518,9 @@ bool isRadiogram(const FileRecord& record)
 // What the board needs to take the record as one message.
 void checkForBoard(Checker& checker, const FileRecord& record, bool endsTheFile)
 {
-    for (const FileLine& line : record.lines) {
-        checkControlBytes(checker, line.number, line.text);
+    for (std::size_t i = 0; i < record.lines.size(); ++i) {
+        const FileLine& line = record.lines[i];
+        if (checker.classes[i] & controlBytes) checkControlBytes(checker, line.number, line.text);
         checkLineEnd(checker, line);
     }
     checkSendLine(checker, record);
@@ -441,41 +546,83 @@ void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
     if (isRadiogram(record)) checkAsRadiogram(checker, record);
 }
 
-// Records with equal hashes end up side by side when sorted; each is then
-// compared with the earlier ones of its run.
-void checkDoubleSaves(Checker& checker, const MessageFileView& file)
+// The hash table of prints: a slot holds the print's position plus one
+// above the hash's low bits; the slot is found by the hash's high bits.
+// Only the first print of each hash is in the table, the others hang off
+// it through `sameHash`.
+constexpr int slotHashBits = 32;
+constexpr std::uint64_t slotHashMask = (std::uint64_t{1} << slotHashBits) - 1;
+constexpr std::uint32_t noPrint = static_cast<std::uint32_t>(-1);
+
+std::size_t firstSlot(const std::vector<std::uint64_t>& slots, std::uint64_t hash)
 {
-    std::vector<std::pair<std::uint64_t, std::size_t>> hashes;
-    hashes.reserve(file.records.size());
-    for (std::size_t r = 0; r < file.records.size(); ++r) {
-        const FileRecord& record = file.records[r];
-        if (record.addressee.count > 0 || record.text.count > 0) hashes.emplace_back(contentHash(record), r);
-    }
-    std::sort(hashes.begin(), hashes.end());
-    for (std::size_t runStart = 0, i = 1; i < hashes.size(); ++i) {
-        if (hashes[i].first != hashes[runStart].first) {
-            runStart = i;
-            continue;
-        }
-        const FileRecord& record = file.records[hashes[i].second];
-        for (std::size_t j = runStart; j < i; ++j) {
-            const FileRecord& earlier = file.records[hashes[j].second];
-            if (!sameContent(earlier, record)) continue;
-            checker.record = hashes[i].second;
-            checker.warning(record.firstLine, "same addressee and text as the message at line " + std::to_string(earlier.firstLine) +
-                                                  ": saved twice? The addressee receives it twice");
-            break;
-        }
-    }
+    return static_cast<std::size_t>(hash >> slotHashBits) & (slots.size() - 1);
 }
 
-void checkOutsideLine(Checker& checker, const FileItem& item, bool recordFollows)
+std::uint32_t findPrint(const FileCheck& check, std::uint64_t hash)
+{
+    if (check.slots.empty()) return noPrint;
+    const std::size_t mask = check.slots.size() - 1;
+    for (std::size_t at = firstSlot(check.slots, hash); check.slots[at] != 0; at = (at + 1) & mask) {
+        const std::uint64_t slot = check.slots[at];
+        const auto print = static_cast<std::uint32_t>((slot >> slotHashBits) - 1);
+        if ((slot & slotHashMask) == (hash & slotHashMask) && check.prints[print].hash == hash) return print;
+    }
+    return noPrint;
+}
+
+void placePrint(std::vector<std::uint64_t>& slots, std::uint32_t print, std::uint64_t hash)
+{
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = firstSlot(slots, hash);
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = (std::uint64_t{print} + 1) << slotHashBits | (hash & slotHashMask);
+}
+
+// Keeps the table at most half full, so that a search ends soon.
+void makeRoomForPrint(FileCheck& check)
+{
+    constexpr std::size_t firstSize = 1024;
+    if (check.slots.size() >= 2 * (check.prints.size() + 1)) return;
+    check.slots.assign(std::max(firstSize, 2 * check.slots.size()), 0);
+    for (std::uint32_t p = 0; p < check.prints.size(); ++p)
+        if (findPrint(check, check.prints[p].hash) == noPrint) placePrint(check.slots, p, check.prints[p].hash);
+}
+
+// The first earlier record with the same addressee and text, if any.
+// The first earlier record with the same addressee and text as the record
+// at [begin, end), if any. `current` is that record, or null to read it
+// again after each earlier one (which may push it out of `earlier`'s room).
+// `unreadable` tells that a record could not be read again.
+const RecordPrint* earlierSame(const FileCheck& check, std::uint32_t print, const FileRecord* current, std::size_t begin,
+                               std::size_t end, bool& unreadable)
+{
+    unreadable = !check.earlier;
+    if (unreadable) return nullptr;
+    for (; print != noPrint; print = check.prints[print].sameHash - 1) {
+        const RecordPrint& candidate = check.prints[print];
+        const FileRecord* earlier = check.earlier(candidate.begin, candidate.end);
+        const FileRecord* record = current != nullptr ? current : check.earlier(begin, end);
+        if (earlier == nullptr || record == nullptr) unreadable = true;
+        else if (sameContent(*earlier, *record)) return &candidate;
+        if (candidate.sameHash == 0) break;
+    }
+    return nullptr;
+}
+
+bool hasContent(const FileRecord& record)
+{
+    return record.addressee.count > 0 || record.text.count > 0;
+}
+
+// A log-off line's error comes first: it holds only if a record follows,
+// which settleItem finds out.
+void checkOutsideLine(Checker& checker, const FileItem& item)
 {
     switch (item.kind) {
     case ItemKind::logOff:
-        if (recordFollows)
-            checker.error(item.firstLine, "log-off line " + quoted(trimmed(item.text)) +
-                                              " before later messages: the board hangs up here and they are never sent");
+        checker.error(item.firstLine, "log-off line " + quoted(trimmed(item.text)) +
+                                      " before later messages: the board hangs up here and they are never sent");
         break;
     case ItemKind::command:
         checker.error(item.firstLine, "line outside a message: the board runs \"" + quoted(item.text) + "\" as a command");
@@ -496,26 +643,169 @@ void checkOutsideLine(Checker& checker, const FileItem& item, bool recordFollows
         checker.error(item.firstLine, "the last line has no line end: the board waits for the rest of it and the upload stops short");
 }
 
+void release(FileCheck& check, std::vector<Finding>& findings, bool withLogOffErrors)
+{
+    std::size_t nextLogOff = 0;
+    for (std::size_t i = 0; i < check.held.size(); ++i) {
+        const bool logOffError = nextLogOff < check.heldLogOffs.size() && check.heldLogOffs[nextLogOff] == i;
+        if (logOffError) ++nextLogOff;
+        if (!logOffError || withLogOffErrors) findings.push_back(std::move(check.held[i]));
+    }
+    check.held.clear();
+    check.heldLogOffs.clear();
+}
+
+void moveFindings(std::vector<Finding>& from, std::size_t first, std::size_t last, int lineBase, std::size_t record,
+                  std::vector<Finding>& to)
+{
+    for (std::size_t i = first; i < last; ++i) {
+        Finding& finding = from[i];
+        finding.line += lineBase;
+        finding.record = record;
+        to.push_back(std::move(finding));
+    }
+}
+
+// A log-off line is an error only when a record follows it, which later
+// lines tell: till then its finding and all after it wait in `held`.
+void settleOutsideLine(FileCheck& check, const ItemFindings& item, std::vector<Finding>& found, int lineBase,
+                       std::vector<Finding>& findings)
+{
+    const bool holding = item.kind == ItemKind::logOff || !check.held.empty();
+    if (!holding) {
+        moveFindings(found, item.first, item.last, lineBase, noRecord, findings);
+        return;
+    }
+    if (item.kind == ItemKind::logOff) check.heldLogOffs.push_back(check.held.size());
+    moveFindings(found, item.first, item.last, lineBase, noRecord, check.held);
+}
+
+// The double-save warning of a record, if an earlier one has the same
+// addressee and text. `current` is the record, or null to read it again.
+void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, const FileRecord* current, Checker& checker)
+{
+    const std::uint32_t first = findPrint(check, item.hash);
+    if (first != noPrint) {
+        bool unreadable = false;
+        const RecordPrint* earlier = earlierSame(check, first, current, item.begin, item.end, unreadable);
+        if (earlier != nullptr) {
+            checker.warning(item.firstLine + lineBase, "same addressee and text as the message at line " +
+                                                           std::to_string(earlier->firstLine) + ": saved twice? The addressee receives it twice");
+            return;
+        }
+        // A file cut short while it is read: the record is left out of
+        // the table rather than let the list of one hash grow with it.
+        if (unreadable) return;
+    }
+    if (check.prints.size() >= noPrint - 1) return;
+    const auto print = static_cast<std::uint32_t>(check.prints.size());
+    check.prints.push_back({item.hash, item.begin, item.end, item.firstLine + lineBase, 0});
+    if (first != noPrint) {
+        std::uint32_t last = first;
+        while (check.prints[last].sameHash != 0) last = check.prints[last].sameHash - 1;
+        check.prints[last].sameHash = print + 1;
+        return;
+    }
+    makeRoomForPrint(check);
+    if (findPrint(check, item.hash) == noPrint) placePrint(check.slots, print, item.hash);
+}
+
 }  // namespace
+
+FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords)
+{
+    FileCheck check;
+    check.earlier = std::move(earlier);
+    std::size_t slots = 1024;
+    while (slots < 2 * expectedRecords && slots < (std::size_t{1} << 30)) slots *= 2;
+    check.slots.assign(slots, 0);
+    return check;
+}
+
+ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, std::vector<Finding>& findings,
+                              std::vector<std::uint8_t>& lineClasses)
+{
+    ItemFindings found{item.kind, item.firstLine, item.begin, item.end, false, 0, findings.size(), 0, 0};
+    Checker checker;
+    if (item.kind != ItemKind::record) {
+        checkOutsideLine(checker, item);
+    } else {
+        lineClasses.resize(record.lines.size());
+        for (std::size_t i = 0; i < record.lines.size(); ++i) lineClasses[i] = classesOf(record.lines[i].text);
+        checker.classes = lineClasses;
+        checkRecord(checker, record, record.endsFile);
+        std::stable_sort(checker.findings.begin(), checker.findings.end(),
+                         [](const Finding& a, const Finding& b) { return a.line < b.line; });
+        found.hashed = hasContent(record);
+        if (found.hashed) found.hash = contentHash(record);
+    }
+    for (Finding& finding : checker.findings) {
+        if (finding.line == item.firstLine) ++found.atFirstLine;
+        findings.push_back(std::move(finding));
+    }
+    found.atFirstLine += found.first;
+    found.last = findings.size();
+    return found;
+}
+
+void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>& found, int lineBase,
+                const FileRecord* record, std::vector<Finding>& findings)
+{
+    if (item.kind != ItemKind::record) {
+        settleOutsideLine(check, item, found, lineBase, findings);
+        return;
+    }
+    release(check, findings, true);
+    const std::size_t index = check.records++;
+    moveFindings(found, item.first, item.atFirstLine, lineBase, index, findings);
+    if (item.hashed) {
+        Checker checker;
+        checker.record = index;
+        settleDoubleSave(check, item, lineBase, record, checker);
+        for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
+    }
+    moveFindings(found, item.atFirstLine, item.last, lineBase, index, findings);
+}
+
+void settleItems(FileCheck& check, std::span<const ItemFindings> items, std::vector<Finding>& found, int lineBase,
+                 std::vector<Finding>& findings)
+{
+    // The table slots of the records a little ahead are fetched into the
+    // cache while these are settled.
+    constexpr std::size_t ahead = 16;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + ahead < items.size() && items[i + ahead].hashed && !check.slots.empty())
+            __builtin_prefetch(&check.slots[firstSlot(check.slots, items[i + ahead].hash)]);
+        settleItem(check, items[i], found, lineBase, nullptr, findings);
+    }
+}
+
+void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record, std::vector<Finding>& findings)
+{
+    check.found.clear();
+    const ItemFindings found = findItemFindings(item, record, check.found, check.lineClasses);
+    settleItem(check, found, check.found, 0, &record, findings);
+}
+
+void finishCheck(FileCheck& check, std::vector<Finding>& findings)
+{
+    release(check, findings, false);
+}
 
 std::vector<Finding> checkMessageFile(const MessageFileView& file)
 {
-    Checker checker;
-    std::size_t recordsLeft = file.records.size();
+    FileCheck check = startCheck([&file](std::size_t begin, std::size_t) -> const FileRecord* {
+        const auto found = std::lower_bound(file.records.begin(), file.records.end(), begin,
+                                            [](const FileRecord& record, std::size_t at) { return record.begin < at; });
+        return found != file.records.end() && found->begin == begin ? &*found : nullptr;
+    });
+    std::vector<Finding> findings;
+    const FileRecord none;
     for (const FileItem& item : file.items) {
-        if (item.kind == ItemKind::record) {
-            --recordsLeft;
-            checker.record = item.record;
-            checkRecord(checker, file.records[item.record], item.lastLine == file.lineCount);
-            continue;
-        }
-        checker.record = noRecord;
-        checkOutsideLine(checker, item, recordsLeft > 0);
+        checkItem(check, item, item.kind == ItemKind::record ? file.records[item.record] : none, findings);
     }
-    checkDoubleSaves(checker, file);
-    std::stable_sort(checker.findings.begin(), checker.findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    return checker.findings;
+    finishCheck(check, findings);
+    return findings;
 }
 
 bool recordHasError(const std::vector<Finding>& findings, std::size_t record)

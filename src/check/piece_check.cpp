@@ -1,0 +1,266 @@
+#include "check/piece_check.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Bytes without the zero fill of a std::string that grows.
+struct Buffer {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
+
+void reserve(Buffer& buffer, std::size_t capacity)
+{
+    if (capacity <= buffer.capacity) return;
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    if (buffer.size > 0) std::memcpy(bigger.get(), buffer.data.get(), buffer.size);
+    buffer.data = std::move(bigger);
+    buffer.capacity = capacity;
+}
+
+// A piece of the file that begins where a record or the file begins and
+// ends where a record or the file ends, and what the rules find in it.
+struct Piece {
+    Buffer bytes;
+    std::size_t base = 0;  // offset of the first byte in the file
+    bool last = false;     // it reaches the end of the file
+    bool done = false;     // its items are found
+    std::vector<ItemFindings> items;
+    std::vector<Finding> found;
+    int lines = 0;
+    FileRecord record;                   // room for the record being read
+    std::vector<std::uint8_t> lineClasses;
+};
+
+void findInPiece(Piece& piece)
+{
+    ItemCursor cursor = cursorOver(std::string_view(piece.bytes.data.get(), piece.bytes.size), piece.base);
+    cursor.sendLineFollows = !piece.last;
+    FileItem item;
+    piece.items.clear();
+    piece.found.clear();
+    while (readNextItem(cursor, item, piece.record) == ItemRead::item)
+        piece.items.push_back(findItemFindings(item, piece.record, piece.found, piece.lineClasses));
+    piece.lines = cursor.lineNumber;
+}
+
+// Reads the file piece after piece; the bytes after the last cut wait in
+// `carry` for the next piece.
+struct PieceReader {
+    int fd = -1;
+    std::size_t pieceSize = defaultPieceSize;
+    std::string carry;
+    std::size_t carryBase = 0;
+    bool atEnd = false;  // the file is read to its end
+    bool done = false;   // the last piece is handed out
+    std::string error;
+};
+
+[[nodiscard]] bool fill(PieceReader& reader, Buffer& buffer, std::size_t size)
+{
+    reserve(buffer, size);
+    while (!reader.atEnd && buffer.size < size) {
+        const ssize_t got = ::read(reader.fd, buffer.data.get() + buffer.size, size - buffer.size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            reader.error = std::strerror(errno);
+            return false;
+        }
+        if (got == 0) reader.atEnd = true;
+        buffer.size += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// The next piece: about pieceSize bytes, cut before a line that opens a
+// record whatever stands before it. A stretch without such a line is read
+// on until one comes or the file ends. False after the last piece or when
+// a read fails.
+[[nodiscard]] bool nextPiece(PieceReader& reader, Piece& piece)
+{
+    if (reader.done || !reader.error.empty()) return false;
+    Buffer& bytes = piece.bytes;
+    bytes.size = 0;
+    reserve(bytes, std::max(reader.pieceSize, reader.carry.size()));
+    std::memcpy(bytes.data.get(), reader.carry.data(), reader.carry.size());
+    bytes.size = reader.carry.size();
+    piece.base = reader.carryBase;
+    std::size_t want = std::max(reader.pieceSize, bytes.size + 1);
+    std::size_t cut = 0;
+    for (;;) {
+        if (!fill(reader, bytes, want)) return false;
+        if (reader.atEnd) break;
+        cut = lastRecordStart(std::string_view(bytes.data.get(), bytes.size));
+        if (cut > 0) break;
+        want = 2 * bytes.size;
+    }
+    piece.last = cut == 0;
+    reader.done = piece.last;
+    if (cut > 0) {
+        reader.carry.assign(bytes.data.get() + cut, bytes.size - cut);
+        bytes.size = cut;
+    } else {
+        reader.carry.clear();
+    }
+    reader.carryBase = piece.base + bytes.size;
+    return true;
+}
+
+// Threads that find the items of the pieces handed to them, started when
+// the file turns out to have more than one piece. Where no thread can be
+// started, the pieces are done on this one.
+struct Workers {
+    std::mutex mutex;
+    std::condition_variable workReady;
+    std::condition_variable pieceDone;
+    std::deque<Piece*> work;
+    bool stopping = false;
+    std::vector<pthread_t> threads;
+};
+
+void* workerMain(void* argument)
+{
+    Workers& workers = *static_cast<Workers*>(argument);
+    for (;;) {
+        Piece* piece = nullptr;
+        {
+            std::unique_lock lock(workers.mutex);
+            workers.workReady.wait(lock, [&workers] { return workers.stopping || !workers.work.empty(); });
+            if (workers.work.empty()) return nullptr;
+            piece = workers.work.front();
+            workers.work.pop_front();
+        }
+        findInPiece(*piece);
+        {
+            const std::lock_guard lock(workers.mutex);
+            piece->done = true;
+        }
+        workers.pieceDone.notify_all();
+    }
+}
+
+// One thread per processor this process may run on, within reason.
+std::size_t threadsWanted()
+{
+    constexpr int most = 8;
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    const int processors = sched_getaffinity(0, sizeof usable, &usable) == 0
+                               ? CPU_COUNT(&usable)
+                               : static_cast<int>(std::thread::hardware_concurrency());
+    return static_cast<std::size_t>(std::clamp(processors, 1, most));
+}
+
+void startThreads(Workers& workers)
+{
+    const std::size_t wanted = threadsWanted();
+    for (std::size_t i = 0; i < wanted; ++i) {
+        pthread_t thread{};
+        if (pthread_create(&thread, nullptr, workerMain, &workers) != 0) break;
+        workers.threads.push_back(thread);
+    }
+}
+
+void handOut(Workers& workers, Piece& piece, bool alone)
+{
+    if (!alone && workers.threads.empty() && threadsWanted() > 1) startThreads(workers);
+    if (workers.threads.empty()) {
+        findInPiece(piece);
+        piece.done = true;
+        return;
+    }
+    {
+        const std::lock_guard lock(workers.mutex);
+        piece.done = false;
+        workers.work.push_back(&piece);
+    }
+    workers.workReady.notify_one();
+}
+
+void waitFor(Workers& workers, const Piece& piece)
+{
+    std::unique_lock lock(workers.mutex);
+    workers.pieceDone.wait(lock, [&piece] { return piece.done; });
+}
+
+void stopThreads(Workers& workers)
+{
+    {
+        const std::lock_guard lock(workers.mutex);
+        workers.stopping = true;
+    }
+    workers.workReady.notify_all();
+    for (pthread_t thread : workers.threads) pthread_join(thread, nullptr);
+    workers.threads.clear();
+}
+
+void settlePiece(FileCheck& check, Piece& piece, int& lineBase, PieceCheckCounts& counts, std::vector<Finding>& findings)
+{
+    for (const ItemFindings& item : piece.items) {
+        if (item.kind == ItemKind::record) ++counts.messages;
+        if (item.kind == ItemKind::logOff) ++counts.logOffs;
+    }
+    settleItems(check, piece.items, piece.found, lineBase, findings);
+    lineBase += piece.lines;
+}
+
+}  // namespace
+
+bool checkInPieces(int fd, std::size_t expectedSize, EarlierRecord again, PieceCheckCounts& counts,
+                   const std::function<void(std::vector<Finding>&)>& onFindings, std::string& error, std::size_t pieceSize)
+{
+    // About the size of a saved record.
+    constexpr std::size_t bytesPerRecord = 300;
+    FileCheck check = startCheck(std::move(again), expectedSize / bytesPerRecord);
+    PieceReader reader;
+    reader.fd = fd;
+    reader.pieceSize = std::max<std::size_t>(pieceSize, 1);
+    // Twice as many pieces as threads: while the threads work on one half,
+    // the other is read and settled here.
+    std::vector<Piece> pieces(2 * threadsWanted());
+    std::vector<Piece*> free;
+    for (Piece& piece : pieces) free.push_back(&piece);
+    std::deque<Piece*> inFlight;
+    Workers workers;
+    std::vector<Finding> findings;
+    int lineBase = 0;
+    bool first = true;
+    for (;;) {
+        while (!free.empty() && nextPiece(reader, *free.back())) {
+            Piece* piece = free.back();
+            free.pop_back();
+            handOut(workers, *piece, first && piece->last);
+            first = false;
+            inFlight.push_back(piece);
+        }
+        if (inFlight.empty()) break;
+        Piece* piece = inFlight.front();
+        inFlight.pop_front();
+        waitFor(workers, *piece);
+        if (reader.error.empty()) {
+            settlePiece(check, *piece, lineBase, counts, findings);
+            onFindings(findings);
+        }
+        free.push_back(piece);
+    }
+    stopThreads(workers);
+    if (!reader.error.empty()) {
+        error = reader.error;
+        return false;
+    }
+    finishCheck(check, findings);
+    onFindings(findings);
+    return true;
+}

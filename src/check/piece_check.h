@@ -1,0 +1,29 @@
+// The check of a whole file in pieces on several threads: the file is cut
+// before lines that open a record whatever stands before them, so that each
+// piece reads to the same items as the whole file; the threads find what
+// each item shows on its own, and this thread settles the items in file
+// order. Memory stays a few pieces, whatever the size of the file.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check/message_reader.h"
+
+struct PieceCheckCounts {
+    std::size_t messages = 0;
+    std::size_t logOffs = 0;
+};
+
+inline constexpr std::size_t defaultPieceSize = std::size_t{1} << 20;
+
+// Reads the open file `fd` from where it stands to its end and hands the
+// findings to `onFindings` in line order, a piece at a time (it may clear
+// them). `again` reads a record of the file again by its byte range;
+// `expectedSize` is about the size of the file. False when a read fails,
+// with the reason in `error`.
+[[nodiscard]] bool checkInPieces(int fd, std::size_t expectedSize, EarlierRecord again, PieceCheckCounts& counts,
+                                 const std::function<void(std::vector<Finding>&)>& onFindings, std::string& error,
+                                 std::size_t pieceSize = defaultPieceSize);

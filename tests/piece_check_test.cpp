@@ -1,0 +1,197 @@
+// The check of a file in pieces on several threads gives what the check of
+// the whole file gives, wherever the pieces are cut, and a pipe what a file
+// gives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "check/check_command.h"
+#include "check/message_reader.h"
+#include "check/piece_check.h"
+
+namespace {
+
+const std::string record =
+    "ST 45000 @ NTSOH \r\nNTS TRAFFIC TO 45000 \r\n7 R N0CALL  10 ANYTOWN OH 0905z/920314\r\nMARY SAMPLE \r\n"
+    "12 ELM STREET \r\nCENTERVILLE OH 45000 \r\n513 555 0100 \r\n"
+    "HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY                           \r\nBOB \r\n/EX\r\n";
+
+std::string times(const std::string& text, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
+
+std::string withoutEnd(std::string r)
+{
+    return r.substr(0, r.rfind("/EX\r\n"));
+}
+
+std::string otherRecord(int n)
+{
+    std::string r = record;
+    r.replace(r.find("MARY"), 4, "ANN " + std::to_string(n));
+    return r;
+}
+
+std::string describe(const std::vector<Finding>& findings)
+{
+    std::string text;
+    for (const Finding& f : findings)
+        text += std::to_string(f.line) + (f.severity == Severity::error ? " error " : " warning ") +
+                (f.record == noRecord ? "-" : std::to_string(f.record)) + ": " + f.text + "\n";
+    return text;
+}
+
+struct Result {
+    std::string findings;
+    std::size_t messages = 0;
+    std::size_t logOffs = 0;
+};
+
+Result wholeFile(const std::string& bytes)
+{
+    const MessageFileView file = readMessageFile(bytes);
+    Result result{describe(checkMessageFile(file))};
+    result.messages = file.records.size();
+    for (const FileItem& item : file.items)
+        if (item.kind == ItemKind::logOff) ++result.logOffs;
+    return result;
+}
+
+Result inPieces(const std::string& bytes, std::size_t pieceSize)
+{
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) return {};
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fflush(file);
+    const int fd = fileno(file);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+    FileRecord slots[2];
+    int next = 0;
+    const EarlierRecord again = [&](std::size_t begin, std::size_t end) -> const FileRecord* {
+        FileRecord& slot = slots[next];
+        next = 1 - next;
+        ItemCursor cursor = cursorOver(std::string_view(bytes).substr(begin, end - begin), begin);
+        FileItem item;
+        return readNextItem(cursor, item, slot) == ItemRead::item ? &slot : nullptr;
+    };
+    PieceCheckCounts counts;
+    std::vector<Finding> all;
+    std::string error;
+    const bool read = checkInPieces(
+        fd, bytes.size(), again, counts,
+        [&all](std::vector<Finding>& findings) {
+            all.insert(all.end(), findings.begin(), findings.end());
+            findings.clear();
+        },
+        error, pieceSize);
+    std::fclose(file);
+    EXPECT_TRUE(read) << error;
+    return {describe(all), counts.messages, counts.logOffs};
+}
+
+TEST(CheckInPieces, SameFindingsAsTheWholeFileWhereverCut)
+{
+    const std::string twelve = [] {
+        std::string out;
+        for (int i = 0; i < 12; ++i) out += otherRecord(i);
+        return out;
+    }();
+    struct Case {
+        std::string name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"clean records and the log-off line", twelve + "B\r\n"},
+        {"saved twice, far apart", record + twelve + record + twelve + record},
+        {"log-off lines before later records and at the end", record + "B\r\n\r\nBYE\r\n" + twelve + "B\r\nJUNK\r\n\r\n"},
+        {"no /EX before the next send line or the end", withoutEnd(record) + twelve + withoutEnd(record)},
+        {"a last line without line end and padding", twelve + "B\r\nX" + "\x1a\x1a"},
+        {"only padding after the last line", twelve + "\x1a"},
+        {"send lines without a route do not open pieces", times("ST 45000\r\nS\r\nSP X\r\n", 40) + twelve},
+        {"a stretch without records", times("LINE\r\n", 200) + record},
+        {"faults in many records", times(withoutEnd(record) + "/AB\r\n" + record, 8) + "ST 4500 @ NTSZZ\r\n"},
+    };
+    for (const Case& c : cases) {
+        const Result whole = wholeFile(c.bytes);
+        for (std::size_t pieceSize : {std::size_t{1}, std::size_t{50}, std::size_t{700}, defaultPieceSize}) {
+            const Result pieces = inPieces(c.bytes, pieceSize);
+            EXPECT_EQ(pieces.findings, whole.findings) << c.name << ", pieces of " << pieceSize;
+            EXPECT_EQ(pieces.messages, whole.messages) << c.name << ", pieces of " << pieceSize;
+            EXPECT_EQ(pieces.logOffs, whole.logOffs) << c.name << ", pieces of " << pieceSize;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileText(std::FILE* file)
+{
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+    return text;
+}
+
+// What `tarvo check NAME` prints and its status.
+std::pair<std::string, int> checkCommand(const std::string& name)
+{
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const char* files[] = {name.c_str()};
+    const int status = runCheckCommand(files, out, err);
+    std::string text = fileText(out) + fileText(err);
+    std::fclose(out);
+    std::fclose(err);
+    return {text, status};
+}
+
+// A pipe cannot be read twice: the records compared for a double save are
+// kept in memory instead.
+TEST(CheckCommand, PipeGivesWhatTheFileGives)
+{
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += i % 3 == 0 ? record : otherRecord(i);
+    bytes += "B\r\n";
+    char path[] = "/tmp/piece_check_test_XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    const auto [fromFile, fileStatus] = checkCommand(path);
+    ::unlink(path);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&bytes, &ends] {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(ends[1], bytes.data() + at, bytes.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(ends[1]);
+    });
+    const std::string pipeName = "/proc/self/fd/" + std::to_string(ends[0]);
+    auto [fromPipe, pipeStatus] = checkCommand(pipeName);
+    writer.join();
+    ::close(ends[0]);
+    // The file's name stands at the start of every line.
+    for (std::size_t at; (at = fromPipe.find(pipeName)) != std::string::npos;) fromPipe.replace(at, pipeName.size(), path);
+    EXPECT_EQ(fromPipe, fromFile);
+    EXPECT_EQ(pipeStatus, fileStatus);
+    EXPECT_NE(fromFile.find("saved twice?"), std::string::npos);
+}
+
+}  // namespace
