@@ -96,25 +96,23 @@ TEST_F(MessageStoreTest, LogOffLineIsAddedOnlyWhenTheFileDoesNotEndWithOne)
 TEST_F(MessageStoreTest, TwoCopiesSavingInTurnKeepEveryRecordInOrder)
 {
     MessageStore other;
-    writeBytes(path, "B\r\n");
-    open();
-    ASSERT_EQ(openMessageStore(other, path).error, 0);
-    EXPECT_EQ(appendRecord(store, "A1\r\n").error, 0);
-    EXPECT_EQ(appendRecord(other, "B1\r\n").error, 0);
-    EXPECT_EQ(appendRecord(store, "A2\r\n").error, 0);
+    // Both copies open the file holding `before`, then save A1, B1, A2 in turn.
+    const auto saveInTurn = [&](const std::string& before) {
+        writeBytes(path, before);
+        open();
+        ASSERT_EQ(openMessageStore(other, path).error, 0);
+        EXPECT_EQ(appendRecord(store, "A1\r\n").error, 0);
+        EXPECT_EQ(appendRecord(other, "B1\r\n").error, 0);
+        EXPECT_EQ(appendRecord(store, "A2\r\n").error, 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(saveInTurn(""));
+    EXPECT_EQ(readBytes(path), "A1\r\nB1\r\nA2\r\n");
+
+    ASSERT_NO_FATAL_FAILURE(saveInTurn("B\r\n"));
     // Another program shortens the file: the next save goes to the new end.
     ASSERT_EQ(truncate(path.c_str(), 4), 0);
     EXPECT_EQ(appendRecord(other, "B2\r\n").error, 0);
     EXPECT_EQ(readBytes(path), "A1\r\nB2\r\n");
-    (void)closeMessageStore(other);
-
-    writeBytes(path, "");
-    open();
-    ASSERT_EQ(openMessageStore(other, path).error, 0);
-    EXPECT_EQ(appendRecord(store, "A1\r\n").error, 0);
-    EXPECT_EQ(appendRecord(other, "B1\r\n").error, 0);
-    EXPECT_EQ(appendRecord(store, "A2\r\n").error, 0);
-    EXPECT_EQ(readBytes(path), "A1\r\nB1\r\nA2\r\n");
     (void)closeMessageStore(other);
 }
 

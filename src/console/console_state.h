@@ -22,7 +22,8 @@ void installConsoleIo(ConsoleIo io);
 const ConsoleIo& installedConsoleIo();
 // Puts the run's state back to its start, for the next run in the same
 // process: the model, key queue and counters, the end under way, the
-// message file (written and closed) and the tones recorded.
+// message file (written and closed), the source of unsaved work and the
+// tones recorded.
 void resetRun();
 ScreenModel& screenModel();
 ConsoleStats& consoleStats();

@@ -8,28 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "model/keys.h"
+#include "model/text.h"
+
 namespace {
 
-constexpr char endOfFileMark = 0x1A;
+constexpr char endOfFileMark = ascii::endOfFile;
 constexpr int maxRecoveryNames = 1000;
 
 StoreResult fromErrno() { return StoreResult{errno}; }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string_view trimBlanks(std::string_view s)
 {
     const std::size_t first = s.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-bool equalsUpper(std::string_view text, std::string_view upperWord)
-{
-    if (text.size() != upperWord.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (upper(text[i]) != upperWord[i]) return false;
-    return true;
 }
 
 // Where the trailing 0x1A padding starts in `tail`, or tail.size().
@@ -87,18 +80,6 @@ StoreResult writeAllAt(int fd, std::string_view bytes, off_t at)
         if (n == 0) return StoreResult{ENOSPC};
         bytes.remove_prefix(static_cast<std::size_t>(n));
         at += n;
-    }
-    return {};
-}
-
-StoreResult writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fromErrno();
-        if (n == 0) return StoreResult{ENOSPC};
-        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
 }
@@ -264,7 +245,7 @@ StoreResult writeTemporary(const MessageStore& store, std::string_view content, 
     struct stat info {};
     StoreResult result = fstat(store.fd, &info) == 0 ? StoreResult{} : fromErrno();
     if (result.ok() && fchmod(fd, info.st_mode & 07777) != 0) result = fromErrno();
-    if (result.ok()) result = writeAll(fd, content);
+    if (result.ok()) result = writeAllAt(fd, content, 0);
     if (result.ok()) result = syncFile(fd);
     while (result.ok() && flock(fd, LOCK_EX) != 0)
         if (errno != EINTR) result = fromErrno();
@@ -281,7 +262,7 @@ StoreResult writeTemporary(const MessageStore& store, std::string_view content, 
 bool isLogOffLine(std::string_view line)
 {
     const std::string_view word = trimBlanks(line);
-    return equalsUpper(word, "B") || equalsUpper(word, "BYE");
+    return equalsIgnoringCase(word, "B") || equalsIgnoringCase(word, "BYE");
 }
 
 AppendPlan planAppend(std::string_view tail, off_t size)
@@ -394,7 +375,7 @@ StoreResult writeRecoveryFile(std::string_view messagePath, std::string_view byt
         while (fd < 0 && errno == EINTR);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return fromErrno();
-        StoreResult result = writeAll(fd, bytes);
+        StoreResult result = writeAllAt(fd, bytes, 0);
         if (result.ok()) result = syncFile(fd);
         if (StoreResult closed = closeFd(fd); result.ok()) result = closed;
         if (!result.ok()) {

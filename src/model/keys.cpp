@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr char esc = 0x1b;
+constexpr char esc = ascii::escape;
 
 // Longest sequence waited for; anything longer is dropped as it stands, so
 // a stream of garbage cannot make the caller buffer without end.

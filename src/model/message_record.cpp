@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char endOfFile = 0x1A;
+constexpr char endOfFile = ascii::endOfFile;
 constexpr std::string_view routingStart = "ST ", routingToState = "@ NTS";
 constexpr std::string_view subjectStart = "NTS TRAFFIC TO ";
 

@@ -9,6 +9,7 @@
 
 #include "flows.h"
 #include "harness.h"
+#include "records.h"
 
 namespace {
 
@@ -133,10 +134,7 @@ TEST(CheckE2eTest, ProgramsOwnRecordIsClean)
     s.type("HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY\r\rSEE YOU SOON");
     s.type(keys::ctrl('q'));
     ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
-    s.type("3\r");
-    ASSERT_TRUE(s.waitForText("(S)ave to disk file")) << s.screenDump();
-    s.type("S");
-    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+    ASSERT_NO_FATAL_FAILURE(saveMessage(s));
     ASSERT_NO_FATAL_FAILURE(leaveProgram(s, "B"));
 
     const Result check = runIn(s, "check msgs.txt");

@@ -71,15 +71,7 @@ TEST(FaultsE2eTest, AFullDiskDuringASaveIsReportedAndKeepsTheEarlierRecords)
     Session s;
     ASSERT_TRUE(s.writeFile("msgs.txt", earlierRecords));
     // The file may grow a little, not by a whole record.
-    SessionOptions options;
-    options.program = "/usr/bin/prlimit";
-    options.args = {"--fsize=" + std::to_string(earlierRecords.size() + 40), TARVO_BINARY};
-    ASSERT_NO_FATAL_FAILURE(reachMenu(s, {}, options));
-    ASSERT_NO_FATAL_FAILURE(fillHeaderForm(s));
-    s.type("3\r");
-    ASSERT_TRUE(s.waitForText("(S)ave to disk file")) << s.screenDump();
-    s.type("S");
-    ASSERT_TRUE(s.waitForText("Disk full in module TARVO11  at address")) << s.screenDump();
+    ASSERT_NO_FATAL_FAILURE(saveUnderFileSizeLimit(s, earlierRecords.size() + 40));
     ASSERT_TRUE(s.waitForText("Hit any key to return to system")) << s.screenDump();
     EXPECT_EQ(pressKeysUntilExit(s), exitedWith(1)) << s.screenDump();
     EXPECT_TRUE(s.fileBytes("msgs.txt").value_or("").starts_with(earlierRecords));

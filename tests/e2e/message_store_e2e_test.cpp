@@ -89,15 +89,7 @@ TEST(MessageStoreE2eTest, ASaveThatDoesNotFitLeavesTheFileAsItWasAndTheMessageIn
     before += "B\r\n\x1A\x1A";
     Session s;
     ASSERT_TRUE(s.writeFile("msgs.txt", before));
-    SessionOptions options;
-    options.program = "/usr/bin/prlimit";  // setrlimit(RLIMIT_FSIZE) in the child: the write gets EFBIG
-    options.args = {"--fsize=" + std::to_string(before.size() + 40), TARVO_BINARY};
-    ASSERT_NO_FATAL_FAILURE(reachMenu(s, {}, options));
-    ASSERT_NO_FATAL_FAILURE(fillHeaderForm(s));
-    s.type("3\r");
-    ASSERT_TRUE(s.waitForText("(S)ave to disk file")) << s.screenDump();
-    s.type("S");
-    ASSERT_TRUE(s.waitForText("Disk full in module TARVO11  at address")) << s.screenDump();
+    ASSERT_NO_FATAL_FAILURE(saveUnderFileSizeLimit(s, before.size() + 40));
     EXPECT_EQ(pressKeysUntilExit(s), exitedWith(1)) << s.screenDump();
     EXPECT_EQ(s.fileBytes("msgs.txt"), before);
     // The message itself is smaller than the limit: it is kept aside.

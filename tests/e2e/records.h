@@ -1,6 +1,7 @@
-// Shared by the soak, fault and hostile-input tests: a header form that
-// allows saving, a save from the preview, and the message file read back
-// as records.
+// Shared by the soak, fault, hostile-input and message-store tests: a
+// header form that allows saving, a save from the preview, a save that
+// does not fit under a file size limit, and the message file read back as
+// records.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +32,22 @@ inline void saveMessage(Session& s)
     ASSERT_TRUE(s.waitForText("(S)ave to disk file")) << s.screenDump();
     s.type("S");
     ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+}
+
+// Through the setup under a file size limit of `limit` bytes
+// (setrlimit(RLIMIT_FSIZE) in the child: a write past it gets EFBIG), then
+// a save, up to its "Disk full" report.
+inline void saveUnderFileSizeLimit(Session& s, std::size_t limit)
+{
+    SessionOptions options;
+    options.program = "/usr/bin/prlimit";
+    options.args = {"--fsize=" + std::to_string(limit), TARVO_BINARY};
+    ASSERT_NO_FATAL_FAILURE(reachMenu(s, {}, options));
+    ASSERT_NO_FATAL_FAILURE(fillHeaderForm(s));
+    s.type("3\r");
+    ASSERT_TRUE(s.waitForText("(S)ave to disk file")) << s.screenDump();
+    s.type("S");
+    ASSERT_TRUE(s.waitForText("Disk full in module TARVO11  at address")) << s.screenDump();
 }
 
 // The file's lines, each ended by CR LF; a byte after the last line end
