@@ -370,6 +370,7 @@ TEST(ShownTextTest, PasswordMaskedAndControlBytesEscaped)
         {"\x1b[2Jclear", std::nullopt, "\\x1B[2Jclear"},
         {"a\x1b]0;hunter2\a", "hunter2", "a\\x1B]0;********\\x07"},
         {"nothing to hide", "", "nothing to hide"},
+        {"echoed: S3CR3T PASS", "s3cr3t pass", "echoed: ********"},  // a board that echoes in upper case
     };
     for (const Case& c : cases) EXPECT_EQ(shownText(c.text, c.password), c.shown) << c.text;
 }

@@ -258,10 +258,17 @@ SessionReport sendAll(Session& session, const std::vector<OutgoingRecord>& recor
 
 std::string shownText(std::string_view text, const std::optional<std::string>& password)
 {
-    std::string shown(text);
-    if (password && !password->empty())
-        for (std::size_t at = shown.find(*password); at != std::string::npos; at = shown.find(*password, at))
-            shown.replace(at, password->size(), maskedPassword);
+    if (!password || password->empty()) return printable(text);
+    std::string shown;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (startsWithIgnoringCase(text.substr(at), *password)) {
+            shown += maskedPassword;
+            at += password->size();
+        } else {
+            shown += text[at++];
+        }
+    }
     return printable(shown);
 }
 
