@@ -141,6 +141,8 @@ TEST(BoardDialogueTest, PartialLineOnlyMovesOnWhenAwaited)
         {P::login, "Callsign : ", true, A::sendCall},
         {P::login, "Callsi", false, A::wait},
         {P::sendLineSent, "Enter Title (only):", true, A::sendSubject},
+        {P::sendLineSent, "Enter the title for this mess", false, A::wait},  // cut inside the question
+        {P::subjectSent, "Enter the text for this message, end with", false, A::wait},
         {P::sendLineSent, "*** Err", false, A::wait},       // never refuses on half a line
         {P::bodySent, "  Bid:", false, A::wait},            // never confirms on half a line
         {P::bodySent, "(1) N0BBS BBS (H for help) >", false, A::wait},
