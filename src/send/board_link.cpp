@@ -27,6 +27,7 @@ extern char** environ;
 namespace {
 
 constexpr int commandEndMs = 5000;
+constexpr int commandTermMs = 2000;
 constexpr std::string_view hiddenVariable = "TARVO_BBS_PASSWORD";
 
 // The options the sender agrees to: the board may echo and may suppress
@@ -178,21 +179,36 @@ std::vector<char*> environmentWithout(std::string_view name)
     return kept;
 }
 
-void waitForChild(pid_t child)
+// True once `child` has ended and is reaped, within `ms`.
+bool reapedWithin(pid_t child, int pidfd, int ms)
 {
-    const long pidfd = syscall(SYS_pidfd_open, child, 0);
     if (pidfd >= 0) {
-        pollfd watched{static_cast<int>(pidfd), POLLIN, 0};
-        const Clock::time_point deadline = deadlineIn(commandEndMs);
+        pollfd watched{pidfd, POLLIN, 0};
+        const Clock::time_point deadline = deadlineIn(ms);
         while (poll(&watched, 1, msLeft(deadline)) < 0 && errno == EINTR) {
         }
-        close(static_cast<int>(pidfd));
     }
     int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) return;
-    kill(child, SIGTERM);
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    return waitpid(child, &status, WNOHANG) == child;
+}
+
+// The command gets a few seconds to end after its input closes, a few
+// more after SIGTERM; one that ignores SIGTERM is killed.
+void waitForChild(pid_t child)
+{
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    bool ended = reapedWithin(child, pidfd, commandEndMs);
+    if (!ended) {
+        kill(child, SIGTERM);
+        ended = reapedWithin(child, pidfd, commandTermMs);
     }
+    if (!ended) {
+        kill(child, SIGKILL);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (pidfd >= 0) close(pidfd);
 }
 
 }  // namespace

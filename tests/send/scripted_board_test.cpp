@@ -231,30 +231,42 @@ TEST_F(ScriptedBoardTest, RadioPathThroughACommand)
     EXPECT_EQ(readFile(file + ".sent"), first + second);
 }
 
-// A board on a command link that takes the message, then goes on talking
-// after the log-off instead of closing the link: the goodbye is waited
-// for only a short while in all, and the message counts as delivered.
-TEST_F(ScriptedBoardTest, BoardThatTalksOnAfterTheLogOff)
+// A board on a command link that takes the message, then does not let go
+// after the log-off: the goodbye is waited for only a short while in all,
+// a command that ignores SIGTERM is killed, and the message counts as
+// delivered.
+TEST_F(ScriptedBoardTest, BoardThatDoesNotLetGoAfterTheLogOff)
 {
-    writeFile(file, first);
-    writeFile(work.file("board.sh"),
-              "say() { printf '%s\\r\\n' \"$1\"; }\n"
-              "next() { IFS= read -r -d $'\\r' line; }\n"
-              "say 'Callsign : '; next\n"
-              "say 'N0SH>'; next\n"
-              "say 'Enter the title for this message to 45000 : '; next\n"
-              "say 'Enter the text for this message, end with /EX : '\n"
-              "while next; do case \"$line\" in /EX*) break;; esac; done\n"
-              "say 'Message # 101 is sent @ N0HUB'; say 'N0SH>'; next\n"
-              "while :; do say 'still here'; sleep 0.2; done\n");
-    const std::vector<std::string> argv{TARVO_BINARY, "send", "MSGS.TXT", "--via", "exec bash board.sh", "--call", "N0CALL",
-                                        "--timeout", "1"};
-    const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), {}, work.path.c_str());
-    ASSERT_GT(sender, 0);
-    EXPECT_EQ(waitStatusWithin(sender, patience), 0) << readFile(work.file("run.err"));
-    EXPECT_NE(readFile(work.file("run.out")).find("1 delivered"), std::string::npos) << readFile(work.file("run.out"));
-    EXPECT_EQ(readFile(file), "");
-    EXPECT_EQ(readFile(file + ".sent"), first);
+    struct Case {
+        const char* what;
+        const char* afterLogOff;
+    };
+    const Case cases[] = {
+        {"talks on", "while :; do say 'still here'; sleep 0.2; done"},
+        {"ignores the end of its link", "trap '' TERM HUP PIPE; while :; do sleep 0.2; done"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("MSGS.TXT"), first);
+        writeFile(dir.file("board.sh"),
+                  std::string("say() { printf '%s\\r\\n' \"$1\"; }\n"
+                              "next() { IFS= read -r -d $'\\r' line; }\n"
+                              "say 'Callsign : '; next\n"
+                              "say 'N0SH>'; next\n"
+                              "say 'Enter the title for this message to 45000 : '; next\n"
+                              "say 'Enter the text for this message, end with /EX : '\n"
+                              "while next; do case \"$line\" in /EX*) break;; esac; done\n"
+                              "say 'Message # 101 is sent @ N0HUB'; say 'N0SH>'; next\n") +
+                      c.afterLogOff + "\n");
+        const std::vector<std::string> argv{TARVO_BINARY, "send",     "MSGS.TXT", "--via", "exec bash board.sh",
+                                            "--call",     "N0CALL",   "--timeout", "1"};
+        const pid_t sender = spawnProgram(argv, dir.file("run.out"), dir.file("run.err"), {}, dir.path.c_str());
+        ASSERT_GT(sender, 0);
+        EXPECT_EQ(waitStatusWithin(sender, patience), 0) << c.what << ": " << readFile(dir.file("run.err"));
+        EXPECT_NE(readFile(dir.file("run.out")).find("1 delivered"), std::string::npos) << c.what;
+        EXPECT_EQ(readFile(dir.file("MSGS.TXT")), "") << c.what;
+        EXPECT_EQ(readFile(dir.file("MSGS.TXT.sent")), first) << c.what;
+    }
 }
 
 TEST_F(ScriptedBoardTest, BoardThatEchoesEveryLine)
