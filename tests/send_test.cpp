@@ -3,14 +3,20 @@
 // the plan of what moves from the message file to its archive.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "check/message_reader.h"
 #include "send/board_dialogue.h"
 #include "send/outbox.h"
 #include "send/outgoing.h"
+#include "send/send_command.h"
 #include "send/send_options.h"
 #include "send/send_session.h"
 #include "send_records.h"
@@ -375,6 +381,30 @@ TEST(ShownTextTest, PasswordMaskedAndControlBytesEscaped)
         {"echoed: S3CR3T PASS", "s3cr3t pass", "echoed: ********"},  // a board that echoes in upper case
     };
     for (const Case& c : cases) EXPECT_EQ(shownText(c.text, c.password), c.shown) << c.text;
+}
+
+// Whether the process is still dumpable after `tarvo send --dry-run` with
+// the password variable set to `password`; run in a child process, since
+// the setting cannot be undone.
+bool dumpableAfterSendWith(const char* password)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("TARVO_BBS_PASSWORD", password, 1);
+        std::FILE* sink = std::fopen("/dev/null", "w");
+        const char* args[] = {"/nonexistent/MSGS.TXT", "--dry-run"};
+        (void)runSendCommand(args, sink, sink);
+        _exit(prctl(PR_GET_DUMPABLE) == 1 ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+TEST(SendPasswordTest, HoldingItWritesNoCoreFile)
+{
+    EXPECT_FALSE(dumpableAfterSendWith("s3cr3t"));
+    EXPECT_TRUE(dumpableAfterSendWith(""));
 }
 
 }  // namespace
