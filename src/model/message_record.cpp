@@ -1,6 +1,5 @@
 #include "model/message_record.h"
 
-#include <algorithm>
 
 #include "model/keys.h"
 #include "model/text.h"
@@ -27,11 +26,6 @@ std::string_view routedState(const std::vector<std::string>& lines)
 {
     std::size_t at = routingStart.size() + (lines[1].size() - subjectStart.size()) + routingToState.size();
     return at < lines[0].size() ? std::string_view(lines[0]).substr(at) : std::string_view();
-}
-
-bool holdsControlCode(std::string_view line)
-{
-    return std::any_of(line.begin(), line.end(), [](char c) { return isControlCode(static_cast<uint8_t>(c)); });
 }
 
 }  // namespace

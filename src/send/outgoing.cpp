@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "check/text_rules.h"
+#include "model/keys.h"
 
 namespace {
 
@@ -36,11 +37,8 @@ std::string callPart(std::string_view station)
 // Why a line must not go to the board inside a message, or empty.
 std::string lineProblem(const FileLine& line, bool isEndLine)
 {
-    for (const char ch : line.text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte == 0x7F)
-            return "line " + std::to_string(line.number) + " holds a control byte: the board could act on it";
-    }
+    if (holdsControlCode(line.text))
+        return "line " + std::to_string(line.number) + " holds a control byte: the board could act on it";
     if (!isEndLine && (startsWithIgnoringCase(line.text, "/EX") || startsWithIgnoringCase(line.text, "/AB")))
         return "line " + std::to_string(line.number) + " begins " + printable(line.text.substr(0, 3)) +
                ": the board would end the message there";

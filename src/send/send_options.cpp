@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "check/text_rules.h"
+#include "model/keys.h"
 
 namespace {
 
@@ -136,17 +137,6 @@ ParsedSendOptions parseSendOptions(std::span<const char* const> args)
     return parsed;
 }
 
-namespace {
-
-bool hasControlBytes(std::string_view text)
-{
-    for (const char ch : text)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return true;
-    return false;
-}
-
-}  // namespace
-
 std::string readPassword(const SendOptions& options, std::optional<std::string>& password)
 {
     if (options.passwordFile.empty()) {
@@ -160,6 +150,6 @@ std::string readPassword(const SendOptions& options, std::optional<std::string>&
         if (!line.empty() && line.back() == '\r') line.pop_back();
         password = line;
     }
-    if (password && hasControlBytes(*password)) return "the password holds a control byte";
+    if (password && holdsControlCode(*password)) return "the password holds a control byte";
     return {};
 }
