@@ -143,10 +143,13 @@ std::string readPassword(const SendOptions& options, std::optional<std::string>&
         const char* fromEnvironment = std::getenv(passwordVariable);
         if (fromEnvironment != nullptr && *fromEnvironment != '\0') password = fromEnvironment;
     } else {
+        errno = 0;
         std::ifstream in(options.passwordFile, std::ios::binary);
         std::string line;
-        if (!in || !std::getline(in, line))
-            return "cannot read the password file " + printable(options.passwordFile) + ": " + std::strerror(errno);
+        if (!in || !std::getline(in, line)) {
+            const std::string why = errno != 0 ? std::strerror(errno) : "it is empty";
+            return "cannot read the password file " + printable(options.passwordFile) + ": " + why;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         password = line;
     }
