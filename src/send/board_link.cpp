@@ -99,12 +99,14 @@ LinkResult waitFor(const BoardLink& link, short events, Clock::time_point deadli
                    const volatile std::sig_atomic_t* stop)
 {
     for (;;) {
+        // Also before the first wait: a signal that came while the sender
+        // was busy does not wait for the next one.
+        if (stop != nullptr && *stop != 0) return {LinkStatus::interrupted};
         pollfd watched{link.fd, events, 0};
         const int ready = poll(&watched, 1, msLeft(deadline));
         if (ready > 0) return {};
         if (ready == 0) return {LinkStatus::timedOut};
         if (errno != EINTR) return fromErrno();
-        if (stop != nullptr && *stop != 0) return {LinkStatus::interrupted};
     }
 }
 
