@@ -78,7 +78,6 @@ OutgoingRecord outgoingOf(const MessageFileView& file, std::size_t index, std::s
 {
     const FileRecord& record = file.records[index];
     OutgoingRecord out;
-    out.record = index;
     out.number = record.preamble.number;
     out.zip = record.send.to;
     out.state = record.send.state;
