@@ -233,13 +233,11 @@ void checkEmbeddedCommands(Checker& checker, const FileRecord& record)
     const std::size_t end = record.hasEnd ? record.lines.size() - 1 : record.lines.size();
     for (std::size_t i = 2; i < end; ++i) {
         const FileLine& line = record.lines[i];
-        if (line.text.empty() || line.text[0] != '/') continue;
-        if (startsWithIgnoringCase(line.text, "/EX"))
-            checker.error(line.number, "line begins " + quoted(line.text.substr(0, 3)) +
-                                           ": the board ends the message here and runs the lines after it as commands");
-        else if (startsWithIgnoringCase(line.text, "/AB"))
-            checker.error(line.number, "line begins " + quoted(line.text.substr(0, 3)) +
-                                           ": the board cancels the message here and runs the lines after it as commands");
+        if (line.text.empty() || line.text[0] != '/' || !endsOrCancelsMessage(line.text)) continue;
+        const bool ends = upper(line.text[1]) == 'E';
+        checker.error(line.number, "line begins " + quoted(line.text.substr(0, 3)) +
+                                       (ends ? ": the board ends the message here" : ": the board cancels the message here") +
+                                       " and runs the lines after it as commands");
     }
 }
 

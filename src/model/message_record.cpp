@@ -2,6 +2,7 @@
 
 
 #include "model/keys.h"
+#include "model/radiogram.h"
 #include "model/text.h"
 
 namespace {
@@ -13,11 +14,6 @@ constexpr std::string_view subjectStart = "NTS TRAFFIC TO ";
 void addIfNotBlank(std::vector<std::string>& lines, const std::string& value)
 {
     if (!isBlank(value)) lines.push_back(value);
-}
-
-bool startsWithCommand(const std::string& line, std::string_view command)
-{
-    return equalsIgnoringCase(std::string_view(line).substr(0, command.size()), command);
 }
 
 // The state is what the routing line carries after its start, the zip (as
@@ -79,7 +75,7 @@ std::optional<std::string_view> findRecordFault(const MessageRecord& record)
         if (holdsControlCode(line)) return "Remove the control character: the board would act on it";
     }
     for (std::size_t i = 2; i + 1 < lines.size(); ++i)
-        if (startsWithCommand(lines[i], "/EX") || startsWithCommand(lines[i], "/AB"))
+        if (endsOrCancelsMessage(lines[i]))
             return "A line starts with /EX or /AB: the board would cut it short";
     return std::nullopt;
 }

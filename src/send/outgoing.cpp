@@ -6,6 +6,7 @@
 
 #include "check/text_rules.h"
 #include "model/keys.h"
+#include "model/radiogram.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::string lineProblem(const FileLine& line, bool isEndLine)
 {
     if (holdsControlCode(line.text))
         return "line " + std::to_string(line.number) + " holds a control byte: the board could act on it";
-    if (!isEndLine && (startsWithIgnoringCase(line.text, "/EX") || startsWithIgnoringCase(line.text, "/AB")))
+    if (!isEndLine && endsOrCancelsMessage(line.text))
         return "line " + std::to_string(line.number) + " begins " + printable(line.text.substr(0, 3)) +
                ": the board would end the message there";
     return {};
