@@ -352,7 +352,7 @@ int runListCommand(std::span<const char* const> files, std::FILE* out, std::FILE
 {
     if (files.size() != 1) {
         const std::string problem = files.empty() ? std::string("list: missing file operand")
-                                                  : "list: extra operand '" + shownArgument(files[1]) + "'";
+                                                  : "list: extra operand '" + printable(files[1]) + "'";
         std::fputs(usageErrorText(problem).c_str(), err);
         return checkUsageOrRead;
     }

@@ -83,8 +83,3 @@ void wordsInto(std::string_view line, std::vector<Word>& words);
 }
 // The value of a text of figures, when it is one and not absurdly long.
 [[nodiscard]] std::optional<int> parseSmallNumber(std::string_view text);
-
-// `text` with every byte outside printable ASCII written as \xNN and
-// anything past `limit` bytes left out ("..."), so that no byte of a file
-// or a file name reaches the terminal as a control sequence.
-[[nodiscard]] std::string printable(std::string_view text, std::size_t limit = std::string_view::npos);
