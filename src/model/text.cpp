@@ -1,16 +1,6 @@
 #include "model/text.h"
 
 #include <algorithm>
-#include <cctype>
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string printable(std::string_view text, std::size_t limit)
 {
