@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "edges/loaded_library.h"
+
 extern char** environ;
 
 namespace {
@@ -48,13 +50,6 @@ struct TelnetLibrary {
     decltype(&telnet_send) send = nullptr;
 };
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 // The table, loaded once; null when the library cannot be loaded. It stays
 // loaded for the rest of the run.
 const TelnetLibrary* telnetLibrary()
@@ -63,8 +58,8 @@ const TelnetLibrary* telnetLibrary()
     static bool loaded = [] {
         void* library = dlopen("libtelnet.so.2", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) return false;
-        return resolve(library, "telnet_init", table.init) && resolve(library, "telnet_free", table.free) &&
-               resolve(library, "telnet_recv", table.recv) && resolve(library, "telnet_send", table.send);
+        return resolveFunction(library, "telnet_init", table.init) && resolveFunction(library, "telnet_free", table.free) &&
+               resolveFunction(library, "telnet_recv", table.recv) && resolveFunction(library, "telnet_send", table.send);
     }();
     return loaded ? &table : nullptr;
 }
