@@ -3,14 +3,20 @@
 // the plan of what moves from the message file to its archive.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "check/message_reader.h"
 #include "send/board_dialogue.h"
 #include "send/outbox.h"
 #include "send/outgoing.h"
+#include "send/send_command.h"
 #include "send/send_options.h"
 #include "send/send_session.h"
 #include "send_records.h"
@@ -141,6 +147,8 @@ TEST(BoardDialogueTest, PartialLineOnlyMovesOnWhenAwaited)
         {P::login, "Callsign : ", true, A::sendCall},
         {P::login, "Callsi", false, A::wait},
         {P::sendLineSent, "Enter Title (only):", true, A::sendSubject},
+        {P::sendLineSent, "Enter the title for this mess", false, A::wait},  // cut inside the question
+        {P::subjectSent, "Enter the text for this message, end with", false, A::wait},
         {P::sendLineSent, "*** Err", false, A::wait},       // never refuses on half a line
         {P::bodySent, "  Bid:", false, A::wait},            // never confirms on half a line
         {P::bodySent, "(1) N0BBS BBS (H for help) >", false, A::wait},
@@ -370,8 +378,33 @@ TEST(ShownTextTest, PasswordMaskedAndControlBytesEscaped)
         {"\x1b[2Jclear", std::nullopt, "\\x1B[2Jclear"},
         {"a\x1b]0;hunter2\a", "hunter2", "a\\x1B]0;********\\x07"},
         {"nothing to hide", "", "nothing to hide"},
+        {"echoed: S3CR3T PASS", "s3cr3t pass", "echoed: ********"},  // a board that echoes in upper case
     };
     for (const Case& c : cases) EXPECT_EQ(shownText(c.text, c.password), c.shown) << c.text;
+}
+
+// Whether the process is still dumpable after `tarvo send --dry-run` with
+// the password variable set to `password`; run in a child process, since
+// the setting cannot be undone.
+bool dumpableAfterSendWith(const char* password)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("TARVO_BBS_PASSWORD", password, 1);
+        std::FILE* sink = std::fopen("/dev/null", "w");
+        const char* args[] = {"/nonexistent/MSGS.TXT", "--dry-run"};
+        (void)runSendCommand(args, sink, sink);
+        _exit(prctl(PR_GET_DUMPABLE) == 1 ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+TEST(SendPasswordTest, HoldingItWritesNoCoreFile)
+{
+    EXPECT_FALSE(dumpableAfterSendWith("s3cr3t"));
+    EXPECT_TRUE(dumpableAfterSendWith(""));
 }
 
 }  // namespace

@@ -249,12 +249,6 @@ std::string listLine(std::size_t position, const FileRecord& record, bool hasErr
                      groups, hasError ? "yes" : "no");
 }
 
-bool anyError(const std::vector<Finding>& findings, std::size_t record)
-{
-    return std::any_of(findings.begin(), findings.end(),
-                       [record](const Finding& f) { return f.record == record && f.severity == Severity::error; });
-}
-
 // Reads the file item by item through the rules: `onItem(&item, record,
 // findings)` for each, with the findings that became certain then, and
 // `onItem(nullptr, ...)` at the end with the last ones. False when the
@@ -352,7 +346,7 @@ int runListCommand(std::span<const char* const> files, std::FILE* out, std::FILE
 {
     if (files.size() != 1) {
         const std::string problem = files.empty() ? std::string("list: missing file operand")
-                                                  : "list: extra operand '" + shownArgument(files[1]) + "'";
+                                                  : "list: extra operand '" + printable(files[1]) + "'";
         std::fputs(usageErrorText(problem).c_str(), err);
         return checkUsageOrRead;
     }
@@ -363,7 +357,7 @@ int runListCommand(std::span<const char* const> files, std::FILE* out, std::FILE
     std::string error;
     const bool read = walkFile(files[0], error, [&](const FileItem* item, const FileRecord& record, std::vector<Finding>& findings) {
         if (item != nullptr && item->kind == ItemKind::record) {
-            output.add(listLine(records + 1, record, anyError(findings, records)));
+            output.add(listLine(records + 1, record, recordHasError(findings, records)));
             ++records;
         }
         if (item != nullptr && item->kind == ItemKind::logOff)

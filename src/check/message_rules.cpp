@@ -14,6 +14,7 @@
 
 #include "check/message_reader.h"
 #include "check/text_rules.h"
+#include "model/keys.h"
 #include "model/radiogram.h"
 
 namespace {
@@ -101,11 +102,6 @@ struct Checker {
     void warning(int line, std::string text) { findings.push_back({line, Severity::warning, std::move(text), record}); }
 };
 
-constexpr bool isControlByte(unsigned char byte)
-{
-    return byte < 0x20 || byte == 0x7f;
-}
-
 // What kinds of bytes a line holds, found in one quick pass, so that the
 // rules that look for rare bytes only read the lines that have them.
 enum ByteClass : std::uint8_t {
@@ -119,7 +115,7 @@ constexpr std::array<std::uint8_t, 256> byteClasses = [] {
     for (int b = 0; b < 256; ++b) {
         const auto ch = static_cast<char>(b);
         const auto byte = static_cast<unsigned char>(b);
-        if (isControlByte(byte)) table[byte] = controlBytes;
+        if (isControlCode(byte)) table[byte] = controlBytes;
         else if (isLower(ch)) table[byte] = lowerCase;
         else if (ch != ' ' && !isUpper(ch) && !isDigit(ch) && ch != '/') table[byte] = notTextBytes;
     }
@@ -176,7 +172,7 @@ void checkControlBytes(Checker& checker, int number, std::string_view text)
 {
     for (char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
-        if (!isControlByte(byte)) continue;
+        if (!isControlCode(byte)) continue;
         if (ch == ctrlZ)
             checker.error(number, "Ctrl-Z (byte 0x1A) in the line: the board ends the message there and runs the rest as commands");
         else if (ch == '\r')
@@ -237,13 +233,11 @@ void checkEmbeddedCommands(Checker& checker, const FileRecord& record)
     const std::size_t end = record.hasEnd ? record.lines.size() - 1 : record.lines.size();
     for (std::size_t i = 2; i < end; ++i) {
         const FileLine& line = record.lines[i];
-        if (line.text.empty() || line.text[0] != '/') continue;
-        if (startsWithIgnoringCase(line.text, "/EX"))
-            checker.error(line.number, "line begins " + quoted(line.text.substr(0, 3)) +
-                                           ": the board ends the message here and runs the lines after it as commands");
-        else if (startsWithIgnoringCase(line.text, "/AB"))
-            checker.error(line.number, "line begins " + quoted(line.text.substr(0, 3)) +
-                                           ": the board cancels the message here and runs the lines after it as commands");
+        if (line.text.empty() || line.text[0] != '/' || !endsOrCancelsMessage(line.text)) continue;
+        const bool ends = upper(line.text[1]) == 'E';
+        checker.error(line.number, "line begins " + quoted(line.text.substr(0, 3)) +
+                                       (ends ? ": the board ends the message here" : ": the board cancels the message here") +
+                                       " and runs the lines after it as commands");
     }
 }
 
@@ -409,7 +403,7 @@ void checkTextCharacters(Checker& checker, const FileLine& line, std::uint8_t cl
     std::string odd;
     for (char ch : line.text) {
         const auto byte = static_cast<unsigned char>(ch);
-        if (ch == ' ' || isLetter(ch) || isDigit(ch) || ch == '/' || isControlByte(byte)) continue;
+        if (ch == ' ' || isLetter(ch) || isDigit(ch) || ch == '/' || isControlCode(byte)) continue;
         const std::string shown = quoted(std::string_view(&ch, 1));
         if (odd.find(shown) == std::string::npos) odd += (odd.empty() ? "" : " ") + shown;
     }

@@ -1,5 +1,6 @@
 // Small text helpers of the message file reader and its rules: words of a
-// line, case-blind comparison, trimming, figures.
+// line, case-blind prefixes, trimming, figures. The case-blind comparison
+// and the blank test are the program's own.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "model/text.h"            // equalsIgnoringCase
+#include "workspace/workspace.h"   // isBlank
 
 struct Word {
     std::size_t at = 0;  // position in the line
@@ -61,25 +65,12 @@ void wordsInto(std::string_view line, std::vector<Word>& words);
     return first == text.size() ? std::string_view{} : trimmedRight(text.substr(first));
 }
 
-// True for a line of blanks only (or none).
-[[nodiscard]] inline bool isBlank(std::string_view text)
-{
-    for (char ch : text)
-        if (ch != ' ') return false;
-    return true;
-}
-
 [[nodiscard]] inline bool startsWithIgnoringCase(std::string_view text, std::string_view start)
 {
     if (text.size() < start.size()) return false;
     for (std::size_t i = 0; i < start.size(); ++i)
         if (upper(text[i]) != upper(start[i])) return false;
     return true;
-}
-
-[[nodiscard]] inline bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && startsWithIgnoringCase(a, b);
 }
 
 // True for a non-empty text of figures only.
@@ -92,8 +83,3 @@ void wordsInto(std::string_view line, std::vector<Word>& words);
 }
 // The value of a text of figures, when it is one and not absurdly long.
 [[nodiscard]] std::optional<int> parseSmallNumber(std::string_view text);
-
-// `text` with every byte outside printable ASCII written as \xNN and
-// anything past `limit` bytes left out ("..."), so that no byte of a file
-// or a file name reaches the terminal as a control sequence.
-[[nodiscard]] std::string printable(std::string_view text, std::size_t limit = std::string_view::npos);

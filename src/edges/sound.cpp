@@ -11,6 +11,7 @@
 // program.
 #include "edges/sound.h"
 
+#include "edges/loaded_library.h"
 #include "model/number_text.h"
 
 // For the types and constants only; the functions come from dlsym.
@@ -72,32 +73,25 @@ struct AlsaLibrary {
 AlsaLibrary alsa;
 void* alsaHandle = nullptr;  // the library the table was resolved from
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 bool resolveAlsa(void* library, AlsaLibrary& a)
 {
-    return resolve(library, "snd_lib_error_set_handler", a.setErrorHandler) &&
-           resolve(library, "snd_config_update_free_global", a.freeConfigCache) &&
-           resolve(library, "snd_pcm_open", a.pcmOpen) && resolve(library, "snd_pcm_close", a.pcmClose) &&
-           resolve(library, "snd_pcm_set_params", a.pcmSetParams) &&
-           resolve(library, "snd_pcm_get_params", a.pcmGetParams) &&
-           resolve(library, "snd_pcm_sw_params_malloc", a.swParamsMalloc) &&
-           resolve(library, "snd_pcm_sw_params_free", a.swParamsFree) &&
-           resolve(library, "snd_pcm_sw_params_current", a.swParamsCurrent) &&
-           resolve(library, "snd_pcm_sw_params_set_start_threshold", a.swParamsSetStartThreshold) &&
-           resolve(library, "snd_pcm_sw_params", a.pcmSwParams) &&
-           resolve(library, "snd_pcm_poll_descriptors_count", a.pollDescriptorsCount) &&
-           resolve(library, "snd_pcm_poll_descriptors", a.pollDescriptors) &&
-           resolve(library, "snd_pcm_poll_descriptors_revents", a.pollDescriptorsRevents) &&
-           resolve(library, "snd_pcm_writei", a.pcmWritei) && resolve(library, "snd_pcm_recover", a.pcmRecover) &&
-           resolve(library, "snd_pcm_drop", a.pcmDrop) && resolve(library, "snd_pcm_prepare", a.pcmPrepare) &&
-           resolve(library, "snd_pcm_start", a.pcmStart) && resolve(library, "snd_pcm_state", a.pcmState) &&
-           resolve(library, "snd_pcm_delay", a.pcmDelay);
+    return resolveFunction(library, "snd_lib_error_set_handler", a.setErrorHandler) &&
+           resolveFunction(library, "snd_config_update_free_global", a.freeConfigCache) &&
+           resolveFunction(library, "snd_pcm_open", a.pcmOpen) && resolveFunction(library, "snd_pcm_close", a.pcmClose) &&
+           resolveFunction(library, "snd_pcm_set_params", a.pcmSetParams) &&
+           resolveFunction(library, "snd_pcm_get_params", a.pcmGetParams) &&
+           resolveFunction(library, "snd_pcm_sw_params_malloc", a.swParamsMalloc) &&
+           resolveFunction(library, "snd_pcm_sw_params_free", a.swParamsFree) &&
+           resolveFunction(library, "snd_pcm_sw_params_current", a.swParamsCurrent) &&
+           resolveFunction(library, "snd_pcm_sw_params_set_start_threshold", a.swParamsSetStartThreshold) &&
+           resolveFunction(library, "snd_pcm_sw_params", a.pcmSwParams) &&
+           resolveFunction(library, "snd_pcm_poll_descriptors_count", a.pollDescriptorsCount) &&
+           resolveFunction(library, "snd_pcm_poll_descriptors", a.pollDescriptors) &&
+           resolveFunction(library, "snd_pcm_poll_descriptors_revents", a.pollDescriptorsRevents) &&
+           resolveFunction(library, "snd_pcm_writei", a.pcmWritei) && resolveFunction(library, "snd_pcm_recover", a.pcmRecover) &&
+           resolveFunction(library, "snd_pcm_drop", a.pcmDrop) && resolveFunction(library, "snd_pcm_prepare", a.pcmPrepare) &&
+           resolveFunction(library, "snd_pcm_start", a.pcmStart) && resolveFunction(library, "snd_pcm_state", a.pcmState) &&
+           resolveFunction(library, "snd_pcm_delay", a.pcmDelay);
 }
 
 // Loads the library on first use. It stays loaded: the plugins it loads

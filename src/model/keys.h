@@ -35,6 +35,13 @@ inline constexpr uint8_t del = 127;
 // they are commands or refused, never stored as typed text.
 constexpr bool isControlCode(uint8_t c) { return c < 32 || c == ascii::del; }
 
+constexpr bool holdsControlCode(std::string_view text)
+{
+    for (const char ch : text)
+        if (isControlCode(static_cast<uint8_t>(ch))) return true;
+    return false;
+}
+
 // Scan codes of the extended keys the program tells apart.
 namespace scan {
 inline constexpr uint8_t ctrl2 = 3, shiftTab = 15;

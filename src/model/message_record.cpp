@@ -1,8 +1,8 @@
 #include "model/message_record.h"
 
-#include <algorithm>
 
 #include "model/keys.h"
+#include "model/radiogram.h"
 #include "model/text.h"
 
 namespace {
@@ -16,22 +16,12 @@ void addIfNotBlank(std::vector<std::string>& lines, const std::string& value)
     if (!isBlank(value)) lines.push_back(value);
 }
 
-bool startsWithCommand(const std::string& line, std::string_view command)
-{
-    return equalsIgnoringCase(std::string_view(line).substr(0, command.size()), command);
-}
-
 // The state is what the routing line carries after its start, the zip (as
 // the subject line has it after its own start) and "@ NTS".
 std::string_view routedState(const std::vector<std::string>& lines)
 {
     std::size_t at = routingStart.size() + (lines[1].size() - subjectStart.size()) + routingToState.size();
     return at < lines[0].size() ? std::string_view(lines[0]).substr(at) : std::string_view();
-}
-
-bool holdsControlCode(std::string_view line)
-{
-    return std::any_of(line.begin(), line.end(), [](char c) { return isControlCode(static_cast<uint8_t>(c)); });
 }
 
 }  // namespace
@@ -85,7 +75,7 @@ std::optional<std::string_view> findRecordFault(const MessageRecord& record)
         if (holdsControlCode(line)) return "Remove the control character: the board would act on it";
     }
     for (std::size_t i = 2; i + 1 < lines.size(); ++i)
-        if (startsWithCommand(lines[i], "/EX") || startsWithCommand(lines[i], "/AB"))
+        if (endsOrCancelsMessage(lines[i]))
             return "A line starts with /EX or /AB: the board would cut it short";
     return std::nullopt;
 }

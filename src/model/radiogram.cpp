@@ -1,5 +1,13 @@
 #include "model/radiogram.h"
 
+#include "model/text.h"
+
+bool endsOrCancelsMessage(std::string_view line)
+{
+    const std::string_view start = line.substr(0, 3);
+    return equalsIgnoringCase(start, "/EX") || equalsIgnoringCase(start, "/AB");
+}
+
 int countGroups(std::string_view line)
 {
     int groups = 0;

@@ -8,3 +8,7 @@
 // blank. Every other character, punctuation and control bytes included,
 // is part of a group, and a group never continues into the next line.
 [[nodiscard]] int countGroups(std::string_view line);
+
+// True for a line that the board, inside a message, takes as its end
+// ("/EX") or its cancel ("/AB"), in any case and whatever follows.
+[[nodiscard]] bool endsOrCancelsMessage(std::string_view line);

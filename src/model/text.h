@@ -1,7 +1,24 @@
 // Small rules over texts that more than one layer uses.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
-// True when both texts hold the same letters, upper or lower case alike.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// True when both texts hold the same letters, upper or lower case alike
+// (ASCII letters; other bytes must be equal). Inline: the check of a
+// message file asks it of many words.
+[[nodiscard]] inline bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    const auto upper = [](char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+// `text` with every byte outside printable ASCII written as \xNN (capital
+// hex digits) and anything past `limit` bytes left out ("..."), so that no
+// byte of a file, a file name, an argument or a board's answer reaches the
+// terminal as a control sequence.
+[[nodiscard]] std::string printable(std::string_view text, std::size_t limit = std::string_view::npos);

@@ -7,11 +7,6 @@
 
 inline constexpr int exitUsage = 2;
 
-// The argument as it may be shown on a terminal: bytes outside printable
-// ASCII become \xNN (capital hex digits, as the check shows file names),
-// so a typed argument cannot send control sequences.
-std::string shownArgument(std::string_view argument);
-
 // "unknown option '--bogus'" for an argument starting with '-', otherwise
 // "unknown command 'bogus'".
 std::string unknownArgumentProblem(std::string_view argument);

@@ -206,12 +206,21 @@ bool isAwaited(DialoguePhase phase, BoardLineKind kind)
     }
 }
 
+// A line with no line end yet may be cut anywhere ("Enter the title for"):
+// it counts only once it ends as a question or a prompt does.
+bool looksFinished(std::string_view partialLine)
+{
+    const std::string_view text = trimmed(partialLine);
+    return endsAsQuestion(text) || (!text.empty() && text.back() == '>');
+}
+
 }  // namespace
 
 DialogueStep answerBoardLine(const DialogueState& state, std::string_view line, bool complete)
 {
     const BoardLine answer = classifyBoardLine(line);
-    if (!complete && !isAwaited(state.phase, answer.kind)) return {state, DialogueAction::wait, 0, false};
+    if (!complete && (!looksFinished(line) || !isAwaited(state.phase, answer.kind)))
+        return {state, DialogueAction::wait, 0, false};
     switch (state.phase) {
     case DialoguePhase::login: return answerInLogin(state, answer);
     case DialoguePhase::loggingIn: return answerInLoggingIn(state, answer);

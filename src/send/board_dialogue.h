@@ -75,8 +75,9 @@ struct DialogueStep {
 
 // The next step after the board sent `line`. `complete` is false for the
 // start of a line whose end has not come yet (a prompt with no line end):
-// such a line is acted on only when it is the question or prompt the
-// dialogue waits for, and never stops anything.
+// such a line is acted on only when it ends as a question or prompt does
+// (':', '?', '>') and is the one the dialogue waits for, and it never
+// stops anything.
 [[nodiscard]] DialogueStep answerBoardLine(const DialogueState& state, std::string_view line, bool complete = true);
 
 // Starts a record at the prompt: the caller sends its send line.

@@ -22,11 +22,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "edges/loaded_library.h"
+
 extern char** environ;
 
 namespace {
 
 constexpr int commandEndMs = 5000;
+constexpr int commandTermMs = 2000;
 constexpr std::string_view hiddenVariable = "TARVO_BBS_PASSWORD";
 
 // The options the sender agrees to: the board may echo and may suppress
@@ -47,13 +50,6 @@ struct TelnetLibrary {
     decltype(&telnet_send) send = nullptr;
 };
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 // The table, loaded once; null when the library cannot be loaded. It stays
 // loaded for the rest of the run.
 const TelnetLibrary* telnetLibrary()
@@ -62,8 +58,8 @@ const TelnetLibrary* telnetLibrary()
     static bool loaded = [] {
         void* library = dlopen("libtelnet.so.2", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) return false;
-        return resolve(library, "telnet_init", table.init) && resolve(library, "telnet_free", table.free) &&
-               resolve(library, "telnet_recv", table.recv) && resolve(library, "telnet_send", table.send);
+        return resolveFunction(library, "telnet_init", table.init) && resolveFunction(library, "telnet_free", table.free) &&
+               resolveFunction(library, "telnet_recv", table.recv) && resolveFunction(library, "telnet_send", table.send);
     }();
     return loaded ? &table : nullptr;
 }
@@ -98,12 +94,14 @@ LinkResult waitFor(const BoardLink& link, short events, Clock::time_point deadli
                    const volatile std::sig_atomic_t* stop)
 {
     for (;;) {
+        // Also before the first wait: a signal that came while the sender
+        // was busy does not wait for the next one.
+        if (stop != nullptr && *stop != 0) return {LinkStatus::interrupted};
         pollfd watched{link.fd, events, 0};
         const int ready = poll(&watched, 1, msLeft(deadline));
         if (ready > 0) return {};
         if (ready == 0) return {LinkStatus::timedOut};
         if (errno != EINTR) return fromErrno();
-        if (stop != nullptr && *stop != 0) return {LinkStatus::interrupted};
     }
 }
 
@@ -178,21 +176,36 @@ std::vector<char*> environmentWithout(std::string_view name)
     return kept;
 }
 
-void waitForChild(pid_t child)
+// True once `child` has ended and is reaped, within `ms`.
+bool reapedWithin(pid_t child, int pidfd, int ms)
 {
-    const long pidfd = syscall(SYS_pidfd_open, child, 0);
     if (pidfd >= 0) {
-        pollfd watched{static_cast<int>(pidfd), POLLIN, 0};
-        const Clock::time_point deadline = deadlineIn(commandEndMs);
+        pollfd watched{pidfd, POLLIN, 0};
+        const Clock::time_point deadline = deadlineIn(ms);
         while (poll(&watched, 1, msLeft(deadline)) < 0 && errno == EINTR) {
         }
-        close(static_cast<int>(pidfd));
     }
     int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) return;
-    kill(child, SIGTERM);
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    return waitpid(child, &status, WNOHANG) == child;
+}
+
+// The command gets a few seconds to end after its input closes, a few
+// more after SIGTERM; one that ignores SIGTERM is killed.
+void waitForChild(pid_t child)
+{
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    bool ended = reapedWithin(child, pidfd, commandEndMs);
+    if (!ended) {
+        kill(child, SIGTERM);
+        ended = reapedWithin(child, pidfd, commandTermMs);
     }
+    if (!ended) {
+        kill(child, SIGKILL);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (pidfd >= 0) close(pidfd);
 }
 
 }  // namespace

@@ -53,5 +53,5 @@ LinkResult sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs);
 LinkResult receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_atomic_t* stop = nullptr);
 
 // Closes the link; a command gets a few seconds to end after its input
-// closes, then SIGTERM.
+// closes, then SIGTERM, and SIGKILL when it still runs.
 void closeLink(BoardLink& link);

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "check/text_rules.h"
+#include "model/keys.h"
+#include "model/radiogram.h"
 
 namespace {
 
@@ -36,12 +38,9 @@ std::string callPart(std::string_view station)
 // Why a line must not go to the board inside a message, or empty.
 std::string lineProblem(const FileLine& line, bool isEndLine)
 {
-    for (const char ch : line.text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x20 || byte == 0x7F)
-            return "line " + std::to_string(line.number) + " holds a control byte: the board could act on it";
-    }
-    if (!isEndLine && (startsWithIgnoringCase(line.text, "/EX") || startsWithIgnoringCase(line.text, "/AB")))
+    if (holdsControlCode(line.text))
+        return "line " + std::to_string(line.number) + " holds a control byte: the board could act on it";
+    if (!isEndLine && endsOrCancelsMessage(line.text))
         return "line " + std::to_string(line.number) + " begins " + printable(line.text.substr(0, 3)) +
                ": the board would end the message there";
     return {};
@@ -80,7 +79,6 @@ OutgoingRecord outgoingOf(const MessageFileView& file, std::size_t index, std::s
 {
     const FileRecord& record = file.records[index];
     OutgoingRecord out;
-    out.record = index;
     out.number = record.preamble.number;
     out.zip = record.send.to;
     out.state = record.send.state;

@@ -13,7 +13,6 @@
 inline constexpr std::size_t maxBidLength = 12;
 
 struct OutgoingRecord {
-    std::size_t record = 0;          // position in MessageFileView::records
     std::string_view number;         // the message number of its preamble
     std::string_view zip;
     std::string_view state;

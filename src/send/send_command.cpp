@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <sys/prctl.h>
 #include <vector>
 
 #include "check/message_reader.h"
@@ -245,6 +246,10 @@ int sendToBoard(const SendOptions& options, const std::vector<OutgoingRecord>& r
     return failed || !allDelivered ? sendIncomplete : sendAllDelivered;
 }
 
+// A process that holds the password writes no core file (which would keep
+// a copy of it on disk) and cannot be traced by its user's other programs.
+void keepOutOfCoreFiles() { (void)prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+
 }  // namespace
 
 int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
@@ -264,6 +269,7 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
         std::fprintf(err, "tarvo send: %s\n", error.c_str());
         return sendUsageOrRead;
     }
+    if (password) keepOutOfCoreFiles();
     std::string bytes;
     if (StoreResult r = readLockedMessageFile(options.file, bytes); !r.ok()) {
         std::fprintf(err, "tarvo send: cannot read %s: %s\n", printable(options.file).c_str(), std::strerror(r.error));

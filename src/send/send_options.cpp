@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "check/text_rules.h"
+#include "model/keys.h"
 
 namespace {
 
@@ -136,30 +137,22 @@ ParsedSendOptions parseSendOptions(std::span<const char* const> args)
     return parsed;
 }
 
-namespace {
-
-bool hasControlBytes(std::string_view text)
-{
-    for (const char ch : text)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return true;
-    return false;
-}
-
-}  // namespace
-
 std::string readPassword(const SendOptions& options, std::optional<std::string>& password)
 {
     if (options.passwordFile.empty()) {
         const char* fromEnvironment = std::getenv(passwordVariable);
         if (fromEnvironment != nullptr && *fromEnvironment != '\0') password = fromEnvironment;
     } else {
+        errno = 0;
         std::ifstream in(options.passwordFile, std::ios::binary);
         std::string line;
-        if (!in || !std::getline(in, line))
-            return "cannot read the password file " + printable(options.passwordFile) + ": " + std::strerror(errno);
+        if (!in || !std::getline(in, line)) {
+            const std::string why = errno != 0 ? std::strerror(errno) : "it is empty";
+            return "cannot read the password file " + printable(options.passwordFile) + ": " + why;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         password = line;
     }
-    if (password && hasControlBytes(*password)) return "the password holds a control byte";
+    if (password && holdsControlCode(*password)) return "the password holds a control byte";
     return {};
 }

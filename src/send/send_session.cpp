@@ -232,12 +232,14 @@ void logOff(Session& session)
     session.state = startLogOff(session.state);
     if (!sendLine(session, logOffLine).ok()) return;
     // The board says goodbye and closes the link; what it says is only
-    // shown, and nothing depends on it, so the wait for it is short.
-    const int goodbyeMs = std::min(session.settings.timeoutMs, maxGoodbyeMs);
+    // shown, and nothing depends on it, so the wait for it is short, also
+    // when the board goes on talking.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(session.settings.timeoutMs, maxGoodbyeMs));
     for (;;) {
         std::string line;
         while (takeLine(session, line)) showDialogue(session, '<', line);
-        if (!receiveLink(session.link, goodbyeMs, session.settings.stop).ok()) return;
+        if (!receiveLink(session.link, msUntil(deadline), session.settings.stop).ok()) return;
     }
 }
 
@@ -258,10 +260,17 @@ SessionReport sendAll(Session& session, const std::vector<OutgoingRecord>& recor
 
 std::string shownText(std::string_view text, const std::optional<std::string>& password)
 {
-    std::string shown(text);
-    if (password && !password->empty())
-        for (std::size_t at = shown.find(*password); at != std::string::npos; at = shown.find(*password, at))
-            shown.replace(at, password->size(), maskedPassword);
+    if (!password || password->empty()) return printable(text);
+    std::string shown;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (startsWithIgnoringCase(text.substr(at), *password)) {
+            shown += maskedPassword;
+            at += password->size();
+        } else {
+            shown += text[at++];
+        }
+    }
     return printable(shown);
 }
 

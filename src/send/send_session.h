@@ -65,5 +65,6 @@ struct SessionSettings {
                                             const SessionSettings& settings, std::vector<RecordOutcome>& outcomes);
 
 // `text` as shown to the operator: bytes outside printable ASCII written
-// as \xNN, and every occurrence of `password` as ********.
+// as \xNN, and every occurrence of `password` as ********, in any case
+// (a board may echo it in upper case).
 [[nodiscard]] std::string shownText(std::string_view text, const std::optional<std::string>& password);

@@ -17,7 +17,3 @@ void setTextLine(Workspace& ws, int n, std::string_view value)
     ws.text[n] = std::move(line);
 }
 
-bool isBlank(std::string_view s)
-{
-    return s.find_first_not_of(' ') == std::string_view::npos;
-}

@@ -63,5 +63,11 @@ Workspace makeWorkspace();
 // Sets text line n to `value`, padded with blanks or cut to 78 characters.
 void setTextLine(Workspace& ws, int n, std::string_view value);
 
-// True when the text is empty or holds blanks only.
-bool isBlank(std::string_view s);
+// True when the text is empty or holds blanks only. Inline: the check of a
+// message file asks it of every line.
+[[nodiscard]] inline bool isBlank(std::string_view s)
+{
+    for (const char ch : s)
+        if (ch != ' ') return false;
+    return true;
+}

@@ -144,6 +144,7 @@ TEST(SendCommandTest, WrongCommandLinesAndUnreadableFiles)
 {
     TempDir work;
     writeFile(work.file("MSGS.TXT"), radiogram(7, "45000", "OH", "HAPPY BIRTHDAY"));
+    writeFile(work.file("EMPTY"), "");
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -159,6 +160,8 @@ TEST(SendCommandTest, WrongCommandLinesAndUnreadableFiles)
         {{"send", "MSGS.TXT", "--bbs", "localhost", "--call", "N0CALL", "--password", "hunter2"}, "a password on the command line is refused"},
         {{"send", "MSGS.TXT", "--bbs", "localhost", "--call", "N0CALL", "--password=hunter2"}, "a password on the command line is refused"},
         {{"send", "MSGS.TXT", "--bbs", "localhost", "--call", "N0CALL", "--password-file", "/nonexistent"}, "cannot read the password file"},
+        {{"send", "MSGS.TXT", "--bbs", "localhost", "--call", "N0CALL", "--password-file", "EMPTY"},
+         "cannot read the password file EMPTY: it is empty"},
         {{"send", "MSGS.TXT", "--frobnicate"}, "unknown option --frobnicate"},
         {{"send", "MISSING.TXT", "--bbs", "localhost", "--call", "N0CALL"}, "cannot read MISSING.TXT: No such file or directory"},
         {{"send", ".", "--bbs", "localhost", "--call", "N0CALL"}, "cannot read .: Is a directory"},

@@ -13,6 +13,20 @@ namespace {
 
 using namespace sendtest;
 
+// The command line of a send to the scripted board on `port`.
+std::vector<std::string> sendArgs(int port, const char* timeout = "30")
+{
+    return {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(port), "--call", "N0CALL", "--timeout", timeout};
+}
+
+// The same, run by the built program as a process of its own.
+std::vector<std::string> sendArgv(int port, const char* timeout = "30")
+{
+    std::vector<std::string> argv = sendArgs(port, timeout);
+    argv.insert(argv.begin(), TARVO_BINARY);
+    return argv;
+}
+
 class ScriptedBoardTest : public ::testing::Test {
 protected:
     FakeBoard board;
@@ -22,8 +36,7 @@ protected:
     RunResult send(const std::vector<std::string>& extra = {}, const std::vector<std::string>& env = {})
     {
         board.serve();
-        std::vector<std::string> args{"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port), "--call",
-                                      "N0CALL", "--timeout", "30"};
+        std::vector<std::string> args = sendArgs(board.port);
         args.insert(args.end(), extra.begin(), extra.end());
         return runTarvo(work, args, env);
     }
@@ -77,8 +90,7 @@ TEST_F(ScriptedBoardTest, UnexpectedAnswersStopTheRecord)
             return std::nullopt;
         };
         fake.serve();
-        const RunResult run = runTarvo(dir, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(fake.port), "--call",
-                                             "N0CALL", "--timeout", "30"});
+        const RunResult run = runTarvo(dir, sendArgs(fake.port));
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_NE(run.out.find("refused"), std::string::npos) << c.what << run.out;
         EXPECT_FALSE(fake.sawLine("K 101 ")) << c.what;
@@ -114,8 +126,7 @@ TEST_F(ScriptedBoardTest, SilentBoardTimesOut)
         return std::nullopt;
     };
     board.serve();
-    const RunResult run = runTarvo(work, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port), "--call",
-                                          "N0CALL", "--timeout", "1"});
+    const RunResult run = runTarvo(work, sendArgs(board.port, "1"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("tarvo: timed out: the board did not answer for 1 seconds"), std::string::npos) << run.err;
     EXPECT_FALSE(board.sawLine("NTS TRAFFIC TO 45000 "));
@@ -160,9 +171,7 @@ TEST_F(ScriptedBoardTest, PasswordFromAFileAndNoPassword)
     again.override = board.override;
     again.serve();
     writeFile(file, first);
-    const RunResult without = runTarvo(work, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(again.port),
-                                              "--call", "N0CALL", "--timeout", "30"},
-                                       {"TARVO_BBS_PASSWORD="});
+    const RunResult without = runTarvo(work, sendArgs(again.port), {"TARVO_BBS_PASSWORD="});
     EXPECT_EQ(without.status, 1);
     EXPECT_NE(without.err.find("the board asks for a password"), std::string::npos) << without.err;
     EXPECT_EQ(readFile(file), first);
@@ -190,8 +199,7 @@ TEST_F(ScriptedBoardTest, LoginRefused)
             return std::nullopt;
         };
         fake.serve();
-        const RunResult run = runTarvo(dir, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(fake.port), "--call",
-                                             "N0CALL", "--timeout", "30"});
+        const RunResult run = runTarvo(dir, sendArgs(fake.port));
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
         EXPECT_EQ(fake.received().size(), 1u) << c.what;
@@ -229,6 +237,44 @@ TEST_F(ScriptedBoardTest, RadioPathThroughACommand)
     EXPECT_NE(run.out.find("2 delivered"), std::string::npos) << run.out;
     EXPECT_EQ(readFile(file), "");
     EXPECT_EQ(readFile(file + ".sent"), first + second);
+}
+
+// A board on a command link that takes the message, then does not let go
+// after the log-off: the goodbye is waited for only a short while in all,
+// a command that ignores SIGTERM is killed, and the message counts as
+// delivered.
+TEST_F(ScriptedBoardTest, BoardThatDoesNotLetGoAfterTheLogOff)
+{
+    struct Case {
+        const char* what;
+        const char* afterLogOff;
+    };
+    const Case cases[] = {
+        {"talks on", "while :; do say 'still here'; sleep 0.2; done"},
+        {"ignores the end of its link", "trap '' TERM HUP PIPE; while :; do sleep 0.2; done"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFile(dir.file("MSGS.TXT"), first);
+        writeFile(dir.file("board.sh"),
+                  std::string("say() { printf '%s\\r\\n' \"$1\"; }\n"
+                              "next() { IFS= read -r -d $'\\r' line; }\n"
+                              "say 'Callsign : '; next\n"
+                              "say 'N0SH>'; next\n"
+                              "say 'Enter the title for this message to 45000 : '; next\n"
+                              "say 'Enter the text for this message, end with /EX : '\n"
+                              "while next; do case \"$line\" in /EX*) break;; esac; done\n"
+                              "say 'Message # 101 is sent @ N0HUB'; say 'N0SH>'; next\n") +
+                      c.afterLogOff + "\n");
+        const std::vector<std::string> argv{TARVO_BINARY, "send",     "MSGS.TXT", "--via", "exec bash board.sh",
+                                            "--call",     "N0CALL",   "--timeout", "1"};
+        const pid_t sender = spawnProgram(argv, dir.file("run.out"), dir.file("run.err"), {}, dir.path.c_str());
+        ASSERT_GT(sender, 0);
+        EXPECT_EQ(waitStatusWithin(sender, patience), 0) << c.what << ": " << readFile(dir.file("run.err"));
+        EXPECT_NE(readFile(dir.file("run.out")).find("1 delivered"), std::string::npos) << c.what;
+        EXPECT_EQ(readFile(dir.file("MSGS.TXT")), "") << c.what;
+        EXPECT_EQ(readFile(dir.file("MSGS.TXT.sent")), first) << c.what;
+    }
 }
 
 TEST_F(ScriptedBoardTest, BoardThatEchoesEveryLine)
@@ -275,8 +321,7 @@ TEST_F(ScriptedBoardTest, TerminatedInTheMiddleOfARecord)
         return FakeReply{};  // and never asks for the text
     };
     board.serve();
-    const std::vector<std::string> argv{TARVO_BINARY, "send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port),
-                                        "--call", "N0CALL", "--timeout", "60"};
+    const std::vector<std::string> argv = sendArgv(board.port, "60");
     const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), {}, work.path.c_str());
     ASSERT_GT(sender, 0);
     {
@@ -349,8 +394,7 @@ TEST_F(ScriptedBoardTest, SendWaitsForASaveInProgress)
         return FakeReply{"Bye\r\n", true};
     };
     board.serve();
-    std::vector<std::string> argv{TARVO_BINARY, "send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port),
-                                  "--call", "N0CALL", "--timeout", "30"};
+    const std::vector<std::string> argv = sendArgv(board.port);
     const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), {}, work.path.c_str());
     ASSERT_GT(sender, 0);
     {

@@ -22,6 +22,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -112,6 +113,25 @@ inline int waitStatus(pid_t pid)
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// As waitStatus, but a program still running after `limit` is killed and
+// gives -1, so that a sender that never ends fails its test.
+inline int waitStatusWithin(pid_t pid, Clock::duration limit)
+{
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        pollfd watched{pidfd, POLLIN, 0};
+        const Clock::time_point deadline = Clock::now() + limit;
+        while (poll(&watched, 1, msLeft(deadline)) < 0 && errno == EINTR) {
+        }
+        close(pidfd);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    kill(pid, SIGKILL);
+    (void)waitStatus(pid);
+    return -1;
 }
 
 // Runs the built program with `args` and waits for its end.
