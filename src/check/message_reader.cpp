@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "model/radiogram.h"
+
 namespace {
 
 // Hands out the lines of a window of the file one after the other. A line
@@ -69,12 +71,6 @@ bool isSendLine(std::string_view text, bool insideRecord)
 bool isEndLine(std::string_view text)
 {
     return !text.empty() && text[0] == '/' && equalsIgnoringCase(trimmedRight(text), "/EX");
-}
-
-bool isLogOffLine(std::string_view text)
-{
-    const std::string_view word = trimmed(text);
-    return equalsIgnoringCase(word, "B") || equalsIgnoringCase(word, "BYE");
 }
 
 SendLine parseSendLine(std::string_view text)

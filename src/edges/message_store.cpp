@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "model/keys.h"
+#include "model/radiogram.h"
 #include "model/text.h"
 
 namespace {
@@ -258,12 +259,6 @@ StoreResult writeTemporary(const MessageStore& store, std::string_view content, 
 }
 
 }  // namespace
-
-bool isLogOffLine(std::string_view line)
-{
-    const std::string_view word = trimBlanks(line);
-    return equalsIgnoringCase(word, "B") || equalsIgnoringCase(word, "BYE");
-}
 
 AppendPlan planAppend(std::string_view tail, off_t size)
 {

@@ -54,9 +54,6 @@ inline constexpr std::size_t paddingTailLength = 128;
 //   of it.
 AppendPlan planAppend(std::string_view tail, off_t size);
 
-// True for a line (without its line end) that logs off from the board.
-bool isLogOffLine(std::string_view line);
-
 // Opens the file by name for reading and writing, creating it when
 // missing, without blocking on a FIFO or device and without passing the
 // descriptor on to children. A directory gives EISDIR, any other kind of

@@ -12,3 +12,7 @@
 // True for a line that the board, inside a message, takes as its end
 // ("/EX") or its cancel ("/AB"), in any case and whatever follows.
 [[nodiscard]] bool endsOrCancelsMessage(std::string_view line);
+
+// True for a line (without its line end) that logs off from the board: "B"
+// or "BYE", in any case, with blanks or tabs around it.
+[[nodiscard]] bool isLogOffLine(std::string_view line);
