@@ -123,17 +123,9 @@ TEST(CheckE2eTest, ProgramsOwnRecordIsClean)
 {
     Session s;
     ASSERT_NO_FATAL_FAILURE(reachMenu(s));
-    s.type("1\r");
-    ASSERT_TRUE(s.waitForRow(3, "To element:")) << s.screenDump();
-    for (std::string_view field : {"MARY SAMPLE", "12 ELM STREET", "CENTERVILLE", "OH", "45000", "513 555 0100", "R", "HXG",
-                                   "BOB", "1 OAK ROAD", "ANYTOWN", "OH", "45001", ""})
-        s.type(std::string(field) + "\r");
-    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
-    s.type("2\r");
-    ASSERT_TRUE(s.waitForText("CTRL/Q - quit (menu)")) << s.screenDump();
-    s.type("HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY\r\rSEE YOU SOON");
-    s.type(keys::ctrl('q'));
-    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+    ASSERT_NO_FATAL_FAILURE(enterHeaderFields(s, {"MARY SAMPLE", "12 ELM STREET", "CENTERVILLE", "OH", "45000", "513 555 0100",
+                                                  "R", "HXG", "BOB", "1 OAK ROAD", "ANYTOWN", "OH", "45001", ""}));
+    ASSERT_NO_FATAL_FAILURE(enterText(s, "HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY\r\rSEE YOU SOON"));
     ASSERT_NO_FATAL_FAILURE(saveMessage(s));
     ASSERT_NO_FATAL_FAILURE(leaveProgram(s, "B"));
 

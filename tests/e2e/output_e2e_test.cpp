@@ -8,6 +8,7 @@
 
 #include "flows.h"
 #include "harness.h"
+#include "records.h"
 
 namespace {
 
@@ -42,18 +43,9 @@ TEST(OutputE2eTest, TheWorkedExampleIsSavedByteForByte)
     Session s;
     ASSERT_NO_FATAL_FAILURE(reachMenu(s, {}, options));
 
-    s.type("1\r");
-    ASSERT_TRUE(s.waitForRow(3, "To element:")) << s.screenDump();
-    for (std::string_view field : {"MARY SAMPLE", "12 ELM STREET", "CENTERVILLE", "OH", "45000", "513 555 0100", "R", "",
-                                   "BOB", "", "", "", "", ""})
-        s.type(std::string(field) + "\r");
-    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
-
-    s.type("2\r");
-    ASSERT_TRUE(s.waitForText("CTRL/Q - quit (menu)")) << s.screenDump();
-    s.type(textLine);
-    s.type(keys::ctrl('q'));
-    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+    ASSERT_NO_FATAL_FAILURE(enterHeaderFields(s, {"MARY SAMPLE", "12 ELM STREET", "CENTERVILLE", "OH", "45000", "513 555 0100",
+                                                  "R", "", "BOB", "", "", "", "", ""}));
+    ASSERT_NO_FATAL_FAILURE(enterText(s, textLine));
 
     s.type("3\r");
     ASSERT_TRUE(s.waitForRow(23, "(S)ave to disk file  (M)ain menu")) << s.screenDump();

@@ -1,11 +1,13 @@
-// Shared by the soak, fault, hostile-input and message-store tests: a
-// header form that allows saving, a save from the preview, a save that
+// Shared by the soak, fault, hostile-input, message-store, check and
+// output tests: a header form that allows saving, the form and the text
+// typed in, a save from the preview, a save that
 // does not fit under a file size limit, and the message file read back as
 // records.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,25 @@ inline void fillHeaderForm(Session& s)
     s.type("1\r");
     ASSERT_TRUE(s.waitForRow(3, "To element:")) << s.screenDump();
     s.type("MR JOHN DOE\r1 MAIN ST\rANYTOWN\rOH\r02134\r\r\r\rJANE\r\r\r\r\r\r");
+    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+}
+
+// Menu entry 1 with the 14 fields typed in order, back to the menu.
+inline void enterHeaderFields(Session& s, std::initializer_list<std::string_view> fields)
+{
+    s.type("1\r");
+    ASSERT_TRUE(s.waitForRow(3, "To element:")) << s.screenDump();
+    for (std::string_view field : fields) s.type(std::string(field) + "\r");
+    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+}
+
+// Menu entry 2, `text` typed from the first row, Ctrl-Q back to the menu.
+inline void enterText(Session& s, std::string_view text)
+{
+    s.type("2\r");
+    ASSERT_TRUE(s.waitForText("CTRL/Q - quit (menu)")) << s.screenDump();
+    s.type(text);
+    s.type(keys::ctrl('q'));
     ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
 }
 
