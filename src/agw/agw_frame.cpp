@@ -117,6 +117,8 @@ AgwFrame disconnectFrame(std::string_view call, std::string_view remote) { retur
 
 AgwFrame outstandingFramesQuery(std::string_view call, std::string_view remote) { return callFrame('Y', call, remote); }
 
+AgwFrame monitorToggleFrame() { return callFrame('m', {}, {}); }
+
 bool isRegistered(const AgwFrame& answer) { return answer.kind == 'X' && !answer.data.empty() && answer.data[0] == 1; }
 
 std::optional<std::uint32_t> outstandingCount(const AgwFrame& answer)

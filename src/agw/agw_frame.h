@@ -20,7 +20,7 @@ inline constexpr std::size_t agwMaxDataBytes = 16384;
 // The longest data a client puts in one frame: one AX.25 information
 // field of the usual length, so the modem never has to split it.
 inline constexpr std::size_t agwMaxSendBytes = 256;
-inline constexpr std::size_t ax25MaxDigipeaters = 7;
+inline constexpr std::size_t ax25MaxDigipeaters = 8;
 
 struct AgwFrame {
     uint8_t radioPort = 0;
@@ -56,6 +56,7 @@ struct AgwParsed {
 [[nodiscard]] AgwFrame dataFrame(std::string_view call, std::string_view remote, std::string_view data);  // 'D'
 [[nodiscard]] AgwFrame disconnectFrame(std::string_view call, std::string_view remote);       // 'd'
 [[nodiscard]] AgwFrame outstandingFramesQuery(std::string_view call, std::string_view remote);  // 'Y'
+[[nodiscard]] AgwFrame monitorToggleFrame();                                                   // 'm'
 
 // The answer to 'X': true when the modem registered the call.
 [[nodiscard]] bool isRegistered(const AgwFrame& answer);

@@ -125,7 +125,7 @@ AgwResult registerCall(AgwSession& session, Clock::time_point deadline)
     return isRegistered(answer) ? AgwResult{} : AgwResult{AgwStatus::refused, EADDRINUSE};
 }
 
-// Disconnects the two calls; when no link is up the modem answers at once.
+// Disconnects the two calls and waits for the modem to say so.
 AgwResult disconnect(AgwSession& session, Clock::time_point deadline, bool heedStop = true)
 {
     if (AgwResult r = sendFrame(session, disconnectFrame(session.path.call, session.path.remote), deadline); !r.ok()) return r;
@@ -133,13 +133,41 @@ AgwResult disconnect(AgwSession& session, Clock::time_point deadline, bool heedS
     return awaitKind(session, 'd', answer, deadline, heedStop);
 }
 
-AgwResult connect(AgwSession& session, Clock::time_point deadline)
+// The modem's report of a frame it transmitted for our link ('T', sent
+// while monitoring is on).
+bool isOurTransmission(const AgwSession& session, const AgwFrame& frame)
+{
+    return frame.kind == 'T' && sameStation(frame.callFrom, session.path.call) && sameStation(frame.callTo, session.path.remote);
+}
+
+// Asks for the connection and waits for the answer; `fresh` tells whether
+// the modem transmitted on the way (a new link) or answered at once (a
+// link that was up already).
+AgwResult requestConnect(AgwSession& session, Clock::time_point deadline, bool& fresh)
 {
     const AgwFrame request = connectFrame(session.path.call, session.path.remote, session.path.digipeaters);
     if (AgwResult r = sendFrame(session, request, deadline); !r.ok()) return r;
-    AgwFrame answer;
-    if (AgwResult r = awaitKind(session, 'C', answer, deadline); !r.ok()) return r;
-    if (answer.kind == 'd') return {isRetryOut(answer) ? AgwStatus::noAnswer : AgwStatus::refused, isRetryOut(answer) ? ETIMEDOUT : ECONNREFUSED};
+    fresh = false;
+    for (;;) {
+        AgwFrame answer;
+        if (AgwResult r = nextFrame(session, answer, deadline); !r.ok()) return r;
+        if (isOurTransmission(session, answer)) fresh = true;
+        if (answersUs(session, 'C', answer)) return {};
+        if (answersUs(session, 'd', answer))
+            return {isRetryOut(answer) ? AgwStatus::noAnswer : AgwStatus::refused, isRetryOut(answer) ? ETIMEDOUT : ECONNREFUSED};
+    }
+}
+
+// A link an earlier client left up is not used: the board may be in the
+// middle of a message on it. It is disconnected and connected anew.
+AgwResult connect(AgwSession& session, Clock::time_point deadline)
+{
+    bool fresh = false;
+    if (AgwResult r = requestConnect(session, deadline, fresh); !r.ok()) return r;
+    if (!fresh) {
+        if (AgwResult r = disconnect(session, deadline); !r.ok()) return r;
+        if (AgwResult r = requestConnect(session, deadline, fresh); !r.ok()) return r;
+    }
     session.connected = true;
     return {};
 }
@@ -177,7 +205,9 @@ AgwResult openAgwSession(AgwSession& session, int fd, const AgwPath& path, int t
     session.closeWaitMs = timeoutMs;
     const Clock::time_point deadline = deadlineIn(timeoutMs);
     if (AgwResult r = registerCall(session, deadline); !r.ok()) return r;
-    if (AgwResult r = disconnect(session, deadline); !r.ok()) return r;
+    // Monitoring on: the modem reports what it transmits, which tells a
+    // new link from one left up.
+    if (AgwResult r = sendFrame(session, monitorToggleFrame(), deadline); !r.ok()) return r;
     return connect(session, deadline);
 }
 

@@ -1,8 +1,8 @@
 // A connected-mode AX.25 session through a software modem's AGW port, on
-// a TCP socket the caller has connected: register our call, close any link
-// an earlier client left up between the same two stations (the far end's
-// state on it is unknown), connect (through digipeaters when a path is
-// given), exchange data, and disconnect once the modem has sent all that
+// a TCP socket the caller has connected: register our call, connect
+// (through digipeaters when a path is given; a link an earlier client left
+// up between the same two stations is closed and connected anew, as the
+// far end's state on it is unknown), exchange data, and disconnect once the modem has sent all that
 // is queued. Every wait is a poll(2) with a deadline; nothing here prints.
 #pragma once
 
@@ -46,7 +46,8 @@ struct AgwSession {
 };
 
 // Registers path.call on the modem behind `fd` (the session owns it from
-// here on, also on failure), clears a link left up, and connects.
+// here on, also on failure) and connects; a link found up already is
+// disconnected and connected anew.
 AgwResult openAgwSession(AgwSession& session, int fd, const AgwPath& path, int timeoutMs,
                          const volatile std::sig_atomic_t* stop = nullptr);
 

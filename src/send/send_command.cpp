@@ -30,6 +30,9 @@ constexpr const char* sendHelpText =
     "\n"
     "  --bbs HOST[:PORT]     telnet to the board (port 23 when none is given)\n"
     "  --via COMMAND         use the command's input and output as the link\n"
+    "  --agw HOST:PORT       through the software modem's AGW port, with\n"
+    "  --bbs-call CALL       the board's AX.25 call (and SSID), and\n"
+    "  --digi CALL,...       the digipeaters on the way, if any\n"
     "  --call CALL           the call sign to log in with\n"
     "  --password-file PATH  the password, where the board asks for one (else\n"
     "                        the environment variable TARVO_BBS_PASSWORD)\n"
@@ -84,7 +87,7 @@ void printHeldBack(std::FILE* out, const std::vector<OutgoingRecord>& records)
 int runDryRun(const SendOptions& options, const std::vector<OutgoingRecord>& records, std::FILE* out)
 {
     const LinkOptions& link = options.link;
-    if (link.haveBbs || link.haveVia)
+    if (namesBoard(link))
         std::fprintf(out, "Would connect to %s as %s\n", boardName(link).c_str(),
                      link.call.empty() ? "(no call sign given)" : link.call.c_str());
     std::size_t held = 0;
