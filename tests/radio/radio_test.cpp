@@ -220,13 +220,15 @@ protected:
         ASSERT_TRUE(why.empty()) << why << "\n" << path->logs();
     }
 
-    RunResult send(const std::vector<std::string>& extra = {})
+    static std::vector<std::string> sendArgs(const std::vector<std::string>& extra = {})
     {
         std::vector<std::string> args{"send", "MSGS.TXT", "--agw", "127.0.0.1:" + std::to_string(senderAgwPort),
                                       "--bbs-call", bbsCall, "--digi", digipeaterCall, "--call", operatorCall, "--verbose"};
         args.insert(args.end(), extra.begin(), extra.end());
-        return runTarvo(work, args);
+        return args;
     }
+
+    RunResult send(const std::vector<std::string>& extra = {}) { return runTarvo(work, sendArgs(extra)); }
 };
 
 int boardNumberOf(const std::string& out, int number)
@@ -240,6 +242,24 @@ std::string bodyOf(const std::string& record)
 {
     const std::size_t subjectEnd = record.find("\r\n", record.find("\r\n") + 2) + 2;
     return record.substr(subjectEnd, record.rfind("/EX") - subjectEnd);
+}
+
+int countOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The board's copy of the message numbered `number` in the run's progress
+// lines holds the record's text, byte for byte.
+void expectOnBoard(BoardClient& client, const std::string& out, int number, const std::string& record)
+{
+    const int boardNumber = boardNumberOf(out, number);
+    ASSERT_GT(boardNumber, 100) << out;
+    const std::string shown = client.run("R " + std::to_string(boardNumber));
+    EXPECT_NE(shown.find(bodyOf(record) + "\r\n         --- End of message#: " + std::to_string(boardNumber)), std::string::npos)
+        << shown;
 }
 
 double bytesOnTheAir(unsigned long long samples) { return static_cast<double>(samples) / sampleRate * baud / 8; }
@@ -261,14 +281,7 @@ TEST_F(RadioTest, TwoMessagesDeliveredOverTheAirAndReadBackIdentical)
 
     BoardClient client(path->board.port);
     ASSERT_TRUE(client.loggedIn());
-    for (int i = 0; i < 2; ++i) {
-        const int number = boardNumberOf(run.out, 7 + i);
-        ASSERT_GT(number, 100) << run.out;
-        const std::string shown = client.run("R " + std::to_string(number));
-        EXPECT_NE(shown.find(bodyOf(records[i]) + "\r\n         --- End of message#: " + std::to_string(number)),
-                  std::string::npos)
-            << shown;
-    }
+    for (int i = 0; i < 2; ++i) expectOnBoard(client, run.out, 7 + i, records[i]);
     EXPECT_EQ(readFile(file), "");
     EXPECT_EQ(readFile(file + ".sent"), records[0] + records[1]);
 
@@ -282,6 +295,47 @@ TEST_F(RadioTest, TwoMessagesDeliveredOverTheAirAndReadBackIdentical)
                 records[0].size(), records[1].size(), baud, seconds, seconds / 2, onAir / 2, bytesOnTheAir(after[0] - before[0]),
                 bytesOnTheAir(after[2] - before[2]), bytesOnTheAir(after[1] - before[1]),
                 onAir / static_cast<double>(records[0].size() + records[1].size()));
+}
+
+TEST_F(RadioTest, RadioPathCutInTheMiddleOfAMessageLosesNothingAndDoublesNothing)
+{
+    const std::string a = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE");
+    const std::string b = radiogram(8, "45202", "OH", "CALL HOME WHEN YOU CAN");
+    writeFile(file, a + b);
+
+    // The air goes silent once the second message's text is on its way:
+    // the board has its send line and subject, and waits for the rest.
+    const pid_t sender = spawnProgram(
+        [&] {
+            std::vector<std::string> argv{TARVO_BINARY};
+            for (const std::string& arg : sendArgs({"--timeout", "20"})) argv.push_back(arg);
+            return argv;
+        }(),
+        work.file("cut.out"), work.file("cut.err"), {}, work.path.c_str());
+    ASSERT_GT(sender, 0);
+    const bool reached = awaitInFile(work.file("cut.out"), "> CALL HOME WHEN YOU CAN", [sender] { return running(sender); });
+    path->cutAir();
+    const int cutStatus = waitStatusWithin(sender, std::chrono::seconds(240));
+    path->restoreAir();
+    const std::string cutOut = readFile(work.file("cut.out"));
+    ASSERT_TRUE(reached) << cutOut << readFile(work.file("cut.err")) << path->logs();
+    EXPECT_EQ(cutStatus, 1) << cutOut;
+    EXPECT_NE(cutOut.find("8     45202  OH  not confirmed"), std::string::npos) << cutOut;
+    EXPECT_EQ(readFile(file), b);
+    EXPECT_EQ(readFile(file + ".sent"), a);
+
+    const RunResult again = send();
+    ASSERT_EQ(again.status, 0) << again.out << again.err << path->logs();
+    EXPECT_EQ(readFile(file), "");
+    EXPECT_EQ(readFile(file + ".sent"), a + b);
+
+    BoardClient client(path->board.port);
+    ASSERT_TRUE(client.loggedIn());
+    expectOnBoard(client, cutOut, 7, a);
+    expectOnBoard(client, again.out, 8, b);
+    const std::string listed = client.run("L 100-");
+    EXPECT_EQ(countOf(listed, "45000 @NTSOH"), 1) << listed;
+    EXPECT_EQ(countOf(listed, "45202 @NTSOH"), 1) << listed;
 }
 
 }  // namespace
