@@ -334,6 +334,8 @@ TEST_F(RadioTest, RadioPathCutInTheMiddleOfAMessageLosesNothingAndDoublesNothing
     expectOnBoard(client, cutOut, 7, a);
     expectOnBoard(client, again.out, 8, b);
     const std::string listed = client.run("L 100-");
+    std::printf("radio cut: the cut run said: %s  the next run: %s\n", readFile(work.file("cut.err")).c_str(),
+                again.out.substr(again.out.find("\n8 ") + 1, again.out.find('\n', again.out.find("\n8 ") + 1) - again.out.find("\n8 ")).c_str());
     EXPECT_EQ(countOf(listed, "45000 @NTSOH"), 1) << listed;
     EXPECT_EQ(countOf(listed, "45202 @NTSOH"), 1) << listed;
 }
