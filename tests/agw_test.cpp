@@ -117,7 +117,7 @@ TEST(AgwOptionsTest, RadioPathOnTheCommandLine)
          "--digi takes up to 8 AX.25 calls"},
         {{"send", "M", "--agw", "127.0.0.1:8000", "--bbs-call", "N0BBS", "--digi", "N0DIG,", "--call", "N0CALL"}, "--digi takes"},
         {{"send", "M", "--bbs", "localhost", "--bbs-call", "N0BBS", "--call", "N0CALL"}, "--bbs-call and --digi go with --agw"},
-        {{"send", "M", "--bbs", "localhost", "--agw", "127.0.0.1:8000", "--bbs-call", "N0BBS", "--call", "N0CALL"}, "not more"},
+        {{"send", "M", "--bbs", "localhost", "--agw", "127.0.0.1:8000", "--bbs-call", "N0BBS", "--call", "N0CALL"}, "give --agw or --bbs, not both"},
         {{"send", "M", "--agw", "127.0.0.1:99999", "--bbs-call", "N0BBS", "--call", "N0CALL"}, "--agw takes the modem's HOST:PORT"},
     };
     for (const Case& c : cases) {

@@ -156,7 +156,9 @@ bool parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOpti
 
 std::string checkLinkOptions(const LinkOptions& options)
 {
-    if (int{options.haveBbs} + int{options.haveVia} + int{options.haveAgw} > 1) return "give one of --bbs, --via and --agw, not more";
+    if (options.haveBbs && options.haveVia) return "give --bbs or --via, not both";
+    if (options.haveAgw && (options.haveBbs || options.haveVia))
+        return std::string("give --agw or ") + (options.haveBbs ? "--bbs" : "--via") + ", not both";
     if (!options.haveAgw && (!options.bbsCall.empty() || !options.digipeaters.empty()))
         return "--bbs-call and --digi go with --agw HOST:PORT";
     if (options.haveAgw && options.bbsCall.empty()) return "give the board's AX.25 call with --bbs-call CALL";
