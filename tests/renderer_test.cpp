@@ -45,6 +45,7 @@ struct Emulator {
     }
 
     void feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+    void resize(int rows, int cols) { vterm_set_size(vt, rows, cols); }
 
     VTermScreenCell cell(int row, int col) const
     {
@@ -84,16 +85,56 @@ bool colourMatches(const VTermColor& colour, int pc, bool isDefault)
     return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == terminalColour(pc);
 }
 
+// What a VT100's line-drawing set shows for the keys the glyph sets use.
+char32_t lineDrawingCodePoint(char key)
+{
+    switch (key) {
+    case 'j': return U'\u2518';
+    case 'k': return U'\u2510';
+    case 'l': return U'\u250C';
+    case 'm': return U'\u2514';
+    case 'n': return U'\u253C';
+    case 'q': return U'\u2500';
+    case 't': return U'\u251C';
+    case 'u': return U'\u2524';
+    case 'v': return U'\u2534';
+    case 'w': return U'\u252C';
+    case 'x': return U'\u2502';
+    case 'a': return U'\u2592';
+    case '`': return U'\u25C6';
+    case 'f': return U'\u00B0';
+    case 'g': return U'\u00B1';
+    case 'h': return U'\u2424';
+    case 'y': return U'\u2264';
+    case 'z': return U'\u2265';
+    case '{': return U'\u03C0';
+    case '}': return U'\u00A3';
+    case '~': return U'\u00B7';
+    default: return static_cast<char32_t>(key);
+    }
+}
+
+// The glyph a terminal shows for the character: its code page 437 glyph on
+// a UTF-8 terminal, else the glyph set's single byte (ASCII, or a key of the
+// line-drawing set).
+char32_t shownCodePoint(const GlyphSet* glyphs, uint8_t ch)
+{
+    if (!glyphs) return cp437CodePoint(ch);
+    const char byte = glyphs->bytes[ch][0];
+    return glyphs->lineDrawing[ch] ? lineDrawingCodePoint(byte) : static_cast<char32_t>(byte);
+}
+
 // Every cell the emulator shows differently from the model, one per line.
-std::string differences(const ScreenModel& m, const Emulator& emu)
+std::string differences(const ScreenModel& m, const Emulator& emu, int rows = screenRows,
+                        const GlyphSet* glyphs = nullptr)
 {
     std::string diff;
-    for (int r = 1; r <= screenRows; ++r) {
+    for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= screenCols; ++c) {
             Cell want = cellAt(m, r, c);
             VTermScreenCell got = emu.cell(r, c);
             int fg = want.attr & 0x0F, bg = (want.attr >> 4) & 7;
-            bool same = emu.codePoint(r, c) == cp437CodePoint(want.ch) && got.width == 1 &&
+            bool same = emu.codePoint(r, c) == shownCodePoint(glyphs, want.ch) && got.width == 1 &&
                         colourMatches(got.fg, fg, fg == 7) && colourMatches(got.bg, bg, bg == 0) &&
                         static_cast<bool>(got.attrs.blink) == static_cast<bool>(want.attr & 0x80);
             if (!same)
@@ -109,6 +150,7 @@ protected:
     ScreenModel m = makeScreenModel();
     TerminalView view;
     Emulator emu;
+    const GlyphSet* glyphs = nullptr;  // UTF-8
 
     void SetUp() override { emu.feed(terminalEnterSequence()); }
 
@@ -130,9 +172,19 @@ protected:
         for (int r = 1; r <= screenRows; ++r)
             for (int c = 1; c <= screenCols; ++c) cellAt(m, r, c).ch = static_cast<uint8_t>('A' + (r + c) % 26);
     }
+    // A terminal that is not UTF-8, with these glyphs.
+    void useGlyphs(const GlyphSet& set)
+    {
+        glyphs = &set;
+        view.glyphs = &set;
+        vterm_set_utf8(emu.vt, 0);
+        emu.feed(terminalEnterSequence(set));
+    }
+    void randomEdits();
+    std::string differences() const { return ::differences(m, emu, screenRows, glyphs); }
     void expectShowsModel()
     {
-        EXPECT_EQ(differences(m, emu), "");
+        EXPECT_EQ(differences(), "");
         EXPECT_EQ(emu.cursor(), std::make_pair(m.row, std::min(m.col, screenCols)));
         bool visible = m.cursorVisible || m.entryCursor != EntryCursor::none;
         EXPECT_EQ(emu.cursorVisible, visible);
@@ -198,6 +250,11 @@ TEST_F(RendererTest, PendingCursorShowsInColumn80)
 // and cursor changes; after every frame the emulator must match the model.
 TEST_F(RendererTest, RandomEditsKeepTheTerminalInStepWithTheModel)
 {
+    randomEdits();
+}
+
+void RendererTest::randomEdits()
+{
     std::mt19937 rng(20240601);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const uint8_t attrs[] = {0x07, 0x70, 0x07, 0x70, 0x1E, 0x8F, 0x4C};
@@ -216,7 +273,7 @@ TEST_F(RendererTest, RandomEditsKeepTheTerminalInStepWithTheModel)
             }
         }
         render();
-        ASSERT_EQ(differences(m, emu), "") << "frame " << frame;
+        ASSERT_EQ(differences(), "") << "frame " << frame;
         ASSERT_EQ(emu.cursor(), std::make_pair(m.row, std::min(m.col, screenCols))) << "frame " << frame;
     }
 }
@@ -396,25 +453,73 @@ TEST_F(RendererTest, CursorVisibilityAndShape)
 
 TEST_F(RendererTest, SmallTerminalShowsANoticeAndKeepsTheModel)
 {
-    Emulator small(24, 40);
+    struct Case {
+        int rows, cols;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {24, 40, "Terminal too small: tarvo needs 80x24, this one is 40x24"},
+        {23, 80, "Terminal too small: tarvo needs 80x24, this one is 80x23"},
+    };
+    for (const Case& c : cases) {
+        Emulator small(c.rows, c.cols);
+        fillScreen();
+        m.cursorVisible = true;
+        view.width = c.cols;
+        view.height = c.rows;
+        std::string out;
+        renderFrame(m, view, out);
+        small.feed(out);
+        EXPECT_EQ((small.rowText(1, c.cols) + small.rowText(2, c.cols)).substr(0, c.notice.size()), c.notice);
+        EXPECT_FALSE(small.cursorVisible);
+        out.clear();
+        renderFrame(m, view, out);
+        EXPECT_EQ(out, "") << "the notice is not drawn again";
+
+        view.width = 80;
+        view.height = 25;
+        render();
+        expectShowsModel();
+    }
+}
+
+// On 24 rows the model's rows 1 to 24 are shown and row 25 is never
+// addressed; a cursor on row 25 is hidden; scrolls and a resize to 25 rows
+// and back keep the terminal in step.
+TEST_F(RendererTest, TwentyFourRowTerminalShowsRowsOneToTwentyFour)
+{
+    Emulator short24(24, 80);
+    auto renderShort = [&] {
+        std::string out;
+        renderFrame(m, view, out);
+        short24.feed(out);
+        return out;
+    };
+    short24.feed(terminalEnterSequence());
+    view.height = 24;
     fillScreen();
     m.cursorVisible = true;
-    view.width = 40;
-    view.height = 24;
-    std::string out;
-    renderFrame(m, view, out);
-    small.feed(out);
-    EXPECT_EQ(small.rowText(1, 40) + small.rowText(2, 16),
-              "Terminal too small: tarvo needs 80x25, this one is 40x24");
-    EXPECT_FALSE(small.cursorVisible);
-    out.clear();
-    renderFrame(m, view, out);
-    EXPECT_EQ(out, "") << "the notice is not drawn again";
+    write(25, 1, "F1 legend");
+    std::string out = renderShort();
+    EXPECT_EQ(::differences(m, short24, 24), "");
+    EXPECT_EQ(out.find("\x1b[25"), std::string::npos) << "row 25 addressed";
+    EXPECT_FALSE(short24.cursorVisible) << "the cursor stands on row 25";
 
-    view.width = 80;
-    view.height = 25;
-    render();
-    expectShowsModel();
+    write(24, 80, "xy");  // a line end on row 24 scrolls the window
+    renderShort();
+    EXPECT_EQ(::differences(m, short24, 24), "");
+    EXPECT_TRUE(short24.cursorVisible);
+    EXPECT_EQ(short24.cursor(), std::make_pair(24, 2));
+
+    for (int rows : {25, 24, 25}) {
+        short24.resize(rows, 80);
+        view.height = rows;
+        view.valid = false;  // as the terminal edge does on a resize
+        write(10, 1, "after resize to " + std::to_string(rows));
+        renderShort();
+        EXPECT_EQ(::differences(m, short24, rows), "") << rows << " rows";
+        EXPECT_EQ(short24.cursor(), std::make_pair(m.row, m.col)) << rows << " rows";
+    }
 }
 
 TEST_F(RendererTest, LeavingKeepsTheScreenAndTheCursorPlace)
@@ -423,7 +528,7 @@ TEST_F(RendererTest, LeavingKeepsTheScreenAndTheCursorPlace)
     write(10, 5, "");
     render();
     emu.feed(terminalLeaveSequence());
-    EXPECT_EQ(differences(m, emu), "");
+    EXPECT_EQ(differences(), "");
     EXPECT_EQ(emu.cursor(), std::make_pair(10, 5));
     EXPECT_TRUE(emu.cursorVisible);
 }

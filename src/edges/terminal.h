@@ -3,9 +3,11 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "model/console_io.h"
+#include "model/renderer.h"
 
 struct TerminalStart {
     bool started = false;
@@ -20,6 +22,12 @@ struct TerminalStart {
 // Puts the terminal back as it was; safe to call more than once, and when
 // the terminal never started or has gone.
 void restoreTerminal();
+
+// What the renderer needs to know of a terminal whose locale (LC_CTYPE of
+// the environment) is not UTF-8: the locale's own bytes and the line-drawing
+// strings of the terminfo entry of `termName` (none when null or unknown).
+// Nothing for a UTF-8 locale.
+std::optional<TerminalCharset> localeCharset(const char* termName);
 
 // The system clock (UTC).
 std::timespec systemClock();
