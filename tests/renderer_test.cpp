@@ -105,8 +105,8 @@ char32_t lineDrawingCodePoint(char key)
     case 'f': return U'\u00B0';
     case 'g': return U'\u00B1';
     case 'h': return U'\u2424';
-    case 'y': return U'\u2264';
-    case 'z': return U'\u2265';
+    case 'y': return U'\u2A7D';  // libvterm's slanted forms
+    case 'z': return U'\u2A7E';
     case '{': return U'\u03C0';
     case '}': return U'\u00A3';
     case '~': return U'\u00B7';
@@ -531,6 +531,152 @@ TEST_F(RendererTest, LeavingKeepsTheScreenAndTheCursorPlace)
     EXPECT_EQ(differences(), "");
     EXPECT_EQ(emu.cursor(), std::make_pair(10, 5));
     EXPECT_TRUE(emu.cursorVisible);
+}
+
+// Terminals that are not UTF-8, as their terminfo entries describe them.
+TerminalCharset asciiCharset(std::string acsc = {}, std::string enter = {}, std::string leave = {},
+                             std::string enable = {})
+{
+    TerminalCharset c;
+    c.localeByte.fill(-1);
+    for (int i = 0x20; i < 0x7F; ++i) c.localeByte[i] = i;
+    c.acsc = std::move(acsc);
+    c.enterLineDrawing = std::move(enter);
+    c.leaveLineDrawing = std::move(leave);
+    c.enableLineDrawing = std::move(enable);
+    return c;
+}
+TerminalCharset xtermCharset()
+{
+    return asciiCharset("``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B");
+}
+TerminalCharset linuxCharset()
+{
+    return asciiCharset("++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f", "\x1b)0");
+}
+TerminalCharset latin1Charset()
+{
+    TerminalCharset c = xtermCharset();
+    c.localeByte[0x82] = 0xE9;  // é
+    c.localeByte[0xF8] = 0xB0;  // °
+    c.localeByte[0xC4] = 0x9B;  // as if a set put a glyph where 8-bit terminals read CSI
+    return c;
+}
+
+TEST(GlyphsForTest, EachGlyphTakesTheBestWayTheTerminalHas)
+{
+    struct Case {
+        const char* terminal;
+        TerminalCharset charset;
+        uint8_t ch;
+        std::string bytes;
+        bool lineDrawing;
+    };
+    const Case cases[] = {
+        {"xterm", xtermCharset(), 'A', "A", false},
+        {"xterm", xtermCharset(), 0x00, " ", false},
+        {"xterm", xtermCharset(), 0xDA, "l", true},    // corner
+        {"xterm", xtermCharset(), 0xC4, "q", true},    // line
+        {"xterm", xtermCharset(), 0xB3, "x", true},
+        {"xterm", xtermCharset(), 0xCD, "q", true},    // a double line as the single one
+        {"xterm", xtermCharset(), 0xDB, "#", false},   // its set has no block
+        {"xterm", xtermCharset(), 0xDC, "#", false},
+        {"xterm", xtermCharset(), 0x82, "e", false},   // é without its accent
+        {"xterm", xtermCharset(), 0xFF, " ", false},
+        {"linux", linuxCharset(), 0xDB, "0", true},
+        {"linux", linuxCharset(), 0xDF, "0", true},    // the half blocks as the full one
+        {"linux", linuxCharset(), 0x1A, "+", true},    // arrow
+        {"latin-1", latin1Charset(), 0x82, "\xE9", false},
+        {"latin-1", latin1Charset(), 0xF8, "\xB0", false},  // its own degree sign before the set's
+        {"latin-1", latin1Charset(), 0xC4, "q", true},      // a C1 byte is never sent
+        {"no entry", asciiCharset(), 0xDA, "+", false},
+        {"no entry", asciiCharset(), 0xC4, "-", false},
+        {"no entry", asciiCharset(), 0xB3, "|", false},
+        {"no entry", asciiCharset(), 0xDB, "#", false},
+        {"no entry", asciiCharset(), 0xB1, "#", false},
+        {"control bytes", asciiCharset("l\x01q\x9b", "\x1b(0", "\x1b(B"), 0xDA, "+", false},
+        {"control bytes", asciiCharset("l\x01q\x9b", "\x1b(0", "\x1b(B"), 0xC4, "-", false},
+        {"no rmacs", asciiCharset("qq", "\x1b(0"), 0xC4, "-", false},
+    };
+    for (const Case& c : cases) {
+        GlyphSet g = glyphsFor(c.charset);
+        EXPECT_EQ(g.bytes[c.ch], c.bytes) << c.terminal << " char " << int(c.ch);
+        EXPECT_EQ(g.lineDrawing[c.ch], c.lineDrawing) << c.terminal << " char " << int(c.ch);
+    }
+    // Every glyph is one printable byte.
+    for (const TerminalCharset& charset : {xtermCharset(), linuxCharset(), latin1Charset(), asciiCharset()}) {
+        GlyphSet g = glyphsFor(charset);
+        for (int i = 0; i < 256; ++i) {
+            ASSERT_EQ(g.bytes[i].size(), 1u) << i;
+            auto b = static_cast<unsigned char>(g.bytes[i][0]);
+            EXPECT_TRUE((b >= 0x20 && b < 0x7F) || b >= 0xA0) << i;
+        }
+    }
+    EXPECT_EQ(glyphsFor(asciiCharset("qq", "\x1b(0")).enterLineDrawing, "") << "no way out of the set: not used";
+    EXPECT_EQ(glyphsFor(linuxCharset()).enableLineDrawing, "\x1b)0");
+}
+
+TEST_F(RendererTest, LineDrawingSetKeepsTheTerminalInStepWithTheModel)
+{
+    static const GlyphSet set = glyphsFor(xtermCharset());
+    useGlyphs(set);
+    randomEdits();
+}
+
+// The editor's box is drawn in the line-drawing set; the keys typed in it
+// then cost what they cost on a UTF-8 terminal, once the set has been left.
+TEST_F(RendererTest, LineDrawingSetCostsNoBytesPerTypedKey)
+{
+    static const GlyphSet set = glyphsFor(xtermCharset());
+    ScreenModel utf8Model = makeScreenModel();
+    TerminalView utf8View;
+    auto drawBoth = [&](int row, int col, std::string_view text) {
+        for (ScreenModel* model : {&m, &utf8Model}) {
+            model->row = row;
+            model->col = col;
+            for (char ch : text) writeModelChar(*model, static_cast<uint8_t>(ch));
+        }
+    };
+    auto renderBoth = [&] {
+        std::string utf8Out;
+        renderFrame(utf8Model, utf8View, utf8Out);
+        return std::make_pair(render(), utf8Out);
+    };
+    useGlyphs(set);
+    drawBoth(1, 1, "\xDA" + std::string(78, '\xC4') + "\xBF");
+    for (int r = 2; r <= 23; ++r) {
+        drawBoth(r, 1, "\xB3");
+        drawBoth(r, 80, "\xB3");
+    }
+    drawBoth(24, 1, "\xC0" + std::string(78, '\xC4') + "\xD9");
+    drawBoth(19, 65, "Col =  1 ");
+    drawBoth(2, 2, "");
+    m.cursorVisible = utf8Model.cursorVisible = true;
+    auto [screen, utf8Screen] = renderBoth();
+    expectShowsModel();
+    EXPECT_EQ(screen.find_first_of("\x80\xFF"), std::string::npos);
+    EXPECT_LT(screen.size(), utf8Screen.size());
+
+    for (int i = 0; i < 10; ++i) {
+        drawBoth(2, 2 + i, "H");
+        drawBoth(19, 65, "Col = " + std::to_string(i + 2) + " ");
+        drawBoth(2, 3 + i, "");
+        auto [key, utf8Key] = renderBoth();
+        expectShowsModel();
+        if (i == 0) {
+            EXPECT_EQ(key, "\x1b(B" + utf8Key) << "the set is left once";
+        } else {
+            EXPECT_EQ(key, utf8Key) << "key " << i;
+        }
+    }
+}
+
+TEST_F(RendererTest, EnteringAndLeavingSetTheLineDrawingSetUpAndBack)
+{
+    static const GlyphSet set = glyphsFor(linuxCharset());
+    EXPECT_TRUE(terminalEnterSequence(set).ends_with("\x1b)0"));
+    EXPECT_NE(terminalLeaveSequence(set).find('\x0f'), std::string::npos);
+    EXPECT_EQ(terminalEnterSequence(), terminalEnterSequence(utf8Glyphs()));
 }
 
 }  // namespace

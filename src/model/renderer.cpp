@@ -272,8 +272,8 @@ void diffRow(const ScreenModel& m, TerminalView& v, int row, std::string& out, C
 // direct move back costs more, as after a status field far from the cursor.
 // Restoring also brings back the attribute in effect at the save; the cursor
 // shape and visibility are sent only after it. Terminals differ in whether
-// it brings back the line-drawing set, but all leave it off when it was off
-// at the save.
+// it brings back the line-drawing set, so the set is known only when it was
+// off both at the save and before the restore.
 void returnCursor(TerminalView& v, const CursorMark& mark, std::string& out)
 {
     if (v.row == mark.row && v.col == mark.col) return;
@@ -284,7 +284,7 @@ void returnCursor(TerminalView& v, const CursorMark& mark, std::string& out)
         out.insert(mark.at, "\x1b" "7");
         out += "\x1b" "8";
         v.attr = mark.attr;
-        v.lineDrawing = mark.lineDrawing == 0 ? 0 : -1;
+        v.lineDrawing = mark.lineDrawing == 0 && v.lineDrawing == 0 ? 0 : -1;
     }
     v.row = mark.row;
     v.col = mark.col;
