@@ -313,49 +313,6 @@ std::string localeCodeset()
     return codeset;
 }
 
-// Each character's glyph as one byte of `codeset`, where it has one.
-std::array<int, 256> localeBytes(const std::string& codeset)
-{
-    std::array<int, 256> bytes;
-    bytes.fill(-1);
-    iconv_t convert = iconv_open(codeset.c_str(), "UTF-8");
-    if (convert == reinterpret_cast<iconv_t>(-1)) return bytes;
-    for (int ch = 0; ch < 256; ++ch) {
-        std::string glyph = cp437Utf8(static_cast<uint8_t>(ch));
-        char out[8];
-        char* in = glyph.data();
-        char* to = out;
-        std::size_t inLeft = glyph.size(), outLeft = sizeof out;
-        iconv(convert, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(convert, &in, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0 &&
-            to - out == 1)
-            bytes[ch] = static_cast<unsigned char>(out[0]);
-    }
-    iconv_close(convert);
-    return bytes;
-}
-
-}  // namespace
-
-std::optional<TerminalCharset> localeCharset(const char* termName)
-{
-    const std::string codeset = localeCodeset();
-    if (namesUtf8(codeset)) return std::nullopt;
-    TerminalCharset charset;
-    charset.localeByte = localeBytes(codeset);
-    if (termName) {
-        if (std::optional<LineDrawingStrings> entry = readTerminfoEntry(termName, terminfoFolders())) {
-            charset.acsc = entry->acsc;
-            charset.enterLineDrawing = entry->smacs;
-            charset.leaveLineDrawing = entry->rmacs;
-            charset.enableLineDrawing = entry->enacs;
-        }
-    }
-    return charset;
-}
-
-namespace {
-
 TerminalStart fail(const std::string& message)
 {
     closeWakePipe();
@@ -425,4 +382,42 @@ std::timespec systemClock()
     std::timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return ts;
+}
+
+std::array<int, 256> codesetBytes(const std::string& codeset)
+{
+    std::array<int, 256> bytes;
+    bytes.fill(-1);
+    iconv_t convert = iconv_open(codeset.c_str(), "UTF-8");
+    if (convert == reinterpret_cast<iconv_t>(-1)) return bytes;
+    for (int ch = 0; ch < 256; ++ch) {
+        std::string glyph = cp437Utf8(static_cast<uint8_t>(ch));
+        char out[8];
+        char* in = glyph.data();
+        char* to = out;
+        std::size_t inLeft = glyph.size(), outLeft = sizeof out;
+        iconv(convert, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(convert, &in, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0 &&
+            to - out == 1)
+            bytes[ch] = static_cast<unsigned char>(out[0]);
+    }
+    iconv_close(convert);
+    return bytes;
+}
+
+std::optional<TerminalCharset> localeCharset(const char* termName)
+{
+    const std::string codeset = localeCodeset();
+    if (namesUtf8(codeset)) return std::nullopt;
+    TerminalCharset charset;
+    charset.localeByte = codesetBytes(codeset);
+    if (termName) {
+        if (std::optional<LineDrawingStrings> entry = readTerminfoEntry(termName, terminfoFolders())) {
+            charset.acsc = entry->acsc;
+            charset.enterLineDrawing = entry->smacs;
+            charset.leaveLineDrawing = entry->rmacs;
+            charset.enableLineDrawing = entry->enacs;
+        }
+    }
+    return charset;
 }

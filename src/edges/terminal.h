@@ -2,6 +2,7 @@
 // ConsoleIo that reads keys from and presents the model to the terminal.
 #pragma once
 
+#include <array>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ void restoreTerminal();
 // strings of the terminfo entry of `termName` (none when null or unknown).
 // Nothing for a UTF-8 locale.
 std::optional<TerminalCharset> localeCharset(const char* termName);
+
+// Each code page 437 character's glyph as one byte of the character set
+// `codeset` (as nl_langinfo names it), or -1 where it has none.
+std::array<int, 256> codesetBytes(const std::string& codeset);
 
 // The system clock (UTC).
 std::timespec systemClock();
