@@ -484,8 +484,8 @@ TEST_F(RendererTest, SmallTerminalShowsANoticeAndKeepsTheModel)
 }
 
 // On 24 rows the model's rows 1 to 24 are shown and row 25 is never
-// addressed; a cursor on row 25 is hidden; scrolls and a resize to 25 rows
-// and back keep the terminal in step.
+// addressed; scrolls and a resize to 25 rows and back keep the terminal in
+// step.
 TEST_F(RendererTest, TwentyFourRowTerminalShowsRowsOneToTwentyFour)
 {
     Emulator short24(24, 80);
@@ -500,10 +500,10 @@ TEST_F(RendererTest, TwentyFourRowTerminalShowsRowsOneToTwentyFour)
     fillScreen();
     m.cursorVisible = true;
     write(25, 1, "F1 legend");
+    write(10, 5, "");
     std::string out = renderShort();
     EXPECT_EQ(::differences(m, short24, 24), "");
     EXPECT_EQ(out.find("\x1b[25"), std::string::npos) << "row 25 addressed";
-    EXPECT_FALSE(short24.cursorVisible) << "the cursor stands on row 25";
 
     write(24, 80, "xy");  // a line end on row 24 scrolls the window
     renderShort();
@@ -520,6 +520,35 @@ TEST_F(RendererTest, TwentyFourRowTerminalShowsRowsOneToTwentyFour)
         EXPECT_EQ(::differences(m, short24, rows), "") << rows << " rows";
         EXPECT_EQ(short24.cursor(), std::make_pair(m.row, m.col)) << rows << " rows";
     }
+}
+
+// Plain output that reaches row 25 on 24 rows: rows 2 to 25 come into view
+// while the cursor is there, and rows 1 to 24 again once it has left.
+TEST_F(RendererTest, TwentyFourRowTerminalFollowsACursorOnRow25)
+{
+    Emulator short24(24, 80);
+    auto expectShown = [&](int firstRow, const char* what) {
+        std::string out;
+        renderFrame(m, view, out);
+        short24.feed(out);
+        ScreenModel shown = m;
+        for (int r = firstRow; r <= screenRows; ++r) shown.cells[r - firstRow] = m.cells[r - 1];
+        EXPECT_EQ(::differences(shown, short24, 24), "") << what;
+        EXPECT_EQ(short24.cursor(), std::make_pair(m.row - firstRow + 1, std::min(m.col, screenCols))) << what;
+        EXPECT_TRUE(short24.cursorVisible) << what;
+    };
+    short24.feed(terminalEnterSequence());
+    view.height = 24;
+    fillScreen();
+    m.cursorVisible = true;
+    write(10, 5, "");
+    expectShown(1, "rows 1 to 24");
+    write(25, 1, "Hit any key");
+    expectShown(2, "rows 2 to 25");
+    write(25, 12, " now");
+    expectShown(2, "still rows 2 to 25");
+    write(24, 80, "xy");  // a window scroll meanwhile
+    expectShown(1, "rows 1 to 24 after a scroll");
 }
 
 TEST_F(RendererTest, LeavingKeepsTheScreenAndTheCursorPlace)

@@ -395,16 +395,28 @@ bool terminalTooSmall(const TerminalView& v)
     return (v.width > 0 && v.width < screenCols) || (v.height > 0 && v.height < smallestRows);
 }
 
-void renderFrame(ScreenModel& model, TerminalView& view, std::string& out)
+namespace {
+
+// On a terminal of 24 rows a cursor on row 25 (where the plain output at
+// the end of a run can go) brings rows 2 to 25 into view, as if the
+// terminal had scrolled; the model itself stays as it is.
+bool showsFromRowTwo(const ScreenModel& m, const TerminalView& v)
 {
-    if (terminalTooSmall(view)) {
-        model.scrollsPending = 0;
-        showTooSmallNotice(view, out);
-        return;
-    }
+    return shownRows(v) < screenRows && m.row >= screenRows;
+}
+
+ScreenModel rowsFromTwo(const ScreenModel& m)
+{
+    ScreenModel shifted = m;
+    std::copy(m.cells.begin() + 1, m.cells.end(), shifted.cells.begin());
+    shifted.cells.back().fill(Cell{});
+    shifted.row = m.row - 1;
+    return shifted;
+}
+
+void drawModel(ScreenModel& model, TerminalView& view, std::string& out)
+{
     prepareView(model, view, out);
-    // A cursor on a row the terminal lacks is kept hidden in the last row shown.
-    const bool cursorOnScreen = model.row <= shownRows(view);
     const int row = std::clamp(model.row, 1, shownRows(view));
     const int col = std::clamp(model.col, 1, screenCols);  // the pending column shows in column 80
     TerminalView direct = view;
@@ -424,7 +436,26 @@ void renderFrame(ScreenModel& model, TerminalView& view, std::string& out)
     }
     view = direct;
     out += directOut;
-    setCursorMode(view, cursorOnScreen ? cursorModeFor(model) : hiddenMode, out);
+    setCursorMode(view, cursorModeFor(model), out);
+}
+
+}  // namespace
+
+void renderFrame(ScreenModel& model, TerminalView& view, std::string& out)
+{
+    if (terminalTooSmall(view)) {
+        model.scrollsPending = 0;
+        showTooSmallNotice(view, out);
+        return;
+    }
+    const bool shift = showsFromRowTwo(model, view);
+    // While the terminal's rows are not the model's, the model's scrolls do
+    // not apply to them: the changed cells are drawn instead.
+    if (shift || view.rowsShifted) model.scrollsPending = 0;
+    view.rowsShifted = shift;
+    if (!shift) return drawModel(model, view, out);
+    ScreenModel shown = rowsFromTwo(model);
+    drawModel(shown, view, out);
 }
 
 const GlyphSet& utf8Glyphs()

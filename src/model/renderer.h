@@ -49,11 +49,14 @@ struct TerminalView {
     // The size the "terminal too small" notice was drawn for (0 when it
     // is not on the screen), so that it is not drawn again every frame.
     int noticeWidth = 0, noticeHeight = 0;
+    // Whether rows 2 to 25 were shown on a terminal of 24 rows.
+    bool rowsShifted = false;
 };
 
 // Whether the terminal is narrower than the screen or has fewer than
 // smallestRows rows; the frame is then the "too small" notice instead of
-// the model. A terminal of 24 rows shows rows 1 to 24.
+// the model. A terminal of 24 rows shows rows 1 to 24, or 2 to 25 while
+// the cursor is on row 25.
 bool terminalTooSmall(const TerminalView& view);
 
 // Appends to `out` the bytes that bring the terminal from `view` to

@@ -193,4 +193,25 @@ TEST(TerminalE2eTest, NotUtf8WithoutALineDrawingSetTheBoxIsAscii)
     ASSERT_NO_FATAL_FAILURE(leaveProgram(s));
 }
 
+// A break at a prompt on the last row writes its report below it, onto
+// row 25: a terminal of 24 rows shows rows 2 to 25 then, so the report and
+// its question are not lost.
+TEST(TerminalE2eTest, AReportThatReachesRow25ShowsOnTwentyFourRows)
+{
+    Session s;
+    SessionOptions options;
+    options.rows = 24;
+    ASSERT_NO_FATAL_FAILURE(passStartScreens(s, options));
+    s.type("N0CALL\r");
+    for (int i = 0; i < 12; ++i) s.type("12a\r");
+    ASSERT_TRUE(s.waitForRow(23, "Redo from start")) << s.screenDump();
+    ASSERT_TRUE(s.waitUntilSettled());
+    const std::string redo = s.rowText(23);
+    s.type("7" + keys::ctrl('c'));
+    ASSERT_TRUE(s.waitForRow(24, "Hit any key to return to system")) << s.screenDump();
+    EXPECT_EQ(s.rowText(22), redo) << "one row up" << s.screenDump();
+    EXPECT_NE(s.rowText(23).find("7*Break*"), std::string::npos) << s.screenDump();
+    EXPECT_EQ(pressKeysUntilExit(s), exitedWith(130)) << s.screenDump();
+}
+
 }  // namespace
