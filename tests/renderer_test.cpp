@@ -4,6 +4,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -652,8 +653,8 @@ TEST_F(RendererTest, LineDrawingSetKeepsTheTerminalInStepWithTheModel)
     randomEdits();
 }
 
-// The editor's box is drawn in the line-drawing set; the keys typed in it
-// then cost what they cost on a UTF-8 terminal, once the set has been left.
+// The editor's box is drawn in the line-drawing set, and the frame leaves
+// it; the keys typed in the box then cost what they cost on a UTF-8 terminal.
 TEST_F(RendererTest, LineDrawingSetCostsNoBytesPerTypedKey)
 {
     static const GlyphSet set = glyphsFor(xtermCharset());
@@ -683,8 +684,9 @@ TEST_F(RendererTest, LineDrawingSetCostsNoBytesPerTypedKey)
     m.cursorVisible = utf8Model.cursorVisible = true;
     auto [screen, utf8Screen] = renderBoth();
     expectShowsModel();
-    EXPECT_EQ(screen.find_first_of("\x80\xFF"), std::string::npos);
+    EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
     EXPECT_LT(screen.size(), utf8Screen.size());
+    EXPECT_TRUE(screen.ends_with("\x1b(B\x1b[4 q\x1b[?25h")) << "the frame ends outside the set";
 
     for (int i = 0; i < 10; ++i) {
         drawBoth(2, 2 + i, "H");
@@ -692,11 +694,7 @@ TEST_F(RendererTest, LineDrawingSetCostsNoBytesPerTypedKey)
         drawBoth(2, 3 + i, "");
         auto [key, utf8Key] = renderBoth();
         expectShowsModel();
-        if (i == 0) {
-            EXPECT_EQ(key, "\x1b(B" + utf8Key) << "the set is left once";
-        } else {
-            EXPECT_EQ(key, utf8Key) << "key " << i;
-        }
+        EXPECT_EQ(key, utf8Key) << "key " << i;
     }
 }
 

@@ -436,6 +436,10 @@ void drawModel(ScreenModel& model, TerminalView& view, std::string& out)
     }
     view = direct;
     out += directOut;
+    // Each frame ends outside the line-drawing set: the next key's echo
+    // then never pays for leaving it, and a run cut short leaves no shell
+    // drawing lines.
+    setLineDrawing(view, false, out);
     setCursorMode(view, cursorModeFor(model), out);
 }
 
