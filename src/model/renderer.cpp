@@ -46,7 +46,7 @@ const std::string& glyph(const TerminalView& v, uint8_t ch) { return glyphsOf(v)
 
 // Whether the glyph of `ch` comes out right in the set now in effect. A
 // terminal without a line-drawing set is always outside it.
-bool inGlyphsSet(const TerminalView& v, uint8_t ch)
+bool inCurrentSet(const TerminalView& v, uint8_t ch)
 {
     const GlyphSet& g = glyphsOf(v);
     return g.enterLineDrawing.empty() || v.lineDrawing == (g.lineDrawing[ch] ? 1 : 0);
@@ -134,7 +134,7 @@ std::optional<std::string> rewrite(const TerminalView& v, int row, int from, int
     std::string s;
     for (int c = from; c < to; ++c) {
         const Cell& cell = v.cells[row - 1][c - 1];
-        if (cell.attr != v.attr || !inGlyphsSet(v, cell.ch)) return std::nullopt;
+        if (cell.attr != v.attr || !inCurrentSet(v, cell.ch)) return std::nullopt;
         s += glyph(v, cell.ch);
         if (s.size() >= limit) return std::nullopt;
     }
