@@ -97,7 +97,8 @@ constexpr Severity W = Severity::warning;
 
 TEST(CheckRules, OneFaultGivesItsFinding)
 {
-    const Lines otherRecord = withLine(4, "JOHN SAMPLE ", workedRecord());
+    const Lines otherRecord =
+        withLine(3, "8 R N0CALL  10 ANYTOWN OH 0906z/920314", withLine(4, "JOHN SAMPLE ", workedRecord()));
     const Lines noEnd = [] {
         Lines lines = workedRecord();
         lines.pop_back();
@@ -131,14 +132,28 @@ TEST(CheckRules, OneFaultGivesItsFinding)
         {"no check", fileOf(withPreamble("7 R N0CALL ANYTOWN OH 0905z/920314")), {{3, E, "no check"}}},
         {"absurd check", fileOf(withPreamble("7 R N0CALL 12345678901 ANYTOWN OH 0905z/920314")), {{3, E, "far too long"}}},
         {"ARL check, no ARL text", fileOf(withPreamble("7 R N0CALL ARL 10 ANYTOWN OH 0905z/920314")),
-         {{3, E, "the check has ARL but the text has no ARL text"}}},
+         {{3, W, "the check has ARL but the text has no ARL text"}}},
         {"ARL text, no ARL check", fileOf(withText("ARL FORTY SIX BOB", 4)), {{3, E, "the check has no ARL"}}},
         {"ARL number in figures",
          fileOf(withLine(3, "7 R N0CALL ARL 2 ANYTOWN OH 0905z/920314", withText("ARL 3", 2))),
          {{8, E, "ARL 3 is written in figures: the receiving operator misreads it; write ARL THREE"}}},
         {"unknown precedence", fileOf(withPreamble("7 Q N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "precedence Q is not R, W, P, E"}}},
-        {"no precedence", fileOf(withPreamble("7 N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "no precedence"}}},
-        {"unknown handling", fileOf(withPreamble("7 R HXZ N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "handling HXZ is not HXA to HXG"}}},
+        {"no precedence", fileOf(withPreamble("7 N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, W, "no precedence"}}},
+        {"precedence E", fileOf(withPreamble("7 E N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, W, "EMERGENCY is never abbreviated"}}},
+        {"handling HXZ", fileOf(withPreamble("7 R HXZ N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, W, "handling HXZ is not one of HXA to HXG"}}},
+        {"handling HXR, number kept", fileOf(withPreamble("7 R HXRB N0CALL  10 ANYTOWN OH 0905z/920314")),
+         {{3, W, "handling HXR is not one of"}, {3, E, "HXB has no number of hours"}}},
+        {"fraction of a number", fileOf(withPreamble("12.5 R N0CALL  10 ANYTOWN OH 0905z/920314")),
+         {{3, W, "message number 12.5 is not a whole number"}}},
+        {"same number twice", fileOf(concat(workedRecord(), withLine(4, "JOHN SAMPLE ", workedExample()))),
+         {{13, W, "the message at line 1 has the same number from the same station"}}},
+        {"no time of day", fileOf(withPreamble("7 R N0CALL  10 ANYTOWN OH 2575z/920314")), {{3, W, "time filed 2575z is not a time of day"}}},
+        {"no date", fileOf(withPreamble("7 R N0CALL  10 ANYTOWN OH 0905Z TOMORROW")), {{3, W, "date TOMORROW is not a date"}}},
+        {"zip of another state than the route", fileOf(withLine(1, "ST 06111 @ NTSMO ")),
+         {{1, W, "zip 06111 is in CT, not MO (the route @ NTSMO)"}}},
+        {"zip of another state than the address", fileOf(withLine(6, "HARTFORD CT 45000 ")),
+         {{1, W, "zip 45000 is in OH, not CT (the address)"}}},
+        {"Canadian route, zip in Ohio", fileOf(withLine(1, "ST 45000 @ NTSON ")), {{1, W, "zip 45000 is in OH, not ON"}}},
         {"HXB without hours", fileOf(withPreamble("7 R HXB N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "HXB has no number of hours"}}},
         {"HXF without date", fileOf(withPreamble("7 R HXF N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "HXF has no date"}}},
         {"HXC with a number", fileOf(withPreamble("7 R HXC5 N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "HXC takes no number"}}},
@@ -164,7 +179,6 @@ TEST(CheckRules, CleanRecordsGiveNoFinding)
     const std::pair<std::string, Lines> cases[] = {
         {"worked example", workedExample()},
         {"without log-off", workedRecord()},
-        {"Canadian province", withLine(1, "ST 45000 @ NTSON ")},
         {"hierarchical route", withLine(1, "ST 45000 @ NTSOH.USA.NOAM $7_N0CALL")},
         {"test precedence", withPreamble("7 TEST R N0CALL  10 ANYTOWN OH 0905z/920314")},
         {"emergency", withPreamble("7 EMERGENCY N0CALL  10 ANYTOWN OH 0905z/920314")},
@@ -176,8 +190,14 @@ TEST(CheckRules, CleanRecordsGiveNoFinding)
         {"ARL check and text", arl},
         {"unknown phone", withLine(7, "UNKNOWN ")},
         {"empty call sign", withPreamble("7 R   10 ANYTOWN OH 0905z/920314")},
-        {"town ST LOUIS", withLine(6, "ST LOUIS MO 63101 ")},
-        {"two messages, log-off last", concat(workedRecord(), withLine(4, "JOHN SAMPLE "))},
+        {"town ST LOUIS", withLine(1, "ST 63101 @ NTSMO ", withLine(6, "ST LOUIS MO 63101 "))},
+        {"two messages, log-off last",
+         concat(workedRecord(), withLine(3, "8 R N0CALL  10 ANYTOWN OH 0905z/920314", withLine(4, "JOHN SAMPLE ")))},
+        {"Fishers Island, NY, by a Connecticut zip", withLine(1, "ST 06390 @ NTSNY ", withLine(6, "FISHERS ISLAND NY 06390 "))},
+        {"handling with figures", withPreamble("7 R HXA50 N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"handling and hours apart", withPreamble("7 P HXB 12 N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"handler's date", withPreamble("7 R N0CALL 10 ANYTOWN OH 0045Z 9-18-89")},
+        {"date without a time", withPreamble("7 R N0CALL 10 ANYTOWN OH DEC 25")},
         {"personal message", {"SP W1AW @ W1AW", "Hello", "See you at 8 on Sunday, thanks for the QSO.", "73 Bob", "/EX"}},
     };
     for (const auto& [name, lines] : cases) expectFindings(fileOf(lines), {}, name);

@@ -162,7 +162,7 @@ TEST(MessageRecord, FaultsThatWouldTurnLinesIntoBoardCommands)
         {"empty zip and state", [](Workspace& ws) { ws.header[toZip] = ws.header[toState] = ""; }, zip},
         {"empty state", [](Workspace& ws) { ws.header[toState] = ""; }, state},
         {"blank state", [](Workspace& ws) { ws.header[toState] = " "; }, state},
-        {"short zip, state kept", [](Workspace& ws) { ws.header[toZip] = "4 "; }, nullptr},
+        {"short zip, state kept", [](Workspace& ws) { ws.header[toZip] = "4 "; }, "Error: zip 4 is not 5 digits"},
         {"/EX in text", [](Workspace& ws) { setTextLine(ws, 3, "/EX"); }, command},
         {"/ab in text", [](Workspace& ws) { setTextLine(ws, 3, "/ab then more"); }, command},
         {"/Ex addressee", [](Workspace& ws) { ws.header[toElement] = "/Ex "; }, command},
@@ -273,7 +273,7 @@ TEST_F(DisplayTest, ALongPreviewScrollsAndThePromptStaysAtRow23)
         "LINE 9", "LINE 10", "LINE 11", "LINE 12", "LINE 13", "LINE 14", "LINE 15", "",
         "BOB",
         "/EX                (S)ave to disk file  (M)ain menu",
-        "", "",
+        "                   Warning: the text has 30 groups, more than 25", "",
     }));
 }
 
