@@ -229,8 +229,7 @@ void checkRecordCapitals(Checker& checker, const FileRecord& record)
     const std::size_t end = record.hasEnd ? record.lines.size() - 1 : record.lines.size();
     for (std::size_t i = 2; i < end; ++i) {
         const FileLine& line = record.lines[i];
-        if ((checker.classes[i] & lowerCase) == 0 || isOperatorNote(line.text) || isBreakLine(line.text) || isClosingLine(line.text))
-            continue;
+        if ((checker.classes[i] & lowerCase) == 0 || isNoteOrProsign(line.text)) continue;
         if (i == 2) checkPreambleCapitals(checker.findings, line.number, line.text, record.preamble);
         else checkCapitals(checker.findings, line.number, line.text);
     }

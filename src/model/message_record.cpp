@@ -53,7 +53,8 @@ Findings ruleFindings(const MessageRecord& record)
     for (int i = textAt; i < textEnd; ++i) checkTextCharacters(out, number(i), lines[static_cast<std::size_t>(i)]);
     checkTextLength(out, facts);
     checkPreambleCapitals(out, 3, lines[2], preamble);
-    for (int i = 3; i + 1 < lineCount; ++i) checkCapitals(out, number(i), lines[static_cast<std::size_t>(i)]);
+    for (int i = 3; i + 1 < lineCount; ++i)
+        if (!isNoteOrProsign(lines[static_cast<std::size_t>(i)])) checkCapitals(out, number(i), lines[static_cast<std::size_t>(i)]);
     return out;
 }
 

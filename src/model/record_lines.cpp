@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "workspace/workspace.h"
+
 namespace {
 
 bool isHandlingWord(std::string_view word)
@@ -139,6 +141,13 @@ void parseWithoutCheck(std::string_view line, const std::vector<Word>& words, st
     parsePlaceTimeDate(line, words, at, preamble);
 }
 
+// A line of exactly 78 characters is a text line as the program saves it,
+// whatever it holds.
+bool isSavedTextLine(std::string_view line)
+{
+    return line.size() == static_cast<std::size_t>(textLineLength);
+}
+
 }  // namespace
 
 SendLine parseSendLine(std::string_view text)
@@ -250,6 +259,7 @@ bool isDateText(std::string_view date)
 
 bool isOperatorNote(std::string_view line)
 {
+    if (isSavedTextLine(line)) return false;
     const std::string_view text = trimmed(line);
     constexpr std::array<std::string_view, 5> starts = {"OP NOTE", "OPNOTE", "OPERATOR'S NOTE", "OPERATORS NOTE", "OPERATOR NOTE"};
     for (std::string_view start : starts)
@@ -260,6 +270,7 @@ bool isOperatorNote(std::string_view line)
 // "BT" with blanks around it, as "-BT-" or "=BT=" too, in any case.
 bool isBreakLine(std::string_view text)
 {
+    if (isSavedTextLine(text)) return false;
     std::string_view word = trimmed(text);
     while (!word.empty() && (word.front() == '-' || word.front() == '=')) word.remove_prefix(1);
     while (!word.empty() && (word.back() == '-' || word.back() == '=')) word.remove_suffix(1);
@@ -269,10 +280,16 @@ bool isBreakLine(std::string_view text)
 // "AR", "AR N", "AR SK", "SK": the end of the message, which is no group.
 bool isClosingLine(std::string_view text)
 {
+    if (isSavedTextLine(text)) return false;
     bool closing = false;
     for (const Word& word : wordsOf(text)) {
         if (equalsIgnoringCase(word.text, "AR") || equalsIgnoringCase(word.text, "SK")) closing = true;
         else if (!equalsIgnoringCase(word.text, "N")) return false;
     }
     return closing;
+}
+
+bool isNoteOrProsign(std::string_view line)
+{
+    return isOperatorNote(line) || isBreakLine(line) || isClosingLine(line);
 }

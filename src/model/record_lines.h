@@ -68,7 +68,12 @@ struct Preamble {
 // ..."): no part of the addressee, the text or the signature.
 [[nodiscard]] bool isOperatorNote(std::string_view line);
 
+// A line of exactly 78 characters is none of these three: it is a text
+// line as the program saves it.
+
 // The break between the parts of a radiogram: "BT", "bt", "-BT-", "=BT=".
 [[nodiscard]] bool isBreakLine(std::string_view line);
 // The end of a radiogram, which is no group of it: "AR", "AR N", "AR SK", "SK".
 [[nodiscard]] bool isClosingLine(std::string_view line);
+// Any of the three: a line that may be in any case.
+[[nodiscard]] bool isNoteOrProsign(std::string_view line);
