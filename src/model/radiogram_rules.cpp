@@ -273,11 +273,18 @@ bool isStateCode(std::string_view code)
 
 std::string_view stateOfTownLine(std::string_view line)
 {
-    std::vector<Word> words = wordsOf(line);
-    while (words.size() > 1 && (isDigit(words.back().text[0]) || words.back().text.find('-') != std::string_view::npos))
-        words.pop_back();
-    if (words.size() < 2 || !isStateCode(words.back().text)) return {};
-    return words.back().text;
+    // The last word that is no zip ("45000", "45000-1234"), when a word
+    // stands before it.
+    std::string_view state;
+    std::size_t index = 0, stateIndex = 0;
+    for (Word word = nextWord(line); !word.text.empty(); word = nextWord(line, word.at + word.text.size()), ++index) {
+        const bool zipLike = isDigit(word.text[0]) || word.text.find('-') != std::string_view::npos;
+        if (!zipLike || index == 0) {
+            state = word.text;
+            stateIndex = index;
+        }
+    }
+    return stateIndex > 0 && isStateCode(state) ? state : std::string_view{};
 }
 
 void checkZip(Findings& out, int line, std::string_view zip)

@@ -233,27 +233,34 @@ bool isTimeOfDay(std::string_view time)
 
 bool isDateText(std::string_view date)
 {
-    const std::vector<Word> words = wordsOf(date);
-    if (words.size() == 2)  // "JUL 1" or "1 JUL"
+    // At most three words, without taking room for them.
+    std::array<Word, 4> words{};
+    std::size_t count = 0;
+    for (Word word = nextWord(date); !word.text.empty() && count < words.size();
+         word = nextWord(date, word.at + word.text.size()))
+        words[count++] = word;
+    if (count == 2)  // "JUL 1" or "1 JUL"
         return (isMonthWord(words[0].text) && isDayNumber(words[1].text)) ||
                (isDayNumber(words[0].text) && isMonthWord(words[1].text));
-    if (words.size() == 3)  // "JUL 1 1989"
+    if (count == 3)  // "JUL 1 1989"
         return isMonthWord(words[0].text) && isDayNumber(words[1].text) && isFigures(words[2].text, 4, 0, 9999);
-    if (words.size() != 1) return false;
+    if (count != 1) return false;
     const std::string_view text = words[0].text;
     if (text.size() == 6 && allDigits(text))  // the program's own: yymmdd
         return isFigures(text.substr(2, 2), 2, 1, 12) && isDayNumber(text.substr(4));
     // "9-18-89", "9/18/1989", "9/18": month, day and a year or not.
     const char separator = text.find('-') != std::string_view::npos ? '-' : '/';
-    std::vector<std::string_view> parts;
+    std::array<std::string_view, 3> parts{};
+    std::size_t partCount = 0;
     for (std::size_t at = 0;;) {
+        if (partCount == parts.size()) return false;
         const std::size_t next = text.find(separator, at);
-        parts.push_back(text.substr(at, next - at));
+        parts[partCount++] = text.substr(at, next - at);
         if (next == std::string_view::npos) break;
         at = next + 1;
     }
-    if (parts.size() < 2 || parts.size() > 3) return false;
-    const bool year = parts.size() == 2 || ((parts[2].size() == 2 || parts[2].size() == 4) && allDigits(parts[2]));
+    if (partCount < 2) return false;
+    const bool year = partCount == 2 || ((parts[2].size() == 2 || parts[2].size() == 4) && allDigits(parts[2]));
     return isFigures(parts[0], 2, 1, 12) && isDayNumber(parts[1]) && year;
 }
 
