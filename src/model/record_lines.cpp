@@ -268,6 +268,7 @@ bool isOperatorNote(std::string_view line)
 {
     if (isSavedTextLine(line)) return false;
     const std::string_view text = trimmed(line);
+    if (text.empty() || upper(text[0]) != 'O') return false;
     constexpr std::array<std::string_view, 5> starts = {"OP NOTE", "OPNOTE", "OPERATOR'S NOTE", "OPERATORS NOTE", "OPERATOR NOTE"};
     for (std::string_view start : starts)
         if (startsWithIgnoringCase(text, start) && (text.size() == start.size() || !isLetter(text[start.size()]))) return true;
