@@ -85,7 +85,39 @@ bool awaitInFile(const std::string& path, const std::string& text, const std::fu
     return false;
 }
 
-bool running(pid_t pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+// True while `pid` has not ended; an ended one is left to be reaped.
+bool running(pid_t pid)
+{
+    siginfo_t info{};
+    return pid > 0 && waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// Runs the built program as runTarvo does, and hands each line of its
+// output to `onLine` as it comes.
+RunResult runWatched(const TempDir& dir, const std::vector<std::string>& args, const std::function<void(const std::string&)>& onLine)
+{
+    std::vector<std::string> argv{TARVO_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = spawnProgram(argv, dir.file("run.out"), dir.file("run.err"), {}, dir.path.c_str());
+    RunResult result;
+    if (pid < 0) return result;
+    std::size_t taken = 0;
+    const auto takeLines = [&] {
+        const std::string out = readFile(dir.file("run.out"));
+        for (std::size_t end; (end = out.find('\n', taken)) != std::string::npos; taken = end + 1)
+            onLine(out.substr(taken, end - taken));
+    };
+    const Clock::time_point deadline = Clock::now() + std::chrono::minutes(4);
+    while (running(pid) && Clock::now() < deadline) {
+        takeLines();
+        poll(nullptr, 0, 20);
+    }
+    result.status = waitStatusWithin(pid, std::chrono::seconds(1));
+    takeLines();
+    result.out = readFile(dir.file("run.out"));
+    result.err = readFile(dir.file("run.err"));
+    return result;
+}
 
 void stopProcess(pid_t& pid)
 {
@@ -274,7 +306,19 @@ TEST_F(RadioTest, TwoMessagesDeliveredOverTheAirAndReadBackIdentical)
 
     const std::vector<unsigned long long> before = path->transmitted();
     const Clock::time_point started = Clock::now();
-    const RunResult run = send();
+    // The longest wait for one answer of the board, from the dialogue.
+    Clock::time_point lastSent = started;
+    double longestWait = 0;
+    bool awaiting = false;
+    const RunResult run = runWatched(work, sendArgs(), [&](const std::string& line) {
+        if (line.starts_with("> ")) {
+            lastSent = Clock::now();
+            awaiting = true;
+        } else if (line.starts_with("< ") && awaiting) {
+            longestWait = std::max(longestWait, std::chrono::duration<double>(Clock::now() - lastSent).count());
+            awaiting = false;
+        }
+    });
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     const std::vector<unsigned long long> after = path->transmitted();
     ASSERT_EQ(run.status, 0) << run.out << run.err << path->logs();
@@ -291,10 +335,11 @@ TEST_F(RadioTest, TwoMessagesDeliveredOverTheAirAndReadBackIdentical)
     for (std::size_t i = 0; i < 3; ++i) onAir += bytesOnTheAir(after[i] - before[i]);
     std::printf("radio figures: 2 messages of %zu and %zu bytes at %d baud through one digipeater: %.1f s for the session "
                 "(%.1f s per message, login and log-off included); %.0f bytes on the air per message "
-                "(sender's modem %.0f, digipeater %.0f, board's modem %.0f in all), %.1f times the message's size\n",
+                "(sender's modem %.0f, digipeater %.0f, board's modem %.0f in all), %.1f times the message's size; "
+                "the longest wait for one answer %.1f s\n",
                 records[0].size(), records[1].size(), baud, seconds, seconds / 2, onAir / 2, bytesOnTheAir(after[0] - before[0]),
                 bytesOnTheAir(after[2] - before[2]), bytesOnTheAir(after[1] - before[1]),
-                onAir / static_cast<double>(records[0].size() + records[1].size()));
+                onAir / static_cast<double>(records[0].size() + records[1].size()), longestWait);
 }
 
 TEST_F(RadioTest, RadioPathCutInTheMiddleOfAMessageLosesNothingAndDoublesNothing)
@@ -305,22 +350,17 @@ TEST_F(RadioTest, RadioPathCutInTheMiddleOfAMessageLosesNothingAndDoublesNothing
 
     // The air goes silent once the second message's text is on its way:
     // the board has its send line and subject, and waits for the rest.
-    const pid_t sender = spawnProgram(
-        [&] {
-            std::vector<std::string> argv{TARVO_BINARY};
-            for (const std::string& arg : sendArgs({"--timeout", "20"})) argv.push_back(arg);
-            return argv;
-        }(),
-        work.file("cut.out"), work.file("cut.err"), {}, work.path.c_str());
-    ASSERT_GT(sender, 0);
-    const bool reached = awaitInFile(work.file("cut.out"), "> CALL HOME WHEN YOU CAN", [sender] { return running(sender); });
-    path->cutAir();
-    const int cutStatus = waitStatusWithin(sender, std::chrono::seconds(240));
+    bool cut = false;
+    const RunResult first = runWatched(work, sendArgs({"--timeout", "20"}), [&](const std::string& line) {
+        if (!cut && line.starts_with("> CALL HOME WHEN YOU CAN")) {
+            path->cutAir();
+            cut = true;
+        }
+    });
     path->restoreAir();
-    const std::string cutOut = readFile(work.file("cut.out"));
-    ASSERT_TRUE(reached) << cutOut << readFile(work.file("cut.err")) << path->logs();
-    EXPECT_EQ(cutStatus, 1) << cutOut;
-    EXPECT_NE(cutOut.find("8     45202  OH  not confirmed"), std::string::npos) << cutOut;
+    ASSERT_TRUE(cut) << first.out << first.err << path->logs();
+    EXPECT_EQ(first.status, 1) << first.out;
+    EXPECT_NE(first.out.find("8     45202  OH  not confirmed"), std::string::npos) << first.out;
     EXPECT_EQ(readFile(file), b);
     EXPECT_EQ(readFile(file + ".sent"), a);
 
@@ -331,10 +371,10 @@ TEST_F(RadioTest, RadioPathCutInTheMiddleOfAMessageLosesNothingAndDoublesNothing
 
     BoardClient client(path->board.port);
     ASSERT_TRUE(client.loggedIn());
-    expectOnBoard(client, cutOut, 7, a);
+    expectOnBoard(client, first.out, 7, a);
     expectOnBoard(client, again.out, 8, b);
     const std::string listed = client.run("L 100-");
-    std::printf("radio cut: the cut run said: %s  the next run: %s\n", readFile(work.file("cut.err")).c_str(),
+    std::printf("radio cut: the cut run said: %s  the next run: %s\n", first.err.c_str(),
                 again.out.substr(again.out.find("\n8 ") + 1, again.out.find('\n', again.out.find("\n8 ") + 1) - again.out.find("\n8 ")).c_str());
     EXPECT_EQ(countOf(listed, "45000 @NTSOH"), 1) << listed;
     EXPECT_EQ(countOf(listed, "45202 @NTSOH"), 1) << listed;
