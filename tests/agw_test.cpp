@@ -155,9 +155,14 @@ public:
     {
         thread_ = std::thread([this] { serve(); });
     }
-    ~ScriptedModem()
+    // Waits until the client has closed its end.
+    void join()
     {
         if (thread_.joinable()) thread_.join();
+    }
+    ~ScriptedModem()
+    {
+        join();
         close(fd_);
     }
 
@@ -183,7 +188,7 @@ private:
                     shutdown(fd_, SHUT_RDWR);
                     return;
                 }
-                (void)!write(fd_, answer.data(), answer.size());
+                (void)!send(fd_, answer.data(), answer.size(), MSG_NOSIGNAL);
             }
         }
     }
@@ -235,6 +240,7 @@ TEST(AgwSessionTest, NewLinkDataBothWaysAndTheStationsDisconnect)
     EXPECT_EQ(received, "Bye\r");
     EXPECT_EQ(receiveAgwData(session, received, 5000).status, AgwStatus::closed);
     closeAgwSession(session);
+    modem.join();
     // Register, monitor, connect via the digipeater, the data in two frames
     // of at most 256 bytes; no disconnect of a link the station closed.
     EXPECT_EQ(kinds(modem.got), "XmvDD");
@@ -261,6 +267,7 @@ TEST(AgwSessionTest, LinkLeftUpIsClosedAndConnectedAnew)
     AgwSession session;
     ASSERT_TRUE(openAgwSession(session, modem.clientFd, path, 5000).ok());
     closeAgwSession(session);
+    modem.join();
     // At the end: nothing queued, so the disconnect follows at once.
     EXPECT_EQ(kinds(modem.got), "XmvdvYd");
 }
@@ -284,12 +291,18 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
         ScriptedModem modem;
         modem.reply = [&c](const AgwFrame& frame) -> std::string {
             if (frame.kind == 'X') return frameBytes('X', "N0CALL", "", "\1");
+            // A connect that got no answer is called off at the end.
+            if (frame.kind == 'd') return frameBytes('d', "N0BBS", "N0CALL", "*** DISCONNECTED From Station N0BBS\r");
             return frame.kind == 'v' ? c.answerToConnect : std::string();
         };
         modem.start();
         AgwSession session;
         EXPECT_EQ(openAgwSession(session, modem.clientFd, path, 1000).status, c.status) << c.what;
         closeAgwSession(session);
+        modem.join();
+        if (c.status == AgwStatus::timedOut) {
+            EXPECT_EQ(kinds(modem.got), "Xmvd");
+        }
     }
     ScriptedModem taken;
     taken.reply = [](const AgwFrame&) { return frameBytes('X', "N0CALL", "", std::string(1, '\0')); };
@@ -325,6 +338,7 @@ TEST(AgwSessionTest, FloodOfDataComesInBoundedPieces)
     // it is told to, then disconnects.
     session.closeWaitMs = 200;
     closeAgwSession(session);
+    modem.join();
     EXPECT_EQ(modem.got.back().kind, 'd');
 }
 

@@ -3,6 +3,7 @@
 // the two calls, and everything else the modem says is passed over.
 #include "agw/agw_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -68,6 +69,12 @@ AgwResult sendFrame(const AgwSession& session, const AgwFrame& frame, Clock::tim
     return {};
 }
 
+// A frame about the link between our call and the station's.
+bool isOurLink(const AgwSession& session, const AgwFrame& frame)
+{
+    return sameStation(frame.callFrom, session.path.remote) && sameStation(frame.callTo, session.path.call);
+}
+
 // The next frame from the modem, waiting until `deadline`.
 AgwResult nextFrame(AgwSession& session, AgwFrame& frame, Clock::time_point deadline, bool heedStop = true)
 {
@@ -77,6 +84,7 @@ AgwResult nextFrame(AgwSession& session, AgwFrame& frame, Clock::time_point dead
         if (parsed.result == AgwParse::frame) {
             frame = parsed.frame;
             session.inbound.erase(0, parsed.used);
+            if (frame.kind == 'd' && isOurLink(session, frame)) session.linkMayBeUp = false;
             return {};
         }
         if (AgwResult waited = waitFor(session, POLLIN, deadline, heedStop); !waited.ok()) return waited;
@@ -90,12 +98,6 @@ AgwResult nextFrame(AgwSession& session, AgwFrame& frame, Clock::time_point dead
         }
         session.inbound.append(bytes, static_cast<std::size_t>(n));
     }
-}
-
-// A frame about the link between our call and the station's.
-bool isOurLink(const AgwSession& session, const AgwFrame& frame)
-{
-    return sameStation(frame.callFrom, session.path.remote) && sameStation(frame.callTo, session.path.call);
 }
 
 // The answer to a question: 'X' names our call alone, 'Y' the two calls
@@ -147,6 +149,7 @@ AgwResult requestConnect(AgwSession& session, Clock::time_point deadline, bool& 
 {
     const AgwFrame request = connectFrame(session.path.call, session.path.remote, session.path.digipeaters);
     if (AgwResult r = sendFrame(session, request, deadline); !r.ok()) return r;
+    session.linkMayBeUp = true;
     fresh = false;
     for (;;) {
         AgwFrame answer;
@@ -172,26 +175,26 @@ AgwResult connect(AgwSession& session, Clock::time_point deadline)
     return {};
 }
 
+// Takes the frames that come until `until`; false once the station has
+// disconnected. Nobody waits for their data any more.
+bool passOver(AgwSession& session, Clock::time_point until)
+{
+    AgwFrame frame;
+    while (nextFrame(session, frame, until).ok())
+        if (!session.linkMayBeUp) return false;
+    return session.linkMayBeUp;
+}
+
 // Waits until the modem holds nothing more for the station, or `deadline`.
 void awaitQueueEmpty(AgwSession& session, Clock::time_point deadline)
 {
     while (!stopped(session) && msLeft(deadline) > 0) {
         if (!sendFrame(session, outstandingFramesQuery(session.path.call, session.path.remote), deadline).ok()) return;
         AgwFrame answer;
-        if (!awaitKind(session, 'Y', answer, deadline).ok()) return;
-        if (answer.kind == 'd') {
-            session.connected = false;
-            return;
-        }
+        if (!awaitKind(session, 'Y', answer, deadline).ok() || answer.kind == 'd') return;
         const std::optional<std::uint32_t> count = outstandingCount(answer);
         if (!count || *count == 0) return;
-        // Frames that come meanwhile (data after our last line) are not
-        // waited for by anyone any more.
-        (void)nextFrame(session, answer, deadlineIn(queuePollMs < msLeft(deadline) ? queuePollMs : msLeft(deadline)));
-        if (answer.kind == 'd' && isOurLink(session, answer)) {
-            session.connected = false;
-            return;
-        }
+        if (!passOver(session, std::min(deadline, deadlineIn(queuePollMs)))) return;
     }
 }
 
@@ -248,12 +251,12 @@ AgwResult receiveAgwData(AgwSession& session, std::string& into, int timeoutMs)
 void closeAgwSession(AgwSession& session)
 {
     if (session.fd < 0) return;
-    if (session.connected) {
-        awaitQueueEmpty(session, deadlineIn(session.closeWaitMs));
-        if (session.connected) (void)disconnect(session, deadlineIn(disconnectWaitMs), false);
-    }
+    if (session.connected) awaitQueueEmpty(session, deadlineIn(session.closeWaitMs));
+    // Also a connect still under way is called off: no link is left up.
+    if (session.linkMayBeUp) (void)disconnect(session, deadlineIn(disconnectWaitMs), false);
     close(session.fd);
     session.fd = -1;
     session.connected = false;
+    session.linkMayBeUp = false;
     session.inbound.clear();
 }

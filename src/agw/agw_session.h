@@ -39,7 +39,8 @@ struct AgwSession {
     int fd = -1;                 // the modem's TCP port, owned by the session
     AgwPath path;
     std::string inbound;         // bytes from the modem not yet a whole frame
-    bool connected = false;
+    bool connected = false;      // data may go both ways
+    bool linkMayBeUp = false;    // a connect was asked for and no disconnect has come since
     bool remoteGone = false;     // the disconnect has come; reported once the data before it is taken
     int closeWaitMs = 120000;    // the longest wait for the modem to send what is queued, at the end
     const volatile std::sig_atomic_t* stop = nullptr;
