@@ -18,32 +18,27 @@ struct FormField {
     std::string_view label;
     int valueRow;
     int valueColumn;  // the marker stands in the column before it
-    int typedLimit;
-    bool (*accepts)(std::string_view value);
 };
-
-bool acceptsAnything(std::string_view) { return true; }
 
 // Labels end with their colon in column 34, as the header form's do, so the
 // values start in column 37 under those of the header form.
 constexpr int preambleLabelColumn = 17;
 constexpr std::array<FormField, relayPreambleFieldCount> preambleFields = {{
-    {relayNumber, 3, preambleLabelColumn, "           Number:  ", 3, fieldValueColumn, 6, isMessageNumberText},
-    {relayPrecedence, 4, preambleLabelColumn, "       Precedence:  ", 4, fieldValueColumn, 14, isPrecedenceText},
-    {relayHandling, 5, preambleLabelColumn, "         Handling:  ", 5, fieldValueColumn, 12, isHandlingText},
-    {relayStation, 6, preambleLabelColumn, "Station of origin:  ", 6, fieldValueColumn, 10, acceptsAnything},
-    {relayCheck, 7, preambleLabelColumn, "            Check:  ", 7, fieldValueColumn, 13, isCheckText},
-    {relayPlace, 8, preambleLabelColumn, "  Place of origin:  ", 8, fieldValueColumn, 30, isPlaceText},
-    {relayTimeFiled, 9, preambleLabelColumn, "       Time filed:  ", 9, fieldValueColumn, 5, acceptsAnything},
-    {relayDateFiled, 10, preambleLabelColumn, "       Date filed:  ", 10, fieldValueColumn, 12, acceptsAnything},
+    {relayNumber, 3, preambleLabelColumn, "           Number:  ", 3, fieldValueColumn},
+    {relayPrecedence, 4, preambleLabelColumn, "       Precedence:  ", 4, fieldValueColumn},
+    {relayHandling, 5, preambleLabelColumn, "         Handling:  ", 5, fieldValueColumn},
+    {relayStation, 6, preambleLabelColumn, "Station of origin:  ", 6, fieldValueColumn},
+    {relayCheck, 7, preambleLabelColumn, "            Check:  ", 7, fieldValueColumn},
+    {relayPlace, 8, preambleLabelColumn, "  Place of origin:  ", 8, fieldValueColumn},
+    {relayTimeFiled, 9, preambleLabelColumn, "       Time filed:  ", 9, fieldValueColumn},
+    {relayDateFiled, 10, preambleLabelColumn, "       Date filed:  ", 10, fieldValueColumn},
 }};
 
 // A note has 70 columns: its label stands on the row above it.
 constexpr int noteColumn = 10;
-constexpr int noteLength = 70;
 constexpr std::array<FormField, 2> noteFields = {{
-    {relayNoteAfterAddress, 5, noteColumn, "Operator note after the address:", 6, noteColumn, noteLength, acceptsAnything},
-    {relayNoteAfterSignature, 8, noteColumn, "Operator note after the signature:", 9, noteColumn, noteLength, acceptsAnything},
+    {relayNoteAfterAddress, 5, noteColumn, "Operator note after the address:", 6, noteColumn},
+    {relayNoteAfterSignature, 8, noteColumn, "Operator note after the signature:", 9, noteColumn},
 }};
 constexpr std::string_view notesTitle = "Each note is saved as a line OP NOTE and its text.";
 
@@ -87,10 +82,10 @@ void enterField(Workspace& ws, const FormField& field, FieldEntryState& state)
         state.oldValueWidth = static_cast<int>(value.size());
         moveCursor(field.valueRow, markerColumn);
         writeText(">");
-        const FieldPlace place{entered, field.valueRow, field.valueColumn, field.typedLimit};
+        const FieldPlace place{entered, field.valueRow, field.valueColumn, relayTypedLimits[field.field]};
         const FieldEntryOutcome outcome = readFieldEntry(place, cursorCol, state);
         if (outcome == FieldEntryOutcome::refused) continue;
-        if (outcome == FieldEntryOutcome::stored && !field.accepts(trimmedValue(entered))) {
+        if (outcome == FieldEntryOutcome::stored && !isRelayFieldValue(field.field, trimmedValue(entered))) {
             refuseValue(field, value, state);
             continue;
         }

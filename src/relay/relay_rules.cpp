@@ -93,6 +93,18 @@ std::string_view trimmedValue(std::string_view value)
     return value.substr(first, value.find_last_not_of(' ') - first + 1);
 }
 
+bool isRelayFieldValue(RelayField field, std::string_view value)
+{
+    switch (field) {
+    case relayNumber: return isMessageNumberText(value);
+    case relayPrecedence: return isPrecedenceText(value);
+    case relayHandling: return isHandlingText(value);
+    case relayCheck: return isCheckText(value);
+    case relayPlace: return isPlaceText(value);
+    default: return true;
+    }
+}
+
 bool isMessageNumberText(std::string_view value)
 {
     return value.empty() || allFigures(value);

@@ -4,11 +4,19 @@
 // operator's notes. Pure: texts in, texts out.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "workspace/workspace.h"
+
+// The most characters each field takes as typed (index 0 unused).
+inline constexpr std::array<int, relayFieldCount + 1> relayTypedLimits = {0, 6, 14, 12, 10, 13, 30, 5, 12, 70, 70};
+
+// True when `value` (without the blanks around it) may stand in `field`:
+// the rule below for the fields that have one.
+[[nodiscard]] bool isRelayFieldValue(RelayField field, std::string_view value);
 
 // Each takes a field's value without its trailing blank; an empty value
 // passes (a field may stay empty).
