@@ -35,7 +35,7 @@ void saveRecord(Workspace& ws, const MessageRecord& record)
 void showCheckComparison(const std::string& comparison)
 {
     if (comparison.empty()) return;
-    moveCursor(22, comparison.size() <= 61 ? 20 : 81 - static_cast<int>(comparison.size()));
+    moveCursor(22, comparison.size() <= faultRowWidth ? 20 : 81 - static_cast<int>(comparison.size()));
     writeText(comparison);
 }
 

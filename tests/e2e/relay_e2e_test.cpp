@@ -125,7 +125,6 @@ TEST(RelayE2eTest, RelayWithOperatorNotesAndATypingErrorThenTheNextMessageStarts
 
 TEST(RelayE2eTest, SavedRelayIsReadBackByCheckWithNoError)
 {
-    GTEST_SKIP() << "waits for the check's reader of corrected checks (10/9), HXB12 and OP NOTE lines (issue 28)";
     Session s;
     ASSERT_NO_FATAL_FAILURE(reachRelayMenu(s));
     ASSERT_NO_FATAL_FAILURE(enterRelayedHeader(s, receivedPreamble, "PHONED TWICE NO ANSWER\rRELAYED FROM 40M NET\r"));
