@@ -137,7 +137,7 @@ TEST(RelayE2eTest, SavedRelayIsReadBackByCheckWithNoError)
     SessionOptions checkCommand;
     checkCommand.args = {"check", "msgs.txt"};
     ASSERT_TRUE(check.start(checkCommand));
-    ASSERT_TRUE(check.waitForText("msgs.txt: 1 message, 1 log-off line, 0 errors")) << check.screenDump();
+    ASSERT_TRUE(check.waitForText("msgs.txt: 1 message, 1 log-off line, 0 errors, 0 warnings")) << check.screenDump();
     EXPECT_EQ(check.waitForExit(), exitedWith(0)) << check.screenDump();
 }
 
