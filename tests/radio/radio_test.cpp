@@ -342,6 +342,11 @@ TEST_F(RadioTest, TwoMessagesDeliveredOverTheAirAndReadBackIdentical)
                 onAir / static_cast<double>(records[0].size() + records[1].size()), longestWait);
 }
 
+TEST_F(RadioTest, MessageForALocalZipPickedUpOverTheAir)
+{
+    GTEST_SKIP() << "tarvo pickup is not on this branch yet";
+}
+
 TEST_F(RadioTest, RadioPathCutInTheMiddleOfAMessageLosesNothingAndDoublesNothing)
 {
     const std::string a = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE");
