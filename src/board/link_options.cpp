@@ -186,6 +186,12 @@ std::string sessionEndText(const SessionReport& report, const LinkOptions& optio
         return "timed out: the board did not answer for " + std::to_string(options.timeoutSeconds) + " seconds";
     case SessionEnd::interrupted: return "interrupted";
     case SessionEnd::failed: return "the link to " + boardName(options) + " failed" + detail;
+    case SessionEnd::flooded:
+        return "the board sent more than " + std::to_string(maxAnswerBytes / 1024 / 1024) +
+               " MiB without the answer awaited: the send stopped";
+    case SessionEnd::outOfStep:
+        return "the board answered a question that was not asked (a repeat?): the send stopped there, "
+               "with nothing more sent";
     }
     return {};
 }

@@ -81,7 +81,8 @@ TEST_F(RealBoardTest, SeveralMessagesDeliveredAndReadBackIdentical)
     }
     EXPECT_NE(client.run("L 100-").find("10001 @NTSNY"), std::string::npos);
 
-    EXPECT_EQ(readFile(file), "");
+    // The log-off line was never a message: it stays.
+    EXPECT_EQ(readFile(file), "B\r\n");
     EXPECT_EQ(readFile(file + ".sent"), records[0] + records[1] + records[2] + noRoute);
 }
 

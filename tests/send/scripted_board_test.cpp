@@ -150,7 +150,7 @@ TEST_F(ScriptedBoardTest, PasswordIsSentButNeverShown)
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(board.sawLine("s3cr3t pass"));
     EXPECT_NE(run.out.find("> ********\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("< Echo: ********\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("> ********\n< ********\n"), std::string::npos) << run.out;  // the line after it, whole
     EXPECT_EQ((run.out + run.err).find("s3cr3t"), std::string::npos);
 }
 
@@ -208,12 +208,17 @@ TEST_F(ScriptedBoardTest, LoginRefused)
     }
 }
 
-// The board took the messages but the archive cannot be written: they stay
-// in FILE (their ids keep the next send from doubling them).
+// The board took the messages but the archive cannot be written (it
+// became a directory during the send): they stay in FILE (their ids keep
+// the next send from doubling them).
 TEST_F(ScriptedBoardTest, ArchiveThatCannotBeWritten)
 {
     writeFile(file, first + second);
-    std::filesystem::create_directory(file + ".sent");
+    const std::string archive = file + ".sent";
+    board.override = [archive](const std::string& line) -> std::optional<FakeReply> {
+        if (line == "B") std::filesystem::create_directory(archive);
+        return std::nullopt;
+    };
     const RunResult run = send();
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("2 delivered"), std::string::npos) << run.out;
