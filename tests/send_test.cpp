@@ -285,7 +285,7 @@ TEST(OutgoingTest, LinesOfARecordAndItsId)
     const OutgoingRecord& record = file.records[0];
     ASSERT_FALSE(record.heldBack) << record.heldBackWhy;
     EXPECT_EQ(record.bid.size(), maxBidLength);
-    EXPECT_TRUE(record.bid.starts_with("N0CALL")) << record.bid;
+    EXPECT_EQ(record.bid.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << record.bid;
     EXPECT_TRUE(isValidBid(record.bid)) << record.bid;
     EXPECT_EQ(record.sendLine, "ST 45000 @ NTSOH $" + record.bid);
     EXPECT_EQ(record.subject, "NTS TRAFFIC TO 45000 ");

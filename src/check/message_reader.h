@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -205,6 +206,7 @@ struct FileCheck {
     std::vector<std::size_t> heldLogOffs;  // positions in `held` of those log-off lines' errors
     std::vector<std::uint8_t> lineClasses; // room for what kinds of bytes each line of a record holds
     std::vector<Finding> found;            // room for the findings of one item
+    std::unordered_map<std::string, int> bulletinIds;  // each id on a send line (upper case): its first line
 };
 
 // `expectedRecords`: about how many records the file holds, so that the
@@ -227,6 +229,7 @@ struct ItemFindings {
     std::size_t end = 0;
     bool hashed = false;          // a record with an addressee or a text: `hash` is theirs
     std::uint64_t hash = 0;
+    std::string bulletinId;       // the id on its send line, in upper case; empty when none
     std::size_t first = 0;        // [first, last): its findings, sorted by line
     std::size_t atFirstLine = 0;  // those before this one are on firstLine
     std::size_t last = 0;

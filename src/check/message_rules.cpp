@@ -704,6 +704,19 @@ void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, 
     if (findPrint(check, item.hash) == noPrint) placePrint(check.slots, print, item.hash);
 }
 
+// A bulletin id two records carry: the board takes the first and cancels
+// the second as one it holds already, so the second is an error.
+void settleBulletinId(FileCheck& check, const ItemFindings& item, int lineBase, Checker& checker)
+{
+    if (item.bulletinId.empty()) return;
+    const int line = item.firstLine + lineBase;
+    const auto [first, isNew] = check.bulletinIds.try_emplace(item.bulletinId, line);
+    if (isNew) return;
+    checker.error(line, "the bulletin id " + item.bulletinId + " is on the send line at line " +
+                            std::to_string(first->second) +
+                            " too: the board takes only the first of the two and cancels this one; give it another id");
+}
+
 }  // namespace
 
 FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords)
@@ -719,7 +732,7 @@ FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords)
 ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, std::vector<Finding>& findings,
                               std::vector<std::uint8_t>& lineClasses)
 {
-    ItemFindings found{item.kind, item.firstLine, item.begin, item.end, false, 0, findings.size(), 0, 0};
+    ItemFindings found{item.kind, item.firstLine, item.begin, item.end, false, 0, {}, findings.size(), 0, 0};
     Checker checker;
     if (item.kind != ItemKind::record) {
         checkOutsideLine(checker, item);
@@ -732,6 +745,8 @@ ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, st
                          [](const Finding& a, const Finding& b) { return a.line < b.line; });
         found.hashed = hasContent(record);
         if (found.hashed) found.hash = contentHash(record);
+        if (record.send.hasBulletinId)
+            for (const char ch : record.send.bulletinId) found.bulletinId += upper(ch);
     }
     for (Finding& finding : checker.findings) {
         if (finding.line == item.firstLine) ++found.atFirstLine;
@@ -752,12 +767,11 @@ void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>
     release(check, findings, true);
     const std::size_t index = check.records++;
     moveFindings(found, item.first, item.atFirstLine, lineBase, index, findings);
-    if (item.hashed) {
-        Checker checker;
-        checker.record = index;
-        settleDoubleSave(check, item, lineBase, record, checker);
-        for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
-    }
+    Checker checker;
+    checker.record = index;
+    settleBulletinId(check, item, lineBase, checker);
+    if (item.hashed) settleDoubleSave(check, item, lineBase, record, checker);
+    for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
     moveFindings(found, item.atFirstLine, item.last, lineBase, index, findings);
 }
 

@@ -10,30 +10,23 @@
 
 namespace {
 
-constexpr std::size_t maxCallPartLength = 6;
-
+// FNV-1a over the bytes, then a finalizer that spreads every input bit
+// over all 64 (the low figures taken below depend on all of them).
 std::uint64_t hashBytes(std::string_view bytes)
 {
-    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a, 64 bits
+    std::uint64_t hash = 14695981039346656037ULL;
     for (const char ch : bytes) {
         hash ^= static_cast<unsigned char>(ch);
         hash *= 1099511628211ULL;
     }
-    return hash;
+    hash ^= hash >> 30;
+    hash *= 0xBF58476D1CE4E5B9ULL;
+    hash ^= hash >> 27;
+    hash *= 0x94D049BB133111EBULL;
+    return hash ^ (hash >> 31);
 }
 
 bool isIdCharacter(char ch) { return isDigit(ch) || isUpper(ch) || isLower(ch) || ch == '_' || ch == '-'; }
-
-std::string callPart(std::string_view station)
-{
-    std::string part;
-    for (const char ch : station) {
-        if (part.size() == maxCallPartLength) break;
-        if (isDigit(ch) || isLetter(ch)) part += upper(ch);
-        else break;  // "N0CALL/P": the call up to its suffix
-    }
-    return part;
-}
 
 // Why a line must not go to the board inside a message, or empty.
 std::string lineProblem(const FileLine& line, bool isEndLine)
@@ -107,8 +100,7 @@ bool isValidBid(std::string_view bid)
 
 std::string deriveBid(const FileRecord& record, std::string_view fileBytes)
 {
-    std::string bid = callPart(record.preamble.station);
-    if (bid.empty()) bid = "NTS";
+    std::string bid;
     std::uint64_t hash = hashBytes(fileBytes.substr(record.begin, record.end - record.begin));
     constexpr std::string_view digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     while (bid.size() < maxBidLength) {
