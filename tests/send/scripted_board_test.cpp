@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <condition_variable>
 
+#include <sys/stat.h>
+
 #include "edges/message_store.h"
+#include "edges/session_lock.h"
 #include "send_fixture.h"
 #include "send_records.h"
 
@@ -576,6 +579,118 @@ TEST_F(ScriptedBoardTest, ChildrenOfTheLinkCommandEndWithIt)
     while (running() && Clock::now() < deadline) poll(nullptr, 0, 20);
     EXPECT_FALSE(running()) << "the link command's child outlived the send";
     if (running()) kill(pid, SIGKILL);
+}
+
+// What the file system around FILE can do to a send: a link as the archive
+// or as FILE, another owner, a temporary file a cut-off rewrite left, a
+// lock held by an editor or by another session.
+TEST(SendFileSystemTest, NeighboursOfTheMessageFile)
+{
+    const std::string fourth = radiogram(10, "45000", "OH", "NOT SENT YET");
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> setUp;
+        int status;
+        bool connects;
+        std::function<void(const TempDir&, const RunResult&)> expect;
+    };
+    std::optional<MessageStore> editor;
+    SessionLock session;
+    const Case cases[] = {
+        {"the archive is a link", [](const TempDir& d) {
+             writeFile(d.file("victim.conf"), "keep\n");
+             ASSERT_EQ(symlink("victim.conf", d.file("MSGS.TXT.sent").c_str()), 0);
+         }, 2, false, [](const TempDir& d, const RunResult& run) {
+             EXPECT_NE(run.err.find("MSGS.TXT.sent cannot take the delivered messages: it is a symbolic link"),
+                       std::string::npos) << run.err;
+             EXPECT_EQ(readFile(d.file("victim.conf")), "keep\n");
+             EXPECT_EQ(readFile(d.file("MSGS.TXT")), first);
+         }},
+        {"the archive is a dangling link", [](const TempDir& d) {
+             ASSERT_EQ(symlink("nowhere", d.file("MSGS.TXT.sent").c_str()), 0);
+         }, 2, false, [](const TempDir& d, const RunResult&) { EXPECT_FALSE(exists(d.file("nowhere"))); }},
+        {"FILE is a link", [](const TempDir& d) {
+             std::filesystem::create_directory(d.file("real"));
+             std::filesystem::rename(d.file("MSGS.TXT"), d.file("real/msgs.txt"));
+             ASSERT_EQ(symlink("real/msgs.txt", d.file("MSGS.TXT").c_str()), 0);
+         }, 0, true, [](const TempDir& d, const RunResult&) {
+             EXPECT_TRUE(std::filesystem::is_symlink(d.file("MSGS.TXT")));
+             EXPECT_EQ(readFile(d.file("real/msgs.txt")), "");
+             EXPECT_EQ(readFile(d.file("real/msgs.txt.sent")), first);
+             EXPECT_FALSE(exists(d.file("MSGS.TXT.sent")));
+         }},
+        {"FILE of another owner", [](const TempDir& d) {
+             if (geteuid() != 0) return;  // only root can give a file away
+             ASSERT_EQ(chown(d.file("MSGS.TXT").c_str(), 4321, 4321), 0);
+             ASSERT_EQ(chmod(d.file("MSGS.TXT").c_str(), 0640), 0);
+         }, 0, true, [](const TempDir& d, const RunResult&) {
+             struct stat info {};
+             ASSERT_EQ(stat(d.file("MSGS.TXT").c_str(), &info), 0);
+             if (geteuid() != 0) return;
+             EXPECT_EQ(info.st_uid, 4321u);
+             EXPECT_EQ(info.st_gid, 4321u);
+             EXPECT_EQ(info.st_mode & 07777, 0640u);
+         }},
+        {"temporary files a cut-off rewrite left", [&fourth](const TempDir& d) {
+             writeFile(d.file("MSGS.TXT.tmpAb12Cd"), first);   // a copy of what FILE holds
+             writeFile(d.file("MSGS.TXT.tmpZz99Yy"), fourth);  // a record that is nowhere else
+         }, 0, true, [](const TempDir& d, const RunResult& run) {
+             EXPECT_FALSE(exists(d.file("MSGS.TXT.tmpAb12Cd")));
+             EXPECT_TRUE(exists(d.file("MSGS.TXT.tmpZz99Yy")));
+             EXPECT_NE(run.err.find("MSGS.TXT.tmpZz99Yy is left from a cut-off rewrite"), std::string::npos) << run.err;
+         }},
+        {"FILE locked by an editor", [&editor](const TempDir& d) {
+             editor.emplace();
+             ASSERT_TRUE(openMessageStore(*editor, d.file("MSGS.TXT")).ok());
+             ASSERT_TRUE(lockMessageStore(*editor).ok());
+         }, 1, false, [](const TempDir& d, const RunResult& run) {
+             EXPECT_NE(run.err.find("locked by another program for the whole time limit; nothing was sent or changed"),
+                       std::string::npos) << run.err;
+             EXPECT_EQ(readFile(d.file("MSGS.TXT")), first);
+         }},
+        {"FILE in another session", [&session](const TempDir& d) {
+             ASSERT_TRUE(takeSessionLock(session, d.file("MSGS.TXT")).ok());
+         }, 1, false, [](const TempDir& d, const RunResult& run) {
+             EXPECT_NE(run.err.find("MSGS.TXT is in use by another send or pickup"), std::string::npos) << run.err;
+             EXPECT_EQ(readFile(d.file("MSGS.TXT")), first);
+         }},
+    };
+    for (const Case& c : cases) {
+        FakeBoard fake;
+        TempDir dir;
+        writeFile(dir.file("MSGS.TXT"), first);
+        c.setUp(dir);
+        fake.serve();
+        const RunResult run = runTarvo(dir, sendArgs(fake.port, "1"));
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.out << run.err;
+        EXPECT_EQ(!fake.received().empty(), c.connects) << c.what;
+        c.expect(dir, run);
+        if (editor) (void)closeMessageStore(*editor);
+        editor.reset();
+        releaseSessionLock(session);
+    }
+}
+
+// A signal ends the wait for the lock an editor holds, at once.
+TEST_F(ScriptedBoardTest, SignalEndsTheWaitForTheLock)
+{
+    writeFile(file, first);
+    MessageStore editor;
+    ASSERT_TRUE(openMessageStore(editor, file).ok());
+    ASSERT_TRUE(lockMessageStore(editor).ok());
+    board.serve();
+    const std::vector<std::string> argv = sendArgv(board.port, "600");
+    const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), {}, work.path.c_str());
+    ASSERT_GT(sender, 0);
+    const Clock::time_point deadline = Clock::now() + patience;
+    while (!lockWaiterOn(editor.inode) && Clock::now() < deadline) poll(nullptr, 0, 20);
+    kill(sender, SIGTERM);
+    EXPECT_EQ(waitStatusWithin(sender, patience), 1);
+    EXPECT_NE(readFile(work.file("run.err")).find("interrupted while it was locked by another program"), std::string::npos)
+        << readFile(work.file("run.err"));
+    EXPECT_TRUE(board.received().empty());
+    EXPECT_EQ(readFile(file), first);
+    (void)closeMessageStore(editor);
 }
 
 }  // namespace
