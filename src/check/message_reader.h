@@ -173,9 +173,19 @@ struct Finding {
     Severity severity = Severity::error;
     std::string text;             // what is wrong and what the board or the receiver does with it
     std::size_t record = noRecord;  // position in MessageFileView::records, or noRecord
+    int lines = 1;                // the same finding on this many lines in a row, from `line` on
 };
 
-// Every finding in the file, in line order. Texts hold printable ASCII only.
+// True when `next` is `run` again on the line after it: the two are one
+// finding over more lines.
+[[nodiscard]] bool continuesRun(const Finding& run, const Finding& next);
+
+// Appends `finding` to `to`, as one more line of the last finding there
+// when it continues it.
+void addFinding(std::vector<Finding>& to, Finding&& finding);
+
+// Every finding in the file, in line order; the same finding on lines in
+// a row is one, over those lines. Texts hold printable ASCII only.
 [[nodiscard]] std::vector<Finding> checkMessageFile(const MessageFileView& file);
 
 // What the rules keep of a record for the double-save warning: a hash of

@@ -643,7 +643,7 @@ void release(FileCheck& check, std::vector<Finding>& findings, bool withLogOffEr
     for (std::size_t i = 0; i < check.held.size(); ++i) {
         const bool logOffError = nextLogOff < check.heldLogOffs.size() && check.heldLogOffs[nextLogOff] == i;
         if (logOffError) ++nextLogOff;
-        if (!logOffError || withLogOffErrors) findings.push_back(std::move(check.held[i]));
+        if (!logOffError || withLogOffErrors) addFinding(findings, std::move(check.held[i]));
     }
     check.held.clear();
     check.heldLogOffs.clear();
@@ -656,7 +656,7 @@ void moveFindings(std::vector<Finding>& from, std::size_t first, std::size_t las
         Finding& finding = from[i];
         finding.line += lineBase;
         finding.record = record;
-        to.push_back(std::move(finding));
+        addFinding(to, std::move(finding));
     }
 }
 
@@ -719,6 +719,21 @@ void settleBulletinId(FileCheck& check, const ItemFindings& item, int lineBase, 
 
 }  // namespace
 
+bool continuesRun(const Finding& run, const Finding& next)
+{
+    return run.line + run.lines == next.line && run.severity == next.severity && run.record == next.record &&
+           run.text == next.text;
+}
+
+void addFinding(std::vector<Finding>& to, Finding&& finding)
+{
+    if (!to.empty() && continuesRun(to.back(), finding)) {
+        to.back().lines += finding.lines;
+        return;
+    }
+    to.push_back(std::move(finding));
+}
+
 FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords)
 {
     FileCheck check;
@@ -749,6 +764,10 @@ ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, st
             for (const char ch : record.send.bulletinId) found.bulletinId += upper(ch);
     }
     for (Finding& finding : checker.findings) {
+        if (findings.size() > found.first && continuesRun(findings.back(), finding)) {
+            findings.back().lines += finding.lines;
+            continue;
+        }
         if (finding.line == item.firstLine) ++found.atFirstLine;
         findings.push_back(std::move(finding));
     }
@@ -771,7 +790,7 @@ void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>
     checker.record = index;
     settleBulletinId(check, item, lineBase, checker);
     if (item.hashed) settleDoubleSave(check, item, lineBase, record, checker);
-    for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
+    for (Finding& finding : checker.findings) addFinding(findings, std::move(finding));
     moveFindings(found, item.atFirstLine, item.last, lineBase, index, findings);
 }
 

@@ -52,12 +52,14 @@ std::string recordProblem(const FileRecord& record)
     return {};
 }
 
-std::string firstErrorOf(const std::vector<Finding>& findings, std::size_t record)
+// The first error of each record, found in one pass over the findings.
+std::vector<std::string> firstErrorsOf(const std::vector<Finding>& findings, std::size_t records)
 {
+    std::vector<std::string> first(records);
     for (const Finding& finding : findings)
-        if (finding.record == record && finding.severity == Severity::error)
-            return "line " + std::to_string(finding.line) + ": " + finding.text;
-    return {};
+        if (finding.record < records && finding.severity == Severity::error && first[finding.record].empty())
+            first[finding.record] = "line " + std::to_string(finding.line) + ": " + finding.text;
+    return first;
 }
 
 std::string sendLineWithBid(const FileRecord& record, std::string_view bid)
@@ -68,7 +70,7 @@ std::string sendLineWithBid(const FileRecord& record, std::string_view bid)
 }
 
 OutgoingRecord outgoingOf(const MessageFileView& file, std::size_t index, std::string_view fileBytes,
-                          const std::vector<Finding>& findings)
+                          std::string firstError)
 {
     const FileRecord& record = file.records[index];
     OutgoingRecord out;
@@ -76,7 +78,7 @@ OutgoingRecord outgoingOf(const MessageFileView& file, std::size_t index, std::s
     out.zip = record.send.to;
     out.state = record.send.state;
     out.bytes = fileBytes.substr(record.begin, record.end - record.begin);
-    out.heldBackWhy = firstErrorOf(findings, index);
+    out.heldBackWhy = std::move(firstError);
     if (out.heldBackWhy.empty()) out.heldBackWhy = recordProblem(record);
     out.heldBack = !out.heldBackWhy.empty();
     if (out.heldBack) return out;
@@ -115,6 +117,8 @@ std::vector<OutgoingRecord> planOutgoing(const MessageFileView& file, std::strin
 {
     std::vector<OutgoingRecord> outgoing;
     outgoing.reserve(file.records.size());
-    for (std::size_t i = 0; i < file.records.size(); ++i) outgoing.push_back(outgoingOf(file, i, fileBytes, findings));
+    std::vector<std::string> firstErrors = firstErrorsOf(findings, file.records.size());
+    for (std::size_t i = 0; i < file.records.size(); ++i)
+        outgoing.push_back(outgoingOf(file, i, fileBytes, std::move(firstErrors[i])));
     return outgoing;
 }
