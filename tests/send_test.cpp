@@ -455,6 +455,46 @@ TEST(ShownTextTest, PasswordMaskedAndControlBytesEscaped)
     for (const Case& c : cases) EXPECT_EQ(shownText(c.text, c.password), c.shown) << c.text;
 }
 
+// The password file is read one line of at most 256 bytes, and no
+// further: /dev/zero ends at once.
+TEST(SendPasswordTest, PasswordFileIsReadOneBoundedLine)
+{
+    char path[] = "/tmp/tarvo-pw-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    struct Case {
+        const char* file;
+        std::string content;
+        const char* error;  // part of it, or "" with `password`
+        std::string password;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "", "is longer than 256 bytes", ""},
+        {path, std::string(257, 'a') + "\n", "is longer than 256 bytes", ""},
+        {path, std::string(256, 'a') + "\r\nsecond line", "", std::string(256, 'a')},
+        {path, "s3cr3t", "", "s3cr3t"},
+    };
+    for (const Case& c : cases) {
+        if (c.file == std::string(path)) {
+            std::FILE* out = std::fopen(path, "w");
+            std::fputs(c.content.c_str(), out);
+            std::fclose(out);
+        }
+        LinkOptions options;
+        options.passwordFile = c.file;
+        std::optional<std::string> password;
+        const std::string error = readPassword(options, password);
+        if (*c.error == '\0') {
+            EXPECT_EQ(error, "") << c.file;
+            EXPECT_EQ(password, c.password);
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    unlink(path);
+}
+
 // Whether the process is still dumpable after `tarvo send --dry-run` with
 // the password variable set to `password`; run in a child process, since
 // the setting cannot be undone.
