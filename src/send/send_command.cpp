@@ -306,7 +306,9 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
         return sendUsageOrRead;
     }
     if (password) keepOutOfCoreFiles();
-    StopSignals signals;
+    // A dry run changes nothing: a signal may end it as it comes.
+    std::optional<StopSignals> signals;
+    if (!options.link.dryRun) signals.emplace();
     const std::string target = messageFileTarget(options.file);
     const int waitMs = options.link.timeoutSeconds * 1000;
     SessionLock lock;
