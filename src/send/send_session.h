@@ -1,16 +1,14 @@
-// One session with the board: log in, drive the dialogue for each record
-// that is not held back, log off. The board's lines are split and fed to
-// the dialogue; what it asks for is sent; every wait is bounded.
+// One send session with the board: log in, drive the dialogue for each
+// record that is not held back, log off. The board's lines are fed to the
+// dialogue; what it asks for is sent; every wait is bounded.
 #pragma once
 
-#include <csignal>
-#include <cstdio>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "send/board_link.h"
+#include "board/board_link.h"
+#include "board/board_session.h"
 #include "send/outgoing.h"
 
 enum class RecordState {
@@ -26,7 +24,8 @@ struct RecordOutcome {
     RecordState state = RecordState::notSent;
     int boardNumber = 0;        // the board's message number, 0 when it gave none
     bool noRoute = false;       // the board warned it has no forwarding route
-    std::string answer;         // the board's answer that decided it, printable
+    bool outOfStep = false;     // it stopped on an answer to a question not asked
+    std::string answer;         // the board's answer that decided it, printable; or why it was not sent
 };
 
 [[nodiscard]] constexpr bool isDelivered(RecordState state)
@@ -34,37 +33,19 @@ struct RecordOutcome {
     return state == RecordState::delivered || state == RecordState::alreadyHeld;
 }
 
-enum class SessionEnd {
-    loggedOff,
-    loginRefused,
-    passwordMissing,   // the board asks for a password and none was given
-    linkLost,
-    timedOut,
-    interrupted,
-    failed,            // a system call failed on the link
-};
-
-struct SessionReport {
-    SessionEnd end = SessionEnd::loggedOff;
-    std::string detail;   // printable: what the board said, or the system's error
-};
-
 struct SessionSettings {
-    std::string call;
-    std::optional<std::string> password;
-    int timeoutMs = 120000;                         // the longest wait for one answer of the board
-    std::FILE* dialogue = nullptr;                  // --verbose: every line both ways
-    const volatile std::sig_atomic_t* stop = nullptr;
+    BoardSettings board;
     // Called as each record's outcome is known.
     std::function<void(const OutgoingRecord&, const RecordOutcome&)> onOutcome;
 };
 
+// Why a record had no turn, or was cut off, when the session ended so: a
+// few words ("link lost", "interrupted").
+[[nodiscard]] std::string sessionEndReason(SessionEnd end);
+
 // Runs the session on an open link; outcomes[i] is filled for records[i]
-// (held-back records keep heldBack). The link is closed at the end.
+// (held-back records keep heldBack). `onOutcome` is called for every
+// record in file order, but for those that had no turn when the session
+// ended early. The link is closed at the end.
 [[nodiscard]] SessionReport runBoardSession(BoardLink& link, const std::vector<OutgoingRecord>& records,
                                             const SessionSettings& settings, std::vector<RecordOutcome>& outcomes);
-
-// `text` as shown to the operator: bytes outside printable ASCII written
-// as \xNN, and every occurrence of `password` as ********, in any case
-// (a board may echo it in upper case).
-[[nodiscard]] std::string shownText(std::string_view text, const std::optional<std::string>& password);
