@@ -537,7 +537,7 @@ void settleBulletinId(FileCheck& check, const ItemFindings& item, int lineBase, 
     const int line = item.firstLine + lineBase;
     const auto [first, isNew] = check.bulletinIds.try_emplace(item.bulletinId, line);
     if (isNew) return;
-    checker.error(line, "the bulletin id " + item.bulletinId + " is on the send line at line " +
+    checker.error(line, "the bulletin id " + printable(item.bulletinId) + " is on the send line at line " +
                             std::to_string(first->second) +
                             " too: the board takes only the first of the two and cancels this one; give it another id");
 }
