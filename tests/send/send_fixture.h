@@ -134,7 +134,8 @@ inline int waitStatusWithin(pid_t pid, Clock::duration limit)
     return -1;
 }
 
-// Runs the built program with `args` and waits for its end.
+// Runs the built program with `args` and waits for its end; one still
+// running after `patience` is killed (status -1), so a hang fails the test.
 inline RunResult runTarvo(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env = {})
 {
     std::vector<std::string> argv{TARVO_BINARY};
@@ -144,7 +145,7 @@ inline RunResult runTarvo(const TempDir& dir, const std::vector<std::string>& ar
     const pid_t pid = spawnProgram(argv, outPath, errPath, env, dir.path.c_str());
     RunResult result;
     if (pid < 0) return result;
-    result.status = waitStatus(pid);
+    result.status = waitStatusWithin(pid, patience);
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
