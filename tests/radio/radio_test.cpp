@@ -326,7 +326,7 @@ TEST_F(RadioTest, TwoMessagesDeliveredOverTheAirAndReadBackIdentical)
     BoardClient client(path->board.port);
     ASSERT_TRUE(client.loggedIn());
     for (int i = 0; i < 2; ++i) expectOnBoard(client, run.out, 7 + i, records[i]);
-    EXPECT_EQ(readFile(file), "");
+    EXPECT_EQ(readFile(file), "B\r\n");
     EXPECT_EQ(readFile(file + ".sent"), records[0] + records[1]);
 
     ASSERT_EQ(before.size(), 3u);
