@@ -3,8 +3,9 @@
 // the sender would send is a line of a record with no control byte, no
 // text line could end or cancel the message, every id is one the board
 // takes; the outbox keeps every record in exactly one of the file and the
-// archive; and the dialogue never sends a record's subject or text after
-// the board stopped that record.
+// archive; the login sends the password once at most, after the call
+// sign; and the dialogue never sends a record's subject or text after the
+// board stopped that record.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "check/message_reader.h"
 #include "check/text_rules.h"
+#include "board/board_login.h"
 #include "send/board_dialogue.h"
 #include "send/outbox.h"
 #include "send/outgoing.h"
@@ -82,8 +84,8 @@ void checkOutbox(std::string_view bytes, const MessageFileView& view)
 
 void checkDialogue(std::string_view bytes)
 {
-    DialogueState state;
-    bool recordOpen = false;
+    DialogueState state = startRecord(DialogueState{}, "N0CALL123456");
+    bool recordOpen = true;
     bool subjectSent = false;
     std::size_t at = 0;
     while (at < bytes.size()) {
@@ -120,6 +122,24 @@ void checkDialogue(std::string_view bytes)
     }
 }
 
+// The password goes out at most once, and only after the call sign.
+void checkLogin(std::string_view bytes)
+{
+    LoginState state;
+    bool callSent = false;
+    int passwords = 0;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find('\n', at);
+        if (end == std::string_view::npos) end = bytes.size();
+        const LoginStep step = answerLoginLine(state, bytes.substr(at, end - at), end != bytes.size());
+        state = step.next;
+        if (step.action == LoginAction::sendCall) callSent = true;
+        if (step.action == LoginAction::sendPassword) check(callSent && ++passwords == 1);
+        at = end + 1;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -129,5 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     checkOutgoing(planOutgoing(view, bytes, checkMessageFile(view)));
     checkOutbox(bytes, view);
     checkDialogue(bytes);
+    checkLogin(bytes);
     return 0;
 }

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "board/board_login.h"
+#include "board/board_session.h"
 #include "check/message_reader.h"
 #include "send/board_dialogue.h"
 #include "send/outbox.h"
@@ -69,13 +71,55 @@ TEST(BoardLineTest, RealAnswersOfBothBoards)
     }
 }
 
-DialogueState inPhase(DialoguePhase phase, bool passwordSent = false)
+DialogueState inPhase(DialoguePhase phase)
 {
     DialogueState state;
     state.phase = phase;
-    state.passwordSent = passwordSent;
     state.bid = "N0CALL9X01";
     return state;
+}
+
+using LP = LoginPhase;
+using LA = LoginAction;
+
+TEST(BoardLoginTest, EachAnswerInEachPhase)
+{
+    struct Case {
+        LoginPhase phase;
+        const char* line;
+        LoginAction action;
+        LoginPhase next;
+    };
+    const Case cases[] = {
+        {LP::login, "N0BBS BBS. TELNET Access", LA::wait, LP::login},
+        {LP::login, "Callsign : ", LA::sendCall, LP::loggingIn},
+        {LP::login, "N0BBS>", LA::atPrompt, LP::ready},  // a radio path that knows the call already
+        {LP::loggingIn, "Hello ???, you are now on channel 1.", LA::wait, LP::loggingIn},
+        {LP::loggingIn, "Password :", LA::sendPassword, LP::loggingIn},
+        {LP::loggingIn, "Callsign : ", LA::loginRefused, LP::loggingIn},
+        {LP::loggingIn, "Access denied", LA::loginRefused, LP::loggingIn},
+        {LP::loggingIn, "(1) N0BBS BBS (H for help) >", LA::atPrompt, LP::ready},
+    };
+    for (const Case& c : cases) {
+        const LoginStep step = answerLoginLine(LoginState{c.phase}, c.line);
+        EXPECT_EQ(step.action, c.action) << c.line;
+        EXPECT_EQ(step.next.phase, c.next) << c.line;
+    }
+}
+
+TEST(BoardLoginTest, PasswordAskedTwiceIsARefusal)
+{
+    const LoginStep first = answerLoginLine(LoginState{LP::loggingIn}, "Password :");
+    EXPECT_EQ(first.action, LA::sendPassword);
+    EXPECT_EQ(answerLoginLine(first.next, "Password :").action, LA::loginRefused);
+}
+
+TEST(BoardLoginTest, PartialLineOnlyMovesOnWhenAwaited)
+{
+    EXPECT_EQ(answerLoginLine(LoginState{}, "Callsign : ", false).action, LA::sendCall);
+    const LoginStep cut = answerLoginLine(LoginState{}, "Callsi", false);
+    EXPECT_FALSE(cut.usedLine);
+    EXPECT_EQ(cut.action, LA::wait);
 }
 
 TEST(BoardDialogueTest, EachAnswerInEachPhase)
@@ -88,14 +132,6 @@ TEST(BoardDialogueTest, EachAnswerInEachPhase)
         int number = 0;
     };
     const Case cases[] = {
-        {P::login, "N0BBS BBS. TELNET Access", A::wait, P::login},
-        {P::login, "Callsign : ", A::sendCall, P::loggingIn},
-        {P::login, "N0BBS>", A::atPrompt, P::ready},  // a radio path that knows the call already
-        {P::loggingIn, "Hello ???, you are now on channel 1.", A::wait, P::loggingIn},
-        {P::loggingIn, "Password :", A::sendPassword, P::loggingIn},
-        {P::loggingIn, "Callsign : ", A::loginRefused, P::loggingIn},
-        {P::loggingIn, "Access denied", A::loginRefused, P::loggingIn},
-        {P::loggingIn, "(1) N0BBS BBS (H for help) >", A::atPrompt, P::ready},
         {P::ready, "stray text", A::wait, P::ready},
         {P::sendLineSent, "We have no forwarding route for 10001. SYSOP will be advised.", A::wait, P::sendLineSent},
         {P::sendLineSent, "", A::wait, P::sendLineSent},
@@ -128,13 +164,6 @@ TEST(BoardDialogueTest, EachAnswerInEachPhase)
     }
 }
 
-TEST(BoardDialogueTest, PasswordAskedTwiceIsARefusal)
-{
-    const DialogueStep first = answerBoardLine(inPhase(P::loggingIn), "Password :");
-    EXPECT_EQ(first.action, A::sendPassword);
-    EXPECT_EQ(answerBoardLine(first.next, "Password :").action, A::loginRefused);
-}
-
 TEST(BoardDialogueTest, PartialLineOnlyMovesOnWhenAwaited)
 {
     struct Case {
@@ -144,8 +173,6 @@ TEST(BoardDialogueTest, PartialLineOnlyMovesOnWhenAwaited)
         DialogueAction action;
     };
     const Case cases[] = {
-        {P::login, "Callsign : ", true, A::sendCall},
-        {P::login, "Callsi", false, A::wait},
         {P::sendLineSent, "Enter Title (only):", true, A::sendSubject},
         {P::sendLineSent, "Enter the title for this mess", false, A::wait},  // cut inside the question
         {P::subjectSent, "Enter the text for this message, end with", false, A::wait},
@@ -168,20 +195,25 @@ TEST(BoardDialogueTest, SessionWithTheRealBoardsWords)
         const char* line;
         DialogueAction action;
     };
-    const Turn login[] = {
-        {"", A::wait},
-        {"N0BBS BBS. TELNET Access", A::wait},
-        {"Callsign : ", A::sendCall},
-        {"[FBB-7.0.11-AB1FHMRX$]", A::wait},
-        {"Please enter your name, like this          : N (your first name).", A::wait},
-        {"(1) N0BBS BBS (H for help) >", A::atPrompt},
+    struct LoginTurn {
+        const char* line;
+        LoginAction action;
     };
-    DialogueState state;
-    for (const Turn& turn : login) {
-        const DialogueStep step = answerBoardLine(state, turn.line);
+    const LoginTurn login[] = {
+        {"", LA::wait},
+        {"N0BBS BBS. TELNET Access", LA::wait},
+        {"Callsign : ", LA::sendCall},
+        {"[FBB-7.0.11-AB1FHMRX$]", LA::wait},
+        {"Please enter your name, like this          : N (your first name).", LA::wait},
+        {"(1) N0BBS BBS (H for help) >", LA::atPrompt},
+    };
+    LoginState loginState;
+    for (const LoginTurn& turn : login) {
+        const LoginStep step = answerLoginLine(loginState, turn.line);
         EXPECT_EQ(step.action, turn.action) << turn.line;
-        state = step.next;
+        loginState = step.next;
     }
+    DialogueState state;
     const Turn record[] = {
         {"We have no forwarding route for 10001. SYSOP will be advised.", A::wait},
         {"Enter the title for this message to 10001 : ", A::sendSubject},
@@ -356,9 +388,9 @@ TEST(SendOptionsTest, BoardAddressAndOptionForms)
         const ParsedSendOptions parsed = parseSendOptions(c.args);
         if (*c.error == '\0') {
             EXPECT_EQ(parsed.error, "") << c.args[2];
-            EXPECT_EQ(parsed.options.host, c.host) << c.args[2];
-            EXPECT_EQ(parsed.options.port, c.port) << c.args[2];
-            EXPECT_EQ(parsed.options.call, "N0CALL");
+            EXPECT_EQ(parsed.options.link.host, c.host) << c.args[2];
+            EXPECT_EQ(parsed.options.link.port, c.port) << c.args[2];
+            EXPECT_EQ(parsed.options.link.call, "N0CALL");
         } else {
             EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
         }

@@ -1,7 +1,7 @@
-// The dialogue with a packet bulletin board, as a pure function of the
-// board's answers: given where the dialogue stands and the latest line the
-// board sent, it says what to send next (a part of the login or of the
-// current record), to wait, or how the record ended. It never guesses: an
+// The dialogue that sends records to a packet bulletin board, once logged
+// in, as a pure function of the board's answers: given where the dialogue
+// stands and the latest line the board sent, it says what to send next (a
+// part of the current record), to wait, or how the record ended. It never guesses: an
 // answer it does not expect stops the record, because a line sent after a
 // refusal is run by the board as a command.
 #pragma once
@@ -9,34 +9,9 @@
 #include <string>
 #include <string_view>
 
-// What one line from the board is, recognised by its words, since boards
-// and sysops word their prompts differently.
-enum class BoardLineKind {
-    blank,
-    prompt,            // the command prompt: a line ending in '>'
-    callQuestion,      // "Callsign : ", "login:"
-    passwordQuestion,  // "Password : "
-    titleQuestion,     // "Enter the title for this message to 45000 : "
-    textQuestion,      // "Enter the text for this message, end with Ctrl-Z or /EX ..."
-    confirmation,      // "Message # 102 is sent @ ..." or "  Bid: ID  Size: 36 bytes"
-    noRoute,           // "We have no forwarding route for 10001. SYSOP will be advised."
-    cancelled,         // "Message for 45000 has been cancelled (message has no title)."
-    error,             // "*** Error : ..."
-    loginRejected,     // "Invalid callsign", "Access denied", "Wrong password"
-    other,
-};
-
-struct BoardLine {
-    BoardLineKind kind = BoardLineKind::other;
-    int messageNumber = 0;   // confirmation: the board's message number, 0 when it gives none
-    std::string_view bid;    // confirmation: the id after "Bid:", empty when none
-};
-
-[[nodiscard]] BoardLine classifyBoardLine(std::string_view line);
+#include "board/board_lines.h"
 
 enum class DialoguePhase {
-    login,          // connected, nothing sent yet
-    loggingIn,      // the call sign (and maybe the password) sent
     ready,          // at the command prompt
     sendLineSent,   // waiting for the title question
     subjectSent,    // waiting for the text question
@@ -46,16 +21,13 @@ enum class DialoguePhase {
 };
 
 struct DialogueState {
-    DialoguePhase phase = DialoguePhase::login;
-    bool passwordSent = false;
+    DialoguePhase phase = DialoguePhase::ready;
     bool noRoute = false;   // the board warned it has no route for the current record
     std::string bid;        // the current record's bulletin id
 };
 
 enum class DialogueAction {
     wait,          // nothing to send: read the board's next line
-    sendCall,
-    sendPassword,
     atPrompt,      // the board is at its prompt: start the next record or log off
     sendSubject,
     sendBody,      // the text lines and the end line, then wait for the confirmation
@@ -63,7 +35,6 @@ enum class DialogueAction {
     alreadyHeld,   // the board already holds a message with this id
     refused,       // the board refused the record before it had all of it
     unconfirmed,   // the record was sent but the board did not confirm it
-    loginRefused,
 };
 
 struct DialogueStep {

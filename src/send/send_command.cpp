@@ -13,7 +13,8 @@
 
 #include "check/message_reader.h"
 #include "check/text_rules.h"
-#include "send/board_link.h"
+#include "board/board_link.h"
+#include "board/link_options.h"
 #include "send/outbox.h"
 #include "send/outgoing.h"
 #include "send/send_options.h"
@@ -37,13 +38,6 @@ constexpr const char* sendHelpText =
     "  --dry-run             show what would be sent; connect to nothing\n"
     "\n"
     "Exit status: 0 all delivered, 1 not all, 2 wrong command line or file.\n";
-
-std::string boardName(const SendOptions& options)
-{
-    if (options.haveVia) return "the command \"" + printable(options.via) + "\"";
-    const bool v6 = options.host.find(':') != std::string::npos;
-    return printable(v6 ? "[" + options.host + "]" : options.host) + ":" + options.port;
-}
 
 std::string_view shownOr(std::string_view text, std::string_view otherwise) { return text.empty() ? otherwise : text; }
 
@@ -89,9 +83,10 @@ void printHeldBack(std::FILE* out, const std::vector<OutgoingRecord>& records)
 
 int runDryRun(const SendOptions& options, const std::vector<OutgoingRecord>& records, std::FILE* out)
 {
-    if (options.haveBbs || options.haveVia)
-        std::fprintf(out, "Would connect to %s as %s\n", boardName(options).c_str(),
-                     options.call.empty() ? "(no call sign given)" : options.call.c_str());
+    const LinkOptions& link = options.link;
+    if (link.haveBbs || link.haveVia)
+        std::fprintf(out, "Would connect to %s as %s\n", boardName(link).c_str(),
+                     link.call.empty() ? "(no call sign given)" : link.call.c_str());
     std::size_t held = 0;
     for (const OutgoingRecord& record : records) {
         if (record.heldBack) {
@@ -135,35 +130,6 @@ struct StopSignals {
     }
 };
 
-std::string sessionError(const SessionReport& report, const SendOptions& options)
-{
-    const std::string detail = report.detail.empty() ? std::string() : ": " + report.detail;
-    switch (report.end) {
-    case SessionEnd::loggedOff: return {};
-    case SessionEnd::loginRefused: return "login refused by " + boardName(options) + detail;
-    case SessionEnd::passwordMissing:
-        return "the board asks for a password: give it with --password-file PATH or in TARVO_BBS_PASSWORD";
-    case SessionEnd::linkLost:
-        return "the link to " + boardName(options) + " was lost" + (report.detail.empty() ? "" : " " + report.detail);
-    case SessionEnd::timedOut:
-        return "timed out: the board did not answer for " + std::to_string(options.timeoutSeconds) + " seconds";
-    case SessionEnd::interrupted: return "interrupted";
-    case SessionEnd::failed: return "the link to " + boardName(options) + " failed" + detail;
-    }
-    return {};
-}
-
-std::string connectError(const LinkResult& result, const SendOptions& options)
-{
-    if (result.status == LinkStatus::interrupted) return "interrupted";
-    if (result.status == LinkStatus::timedOut)
-        return "cannot connect to " + boardName(options) + ": no answer within " +
-               std::to_string(options.timeoutSeconds) + " seconds";
-    if (result.error == EHOSTUNREACH && !options.haveVia)
-        return "cannot connect to " + boardName(options) + ": unknown host or no route to it";
-    return "cannot connect to " + boardName(options) + ": " + std::strerror(result.error);
-}
-
 struct Tally {
     std::size_t delivered = 0, alreadyHeld = 0, refused = 0, unconfirmed = 0, notSent = 0, heldBack = 0;
 };
@@ -204,23 +170,17 @@ std::vector<std::string> deliveredBytes(const std::vector<OutgoingRecord>& recor
     return delivered;
 }
 
-LinkResult openLink(BoardLink& link, const SendOptions& options)
-{
-    if (options.haveVia) return startCommandLink(link, options.via);
-    return connectTcpLink(link, options.host, options.port, options.timeoutSeconds * 1000, &stopRequested);
-}
-
 int sendToBoard(const SendOptions& options, const std::vector<OutgoingRecord>& records,
                 const std::optional<std::string>& password, std::FILE* out, std::FILE* err)
 {
     StopSignals signals;
     BoardLink link;
-    if (LinkResult r = openLink(link, options); !r.ok()) {
-        std::fprintf(err, "tarvo: %s\n", connectError(r, options).c_str());
+    if (LinkResult r = openBoardLink(link, options.link, &stopRequested); !r.ok()) {
+        std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
         return sendIncomplete;
     }
-    SessionSettings settings{options.call, password, options.timeoutSeconds * 1000, options.verbose ? out : nullptr,
-                             &stopRequested,
+    SessionSettings settings{{options.link.call, password, options.link.timeoutSeconds * 1000,
+                              options.link.verbose ? out : nullptr, &stopRequested},
                              [out](const OutgoingRecord& record, const RecordOutcome& outcome) {
                                  printRecordLine(out, record, outcomeText(record, outcome));
                              }};
@@ -230,7 +190,7 @@ int sendToBoard(const SendOptions& options, const std::vector<OutgoingRecord>& r
     const Tally tally = tallyOf(outcomes);
     printSummary(out, tally, moved, options);
     bool failed = false;
-    if (const std::string error = sessionError(report, options); !error.empty()) {
+    if (const std::string error = sessionEndText(report, options.link); !error.empty()) {
         std::fprintf(err, "tarvo: %s\n", error.c_str());
         failed = true;
     }
@@ -265,7 +225,7 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
     }
     const SendOptions& options = parsed.options;
     std::optional<std::string> password;
-    if (const std::string error = readPassword(options, password); !error.empty()) {
+    if (const std::string error = readPassword(options.link, password); !error.empty()) {
         std::fprintf(err, "tarvo send: %s\n", error.c_str());
         return sendUsageOrRead;
     }
@@ -277,7 +237,7 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
     }
     const MessageFileView view = readMessageFile(std::string_view(bytes));
     const std::vector<OutgoingRecord> records = planOutgoing(view, bytes, checkMessageFile(view));
-    if (options.dryRun) return runDryRun(options, records, out);
+    if (options.link.dryRun) return runDryRun(options, records, out);
     printHeldBack(out, records);
     const bool anyToSend = std::any_of(records.begin(), records.end(), [](const OutgoingRecord& r) { return !r.heldBack; });
     if (records.empty()) {

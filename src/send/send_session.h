@@ -1,16 +1,14 @@
-// One session with the board: log in, drive the dialogue for each record
-// that is not held back, log off. The board's lines are split and fed to
-// the dialogue; what it asks for is sent; every wait is bounded.
+// One send session with the board: log in, drive the dialogue for each
+// record that is not held back, log off. The board's lines are fed to the
+// dialogue; what it asks for is sent; every wait is bounded.
 #pragma once
 
-#include <csignal>
-#include <cstdio>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "send/board_link.h"
+#include "board/board_link.h"
+#include "board/board_session.h"
 #include "send/outgoing.h"
 
 enum class RecordState {
@@ -34,27 +32,8 @@ struct RecordOutcome {
     return state == RecordState::delivered || state == RecordState::alreadyHeld;
 }
 
-enum class SessionEnd {
-    loggedOff,
-    loginRefused,
-    passwordMissing,   // the board asks for a password and none was given
-    linkLost,
-    timedOut,
-    interrupted,
-    failed,            // a system call failed on the link
-};
-
-struct SessionReport {
-    SessionEnd end = SessionEnd::loggedOff;
-    std::string detail;   // printable: what the board said, or the system's error
-};
-
 struct SessionSettings {
-    std::string call;
-    std::optional<std::string> password;
-    int timeoutMs = 120000;                         // the longest wait for one answer of the board
-    std::FILE* dialogue = nullptr;                  // --verbose: every line both ways
-    const volatile std::sig_atomic_t* stop = nullptr;
+    BoardSettings board;
     // Called as each record's outcome is known.
     std::function<void(const OutgoingRecord&, const RecordOutcome&)> onOutcome;
 };
@@ -63,8 +42,3 @@ struct SessionSettings {
 // (held-back records keep heldBack). The link is closed at the end.
 [[nodiscard]] SessionReport runBoardSession(BoardLink& link, const std::vector<OutgoingRecord>& records,
                                             const SessionSettings& settings, std::vector<RecordOutcome>& outcomes);
-
-// `text` as shown to the operator: bytes outside printable ASCII written
-// as \xNN, and every occurrence of `password` as ********, in any case
-// (a board may echo it in upper case).
-[[nodiscard]] std::string shownText(std::string_view text, const std::optional<std::string>& password);

@@ -3,7 +3,7 @@
 // and output (a socket pair). All waits are poll(2) with a deadline.
 // libtelnet is loaded when the first TCP link opens, so the editor's start
 // never pays for it.
-#include "send/board_link.h"
+#include "board/board_link.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,0 +1,109 @@
+// The words that identify each kind of answer of a board.
+#include "board/board_lines.h"
+
+#include <string>
+
+#include "check/text_rules.h"
+
+namespace {
+
+std::string lowered(std::string_view text)
+{
+    std::string low(text);
+    for (char& ch : low)
+        if (isUpper(ch)) ch = static_cast<char>(ch - 'A' + 'a');
+    return low;
+}
+
+BoardLine kindOnly(BoardLineKind kind)
+{
+    BoardLine line;
+    line.kind = kind;
+    return line;
+}
+
+bool has(const std::string& low, std::string_view word) { return low.find(word) != std::string::npos; }
+
+bool endsAsQuestion(std::string_view trimmedLine)
+{
+    return !trimmedLine.empty() && (trimmedLine.back() == ':' || trimmedLine.back() == '?');
+}
+
+// "Message # 102 is sent": the number after "#", or 0.
+int messageNumberIn(const std::string& low)
+{
+    std::size_t at = low.find("message #");
+    if (at == std::string::npos) at = low.find("msg #");
+    if (at == std::string::npos) return 0;
+    at = low.find('#', at) + 1;
+    while (at < low.size() && low[at] == ' ') ++at;
+    int number = 0;
+    std::size_t digits = 0;
+    for (; at < low.size() && isDigit(low[at]) && digits < 9; ++at, ++digits) number = number * 10 + (low[at] - '0');
+    return number;
+}
+
+// The word after "Bid:" in `line`, or empty.
+std::string_view bidIn(std::string_view line, const std::string& low)
+{
+    const std::size_t at = low.find("bid:");
+    if (at == std::string::npos) return {};
+    std::size_t first = at + 4;
+    while (first < line.size() && line[first] == ' ') ++first;
+    std::size_t last = first;
+    while (last < line.size() && line[last] != ' ') ++last;
+    return line.substr(first, last - first);
+}
+
+BoardLine confirmationIn(std::string_view line, const std::string& low)
+{
+    BoardLine confirmed = kindOnly(BoardLineKind::confirmation);
+    confirmed.messageNumber = messageNumberIn(low);
+    confirmed.bid = bidIn(line, low);
+    const bool numbered = confirmed.messageNumber > 0 && has(low, "sent");
+    if (numbered || !confirmed.bid.empty()) return confirmed;
+    return kindOnly(BoardLineKind::other);
+}
+
+// Only plain refusals of the login count: a banner may well use the words
+// "invalid" or "refused" about something else.
+bool isLoginRejection(const std::string& low)
+{
+    constexpr std::string_view refusals[] = {
+        "invalid call", "invalid password", "bad password", "wrong password", "incorrect password",
+        "password incorrect", "access denied", "not authorized", "not authorised", "login refused",
+        "login failed", "not allowed to connect",
+    };
+    for (const std::string_view refusal : refusals)
+        if (has(low, refusal)) return true;
+    return false;
+}
+
+}  // namespace
+
+BoardLine classifyBoardLine(std::string_view line)
+{
+    const std::string_view text = trimmed(line);
+    if (text.empty()) return kindOnly(BoardLineKind::blank);
+    const std::string low = lowered(text);
+    if (text.starts_with("***")) return kindOnly(BoardLineKind::error);
+    if (BoardLine confirmed = confirmationIn(text, low); confirmed.kind == BoardLineKind::confirmation)
+        return confirmed;
+    if (has(low, "cancel")) return kindOnly(BoardLineKind::cancelled);
+    if (has(low, "no forwarding route") || has(low, "no route")) return kindOnly(BoardLineKind::noRoute);
+    if (text.back() == '>') return kindOnly(BoardLineKind::prompt);
+    if (has(low, "title")) return kindOnly(BoardLineKind::titleQuestion);
+    if (has(low, "text") && (has(low, "enter") || has(low, "/ex"))) return kindOnly(BoardLineKind::textQuestion);
+    if ((has(low, "password") || has(low, "passwd")) && endsAsQuestion(text))
+        return kindOnly(BoardLineKind::passwordQuestion);
+    if ((has(low, "callsign") || has(low, "call sign") || has(low, "login")) && endsAsQuestion(text))
+        return kindOnly(BoardLineKind::callQuestion);
+    if (isLoginRejection(low)) return kindOnly(BoardLineKind::loginRejected);
+    return kindOnly(BoardLineKind::other);
+}
+
+bool endsAsQuestionOrPrompt(std::string_view partialLine)
+{
+    const std::string_view text = trimmed(partialLine);
+    return endsAsQuestion(text) || (!text.empty() && text.back() == '>');
+}

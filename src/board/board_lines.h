@@ -1,0 +1,32 @@
+// What one line from a packet bulletin board is, recognised by its words,
+// since boards and sysops word their prompts differently.
+#pragma once
+
+#include <string_view>
+
+enum class BoardLineKind {
+    blank,
+    prompt,            // the command prompt: a line ending in '>'
+    callQuestion,      // "Callsign : ", "login:"
+    passwordQuestion,  // "Password : "
+    titleQuestion,     // "Enter the title for this message to 45000 : "
+    textQuestion,      // "Enter the text for this message, end with Ctrl-Z or /EX ..."
+    confirmation,      // "Message # 102 is sent @ ..." or "  Bid: ID  Size: 36 bytes"
+    noRoute,           // "We have no forwarding route for 10001. SYSOP will be advised."
+    cancelled,         // "Message for 45000 has been cancelled (message has no title)."
+    error,             // "*** Error : ..."
+    loginRejected,     // "Invalid callsign", "Access denied", "Wrong password"
+    other,
+};
+
+struct BoardLine {
+    BoardLineKind kind = BoardLineKind::other;
+    int messageNumber = 0;   // confirmation: the board's message number, 0 when it gives none
+    std::string_view bid;    // confirmation: the id after "Bid:", empty when none
+};
+
+[[nodiscard]] BoardLine classifyBoardLine(std::string_view line);
+
+// A line with no line end yet may be cut anywhere ("Enter the title for"):
+// it can count only once it ends as a question or a prompt does.
+[[nodiscard]] bool endsAsQuestionOrPrompt(std::string_view partialLine);

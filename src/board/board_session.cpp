@@ -1,0 +1,189 @@
+// The session driver's common part: line splitting, echo skipping, the
+// dialogue display, the bounded wait, the login and the log-off.
+#include "board/board_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "board/board_login.h"
+#include "check/text_rules.h"
+
+namespace {
+
+constexpr std::string_view maskedPassword = "********";
+constexpr std::string_view logOffLine = "B";
+constexpr int maxGoodbyeMs = 15000;
+constexpr std::size_t maxLineBytes = 8192;
+
+void showDialogue(const BoardSession& session, char direction, std::string_view line)
+{
+    if (session.settings.dialogue == nullptr) return;
+    std::fprintf(session.settings.dialogue, "%c %s\n", direction, shownText(line, session.settings.password).c_str());
+    std::fflush(session.settings.dialogue);
+}
+
+// Takes the next whole line out of link.received (ended by CR, LF or
+// CR LF); false when no line end has come yet.
+bool takeLine(BoardSession& session, std::string& line)
+{
+    std::string& received = session.link.received;
+    if (received.empty()) return false;
+    if (session.afterCr && received.front() == '\n') received.erase(0, 1);
+    session.afterCr = false;
+    const std::size_t end = received.find_first_of("\r\n");
+    if (end == std::string::npos) {
+        // A flood with no line end is cut into lines, not kept without bound.
+        if (received.size() < maxLineBytes) return false;
+        line.assign(received, 0, maxLineBytes);
+        received.erase(0, maxLineBytes);
+        return true;
+    }
+    line.assign(received, 0, end);
+    session.afterCr = received[end] == '\r';
+    received.erase(0, end + 1);
+    return true;
+}
+
+// True for the board echoing the next line sent (perhaps in upper case or
+// without its trailing blanks); a board that does not echo answers with
+// something else, and the echoes expected are dropped.
+bool isEcho(BoardSession& session, const std::string& line)
+{
+    if (session.echoes.empty()) return false;
+    if (equalsIgnoringCase(trimmedRight(line), trimmedRight(session.echoes.front()))) {
+        session.echoes.pop_front();
+        return true;
+    }
+    session.echoes.clear();
+    return false;
+}
+
+// Offers the board's partial last line (a question with no line end) to
+// the handler; what comes after it on that line is then a line of its
+// own, mostly empty.
+LineUse offerPartialLine(BoardSession& session, const LineHandler& handler)
+{
+    const std::string& partial = session.link.received;
+    if (partial.empty()) return LineUse::notYet;
+    const LineUse use = handler(partial, false);
+    if (use == LineUse::notYet) return use;
+    showDialogue(session, '<', partial);
+    session.lastLine = partial;
+    session.link.received.clear();
+    return use;
+}
+
+int msUntil(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+}  // namespace
+
+SessionReport reportOf(const LinkResult& result)
+{
+    SessionReport report;
+    switch (result.status) {
+    case LinkStatus::timedOut: report.end = SessionEnd::timedOut; break;
+    case LinkStatus::closed: report.end = SessionEnd::linkLost; break;
+    case LinkStatus::interrupted: report.end = SessionEnd::interrupted; break;
+    default: report.end = SessionEnd::failed; break;
+    }
+    if (result.status == LinkStatus::failed) report.detail = std::strerror(result.error);
+    return report;
+}
+
+LinkResult sendBoardLine(BoardSession& session, std::string_view line, bool secret)
+{
+    showDialogue(session, '>', secret ? maskedPassword : line);
+    session.echoes.emplace_back(line);
+    return sendLinkLine(session.link, line, session.settings.timeoutMs);
+}
+
+// A board that keeps talking without answering does not keep the caller
+// waiting longer than the time limit for one answer.
+LinkResult awaitBoardAnswer(BoardSession& session, const LineHandler& handler)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(session.settings.timeoutMs);
+    for (;;) {
+        std::string line;
+        while (takeLine(session, line)) {
+            showDialogue(session, '<', line);
+            if (isEcho(session, line)) continue;
+            const LineUse use = handler(line, true);
+            session.lastLine = line;
+            if (use == LineUse::answered) return {};
+        }
+        if (offerPartialLine(session, handler) == LineUse::answered) return {};
+        if (LinkResult r = receiveLink(session.link, msUntil(deadline), session.settings.stop); !r.ok()) return r;
+    }
+}
+
+std::optional<SessionReport> logIn(BoardSession& session)
+{
+    LoginState state;
+    for (;;) {
+        LoginStep step;
+        const LinkResult r = awaitBoardAnswer(session, [&](std::string_view line, bool complete) {
+            step = answerLoginLine(state, line, complete);
+            if (!step.usedLine) return LineUse::notYet;
+            state = step.next;
+            return step.action == LoginAction::wait ? LineUse::taken : LineUse::answered;
+        });
+        if (!r.ok()) {
+            SessionReport report = reportOf(r);
+            // A board that takes the call sign and hangs up refuses the login.
+            if (report.end == SessionEnd::linkLost && state.phase == LoginPhase::loggingIn)
+                report = {SessionEnd::loginRefused, "the board closed the link"};
+            else if (report.end == SessionEnd::linkLost)
+                report.detail = "before the login";
+            return report;
+        }
+        switch (step.action) {
+        case LoginAction::atPrompt: return std::nullopt;
+        case LoginAction::sendCall:
+            if (LinkResult sent = sendBoardLine(session, session.settings.call); !sent.ok()) return reportOf(sent);
+            break;
+        case LoginAction::sendPassword:
+            if (!session.settings.password) return SessionReport{SessionEnd::passwordMissing, {}};
+            if (LinkResult sent = sendBoardLine(session, *session.settings.password, true); !sent.ok())
+                return reportOf(sent);
+            break;
+        default:
+            return SessionReport{SessionEnd::loginRefused, shownText(session.lastLine, session.settings.password)};
+        }
+    }
+}
+
+void logOff(BoardSession& session)
+{
+    if (!sendBoardLine(session, logOffLine).ok()) return;
+    // The board says goodbye and closes the link; what it says is only
+    // shown, and nothing depends on it, so the wait for it is short, also
+    // when the board goes on talking.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(session.settings.timeoutMs, maxGoodbyeMs));
+    for (;;) {
+        std::string line;
+        while (takeLine(session, line)) showDialogue(session, '<', line);
+        if (!receiveLink(session.link, msUntil(deadline), session.settings.stop).ok()) return;
+    }
+}
+
+std::string shownText(std::string_view text, const std::optional<std::string>& password)
+{
+    if (!password || password->empty()) return printable(text);
+    std::string shown;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (startsWithIgnoringCase(text.substr(at), *password)) {
+            shown += maskedPassword;
+            at += password->size();
+        } else {
+            shown += text[at++];
+        }
+    }
+    return printable(shown);
+}

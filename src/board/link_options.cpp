@@ -1,0 +1,191 @@
+// The common options of a board command, the password, the link.
+#include "board/link_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+
+#include "check/text_rules.h"
+#include "model/keys.h"
+
+namespace {
+
+constexpr int maxTimeoutSeconds = 86400;
+constexpr std::size_t maxCallLength = 10;
+constexpr const char* passwordVariable = "TARVO_BBS_PASSWORD";
+
+bool isCallCharacter(char ch) { return isDigit(ch) || isLetter(ch) || ch == '-' || ch == '/'; }
+
+bool parseCall(std::string_view text, std::string& call)
+{
+    if (text.empty() || text.size() > maxCallLength) return false;
+    call.clear();
+    for (const char ch : text) {
+        if (!isCallCharacter(ch)) return false;
+        call += upper(ch);
+    }
+    return true;
+}
+
+bool parsePort(std::string_view text)
+{
+    const std::optional<int> port = parseSmallNumber(text);
+    return port && *port >= 1 && *port <= 65535;
+}
+
+// HOST, HOST:PORT, [ADDRESS]:PORT or a bare IPv6 address.
+bool parseBoardAddress(std::string_view text, LinkOptions& options)
+{
+    std::string_view host = text;
+    std::string_view port;
+    if (text.starts_with('[')) {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos) return false;
+        host = text.substr(1, close - 1);
+        const std::string_view rest = text.substr(close + 1);
+        if (!rest.empty() && (!rest.starts_with(':') || rest.size() == 1)) return false;
+        if (!rest.empty()) port = rest.substr(1);
+    } else if (const std::size_t colon = text.find(':'); colon != std::string_view::npos &&
+                                                         text.find(':', colon + 1) == std::string_view::npos) {
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        if (port.empty()) return false;
+    }
+    if (host.empty() || (!port.empty() && !parsePort(port))) return false;
+    for (const char ch : host)
+        if (static_cast<unsigned char>(ch) <= ' ' || ch == 0x7F) return false;
+    options.host = std::string(host);
+    if (!port.empty()) options.port = std::string(port);
+    return true;
+}
+
+bool isPasswordOption(std::string_view name)
+{
+    return name == "--password" || name == "--pass" || name == "--passwd" || name == "-p";
+}
+
+// Sets option `name` to `value`; an error text, or empty.
+std::string setOption(LinkOptions& options, std::string_view name, std::string_view value)
+{
+    if (name == "--bbs") {
+        options.haveBbs = true;
+        if (!parseBoardAddress(value, options)) return "--bbs takes HOST or HOST:PORT, not " + printable(value);
+    } else if (name == "--via") {
+        options.haveVia = true;
+        options.via = std::string(value);
+        if (options.via.empty()) return "--via takes a command";
+    } else if (name == "--call") {
+        if (!parseCall(value, options.call)) return "--call takes a call sign (letters, figures, - and /), not " + printable(value);
+    } else if (name == "--password-file") {
+        options.passwordFile = std::string(value);
+    } else if (name == "--timeout") {
+        const std::optional<int> seconds = parseSmallNumber(value);
+        if (!seconds || *seconds < 1 || *seconds > maxTimeoutSeconds)
+            return "--timeout takes a number of seconds from 1 to 86400, not " + printable(value);
+        options.timeoutSeconds = *seconds;
+    } else {
+        return "unknown option " + printable(name);
+    }
+    return {};
+}
+
+bool takesValue(std::string_view name)
+{
+    return name == "--bbs" || name == "--via" || name == "--call" || name == "--password-file" || name == "--timeout";
+}
+
+}  // namespace
+
+bool parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOptions& options, std::string& error)
+{
+    const std::string_view word = args[i];
+    const std::size_t equals = word.find('=');
+    const std::string_view name = word.starts_with("--") ? word.substr(0, equals) : word;
+    if (isPasswordOption(name)) {
+        error = "a password on the command line is refused (other users can see it): "
+                "use --password-file PATH or the environment variable TARVO_BBS_PASSWORD";
+    } else if (word == "--verbose" || word == "-v") {
+        options.verbose = true;
+    } else if (word == "--dry-run" || word == "-n") {
+        options.dryRun = true;
+    } else if (takesValue(name)) {
+        if (equals == std::string_view::npos && i + 1 == args.size()) error = printable(name) + " needs a value";
+        else error = setOption(options, name, equals == std::string_view::npos ? args[++i] : word.substr(equals + 1));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string checkLinkOptions(const LinkOptions& options)
+{
+    if (options.haveBbs && options.haveVia) return "give --bbs or --via, not both";
+    if (options.dryRun) return {};
+    if (!options.haveBbs && !options.haveVia) return "give the board with --bbs HOST[:PORT] or --via COMMAND";
+    if (options.call.empty()) return "give your call sign with --call CALL";
+    return {};
+}
+
+std::string readPassword(const LinkOptions& options, std::optional<std::string>& password)
+{
+    if (options.passwordFile.empty()) {
+        const char* fromEnvironment = std::getenv(passwordVariable);
+        if (fromEnvironment != nullptr && *fromEnvironment != '\0') password = fromEnvironment;
+    } else {
+        errno = 0;
+        std::ifstream in(options.passwordFile, std::ios::binary);
+        std::string line;
+        if (!in || !std::getline(in, line)) {
+            const std::string why = errno != 0 ? std::strerror(errno) : "it is empty";
+            return "cannot read the password file " + printable(options.passwordFile) + ": " + why;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        password = line;
+    }
+    if (password && holdsControlCode(*password)) return "the password holds a control byte";
+    return {};
+}
+
+std::string boardName(const LinkOptions& options)
+{
+    if (options.haveVia) return "the command \"" + printable(options.via) + "\"";
+    const bool v6 = options.host.find(':') != std::string::npos;
+    return printable(v6 ? "[" + options.host + "]" : options.host) + ":" + options.port;
+}
+
+LinkResult openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop)
+{
+    if (options.haveVia) return startCommandLink(link, options.via);
+    return connectTcpLink(link, options.host, options.port, options.timeoutSeconds * 1000, stop);
+}
+
+std::string connectError(const LinkResult& result, const LinkOptions& options)
+{
+    if (result.status == LinkStatus::interrupted) return "interrupted";
+    if (result.status == LinkStatus::timedOut)
+        return "cannot connect to " + boardName(options) + ": no answer within " +
+               std::to_string(options.timeoutSeconds) + " seconds";
+    if (result.error == EHOSTUNREACH && !options.haveVia)
+        return "cannot connect to " + boardName(options) + ": unknown host or no route to it";
+    return "cannot connect to " + boardName(options) + ": " + std::strerror(result.error);
+}
+
+std::string sessionEndText(const SessionReport& report, const LinkOptions& options)
+{
+    const std::string detail = report.detail.empty() ? std::string() : ": " + report.detail;
+    switch (report.end) {
+    case SessionEnd::loggedOff: return {};
+    case SessionEnd::loginRefused: return "login refused by " + boardName(options) + detail;
+    case SessionEnd::passwordMissing:
+        return "the board asks for a password: give it with --password-file PATH or in TARVO_BBS_PASSWORD";
+    case SessionEnd::linkLost:
+        return "the link to " + boardName(options) + " was lost" + (report.detail.empty() ? "" : " " + report.detail);
+    case SessionEnd::timedOut:
+        return "timed out: the board did not answer for " + std::to_string(options.timeoutSeconds) + " seconds";
+    case SessionEnd::interrupted: return "interrupted";
+    case SessionEnd::failed: return "the link to " + boardName(options) + " failed" + detail;
+    }
+    return {};
+}

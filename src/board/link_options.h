@@ -1,0 +1,53 @@
+// The command-line options every board command shares (the board, the
+// call sign, the password file, the time limit, --verbose, --dry-run), the
+// password they may need (read from a file or the environment, never
+// shown), the opening of the link they name and the texts that say how a
+// connection or a session ended.
+#pragma once
+
+#include <csignal>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "board/board_link.h"
+#include "board/board_session.h"
+
+inline constexpr int defaultTimeoutSeconds = 120;
+
+struct LinkOptions {
+    bool haveBbs = false;
+    std::string host;
+    std::string port = "23";
+    bool haveVia = false;
+    std::string via;
+    std::string call;
+    std::string passwordFile;
+    int timeoutSeconds = defaultTimeoutSeconds;
+    bool verbose = false;
+    bool dryRun = false;
+};
+
+// Reads args[i] (and its value, args[i + 1], when it takes one: `i` then
+// moves on) when it is one of the common options; false for any other
+// word. `error` is set, printable, for a wrong value or a password given
+// on the command line.
+bool parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOptions& options, std::string& error);
+
+// What is missing for a connection (unless --dry-run), or empty.
+[[nodiscard]] std::string checkLinkOptions(const LinkOptions& options);
+
+// The password from --password-file, or else the environment variable
+// TARVO_BBS_PASSWORD; none when neither gives one. The result is an error
+// text, or empty.
+[[nodiscard]] std::string readPassword(const LinkOptions& options, std::optional<std::string>& password);
+
+// The board as the operator named it, printable.
+[[nodiscard]] std::string boardName(const LinkOptions& options);
+
+LinkResult openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop);
+
+[[nodiscard]] std::string connectError(const LinkResult& result, const LinkOptions& options);
+
+// How the session ended, for standard error; empty for a log-off.
+[[nodiscard]] std::string sessionEndText(const SessionReport& report, const LinkOptions& options);
