@@ -218,7 +218,12 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
         std::fprintf(out, "%s%s", sendUsageText, sendHelpText);
         return sendAllDelivered;
     }
-    const ParsedSendOptions parsed = parseSendOptions(args);
+    ParsedSettings settings;
+    if (const std::string error = loadSettings(settings); !error.empty()) {
+        std::fprintf(err, "tarvo send: %s\n", error.c_str());
+        return sendUsageOrRead;
+    }
+    const ParsedSendOptions parsed = parseSendOptions(args, settings);
     if (!parsed.error.empty()) {
         std::fprintf(err, "tarvo send: %s\n%s", parsed.error.c_str(), sendUsageText);
         return sendUsageOrRead;

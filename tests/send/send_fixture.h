@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -91,9 +92,14 @@ inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::strin
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (cwd != nullptr) posix_spawn_file_actions_addchdir_np(&actions, cwd);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-    environment.insert(environment.end(), env.begin(), env.end());
+    // `env` replaces any variable of ours with the same name.
+    std::vector<std::string> environment = env;
+    const auto replaced = [&env](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        return std::any_of(env.begin(), env.end(), [name](const std::string& e) { return e.starts_with(name); });
+    };
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!replaced(*e)) environment.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -134,6 +140,16 @@ inline int waitStatusWithin(pid_t pid, Clock::duration limit)
     return -1;
 }
 
+// The environment of a run: the settings file looked for in `dir`
+// (config/tarvo/tarvo.conf), never the user's own, unless `env` says otherwise.
+inline std::vector<std::string> runEnvironment(const TempDir& dir, const std::vector<std::string>& env)
+{
+    std::vector<std::string> environment = env;
+    if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("XDG_CONFIG_HOME="); }))
+        environment.push_back("XDG_CONFIG_HOME=" + dir.file("config"));
+    return environment;
+}
+
 // Runs the built program with `args` and waits for its end.
 inline RunResult runTarvo(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env = {})
 {
@@ -141,7 +157,7 @@ inline RunResult runTarvo(const TempDir& dir, const std::vector<std::string>& ar
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string outPath = dir.file("run.out");
     const std::string errPath = dir.file("run.err");
-    const pid_t pid = spawnProgram(argv, outPath, errPath, env, dir.path.c_str());
+    const pid_t pid = spawnProgram(argv, outPath, errPath, runEnvironment(dir, env), dir.path.c_str());
     RunResult result;
     if (pid < 0) return result;
     result.status = waitStatus(pid);
