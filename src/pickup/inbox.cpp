@@ -91,3 +91,18 @@ std::string inboxLogLine(const LogFacts& facts, const ReadMessage& message)
     }
     return line + "\n";
 }
+
+bool logHoldsLine(std::string_view log, const LogFacts& facts, const ReadMessage& message)
+{
+    // The fields after the time: board, number, id.
+    const std::string line = inboxLogLine(facts, message);
+    const std::size_t from = line.find('\t');
+    const std::size_t to = line.find('\t', line.find('\t', line.find('\t', from + 1) + 1) + 1);
+    const std::string_view key = std::string_view(line).substr(from, to - from + 1);
+    for (std::size_t at = 0; at < log.size();) {
+        const std::size_t end = std::min(log.find('\n', at), log.size());
+        if (log.substr(at, end - at).find(key) != std::string_view::npos) return true;
+        at = end + 1;
+    }
+    return false;
+}

@@ -49,3 +49,6 @@ struct LogFacts {
 // outside printable ASCII (a tab included) is written as \xNN, so no
 // field can split the line or reach a terminal as a control sequence.
 [[nodiscard]] std::string inboxLogLine(const LogFacts& facts, const ReadMessage& message);
+
+// True when `log` holds the line of this message from this board already.
+[[nodiscard]] bool logHoldsLine(std::string_view log, const LogFacts& facts, const ReadMessage& message);

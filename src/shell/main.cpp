@@ -14,6 +14,7 @@
 #include "edges/terminal.h"
 #include "model/usage_error.h"
 #include "output/unsaved_work.h"
+#include "pickup/pickup_command.h"
 #include "send/send_command.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
@@ -27,6 +28,7 @@ constexpr const char* usageText =
     "       tarvo check FILE...\n"
     "       tarvo list FILE\n"
     "       tarvo send FILE (--bbs HOST[:PORT] | --via COMMAND) --call CALL\n"
+    "       tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND) --call CALL --zip LIST\n"
     "\n"
     "Prepares NTS radiograms and appends them to a message file, an upload\n"
     "script for a packet-radio bulletin board. Run it in a terminal of at\n"
@@ -44,7 +46,10 @@ constexpr const char* usageText =
     "                 FILE.sent, the rest stay in FILE. Also:\n"
     "                 --password-file PATH (or TARVO_BBS_PASSWORD),\n"
     "                 --timeout SECONDS (120), --verbose, --dry-run;\n"
-    "                 exit status 0 when all were delivered, 1 when not\n";
+    "                 exit status 0 when all were delivered, 1 when not\n"
+    "  pickup INBOX   take the traffic for the zips of --zip LIST (45000,452*)\n"
+    "                 off the board into INBOX, each message once; the same\n"
+    "                 options as send, and --keep to leave it on the board\n";
 
 // The run's one Workspace, for the recovery of unsaved work at an abrupt end.
 Workspace* runWorkspace = nullptr;
@@ -71,6 +76,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], "check") == 0) return runCheckCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "list") == 0) return runListCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "send") == 0) return runSendCommand(operands, stdout, stderr);
+        if (std::strcmp(argv[1], "pickup") == 0) return runPickupCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "--version") == 0) {
             std::printf("tarvo %s\n", TARVO_VERSION);
             return 0;
