@@ -227,6 +227,13 @@ TEST(InboxTest, LogLineFieldsCannotSplitIt)
     const std::string line = inboxLogLine({"2026-12-25T09:07:41Z", "127.0.0.1:6300", 99}, m);
     EXPECT_EQ(line, "2026-12-25T09:07:41Z\t127.0.0.1:6300\t101\t101_N0BBS\tW1\\x09AAA\t45000\tNTSOH\t25-Dec-26\\x1B[2J\t99\n");
     EXPECT_EQ(inboxLogPathOf("dir/INBOX.TXT"), "dir/INBOX.TXT.log");
+    EXPECT_TRUE(logHoldsLine("x\n" + line, m));
+    ReadMessage other = m;
+    other.number = 10;
+    EXPECT_FALSE(logHoldsLine(line, other));
+    other = m;
+    other.bid = "101_N0";
+    EXPECT_FALSE(logHoldsLine(line, other));
 }
 
 }  // namespace

@@ -92,16 +92,15 @@ std::string inboxLogLine(const LogFacts& facts, const ReadMessage& message)
     return line + "\n";
 }
 
-bool logHoldsLine(std::string_view log, const LogFacts& facts, const ReadMessage& message)
+bool logHoldsLine(std::string_view log, const ReadMessage& message)
 {
-    // The fields after the time: board, number, id.
-    const std::string line = inboxLogLine(facts, message);
-    const std::size_t from = line.find('\t');
-    const std::size_t to = line.find('\t', line.find('\t', line.find('\t', from + 1) + 1) + 1);
-    const std::string_view key = std::string_view(line).substr(from, to - from + 1);
+    // The board's number and the id, the third and fourth fields.
+    const std::string key = "\t" + std::to_string(message.number) + "\t" + printable(message.bid) + "\t";
     for (std::size_t at = 0; at < log.size();) {
         const std::size_t end = std::min(log.find('\n', at), log.size());
-        if (log.substr(at, end - at).find(key) != std::string_view::npos) return true;
+        const std::string_view line = log.substr(at, end - at);
+        const std::size_t second = line.find('\t', line.find('\t') + 1);
+        if (second != std::string_view::npos && line.substr(second).starts_with(key)) return true;
         at = end + 1;
     }
     return false;

@@ -50,5 +50,5 @@ struct LogFacts {
 // field can split the line or reach a terminal as a control sequence.
 [[nodiscard]] std::string inboxLogLine(const LogFacts& facts, const ReadMessage& message);
 
-// True when `log` holds the line of this message from this board already.
-[[nodiscard]] bool logHoldsLine(std::string_view log, const LogFacts& facts, const ReadMessage& message);
+// True when `log` holds a line of this message (its board number and id) already.
+[[nodiscard]] bool logHoldsLine(std::string_view log, const ReadMessage& message);

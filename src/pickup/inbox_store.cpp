@@ -42,7 +42,7 @@ StoreResult appendLogLine(InboxFiles& files, const ReadMessage& message, const L
     std::string content;
     StoreResult r;
     if (onlyIfMissing) r = readMessageStore(files.log, content);
-    if (r.ok() && !(onlyIfMissing && logHoldsLine(content, facts, message)))
+    if (r.ok() && !(onlyIfMissing && logHoldsLine(content, message)))
         r = appendRecord(files.log, inboxLogLine(facts, message));
     unlockMessageStore(files.log);
     return r;
