@@ -64,8 +64,11 @@ LinkResult listItem(BoardSession& session, const ZipItem& item, std::vector<List
             if (isTakeableTraffic(*message) && zipItemMatches(item, message->to) && !known) listed.push_back(*message);
             return false;
         }
-        if (classifyBoardLine(line).kind == BoardLineKind::error && error.empty())
-            error = "L> " + item.text + ": " + printable(trimmed(line));
+        // A line that starts as a message line does but cannot be read
+        // would hide traffic: it is reported, not passed over.
+        const bool unreadable = !line.empty() && isDigit(line.front());
+        if ((unreadable || classifyBoardLine(line).kind == BoardLineKind::error) && error.empty())
+            error = "L> " + item.text + ": " + (unreadable ? "a line it cannot read: " : "") + printable(trimmed(line));
         return isPrompt(line);
     });
 }
