@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr std::string_view noMessages = "There are no such messages";
 constexpr std::string_view cannotKill = "You cannot kill";
 
 bool isPrompt(std::string_view line) { return classifyBoardLine(line).kind == BoardLineKind::prompt; }
