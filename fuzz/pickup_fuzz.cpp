@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/settings.h"
+#include "edges/message_store.h"
 #include "pickup/board_listing.h"
 #include "pickup/board_read.h"
 #include "pickup/inbox.h"
@@ -47,6 +48,14 @@ void checkLogLine(const std::string& line)
         check(line[i] == '\t' || (static_cast<unsigned char>(line[i]) >= 0x20 && line[i] != 0x7F));
 }
 
+// The inbox after the message store appends `record` to it.
+std::string appended(std::string_view inbox, const std::string& record)
+{
+    const std::size_t tail = std::min(inbox.size(), appendTailLength);
+    const AppendPlan plan = planAppend(inbox.substr(inbox.size() - tail), static_cast<off_t>(inbox.size()));
+    return std::string(inbox.substr(0, static_cast<std::size_t>(plan.writeAt))) + plan.before + record + plan.after;
+}
+
 void checkRead(const std::vector<std::string>& lines, std::string_view inbox)
 {
     for (const int size : {0, 1, 6, 7, 64})
@@ -55,7 +64,7 @@ void checkRead(const std::vector<std::string>& lines, std::string_view inbox)
             checkLogLine(inboxLogLine({"2026-12-25T09:07:41Z", "bbs", size}, message));
             const std::string record = inboxRecord(message);
             if (!inboxRecordProblem(message, record).empty()) continue;
-            check(decideTake(std::string(inbox) + record, message.bid, inboxBody(message)) == TakeDecision::killOnly);
+            check(decideTake(appended(inbox, record), message.bid, inboxBody(message)) == TakeDecision::killOnly);
         }
 }
 

@@ -27,12 +27,14 @@ std::string inboxRecordOf(const Posted& posted)
 
 class PickupRealBoardTest : public ::testing::Test {
 protected:
+    bool pagingBoard = false;
     RealBoard board;
     TempDir work;
     std::string inbox = work.file("INBOX");
 
     void SetUp() override
     {
+        board.paging = pagingBoard;
         const std::string why = board.start();
         ASSERT_TRUE(why.empty()) << why;
     }
@@ -168,6 +170,23 @@ TEST_F(PickupRealBoardTest, SettingsFileGivesTheDefaults)
     const RunResult run = runTarvo(work, {"pickup", "INBOX"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(readFile(inbox), inboxRecordOf(posted));
+}
+
+class PagingBoardTest : public PickupRealBoardTest {
+protected:
+    PagingBoardTest() { pagingBoard = true; }
+};
+
+TEST_F(PagingBoardTest, PagesOfALongMessageJoinedWhole)
+{
+    std::vector<std::string> text;
+    for (int i = 0; i < 60; ++i) text.push_back(i % 19 == 9 ? "" : "LINE " + std::to_string(i) + "  ");
+    const Posted posted = post("W1AAA", "45000", "QTC1 LONG", text);
+    const RunResult run = pickup({"--zip", "45000", "--verbose"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("ENTER = continue"), std::string::npos) << "the board did not page:\n" << run.out;
+    EXPECT_EQ(readFile(inbox), inboxRecordOf(posted));
+    EXPECT_FALSE(lists(traffic(), posted));
 }
 
 }  // namespace

@@ -223,6 +223,7 @@ class RealBoard {
 public:
     TempDir dir{"/tmp/tarvo-fbb-XXXXXX"};
     int port = 0;
+    bool paging = false;  // new users get long answers in pages
 
     // Prepares and starts the board; empty on success, else what went wrong.
     std::string start()
@@ -259,7 +260,7 @@ private:
     std::string startOnPort()
     {
         const std::string home = dir.file("bbs");
-        const pid_t setup = spawnProgram({"/bin/sh", FBB_INSTANCE_SCRIPT, home, std::to_string(port)},
+        const pid_t setup = spawnProgram({"/bin/sh", FBB_INSTANCE_SCRIPT, home, std::to_string(port), paging ? "3616" : "3584"},
                                          dir.file("setup.out"), dir.file("setup.err"));
         if (setup < 0 || waitStatus(setup) != 0) return "setting up the board failed: " + readFile(dir.file("setup.err"));
         // The board asks Y/N questions on its standard input; it gets Y.
