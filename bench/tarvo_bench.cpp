@@ -23,6 +23,11 @@
 // their ratio. nano is found on the PATH unless --nano names it; without it
 // that table is left out. The benchmark reports and never judges: it exits
 // 0 unless it cannot run the program at all.
+//
+// Each run also goes once through the start-up screens, the setup and the
+// editor with LANG=C on the same xterm, so that the box comes in the
+// terminal's line-drawing set: the screen and key figures marked "(line-
+// drawing set)" show what that costs.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -215,6 +220,8 @@ constexpr int loaderStartsPerRun = 11;
 
 const std::string workedText = "HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY";
 
+const std::string lineDrawingMark = " (line-drawing set)";
+
 class Run {
 public:
     Run(const Options& options, Results& results) : options_(options), results_(results) {}
@@ -224,12 +231,24 @@ public:
         return startUp() && setup() && headerForm() && editor() && preview() && promptIdle() && leave();
     }
 
+    // The same screens and keys on a terminal that is not UTF-8, without the
+    // idle, memory and bell figures.
+    bool goWithLineDrawing()
+    {
+        lineDrawing_ = true;
+        return startUp() && setup() && editor() && leave();
+    }
+
 private:
     const Options& options_;
     Results& results_;
     Session s_;
+    bool lineDrawing_ = false;
 
-    void record(const std::string& figure, double value) { results_.perRun[figure].push_back(value); }
+    void record(const std::string& figure, double value)
+    {
+        results_.perRun[lineDrawing_ ? figure + lineDrawingMark : figure].push_back(value);
+    }
 
     void recordKeys(const std::string& name, const std::vector<Answer>& answers)
     {
@@ -270,6 +289,7 @@ private:
     {
         e2e::SessionOptions options;
         options.program = options_.program;
+        if (lineDrawing_) options.locale = "C";
         Clock::time_point started = Clock::now();
         if (!s_.start(options)) return fail("cannot start " + options_.program);
         Clock::time_point last = lastArrival(s_, started);
@@ -326,6 +346,11 @@ private:
             return fail("the editor does not show the typed text");
         recordKeys("key in the editor", typed);
         recordKeys("arrow in the editor", arrows);
+        if (lineDrawing_) {
+            if (s_.rawOutput().find("\x1b(0") == std::string::npos) return fail("the line-drawing set is not used");
+            settle(keys::ctrl('q'));
+            return s_.waitForText("Enter selection:", screenDeadline) || fail("editor did not return");
+        }
         record("idle CPU in the editor (ms per 10 s)", idleCpuMs(s_, options_.idleSeconds) * 10 / options_.idleSeconds);
         if (!ringColumnBell()) return false;
         settle(keys::ctrl('q'));
@@ -370,6 +395,8 @@ private:
         record("peak resident memory (KiB)", static_cast<double>(peakResidentKib(s_.pid())));
         s_.type(keys::enter);
         if (s_.waitForExit() != e2e::exitedWith(0)) return fail("the program did not exit with 0");
+        if (lineDrawing_ && s_.rawOutput().rfind("\x1b(0") > s_.rawOutput().rfind("\x1b(B"))
+            return fail("the terminal was left in the line-drawing set");
         return true;
     }
 };
@@ -445,16 +472,22 @@ struct Budget {
 const std::vector<Budget> budgets = {
     {"start-up to title drawn (us)", 5000},
     {"screen bytes: title", 0},
+    {"screen bytes: title" + lineDrawingMark, 0},
     {"screen bytes: warning", 0},
     {"screen bytes: setup", 0},
     {"screen bytes: menu", 400},
     {"screen bytes: header form", 0},
     {"screen bytes: editor", 1600},
+    {"screen bytes: editor" + lineDrawingMark, 1600},
     {"screen bytes: preview", 0},
     {"key in the editor: bytes (largest)", 20},
     {"key in the editor: bytes (median)", 20},
     {"key in the editor: echo p50 (us)", 0},
     {"key in the editor: echo p99 (us)", 1000},
+    {"key in the editor: bytes (largest)" + lineDrawingMark, 20},
+    {"key in the editor: bytes (median)" + lineDrawingMark, 20},
+    {"arrow in the editor: bytes (largest)" + lineDrawingMark, 0},
+    {"arrow in the editor: bytes (median)" + lineDrawingMark, 0},
     {"key at a prompt: bytes (largest)", 0},
     {"key at a prompt: bytes (median)", 0},
     {"key at a prompt: echo p50 (us)", 0},
@@ -572,6 +605,8 @@ int main(int argc, char** argv)
             break;
         }
         ++done;
+        if (!Run(options, results).goWithLineDrawing())
+            std::fprintf(stderr, "run %d with the line-drawing set stopped: %s\n", i + 1, results.failure.c_str());
         if (!options.nano.empty() && !NanoRun(options, results).go()) {
             std::fprintf(stderr, "nano in run %d stopped: %s\n", i + 1, results.failure.c_str());
             options.nano.clear();

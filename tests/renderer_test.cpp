@@ -4,6 +4,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -45,6 +46,7 @@ struct Emulator {
     }
 
     void feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+    void resize(int rows, int cols) { vterm_set_size(vt, rows, cols); }
 
     VTermScreenCell cell(int row, int col) const
     {
@@ -84,16 +86,56 @@ bool colourMatches(const VTermColor& colour, int pc, bool isDefault)
     return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == terminalColour(pc);
 }
 
+// What a VT100's line-drawing set shows for the keys the glyph sets use.
+char32_t lineDrawingCodePoint(char key)
+{
+    switch (key) {
+    case 'j': return U'\u2518';
+    case 'k': return U'\u2510';
+    case 'l': return U'\u250C';
+    case 'm': return U'\u2514';
+    case 'n': return U'\u253C';
+    case 'q': return U'\u2500';
+    case 't': return U'\u251C';
+    case 'u': return U'\u2524';
+    case 'v': return U'\u2534';
+    case 'w': return U'\u252C';
+    case 'x': return U'\u2502';
+    case 'a': return U'\u2592';
+    case '`': return U'\u25C6';
+    case 'f': return U'\u00B0';
+    case 'g': return U'\u00B1';
+    case 'h': return U'\u2424';
+    case 'y': return U'\u2A7D';  // libvterm's slanted forms
+    case 'z': return U'\u2A7E';
+    case '{': return U'\u03C0';
+    case '}': return U'\u00A3';
+    case '~': return U'\u00B7';
+    default: return static_cast<char32_t>(key);
+    }
+}
+
+// The glyph a terminal shows for the character: its code page 437 glyph on
+// a UTF-8 terminal, else the glyph set's single byte (ASCII, or a key of the
+// line-drawing set).
+char32_t shownCodePoint(const GlyphSet* glyphs, uint8_t ch)
+{
+    if (!glyphs) return cp437CodePoint(ch);
+    const char byte = glyphs->bytes[ch][0];
+    return glyphs->lineDrawing[ch] ? lineDrawingCodePoint(byte) : static_cast<char32_t>(byte);
+}
+
 // Every cell the emulator shows differently from the model, one per line.
-std::string differences(const ScreenModel& m, const Emulator& emu)
+std::string differences(const ScreenModel& m, const Emulator& emu, int rows = screenRows,
+                        const GlyphSet* glyphs = nullptr)
 {
     std::string diff;
-    for (int r = 1; r <= screenRows; ++r) {
+    for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= screenCols; ++c) {
             Cell want = cellAt(m, r, c);
             VTermScreenCell got = emu.cell(r, c);
             int fg = want.attr & 0x0F, bg = (want.attr >> 4) & 7;
-            bool same = emu.codePoint(r, c) == cp437CodePoint(want.ch) && got.width == 1 &&
+            bool same = emu.codePoint(r, c) == shownCodePoint(glyphs, want.ch) && got.width == 1 &&
                         colourMatches(got.fg, fg, fg == 7) && colourMatches(got.bg, bg, bg == 0) &&
                         static_cast<bool>(got.attrs.blink) == static_cast<bool>(want.attr & 0x80);
             if (!same)
@@ -109,6 +151,7 @@ protected:
     ScreenModel m = makeScreenModel();
     TerminalView view;
     Emulator emu;
+    const GlyphSet* glyphs = nullptr;  // UTF-8
 
     void SetUp() override { emu.feed(terminalEnterSequence()); }
 
@@ -130,9 +173,19 @@ protected:
         for (int r = 1; r <= screenRows; ++r)
             for (int c = 1; c <= screenCols; ++c) cellAt(m, r, c).ch = static_cast<uint8_t>('A' + (r + c) % 26);
     }
+    // A terminal that is not UTF-8, with these glyphs.
+    void useGlyphs(const GlyphSet& set)
+    {
+        glyphs = &set;
+        view.glyphs = &set;
+        vterm_set_utf8(emu.vt, 0);
+        emu.feed(terminalEnterSequence(set));
+    }
+    void randomEdits();
+    std::string differences() const { return ::differences(m, emu, screenRows, glyphs); }
     void expectShowsModel()
     {
-        EXPECT_EQ(differences(m, emu), "");
+        EXPECT_EQ(differences(), "");
         EXPECT_EQ(emu.cursor(), std::make_pair(m.row, std::min(m.col, screenCols)));
         bool visible = m.cursorVisible || m.entryCursor != EntryCursor::none;
         EXPECT_EQ(emu.cursorVisible, visible);
@@ -198,6 +251,11 @@ TEST_F(RendererTest, PendingCursorShowsInColumn80)
 // and cursor changes; after every frame the emulator must match the model.
 TEST_F(RendererTest, RandomEditsKeepTheTerminalInStepWithTheModel)
 {
+    randomEdits();
+}
+
+void RendererTest::randomEdits()
+{
     std::mt19937 rng(20240601);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const uint8_t attrs[] = {0x07, 0x70, 0x07, 0x70, 0x1E, 0x8F, 0x4C};
@@ -216,7 +274,7 @@ TEST_F(RendererTest, RandomEditsKeepTheTerminalInStepWithTheModel)
             }
         }
         render();
-        ASSERT_EQ(differences(m, emu), "") << "frame " << frame;
+        ASSERT_EQ(differences(), "") << "frame " << frame;
         ASSERT_EQ(emu.cursor(), std::make_pair(m.row, std::min(m.col, screenCols))) << "frame " << frame;
     }
 }
@@ -396,25 +454,102 @@ TEST_F(RendererTest, CursorVisibilityAndShape)
 
 TEST_F(RendererTest, SmallTerminalShowsANoticeAndKeepsTheModel)
 {
-    Emulator small(24, 40);
+    struct Case {
+        int rows, cols;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {24, 40, "Terminal too small: tarvo needs 80x24, this one is 40x24"},
+        {23, 80, "Terminal too small: tarvo needs 80x24, this one is 80x23"},
+    };
+    for (const Case& c : cases) {
+        Emulator small(c.rows, c.cols);
+        fillScreen();
+        m.cursorVisible = true;
+        view.width = c.cols;
+        view.height = c.rows;
+        std::string out;
+        renderFrame(m, view, out);
+        small.feed(out);
+        EXPECT_EQ((small.rowText(1, c.cols) + small.rowText(2, c.cols)).substr(0, c.notice.size()), c.notice);
+        EXPECT_FALSE(small.cursorVisible);
+        out.clear();
+        renderFrame(m, view, out);
+        EXPECT_EQ(out, "") << "the notice is not drawn again";
+
+        view.width = 80;
+        view.height = 25;
+        render();
+        expectShowsModel();
+    }
+}
+
+// On 24 rows the model's rows 1 to 24 are shown and row 25 is never
+// addressed; scrolls and a resize to 25 rows and back keep the terminal in
+// step.
+TEST_F(RendererTest, TwentyFourRowTerminalShowsRowsOneToTwentyFour)
+{
+    Emulator short24(24, 80);
+    auto renderShort = [&] {
+        std::string out;
+        renderFrame(m, view, out);
+        short24.feed(out);
+        return out;
+    };
+    short24.feed(terminalEnterSequence());
+    view.height = 24;
     fillScreen();
     m.cursorVisible = true;
-    view.width = 40;
-    view.height = 24;
-    std::string out;
-    renderFrame(m, view, out);
-    small.feed(out);
-    EXPECT_EQ(small.rowText(1, 40) + small.rowText(2, 16),
-              "Terminal too small: tarvo needs 80x25, this one is 40x24");
-    EXPECT_FALSE(small.cursorVisible);
-    out.clear();
-    renderFrame(m, view, out);
-    EXPECT_EQ(out, "") << "the notice is not drawn again";
+    write(25, 1, "F1 legend");
+    write(10, 5, "");
+    std::string out = renderShort();
+    EXPECT_EQ(::differences(m, short24, 24), "");
+    EXPECT_EQ(out.find("\x1b[25"), std::string::npos) << "row 25 addressed";
 
-    view.width = 80;
-    view.height = 25;
-    render();
-    expectShowsModel();
+    write(24, 80, "xy");  // a line end on row 24 scrolls the window
+    renderShort();
+    EXPECT_EQ(::differences(m, short24, 24), "");
+    EXPECT_TRUE(short24.cursorVisible);
+    EXPECT_EQ(short24.cursor(), std::make_pair(24, 2));
+
+    for (int rows : {25, 24, 25}) {
+        short24.resize(rows, 80);
+        view.height = rows;
+        view.valid = false;  // as the terminal edge does on a resize
+        write(10, 1, "after resize to " + std::to_string(rows));
+        renderShort();
+        EXPECT_EQ(::differences(m, short24, rows), "") << rows << " rows";
+        EXPECT_EQ(short24.cursor(), std::make_pair(m.row, m.col)) << rows << " rows";
+    }
+}
+
+// Plain output that reaches row 25 on 24 rows: rows 2 to 25 come into view
+// while the cursor is there, and rows 1 to 24 again once it has left.
+TEST_F(RendererTest, TwentyFourRowTerminalFollowsACursorOnRow25)
+{
+    Emulator short24(24, 80);
+    auto expectShown = [&](int firstRow, const char* what) {
+        std::string out;
+        renderFrame(m, view, out);
+        short24.feed(out);
+        ScreenModel shown = m;
+        for (int r = firstRow; r <= screenRows; ++r) shown.cells[r - firstRow] = m.cells[r - 1];
+        EXPECT_EQ(::differences(shown, short24, 24), "") << what;
+        EXPECT_EQ(short24.cursor(), std::make_pair(m.row - firstRow + 1, std::min(m.col, screenCols))) << what;
+        EXPECT_TRUE(short24.cursorVisible) << what;
+    };
+    short24.feed(terminalEnterSequence());
+    view.height = 24;
+    fillScreen();
+    m.cursorVisible = true;
+    write(10, 5, "");
+    expectShown(1, "rows 1 to 24");
+    write(25, 1, "Hit any key");
+    expectShown(2, "rows 2 to 25");
+    write(25, 12, " now");
+    expectShown(2, "still rows 2 to 25");
+    write(24, 80, "xy");  // a window scroll meanwhile
+    expectShown(1, "rows 1 to 24 after a scroll");
 }
 
 TEST_F(RendererTest, LeavingKeepsTheScreenAndTheCursorPlace)
@@ -423,9 +558,152 @@ TEST_F(RendererTest, LeavingKeepsTheScreenAndTheCursorPlace)
     write(10, 5, "");
     render();
     emu.feed(terminalLeaveSequence());
-    EXPECT_EQ(differences(m, emu), "");
+    EXPECT_EQ(differences(), "");
     EXPECT_EQ(emu.cursor(), std::make_pair(10, 5));
     EXPECT_TRUE(emu.cursorVisible);
+}
+
+// Terminals that are not UTF-8, as their terminfo entries describe them.
+TerminalCharset asciiCharset(std::string acsc = {}, std::string enter = {}, std::string leave = {},
+                             std::string enable = {})
+{
+    TerminalCharset c;
+    c.localeByte.fill(-1);
+    for (int i = 0x20; i < 0x7F; ++i) c.localeByte[i] = i;
+    c.acsc = std::move(acsc);
+    c.enterLineDrawing = std::move(enter);
+    c.leaveLineDrawing = std::move(leave);
+    c.enableLineDrawing = std::move(enable);
+    return c;
+}
+TerminalCharset xtermCharset()
+{
+    return asciiCharset("``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B");
+}
+TerminalCharset linuxCharset()
+{
+    return asciiCharset("++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f", "\x1b)0");
+}
+TerminalCharset latin1Charset()
+{
+    TerminalCharset c = xtermCharset();
+    c.localeByte[0x82] = 0xE9;  // é
+    c.localeByte[0xF8] = 0xB0;  // °
+    c.localeByte[0xC4] = 0x9B;  // as if a set put a glyph where 8-bit terminals read CSI
+    return c;
+}
+
+TEST(GlyphsForTest, EachGlyphTakesTheBestWayTheTerminalHas)
+{
+    struct Case {
+        const char* terminal;
+        TerminalCharset charset;
+        uint8_t ch;
+        std::string bytes;
+        bool lineDrawing;
+    };
+    const Case cases[] = {
+        {"xterm", xtermCharset(), 'A', "A", false},
+        {"xterm", xtermCharset(), 0x00, " ", false},
+        {"xterm", xtermCharset(), 0xDA, "l", true},    // corner
+        {"xterm", xtermCharset(), 0xC4, "q", true},    // line
+        {"xterm", xtermCharset(), 0xB3, "x", true},
+        {"xterm", xtermCharset(), 0xCD, "q", true},    // a double line as the single one
+        {"xterm", xtermCharset(), 0xDB, "#", false},   // its set has no block
+        {"xterm", xtermCharset(), 0xDC, "#", false},
+        {"xterm", xtermCharset(), 0x82, "e", false},   // é without its accent
+        {"xterm", xtermCharset(), 0xFF, " ", false},
+        {"linux", linuxCharset(), 0xDB, "0", true},
+        {"linux", linuxCharset(), 0xDF, "0", true},    // the half blocks as the full one
+        {"linux", linuxCharset(), 0x1A, "+", true},    // arrow
+        {"latin-1", latin1Charset(), 0x82, "\xE9", false},
+        {"latin-1", latin1Charset(), 0xF8, "\xB0", false},  // its own degree sign before the set's
+        {"latin-1", latin1Charset(), 0xC4, "q", true},      // a C1 byte is never sent
+        {"no entry", asciiCharset(), 0xDA, "+", false},
+        {"no entry", asciiCharset(), 0xC4, "-", false},
+        {"no entry", asciiCharset(), 0xB3, "|", false},
+        {"no entry", asciiCharset(), 0xDB, "#", false},
+        {"no entry", asciiCharset(), 0xB1, "#", false},
+        {"control bytes", asciiCharset("l\x01q\x9b", "\x1b(0", "\x1b(B"), 0xDA, "+", false},
+        {"control bytes", asciiCharset("l\x01q\x9b", "\x1b(0", "\x1b(B"), 0xC4, "-", false},
+        {"no rmacs", asciiCharset("qq", "\x1b(0"), 0xC4, "-", false},
+    };
+    for (const Case& c : cases) {
+        GlyphSet g = glyphsFor(c.charset);
+        EXPECT_EQ(g.bytes[c.ch], c.bytes) << c.terminal << " char " << int(c.ch);
+        EXPECT_EQ(g.lineDrawing[c.ch], c.lineDrawing) << c.terminal << " char " << int(c.ch);
+    }
+    // Every glyph is one printable byte.
+    for (const TerminalCharset& charset : {xtermCharset(), linuxCharset(), latin1Charset(), asciiCharset()}) {
+        GlyphSet g = glyphsFor(charset);
+        for (int i = 0; i < 256; ++i) {
+            ASSERT_EQ(g.bytes[i].size(), 1u) << i;
+            auto b = static_cast<unsigned char>(g.bytes[i][0]);
+            EXPECT_TRUE((b >= 0x20 && b < 0x7F) || b >= 0xA0) << i;
+        }
+    }
+    EXPECT_EQ(glyphsFor(asciiCharset("qq", "\x1b(0")).enterLineDrawing, "") << "no way out of the set: not used";
+    EXPECT_EQ(glyphsFor(linuxCharset()).enableLineDrawing, "\x1b)0");
+}
+
+TEST_F(RendererTest, LineDrawingSetKeepsTheTerminalInStepWithTheModel)
+{
+    static const GlyphSet set = glyphsFor(xtermCharset());
+    useGlyphs(set);
+    randomEdits();
+}
+
+// The editor's box is drawn in the line-drawing set, and the frame leaves
+// it; the keys typed in the box then cost what they cost on a UTF-8 terminal.
+TEST_F(RendererTest, LineDrawingSetCostsNoBytesPerTypedKey)
+{
+    static const GlyphSet set = glyphsFor(xtermCharset());
+    ScreenModel utf8Model = makeScreenModel();
+    TerminalView utf8View;
+    auto drawBoth = [&](int row, int col, std::string_view text) {
+        for (ScreenModel* model : {&m, &utf8Model}) {
+            model->row = row;
+            model->col = col;
+            for (char ch : text) writeModelChar(*model, static_cast<uint8_t>(ch));
+        }
+    };
+    auto renderBoth = [&] {
+        std::string utf8Out;
+        renderFrame(utf8Model, utf8View, utf8Out);
+        return std::make_pair(render(), utf8Out);
+    };
+    useGlyphs(set);
+    drawBoth(1, 1, "\xDA" + std::string(78, '\xC4') + "\xBF");
+    for (int r = 2; r <= 23; ++r) {
+        drawBoth(r, 1, "\xB3");
+        drawBoth(r, 80, "\xB3");
+    }
+    drawBoth(24, 1, "\xC0" + std::string(78, '\xC4') + "\xD9");
+    drawBoth(19, 65, "Col =  1 ");
+    drawBoth(2, 2, "");
+    m.cursorVisible = utf8Model.cursorVisible = true;
+    auto [screen, utf8Screen] = renderBoth();
+    expectShowsModel();
+    EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    EXPECT_LT(screen.size(), utf8Screen.size());
+    EXPECT_TRUE(screen.ends_with("\x1b(B\x1b[4 q\x1b[?25h")) << "the frame ends outside the set";
+
+    for (int i = 0; i < 10; ++i) {
+        drawBoth(2, 2 + i, "H");
+        drawBoth(19, 65, "Col = " + std::to_string(i + 2) + " ");
+        drawBoth(2, 3 + i, "");
+        auto [key, utf8Key] = renderBoth();
+        expectShowsModel();
+        EXPECT_EQ(key, utf8Key) << "key " << i;
+    }
+}
+
+TEST_F(RendererTest, EnteringAndLeavingSetTheLineDrawingSetUpAndBack)
+{
+    static const GlyphSet set = glyphsFor(linuxCharset());
+    EXPECT_TRUE(terminalEnterSequence(set).ends_with("\x1b)0"));
+    EXPECT_NE(terminalLeaveSequence(set).find('\x0f'), std::string::npos);
+    EXPECT_EQ(terminalEnterSequence(), terminalEnterSequence(utf8Glyphs()));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The terminal edge: raw mode on the given descriptors, the window size,
 // the signals, and the ConsoleIo that decodes typed bytes into keys and
 // writes the renderer's frames. Signal handlers only set flags and write to
-// a self-pipe; the key wait reports them as its status.
+// a self-pipe; the key wait reports them as its status. A terminal whose
+// locale is not UTF-8 gets the glyphs its own character set and its
+// line-drawing set can show.
 #include "edges/terminal.h"
 
 #include <cerrno>
@@ -10,11 +12,16 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "edges/terminfo.h"
+#include "model/cp437.h"
 #include "model/keys.h"
 #include "model/renderer.h"
 
@@ -41,6 +48,7 @@ struct TerminalState {
     termios saved{};
     struct sigaction oldActions[signalCount]{};
     TerminalView view;
+    GlyphSet glyphs;                   // for a terminal that is not UTF-8
     ScreenModel* lastModel = nullptr;  // redrawn after a resize during a wait
     std::string pending;               // bytes read but not yet decoded
     std::timespec pendingSince{};      // when the partial sequence last grew
@@ -277,6 +285,34 @@ void closeWakePipe()
     }
 }
 
+bool namesUtf8(std::string_view name)
+{
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+// The locale's character set as its LC_CTYPE names it. The program's own
+// locale is put back at once, so that nothing else it does changes. A locale
+// that is not installed says nothing of the terminal: then the name in the
+// environment decides between UTF-8 and plain ASCII.
+std::string localeCodeset()
+{
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    std::string codeset;
+    if (setlocale(LC_CTYPE, "") != nullptr) {
+        codeset = nl_langinfo(CODESET);
+    } else {
+        const char* name = nullptr;
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+            if (const char* value = std::getenv(variable); !name && value && *value) name = value;
+        codeset = name && namesUtf8(name) ? "UTF-8" : "ANSI_X3.4-1968";
+    }
+    setlocale(LC_CTYPE, saved.c_str());
+    return codeset;
+}
+
 TerminalStart fail(const std::string& message)
 {
     closeWakePipe();
@@ -312,13 +348,17 @@ TerminalStart startTerminal(int inFd, int outFd)
     t.pending.clear();
     t.lastModel = nullptr;
     t.view = TerminalView{};
+    if (std::optional<TerminalCharset> charset = localeCharset(std::getenv("TERM"))) {
+        t.glyphs = glyphsFor(*charset);
+        t.view.glyphs = &t.glyphs;
+    }
     terminationSignal = 0;
     resizePending = 0;
     wakeFd = t.wakePipe[1];
     installSignalHandlers();
     readWindowSize();
 
-    writeAll(terminalEnterSequence());
+    writeAll(terminalEnterSequence(t.view.glyphs ? t.glyphs : utf8Glyphs()));
     return TerminalStart{true, {}, ConsoleIo{readKeys, present, bell, systemClock}};
 }
 
@@ -327,7 +367,7 @@ void restoreTerminal()
     TerminalState& t = terminal();
     if (!t.started) return;
     t.started = false;  // first, so nothing below can come back here
-    if (!t.outputGone) writeAll(terminalLeaveSequence());
+    if (!t.outputGone) writeAll(terminalLeaveSequence(t.view.glyphs ? t.glyphs : utf8Glyphs()));
     if (t.termiosSaved) {
         while (tcsetattr(t.inFd, TCSANOW, &t.saved) != 0 && errno == EINTR) {
         }
@@ -342,4 +382,42 @@ std::timespec systemClock()
     std::timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return ts;
+}
+
+std::array<int, 256> codesetBytes(const std::string& codeset)
+{
+    std::array<int, 256> bytes;
+    bytes.fill(-1);
+    iconv_t convert = iconv_open(codeset.c_str(), "UTF-8");
+    if (convert == reinterpret_cast<iconv_t>(-1)) return bytes;
+    for (int ch = 0; ch < 256; ++ch) {
+        std::string glyph = cp437Utf8(static_cast<uint8_t>(ch));
+        char out[8];
+        char* in = glyph.data();
+        char* to = out;
+        std::size_t inLeft = glyph.size(), outLeft = sizeof out;
+        iconv(convert, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(convert, &in, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0 &&
+            to - out == 1)
+            bytes[ch] = static_cast<unsigned char>(out[0]);
+    }
+    iconv_close(convert);
+    return bytes;
+}
+
+std::optional<TerminalCharset> localeCharset(const char* termName)
+{
+    const std::string codeset = localeCodeset();
+    if (namesUtf8(codeset)) return std::nullopt;
+    TerminalCharset charset;
+    charset.localeByte = codesetBytes(codeset);
+    if (termName) {
+        if (std::optional<LineDrawingStrings> entry = readTerminfoEntry(termName, terminfoFolders())) {
+            charset.acsc = entry->acsc;
+            charset.enterLineDrawing = entry->smacs;
+            charset.leaveLineDrawing = entry->rmacs;
+            charset.enableLineDrawing = entry->enacs;
+        }
+    }
+    return charset;
 }

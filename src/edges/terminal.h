@@ -2,10 +2,13 @@
 // ConsoleIo that reads keys from and presents the model to the terminal.
 #pragma once
 
+#include <array>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "model/console_io.h"
+#include "model/renderer.h"
 
 struct TerminalStart {
     bool started = false;
@@ -20,6 +23,16 @@ struct TerminalStart {
 // Puts the terminal back as it was; safe to call more than once, and when
 // the terminal never started or has gone.
 void restoreTerminal();
+
+// What the renderer needs to know of a terminal whose locale (LC_CTYPE of
+// the environment) is not UTF-8: the locale's own bytes and the line-drawing
+// strings of the terminfo entry of `termName` (none when null or unknown).
+// Nothing for a UTF-8 locale.
+std::optional<TerminalCharset> localeCharset(const char* termName);
+
+// Each code page 437 character's glyph as one byte of the character set
+// `codeset` (as nl_langinfo names it), or -1 where it has none.
+std::array<int, 256> codesetBytes(const std::string& codeset);
 
 // The system clock (UTC).
 std::timespec systemClock();

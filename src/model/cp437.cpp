@@ -85,3 +85,38 @@ std::optional<uint8_t> cp437FromCodePoint(char32_t cp)
     if (it != reverse.end() && it->first == cp) return it->second;
     return std::nullopt;
 }
+
+char cp437LineDrawingKey(uint8_t ch)
+{
+    // Double lines show as the single ones; the half and full blocks as the
+    // full block, so that block letters keep one look.
+    static constexpr std::pair<uint8_t, char> keys[] = {
+        {0x04, '`'}, {0x18, '-'}, {0x19, '.'}, {0x1A, '+'}, {0x1B, ','}, {0x9C, '}'},
+        {0xB0, 'h'}, {0xB1, 'a'}, {0xB2, 'a'}, {0xB3, 'x'}, {0xB4, 'u'}, {0xB5, 'u'},
+        {0xB6, 'u'}, {0xB7, 'k'}, {0xB8, 'k'}, {0xB9, 'u'}, {0xBA, 'x'}, {0xBB, 'k'},
+        {0xBC, 'j'}, {0xBD, 'j'}, {0xBE, 'j'}, {0xBF, 'k'}, {0xC0, 'm'}, {0xC1, 'v'},
+        {0xC2, 'w'}, {0xC3, 't'}, {0xC4, 'q'}, {0xC5, 'n'}, {0xC6, 't'}, {0xC7, 't'},
+        {0xC8, 'm'}, {0xC9, 'l'}, {0xCA, 'v'}, {0xCB, 'w'}, {0xCC, 't'}, {0xCD, 'q'},
+        {0xCE, 'n'}, {0xCF, 'v'}, {0xD0, 'v'}, {0xD1, 'w'}, {0xD2, 'w'}, {0xD3, 'm'},
+        {0xD4, 'm'}, {0xD5, 'l'}, {0xD6, 'l'}, {0xD7, 'n'}, {0xD8, 'n'}, {0xD9, 'j'},
+        {0xDA, 'l'}, {0xDB, '0'}, {0xDC, '0'}, {0xDD, '0'}, {0xDE, '0'}, {0xDF, '0'},
+        {0xE3, '{'}, {0xF1, 'g'}, {0xF2, 'z'}, {0xF3, 'y'}, {0xF8, 'f'}, {0xF9, '~'},
+        {0xFA, '~'},
+    };
+    for (auto [glyph, key] : keys)
+        if (glyph == ch) return key;
+    return 0;
+}
+
+char cp437NearestAscii(uint8_t ch)
+{
+    static constexpr char controls[] = " oo****o#o#????*><|!PS-|^v><L-^v";
+    static constexpr char high[] =
+        "CueaaaaceeeiiiAA" "EaAooouuyOUcLYPf" "aiounNao?--%%!<>" "###|++++++|+++++"
+        "++++-++++++++=++" "+++++++++++#####" "aBGpSsutFTOd?fen" "=+><||/~o..vn2# ";
+    static_assert(sizeof controls == 33 && sizeof high == 129);
+    if (ch < 0x20) return controls[ch];
+    if (ch == 0x7F) return '^';
+    if (ch >= 0x80) return high[ch - 0x80];
+    return static_cast<char>(ch);
+}

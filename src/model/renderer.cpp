@@ -20,8 +20,11 @@
 //   ESC[2J, ESC[K           clear the screen, clear the rest of a row
 //   ESC[1;24r ESC[24H LF.. ESC[r   scroll rows 1-24 inside a scroll region
 //   ESC7, ESC8              also keep the cursor while the scroll region is reset
+//   smacs ... rmacs         the terminal's line-drawing set (from its terminfo
+//                           entry), on a terminal that is not UTF-8
 // Cell bytes reach the terminal only as their code page 437 glyphs in UTF-8,
-// so nothing stored on the screen can act as a control byte.
+// or as printable bytes of the terminal's own set, so nothing stored on the
+// screen can act as a control byte.
 #include "model/renderer.h"
 
 #include <algorithm>
@@ -37,14 +40,40 @@ constexpr int underlineShape = 4, blockShape = 2;  // steady DECSCUSR styles
 // Below this many changed cells in a blank row tail, writing blanks is cheaper.
 constexpr int minCellsForErase = 3;
 
-const std::string& glyph(uint8_t ch)
+const GlyphSet& glyphsOf(const TerminalView& v) { return v.glyphs ? *v.glyphs : utf8Glyphs(); }
+
+const std::string& glyph(const TerminalView& v, uint8_t ch) { return glyphsOf(v).bytes[ch]; }
+
+// Whether the glyph of `ch` comes out right in the set now in effect. A
+// terminal without a line-drawing set is always outside it.
+bool inCurrentSet(const TerminalView& v, uint8_t ch)
 {
-    static const std::array<std::string, 256> table = [] {
-        std::array<std::string, 256> t;
-        for (int i = 0; i < 256; ++i) t[i] = cp437Utf8(static_cast<uint8_t>(i));
-        return t;
-    }();
-    return table[ch];
+    const GlyphSet& g = glyphsOf(v);
+    return g.enterLineDrawing.empty() || v.lineDrawing == (g.lineDrawing[ch] ? 1 : 0);
+}
+
+void setLineDrawing(TerminalView& v, bool on, std::string& out)
+{
+    const GlyphSet& g = glyphsOf(v);
+    if (g.enterLineDrawing.empty() || v.lineDrawing == (on ? 1 : 0)) return;
+    out += on ? g.enterLineDrawing : g.leaveLineDrawing;
+    v.lineDrawing = on ? 1 : 0;
+}
+
+// A byte that no terminal takes as a control, in any 8-bit set.
+bool printableByte(int b) { return (b >= 0x20 && b < 0x7F) || (b >= 0xA0 && b <= 0xFF); }
+
+// The line-drawing set's byte for each VT100 key in an acsc string.
+std::array<int, 128> lineDrawingBytes(const std::string& acsc)
+{
+    std::array<int, 128> bytes;
+    bytes.fill(-1);
+    for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+        auto key = static_cast<unsigned char>(acsc[i]);
+        auto shown = static_cast<unsigned char>(acsc[i + 1]);
+        if (key < 128 && printableByte(shown)) bytes[key] = shown;
+    }
+    return bytes;
 }
 
 bool showsBlank(uint8_t ch) { return ch == ' ' || ch == 0; }
@@ -105,8 +134,8 @@ std::optional<std::string> rewrite(const TerminalView& v, int row, int from, int
     std::string s;
     for (int c = from; c < to; ++c) {
         const Cell& cell = v.cells[row - 1][c - 1];
-        if (cell.attr != v.attr) return std::nullopt;
-        s += glyph(cell.ch);
+        if (cell.attr != v.attr || !inCurrentSet(v, cell.ch)) return std::nullopt;
+        s += glyph(v, cell.ch);
         if (s.size() >= limit) return std::nullopt;
     }
     return s;
@@ -129,8 +158,9 @@ std::string horizontalMove(const TerminalView& v, int row, int from, int to)
 }
 
 // With output post-processing off and the scroll region the whole screen,
-// line feed moves one row down in the same column and never scrolls above
-// row 25; reverse index (ESC M) moves one row up and never scrolls below row 1.
+// line feed moves one row down in the same column and never scrolls, as no
+// move goes down from the last row shown; reverse index (ESC M) moves one
+// row up and never scrolls below row 1.
 std::string verticalMove(int from, int to)
 {
     if (to > from) {
@@ -171,7 +201,8 @@ void writeCell(TerminalView& v, int row, int col, Cell cell, std::string& out)
 {
     moveTo(v, row, col, out);
     setAttr(v, cell.attr, out);
-    out += glyph(cell.ch);
+    setLineDrawing(v, glyphsOf(v).lineDrawing[cell.ch], out);
+    out += glyph(v, cell.ch);
     v.cells[row - 1][col - 1] = cell;
     // Where a terminal leaves the cursor after the last column differs,
     // so only the row is taken as known there.
@@ -210,6 +241,7 @@ struct CursorMark {
     int row = 0, col = 0;                 // the model's cursor cell
     std::size_t at = std::string::npos;   // offset in the output; npos: not there yet
     int attr = -1;                        // the attribute in effect there
+    int lineDrawing = -1;                 // and the character set
 };
 
 void noteCursor(const TerminalView& v, const std::string& out, CursorMark& mark)
@@ -217,6 +249,7 @@ void noteCursor(const TerminalView& v, const std::string& out, CursorMark& mark)
     if (v.row != mark.row || v.col != mark.col) return;
     mark.at = out.size();
     mark.attr = v.attr;
+    mark.lineDrawing = v.lineDrawing;
 }
 
 void diffRow(const ScreenModel& m, TerminalView& v, int row, std::string& out, CursorMark& mark)
@@ -238,7 +271,9 @@ void diffRow(const ScreenModel& m, TerminalView& v, int row, std::string& out, C
 // Save and restore (ESC 7, ESC 8) cost four bytes together and pay when the
 // direct move back costs more, as after a status field far from the cursor.
 // Restoring also brings back the attribute in effect at the save; the cursor
-// shape and visibility are sent only after it.
+// shape and visibility are sent only after it. Terminals differ in whether
+// it brings back the line-drawing set, so the set is known only when it was
+// off both at the save and before the restore.
 void returnCursor(TerminalView& v, const CursorMark& mark, std::string& out)
 {
     if (v.row == mark.row && v.col == mark.col) return;
@@ -249,10 +284,14 @@ void returnCursor(TerminalView& v, const CursorMark& mark, std::string& out)
         out.insert(mark.at, "\x1b" "7");
         out += "\x1b" "8";
         v.attr = mark.attr;
+        v.lineDrawing = mark.lineDrawing == 0 && v.lineDrawing == 0 ? 0 : -1;
     }
     v.row = mark.row;
     v.col = mark.col;
 }
+
+// The model's rows the terminal shows: all, or 1 to 24 on a terminal of 24.
+int shownRows(const TerminalView& v) { return v.height > 0 ? std::min(v.height, screenRows) : screenRows; }
 
 // The changed cells and the cursor's way to (row, col).
 void drawCells(const ScreenModel& m, TerminalView& v, int row, int col, std::string& out)
@@ -261,7 +300,7 @@ void drawCells(const ScreenModel& m, TerminalView& v, int row, int col, std::str
     mark.row = row;
     mark.col = col;
     noteCursor(v, out, mark);
-    for (int r = 1; r <= screenRows; ++r) diffRow(m, v, r, out, mark);
+    for (int r = 1; r <= shownRows(v); ++r) diffRow(m, v, r, out, mark);
     returnCursor(v, mark, out);
 }
 
@@ -320,7 +359,8 @@ void showTooSmallNotice(TerminalView& v, std::string& out)
     v.valid = false;
     if (v.noticeWidth == v.width && v.noticeHeight == v.height) return;
     clearTerminal(v, out);
-    std::string notice = "Terminal too small: tarvo needs 80x25, this one is " + std::to_string(v.width) +
+    setLineDrawing(v, false, out);
+    std::string notice = "Terminal too small: tarvo needs 80x24, this one is " + std::to_string(v.width) +
                          "x" + std::to_string(v.height);
     const std::size_t width = v.width > 0 ? static_cast<std::size_t>(v.width) : notice.size();
     const int rows = v.height > 0 ? v.height : 1;
@@ -352,18 +392,32 @@ void prepareView(ScreenModel& m, TerminalView& v, std::string& out)
 // A size the terminal did not report (0) is taken as large enough.
 bool terminalTooSmall(const TerminalView& v)
 {
-    return (v.width > 0 && v.width < screenCols) || (v.height > 0 && v.height < screenRows);
+    return (v.width > 0 && v.width < screenCols) || (v.height > 0 && v.height < smallestRows);
 }
 
-void renderFrame(ScreenModel& model, TerminalView& view, std::string& out)
+namespace {
+
+// On a terminal of 24 rows a cursor on row 25 (where the plain output at
+// the end of a run can go) brings rows 2 to 25 into view, as if the
+// terminal had scrolled; the model itself stays as it is.
+bool showsFromRowTwo(const ScreenModel& m, const TerminalView& v)
 {
-    if (terminalTooSmall(view)) {
-        model.scrollsPending = 0;
-        showTooSmallNotice(view, out);
-        return;
-    }
+    return shownRows(v) < screenRows && m.row >= screenRows;
+}
+
+ScreenModel rowsFromTwo(const ScreenModel& m)
+{
+    ScreenModel shifted = m;
+    std::copy(m.cells.begin() + 1, m.cells.end(), shifted.cells.begin());
+    shifted.cells.back().fill(Cell{});
+    shifted.row = m.row - 1;
+    return shifted;
+}
+
+void drawModel(ScreenModel& model, TerminalView& view, std::string& out)
+{
     prepareView(model, view, out);
-    const int row = std::clamp(model.row, 1, screenRows);
+    const int row = std::clamp(model.row, 1, shownRows(view));
     const int col = std::clamp(model.col, 1, screenCols);  // the pending column shows in column 80
     TerminalView direct = view;
     std::string directOut;
@@ -382,17 +436,79 @@ void renderFrame(ScreenModel& model, TerminalView& view, std::string& out)
     }
     view = direct;
     out += directOut;
+    // Each frame ends outside the line-drawing set: the next key's echo
+    // then never pays for leaving it, and a run cut short leaves no shell
+    // drawing lines.
+    setLineDrawing(view, false, out);
     setCursorMode(view, cursorModeFor(model), out);
 }
 
-std::string terminalEnterSequence()
+}  // namespace
+
+void renderFrame(ScreenModel& model, TerminalView& view, std::string& out)
 {
-    // Newline mode off, so that a line feed moves straight down.
-    return "\x1b[?7l\x1b[20l\x1b[?25l\x1b[m";
+    if (terminalTooSmall(view)) {
+        model.scrollsPending = 0;
+        showTooSmallNotice(view, out);
+        return;
+    }
+    const bool shift = showsFromRowTwo(model, view);
+    // While the terminal's rows are not the model's, the model's scrolls do
+    // not apply to them: the changed cells are drawn instead.
+    if (shift || view.rowsShifted) model.scrollsPending = 0;
+    view.rowsShifted = shift;
+    if (!shift) return drawModel(model, view, out);
+    ScreenModel shown = rowsFromTwo(model);
+    drawModel(shown, view, out);
 }
 
-std::string terminalLeaveSequence()
+const GlyphSet& utf8Glyphs()
+{
+    static const GlyphSet set = [] {
+        GlyphSet g;
+        for (int i = 0; i < 256; ++i) g.bytes[i] = cp437Utf8(static_cast<uint8_t>(i));
+        return g;
+    }();
+    return set;
+}
+
+GlyphSet glyphsFor(const TerminalCharset& charset)
+{
+    GlyphSet g;
+    const bool hasLineDrawing = !charset.enterLineDrawing.empty() && !charset.leaveLineDrawing.empty();
+    const std::array<int, 128> drawn = lineDrawingBytes(hasLineDrawing ? charset.acsc : std::string());
+    for (int i = 0; i < 256; ++i) {
+        const auto ch = static_cast<uint8_t>(i);
+        const int own = charset.localeByte[ch];
+        const char key = cp437LineDrawingKey(ch);
+        const int line = key != 0 ? drawn[static_cast<unsigned char>(key)] : -1;
+        if (ch >= 0x20 && ch < 0x7F) {
+            g.bytes[ch] = std::string(1, static_cast<char>(ch));
+        } else if (ch != 0 && printableByte(own)) {
+            g.bytes[ch] = std::string(1, static_cast<char>(own));
+        } else if (line >= 0) {
+            g.bytes[ch] = std::string(1, static_cast<char>(line));
+            g.lineDrawing[ch] = true;
+        } else {
+            g.bytes[ch] = std::string(1, cp437NearestAscii(ch));
+        }
+    }
+    if (std::find(g.lineDrawing.begin(), g.lineDrawing.end(), true) != g.lineDrawing.end()) {
+        g.enterLineDrawing = charset.enterLineDrawing;
+        g.leaveLineDrawing = charset.leaveLineDrawing;
+        g.enableLineDrawing = charset.enableLineDrawing;
+    }
+    return g;
+}
+
+std::string terminalEnterSequence(const GlyphSet& glyphs)
+{
+    // Newline mode off, so that a line feed moves straight down.
+    return "\x1b[?7l\x1b[20l\x1b[?25l\x1b[m" + glyphs.enableLineDrawing;
+}
+
+std::string terminalLeaveSequence(const GlyphSet& glyphs)
 {
     // Resetting the scroll region homes the cursor, so it is saved around it.
-    return "\x1b[m\x1b[?7h\x1b[0 q\x1b[?25h\x1b" "7\x1b[r\x1b" "8";
+    return "\x1b[m" + glyphs.leaveLineDrawing + "\x1b[?7h\x1b[0 q\x1b[?25h\x1b" "7\x1b[r\x1b" "8";
 }

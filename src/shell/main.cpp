@@ -32,7 +32,7 @@ constexpr const char* usageText =
     "\n"
     "Prepares NTS radiograms and appends them to a message file, an upload\n"
     "script for a packet-radio bulletin board. Run it in a terminal of at\n"
-    "least 80x25: it asks for the operator's settings on the screen.\n"
+    "least 80x24: it asks for the operator's settings on the screen.\n"
     "\n"
     "  check FILE...  read message files as the board and the NTS will and\n"
     "                 print each problem as FILE:LINE: error|warning: text;\n"

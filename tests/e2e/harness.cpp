@@ -90,8 +90,8 @@ std::vector<std::string> childEnvironment(const SessionOptions& options)
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (!replacedVariable(*e, options.env)) env.emplace_back(*e);
-    env.emplace_back("TERM=xterm-256color");
-    env.emplace_back("LANG=C.UTF-8");
+    env.push_back("TERM=" + options.term);
+    env.push_back("LANG=" + options.locale);
     for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
     return env;
 }
@@ -211,7 +211,8 @@ bool Session::start(const SessionOptions& options)
     cols_ = options.cols;
     VTerm* vt = vterm_new(rows_, cols_);
     vt_ = vt;
-    vterm_set_utf8(vt, 1);
+    const bool utf8 = options.locale.find("UTF-8") != std::string::npos || options.locale.find("utf8") != std::string::npos;
+    vterm_set_utf8(vt, utf8 ? 1 : 0);
     vterm_output_set_callback(vt, discardOutput, nullptr);
     VTermScreen* screen = vterm_obtain_screen(vt);
     vterm_screen_set_callbacks(screen, &screenCallbacks, this);

@@ -13,9 +13,11 @@
 //
 // Starting: `start(options)` forks the program (TARVO_BINARY unless
 // `options.program` says otherwise) on a pty of options.rows x options.cols,
-// with its working directory set to `directory()`, TERM=xterm-256color,
-// LANG=C.UTF-8 and the extra variables of options.env on top of the test's
-// own environment (so a sanitizer's options still reach it). `resize` changes
+// with its working directory set to `directory()`, TERM=options.term
+// (xterm-256color), LANG=options.locale (C.UTF-8) and the extra variables of
+// options.env on top of the test's own environment (so a sanitizer's options
+// still reach it). The emulator takes UTF-8 only when the locale is a UTF-8
+// one, else single bytes with the VT100 line-drawing set. `resize` changes
 // the pty size later; the kernel then sends the program SIGWINCH.
 //
 // Typing: `type` sends bytes as they are; the bytes of one call arrive
@@ -130,6 +132,8 @@ struct SessionOptions {
     std::vector<std::pair<std::string, std::string>> env;     // extra variables
     int rows = 25;
     int cols = 80;
+    std::string term = "xterm-256color";
+    std::string locale = "C.UTF-8";
 };
 
 struct Session {
