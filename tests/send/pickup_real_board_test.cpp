@@ -161,6 +161,21 @@ TEST_F(PickupRealBoardTest, LinkCutBetweenStoreAndKillLeavesOneCopy)
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
+TEST_F(PickupRealBoardTest, SameIdWithAnotherTextStoredButLeftOnTheBoard)
+{
+    // An id typed by hand for another message, already in the inbox.
+    const std::string earlier = "ST 45000 @ NTSOH $101_N0BBS\r\nQTC9\r\nOTHER TEXT\r\n/EX\r\n";
+    writeFile(inbox, earlier);
+    const Posted posted = post("W1AAA", "45000", "QTC1", {"HELLO"});
+    ASSERT_EQ(posted.number, 101);
+    const RunResult run = pickup({"--zip", "45000"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("stored, not killed: the inbox holds another message with the id 101_N0BBS"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(readFile(inbox), earlier + inboxRecordOf(posted));
+    EXPECT_TRUE(lists(traffic(), posted));
+}
+
 TEST_F(PickupRealBoardTest, SettingsFileGivesTheDefaults)
 {
     const Posted posted = post("W1AAA", "45202", "QTC2", {"CALL HOME"});

@@ -137,6 +137,16 @@ TEST(PickupCommandTest, WrongCommandLinesAndSettingsFiles)
     EXPECT_FALSE(exists(work.file("OWNED")));
 }
 
+TEST(PickupCommandTest, HelpNamesTheOptions)
+{
+    TempDir work;
+    const RunResult help = runTarvo(work, {"pickup", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: tarvo pickup INBOX"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--keep"), std::string::npos) << help.out;
+    EXPECT_NE(runTarvo(work, {"--help"}).out.find("pickup INBOX"), std::string::npos);
+}
+
 TEST(PickupCommandTest, SendTakesItsBoardFromTheSettingsFile)
 {
     TempDir work;
