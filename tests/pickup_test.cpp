@@ -162,6 +162,11 @@ TEST(ReadTest, AnswersThatAreNotTheMessage)
     EXPECT_EQ(cutReadAnswer(readLines(101, {"X"}), 102, 2).cut, ReadCut::malformed);
     EXPECT_EQ(cutReadAnswer(readLines(101, {"X"}, "45000"), 101, 2).cut, ReadCut::malformed);
     EXPECT_EQ(cutReadAnswer(std::vector<std::string>{"What?", "(1) N0BBS BBS (H for help) >"}, 101, 2).cut, ReadCut::malformed);
+    // A subject ending as a prompt does ends nothing.
+    std::vector<std::string> subject = readLines(101, {"X"});
+    subject[6] = "Subject     : QTC 1 >";
+    EXPECT_EQ(cutReadAnswer(std::span(subject).first(7), 101, 2).cut, ReadCut::incomplete);
+    EXPECT_EQ(cutReadAnswer(subject, 101, 2).message.subject, "QTC 1 >");
     // Before the prompt, or with a size the body does not have, the answer goes on.
     std::vector<std::string> unfinished = readLines(101, {"X"});
     unfinished.pop_back();

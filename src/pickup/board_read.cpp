@@ -62,7 +62,17 @@ std::optional<std::size_t> lastEndMarker(std::span<const std::string> lines, std
     return std::nullopt;
 }
 
-bool isPrompt(std::string_view line) { return trimmedRight(line).ends_with('>'); }
+constexpr std::string_view headerKeys[] = {"From", "To", "Type/Status", "Date/Time", "BID (MID)", "Message #", "Subject"};
+
+// The board's prompt, and not a header line that happens to end in '>'
+// ("Subject     : QTC 1 >").
+bool isPrompt(std::string_view line)
+{
+    if (!trimmedRight(line).ends_with('>')) return false;
+    for (const std::string_view key : headerKeys)
+        if (headerValue(line, key)) return false;
+    return true;
+}
 
 }  // namespace
 
