@@ -134,7 +134,7 @@ LinkResult pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& 
 {
     ReadAnswer answer;
     if (LinkResult r = readMessage(session, outcome.listed, answer); !r.ok()) {
-        outcome.detail = "the read was cut off";
+        outcome.detail = "no whole answer to the read";
         return r;
     }
     if (answer.cut != ReadCut::complete) {
