@@ -7,7 +7,7 @@
 // the form, no control code in anything typed (text, header fields, setup
 // answers), only the program's own colours on the screen, no fatal report,
 // and afterwards a message file made of whole records, one for every save,
-// with no control code but its line ends.
+// with no control code but its line ends, in which the check finds no error.
 //
 // Input: the first byte chooses the start. Even: the setup is answered by
 // the driver and the keys begin at the main menu. Odd: the keys begin at
@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/message_reader.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "model/keys.h"
@@ -271,6 +272,12 @@ void checkMessageFile()
     std::string bytes{std::istreambuf_iterator<char>(in), {}};
     int saves = static_cast<int>(driver.ws.profile.messageNumber - driver.firstNumber);
     check(countRecords(fileLines(bytes)) == saves, "every save in the file");
+    // The save refuses what the check calls an error, so nothing saved is
+    // held back by the sender.
+    const MessageFileView file = readMessageFile(std::string_view(bytes));
+    const std::vector<Finding> findings = checkMessageFile(file);
+    for (std::size_t record = 0; record < file.records.size(); ++record)
+        check(!recordHasError(findings, record), "a saved message the check calls wrong");
 }
 
 [[noreturn]] void endRun(int status)

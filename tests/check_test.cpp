@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,35 @@ Lines withText(const std::string& text, int groups)
     return lines;
 }
 
+// Records as traffic handlers write them by hand and relaying stations
+// pass them on, each with its check right for its text.
+
+// "NR" before the number, a date without a time, BT around the text and
+// a closing AR.
+Lines handWritten(const std::string& preamble = "NR 945 R N2XYZ 5 BUTLER NJ OCT 22")
+{
+    return {"ST 16001 @ NTSPA", "NTS TRAFFIC TO 16001", preamble, "JANE DOE", "12 MAIN STREET", "BUTLER PA 16001",
+            "724 555 0199", "BT", "HAPPY ANNIVERSARY TO YOU BOTH", "BT", "GRANDMA AND GRANDPA", "AR", "/EX"};
+}
+
+// "-bt-" in lower case, an operator's note after the address and after the
+// signature, AR N at the end.
+Lines withNotes(const std::string& preamble = "NR 12 P HXG W1AW 4 NEWINGTON CT 1830Z JUL 1")
+{
+    return {"ST 06111 @ NTSCT", "NTS TRAFFIC TO 06111", preamble, "JOHN SAMPLE", "225 MAIN STREET",
+            "NEWINGTON CT 06111", "860 555 0100", "OP NOTE CALL AFTER 6 PM", "-bt-", "FIELD DAY REPORT RECEIVED",
+            "-bt-", "ANN W1XYZ", "Operator's note: relayed via 3RN", "AR N", "/EX"};
+}
+
+// The program's own layout as a relaying station saves it: the check as
+// received and as counted, notes after the address and the signature.
+Lines relayed(const std::string& preamble = "NR 945 EMERGENCY HXB12 N2XYZ 10/9 BUTLER NJ 1830Z JUL 1")
+{
+    return {"ST 45000 @ NTSOH ", "NTS TRAFFIC TO 45000 ", preamble, "MARY SAMPLE ", "12 ELM STREET ",
+            "CENTERVILLE OH 45000 ", "513 555 0100 ", "OP NOTE RCVD W3ABC 1845Z",
+            textLine("ROADS CLOSED NORTH OF TOWN X ALL ARE SAFE"), "BOB ", "OP NOTE RELAYED TO N8XYZ 1900Z", "/EX"};
+}
+
 struct Expected {
     int line;
     Severity severity;
@@ -97,7 +127,8 @@ constexpr Severity W = Severity::warning;
 
 TEST(CheckRules, OneFaultGivesItsFinding)
 {
-    const Lines otherRecord = withLine(4, "JOHN SAMPLE ", workedRecord());
+    const Lines otherRecord =
+        withLine(3, "8 R N0CALL  10 ANYTOWN OH 0906z/920314", withLine(4, "JOHN SAMPLE ", workedRecord()));
     const Lines noEnd = [] {
         Lines lines = workedRecord();
         lines.pop_back();
@@ -131,14 +162,35 @@ TEST(CheckRules, OneFaultGivesItsFinding)
         {"no check", fileOf(withPreamble("7 R N0CALL ANYTOWN OH 0905z/920314")), {{3, E, "no check"}}},
         {"absurd check", fileOf(withPreamble("7 R N0CALL 12345678901 ANYTOWN OH 0905z/920314")), {{3, E, "far too long"}}},
         {"ARL check, no ARL text", fileOf(withPreamble("7 R N0CALL ARL 10 ANYTOWN OH 0905z/920314")),
-         {{3, E, "the check has ARL but the text has no ARL text"}}},
+         {{3, W, "the check has ARL but the text has no ARL text"}}},
         {"ARL text, no ARL check", fileOf(withText("ARL FORTY SIX BOB", 4)), {{3, E, "the check has no ARL"}}},
         {"ARL number in figures",
          fileOf(withLine(3, "7 R N0CALL ARL 2 ANYTOWN OH 0905z/920314", withText("ARL 3", 2))),
          {{8, E, "ARL 3 is written in figures: the receiving operator misreads it; write ARL THREE"}}},
         {"unknown precedence", fileOf(withPreamble("7 Q N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "precedence Q is not R, W, P, E"}}},
-        {"no precedence", fileOf(withPreamble("7 N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "no precedence"}}},
-        {"unknown handling", fileOf(withPreamble("7 R HXZ N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "handling HXZ is not HXA to HXG"}}},
+        {"no precedence", fileOf(withPreamble("7 N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, W, "no precedence"}}},
+        {"precedence E", fileOf(withPreamble("7 E N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, W, "EMERGENCY is never abbreviated"}}},
+        {"handling HXZ", fileOf(withPreamble("7 R HXZ N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, W, "handling HXZ is not one of HXA to HXG"}}},
+        {"handling HXR, number kept", fileOf(withPreamble("7 R HXRB N0CALL  10 ANYTOWN OH 0905z/920314")),
+         {{3, W, "handling HXR is not one of"}, {3, E, "HXB has no number of hours"}}},
+        {"fraction of a number", fileOf(withPreamble("12.5 R N0CALL  10 ANYTOWN OH 0905z/920314")),
+         {{3, W, "message number 12.5 is not a whole number"}}},
+        {"same number twice", fileOf(concat(workedRecord(), withLine(4, "JOHN SAMPLE ", workedExample()))),
+         {{13, W, "the message at line 1 has the same number from the same station"}}},
+        {"no time of day", fileOf(withPreamble("7 R N0CALL  10 ANYTOWN OH 2575z/920314")), {{3, W, "time filed 2575z is not a time of day"}}},
+        {"no date", fileOf(withPreamble("7 R N0CALL  10 ANYTOWN OH 0905Z TOMORROW")), {{3, W, "date TOMORROW is not a date"}}},
+        {"zip of another state than the route", fileOf(withLine(1, "ST 06111 @ NTSMO ")),
+         {{1, W, "zip 06111 is in CT, not MO (the route @ NTSMO)"}}},
+        {"zip of another state than the address", fileOf(withLine(6, "HARTFORD CT 45000 ")),
+         {{1, W, "zip 45000 is in OH, not CT (the address)"}}},
+        {"NR and BT, check counting AR", fileOf(handWritten("NR 945 R N2XYZ 6 BUTLER NJ OCT 22")), {{3, E, "check 6 but the text has 5 groups"}}},
+        {"notes, check counting them", fileOf(withNotes("NR 12 P HXG W1AW 9 NEWINGTON CT 1830Z JUL 1")),
+         {{3, E, "check 9 but the text has 4 groups"}}},
+        {"corrected check, still wrong", fileOf(relayed("NR 945 EMERGENCY HXB12 N2XYZ 9/10 BUTLER NJ 1830Z JUL 1")),
+         {{3, E, "check 9/10 but the text has 9 groups"}}},
+        {"corrected ARL check, no ARL text", fileOf(relayed("945 R N2XYZ 9/ARL 9 BUTLER NJ 1830Z JUL 1")),
+         {{3, W, "the check has ARL but the text has no ARL text"}}},
+        {"Canadian route, zip in Ohio", fileOf(withLine(1, "ST 45000 @ NTSON ")), {{1, W, "zip 45000 is in OH, not ON"}}},
         {"HXB without hours", fileOf(withPreamble("7 R HXB N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "HXB has no number of hours"}}},
         {"HXF without date", fileOf(withPreamble("7 R HXF N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "HXF has no date"}}},
         {"HXC with a number", fileOf(withPreamble("7 R HXC5 N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "HXC takes no number"}}},
@@ -164,7 +216,6 @@ TEST(CheckRules, CleanRecordsGiveNoFinding)
     const std::pair<std::string, Lines> cases[] = {
         {"worked example", workedExample()},
         {"without log-off", workedRecord()},
-        {"Canadian province", withLine(1, "ST 45000 @ NTSON ")},
         {"hierarchical route", withLine(1, "ST 45000 @ NTSOH.USA.NOAM $7_N0CALL")},
         {"test precedence", withPreamble("7 TEST R N0CALL  10 ANYTOWN OH 0905z/920314")},
         {"emergency", withPreamble("7 EMERGENCY N0CALL  10 ANYTOWN OH 0905z/920314")},
@@ -176,8 +227,22 @@ TEST(CheckRules, CleanRecordsGiveNoFinding)
         {"ARL check and text", arl},
         {"unknown phone", withLine(7, "UNKNOWN ")},
         {"empty call sign", withPreamble("7 R   10 ANYTOWN OH 0905z/920314")},
-        {"town ST LOUIS", withLine(6, "ST LOUIS MO 63101 ")},
-        {"two messages, log-off last", concat(workedRecord(), withLine(4, "JOHN SAMPLE "))},
+        {"town ST LOUIS", withLine(1, "ST 63101 @ NTSMO ", withLine(6, "ST LOUIS MO 63101 "))},
+        {"two messages, log-off last",
+         concat(workedRecord(), withLine(3, "8 R N0CALL  10 ANYTOWN OH 0905z/920314", withLine(4, "JOHN SAMPLE ")))},
+        {"Fishers Island, NY, by a Connecticut zip", withLine(1, "ST 06390 @ NTSNY ", withLine(6, "FISHERS ISLAND NY 06390 "))},
+        {"handling with figures", withPreamble("7 R HXA50 N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"handling and hours apart", withPreamble("7 P HXB 12 N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"handler's date", withPreamble("7 R N0CALL 10 ANYTOWN OH 0045Z 9-18-89")},
+        {"date without a time", withPreamble("7 R N0CALL 10 ANYTOWN OH DEC 25")},
+        {"NR and BT, AR", handWritten()},
+        {"-bt-, notes, AR N", withNotes()},
+        {"relayed, corrected check", relayed()},
+        {"relayed, NR joined, TEST", relayed("NR945 TEST R N2XYZ 9 BUTLER NJ 1830Z JUL 1")},
+        {"relayed, ARL check corrected", withLine(9, textLine("ARL FIFTY ROADS CLOSED ALL SAFE X WILL CALL"),
+                                                  relayed("945 R N2XYZ ARL 8/ARL 9 BUTLER NJ 0045Z 9-18-89"))},
+        {"relayed, ARL added by the correction", withLine(9, textLine("ARL FIFTY ROADS CLOSED ALL SAFE X WILL CALL"),
+                                                          relayed("945 R N2XYZ 9/ARL 9 BUTLER NJ 1830Z JUL 1"))},
         {"personal message", {"SP W1AW @ W1AW", "Hello", "See you at 8 on Sunday, thanks for the QSO.", "73 Bob", "/EX"}},
     };
     for (const auto& [name, lines] : cases) expectFindings(fileOf(lines), {}, name);
@@ -268,6 +333,89 @@ TEST(MessageReader, HandMadeRecordByItsStructure)
     EXPECT_EQ(linesOf(r, r.returnLines)[0].text, "12 OAK ROAD");
     EXPECT_EQ(r.lines.front().ending, LineEnd::lf);
     EXPECT_TRUE(checkMessageFile(file).empty()) << describe(checkMessageFile(file));
+}
+
+// The preamble's parts in the layouts handlers and relaying stations write.
+TEST(MessageReader, PreambleForms)
+{
+    struct Case {
+        const char* line;
+        const char* number;
+        const char* precedence;
+        const char* handling;
+        const char* station;
+        const char* checkText;
+        std::optional<int> check;
+        bool arl;
+        const char* place;
+        const char* time;
+        const char* date;
+    };
+    const Case cases[] = {
+        {"7 R HXG N0CALL ARL 9 ANYTOWN OH 0905z/920314", "7", "R", "HXG", "N0CALL", "ARL 9", 9, true, "ANYTOWN OH", "0905z", "920314"},
+        {"NR 945 R N2XYZ 5 BUTLER NJ OCT 22", "945", "R", "", "N2XYZ", "5", 5, false, "BUTLER NJ", "", "OCT 22"},
+        {"NR945 EMERGENCY HXB12 N2XYZ 10/9 BUTLER NJ 1830Z JUL 1", "945", "EMERGENCY", "HXB12", "N2XYZ", "10/9", 9, false,
+         "BUTLER NJ", "1830Z", "JUL 1"},
+        {"12 TEST R HXB 6 W1AW 5/ARL 5 NEWINGTON CT 0045Z 9-18-89", "12", "TEST R", "HXB 6", "W1AW", "5/ARL 5", 5, true,
+         "NEWINGTON CT", "0045Z", "9-18-89"},
+        {"nr 3 P W1AW ARL 14/ARL 15 HARTFORD CT 1200Z DEC 25", "3", "P", "", "W1AW", "ARL 14/ARL 15", 15, true, "HARTFORD CT",
+         "1200Z", "DEC 25"},
+        {"3 P W1AW 5/ARL5 HARTFORD CT", "3", "P", "", "W1AW", "5/ARL5", 5, true, "HARTFORD CT", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<Word> words;
+        const Preamble p = parsePreamble(c.line, words);
+        EXPECT_EQ(p.number, c.number) << c.line;
+        EXPECT_EQ(p.precedence, c.precedence) << c.line;
+        EXPECT_EQ(p.handling, c.handling) << c.line;
+        EXPECT_EQ(p.station, c.station) << c.line;
+        EXPECT_EQ(p.checkText, c.checkText) << c.line;
+        EXPECT_EQ(p.check, c.check) << c.line;
+        EXPECT_EQ(p.arl, c.arl) << c.line;
+        EXPECT_EQ(p.place, c.place) << c.line;
+        EXPECT_EQ(p.time, c.time) << c.line;
+        EXPECT_EQ(p.date, c.date) << c.line;
+    }
+}
+
+// A personal message has no preamble: its third line is text, so it has
+// no message number.
+TEST(MessageReader, PersonalMessageHasNoPreamble)
+{
+    const std::string bytes = fileOf({"SP W1AW @ W1AW", "Hello", "See you at 8 on Sunday", "73 Bob", "/EX"});
+    const MessageFileView file = readMessageFile(bytes);
+    ASSERT_EQ(file.records.size(), 1u);
+    EXPECT_FALSE(file.records[0].hasPreamble);
+    EXPECT_EQ(file.records[0].preamble.number, "");
+    EXPECT_EQ(file.records[0].preamble.station, "");
+}
+
+// The parts of the handler's and the relayed layouts.
+TEST(MessageReader, BreaksClosingAndNotesBelongToNoPart)
+{
+    const struct {
+        Lines lines;
+        std::size_t addressee;
+        std::string firstText;
+        std::size_t textLines;
+        std::string signature;
+    } cases[] = {
+        {handWritten(), 4, "HAPPY ANNIVERSARY TO YOU BOTH", 1, "GRANDMA AND GRANDPA"},
+        {withNotes(), 4, "FIELD DAY REPORT RECEIVED", 1, "ANN W1XYZ"},
+        {relayed(), 4, textLine("ROADS CLOSED NORTH OF TOWN X ALL ARE SAFE"), 1, "BOB "},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = fileOf(c.lines);
+        const MessageFileView file = readMessageFile(bytes);
+        ASSERT_EQ(file.records.size(), 1u);
+        const FileRecord& r = file.records[0];
+        EXPECT_EQ(r.addressee.count, c.addressee) << c.lines[2];
+        ASSERT_EQ(r.text.count, c.textLines) << c.lines[2];
+        EXPECT_EQ(linesOf(r, r.text)[0].text, c.firstText);
+        ASSERT_EQ(r.signature.count, 1u);
+        EXPECT_EQ(linesOf(r, r.signature)[0].text, c.signature);
+        EXPECT_EQ(r.returnLines.count, 0u) << c.lines[2];
+    }
 }
 
 // The layout of the preview: blank lines around the addressee and before

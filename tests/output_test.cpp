@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
 
+#include "check/message_reader.h"
 #include "console/message_file.h"
 #include "edges/file_channel.h"
 #include "console_fixture.h"
@@ -77,6 +79,13 @@ TEST(Preamble, JoinsTheTenPiecesWithTheirOwnBlanks)
     ws.profile.messageNumber = 12.5f;
     ws.header[msgPriority] = "";
     EXPECT_EQ(buildPreamble(ws, {946684799, 0}), "12.5 HXG N0CALL ARL 0 ANYTOWN OH 2359z/991231");
+
+    // EMERGENCY is written in full; the field keeps its one letter.
+    for (const char* emergency : {"E ", "e "}) {
+        ws.header[msgPriority] = emergency;
+        EXPECT_EQ(buildPreamble(ws, {946684799, 0}), "12.5 EMERGENCY HXG N0CALL ARL 0 ANYTOWN OH 2359z/991231");
+        EXPECT_EQ(ws.header[msgPriority], emergency);
+    }
 }
 
 TEST(Preamble, TimeAndDateAreUtcWhateverTheLocalZone)
@@ -162,7 +171,7 @@ TEST(MessageRecord, FaultsThatWouldTurnLinesIntoBoardCommands)
         {"empty zip and state", [](Workspace& ws) { ws.header[toZip] = ws.header[toState] = ""; }, zip},
         {"empty state", [](Workspace& ws) { ws.header[toState] = ""; }, state},
         {"blank state", [](Workspace& ws) { ws.header[toState] = " "; }, state},
-        {"short zip, state kept", [](Workspace& ws) { ws.header[toZip] = "4 "; }, nullptr},
+        {"short zip, state kept", [](Workspace& ws) { ws.header[toZip] = "4 "; }, "Error: zip 4 is not 5 digits"},
         {"/EX in text", [](Workspace& ws) { setTextLine(ws, 3, "/EX"); }, command},
         {"/ab in text", [](Workspace& ws) { setTextLine(ws, 3, "/ab then more"); }, command},
         {"/Ex addressee", [](Workspace& ws) { ws.header[toElement] = "/Ex "; }, command},
@@ -192,6 +201,68 @@ TEST(MessageRecord, FaultsThatWouldTurnLinesIntoBoardCommands)
         EXPECT_TRUE(fault->starts_with(c.fault)) << c.what << ": " << *fault;
         // The line stands at row 24 from column 20 and must fit there.
         EXPECT_LE(fault->size(), 61u) << c.what;
+    }
+}
+
+// What the save refuses is exactly what the check of the saved file calls
+// an error, and what it warns about the check warns about too.
+TEST(MessageRecord, TheSaveAgreesWithTheCheckOfTheSavedFile)
+{
+    struct Case {
+        const char* what;
+        void (*change)(Workspace&);
+        const char* shown;  // row 24 as the preview opens or after S; nullptr: nothing
+    };
+    const Case cases[] = {
+        {"worked example", [](Workspace&) {}, nullptr},
+        {"precedence Q", [](Workspace& ws) { ws.header[msgPriority] = "Q "; }, "Error: precedence Q is not R, W, P or EMERGENCY"},
+        {"zip 4545", [](Workspace& ws) { ws.header[toZip] = "4545 "; }, "Error: zip 4545 is not 5 digits"},
+        {"state ZZ", [](Workspace& ws) { ws.header[toState] = "ZZ "; }, "Error: state ZZ is not a state or province code"},
+        {"HXB without hours", [](Workspace& ws) { ws.header[handlingInst] = "HXB "; }, "Error: HXB has no number of hours"},
+        {"handling 12", [](Workspace& ws) { ws.header[handlingInst] = "12 "; }, "Error: "},
+        {"ARL text without ARL", [](Workspace& ws) { setTextLine(ws, 1, "ARL FIFTY BOB"); }, "Error: ARL text, but no ARL in the check"},
+        {"ARL in figures", [](Workspace& ws) { ws.profile.arlPrefix = "ARL"; setTextLine(ws, 1, "ARL 50 BOB"); },
+         "Error: ARL 50 in figures: write ARL FIFTY"},
+        {"ARL check, plain text", [](Workspace& ws) { ws.profile.arlPrefix = "ARL"; }, "Warning: ARL in the check, no ARL text"},
+        {"ARL check and text", [](Workspace& ws) { ws.profile.arlPrefix = "ARL"; setTextLine(ws, 1, "ARL FIFTY BOB"); }, nullptr},
+        {"no precedence", [](Workspace& ws) { ws.header[msgPriority] = ""; }, "Warning: no precedence: taken as routine"},
+        {"precedence E", [](Workspace& ws) { ws.header[msgPriority] = "e "; }, nullptr},
+        {"handling HXR", [](Workspace& ws) { ws.header[handlingInst] = "HXR "; }, "Warning: handling HXR is not one of HXA to HXG"},
+        {"number 12.5", [](Workspace& ws) { ws.profile.messageNumber = 12.5f; }, "Warning: message number 12.5 is not a whole number"},
+        {"zip of another state", [](Workspace& ws) { ws.header[toZip] = "06111 "; }, "Warning: zip 06111 is in CT, not OH (the route @ NTSOH)"},
+        {"phone of 7 figures", [](Workspace& ws) { ws.header[toPhone] = "555 0100 "; }, "Warning: phone 555 0100 has 7 figures, not 10"},
+        {"return phone of 3 figures", [](Workspace& ws) { ws.header[returnPhone] = "555 "; }, "Warning: phone 555 has 3 figures, not 10"},
+        {"lower case", [](Workspace& ws) { ws.header[toCity] = "Centerville "; }, "Warning: lower-case letters"},
+        {"X at the end", [](Workspace& ws) { setTextLine(ws, 1, "HAPPY BIRTHDAY X"); }, "Warning: the text ends with X"},
+        {"punctuation", [](Workspace& ws) { setTextLine(ws, 1, "HI, BOB."); }, "Warning: text holds , .: letters, figures and / only"},
+        {"empty signature", [](Workspace& ws) { ws.header[signature] = ""; }, nullptr},
+        {"a text line BT", [](Workspace& ws) { setTextLine(ws, 2, "BT"); }, nullptr},
+        {"a text line AR", [](Workspace& ws) { setTextLine(ws, 2, "AR"); ws.header[signature] = ""; }, nullptr},
+        {"a note for the address", [](Workspace& ws) { ws.header[toPhone] = "OP NOTE call after 6 "; }, nullptr},
+        {"empty call sign", [](Workspace& ws) { ws.profile.callSign = " "; }, nullptr},
+        {"call sign of figures", [](Workspace& ws) { ws.profile.callSign = "5 "; }, "Error: "},
+    };
+    for (const Case& c : cases) {
+        Workspace ws = workedExample();
+        c.change(ws);
+        const MessageRecord record = buildMessageRecord(ws, buildPreamble(ws, workedExampleClock));
+        const auto fault = findRecordFault(record);
+        const auto warning = findRecordWarning(record);
+        const auto shown = fault ? fault : warning;
+        ASSERT_EQ(shown.has_value(), c.shown != nullptr) << c.what << ": " << shown.value_or("");
+        if (shown) {
+            EXPECT_TRUE(shown->starts_with(c.shown)) << c.what << ": " << *shown;
+            EXPECT_LE(shown->size(), faultRowWidth) << c.what;
+        }
+        std::string bytes;
+        for (const std::string& line : record.lines) bytes += line + "\r\n";
+        const MessageFileView file = readMessageFile(bytes);
+        const std::vector<Finding> findings = checkMessageFile(file);
+        EXPECT_EQ(recordHasError(findings, 0), fault.has_value()) << c.what << ": " << fault.value_or("") << "\n"
+                                                                  << (findings.empty() ? "" : findings[0].text);
+        const bool checkWarns = std::any_of(findings.begin(), findings.end(),
+                                            [](const Finding& f) { return f.severity == Severity::warning; });
+        EXPECT_EQ(checkWarns, warning.has_value()) << c.what << ": " << warning.value_or("");
     }
 }
 
@@ -260,6 +331,36 @@ TEST_F(DisplayTest, AFaultyRecordIsNotSavedAndSaysWhy)
     EXPECT_EQ(fileBytes(), "");
 }
 
+// The editor's own ARL check on a plain text is saved, with the check's
+// warning shown as the preview opens.
+TEST_F(DisplayTest, AWarningShowsAndTheMessageIsSaved)
+{
+    Workspace ws = workedExample();
+    ws.profile.arlPrefix = "ARL";
+    con.type("s");
+    displayMessage(ws);
+    EXPECT_EQ(ScriptedConsole::cells(24, 20, 80), "Warning: ARL in the check, no ARL text" + std::string(23, ' '));
+    EXPECT_EQ(consoleStats().bells, 0);
+    EXPECT_EQ(ws.profile.messageNumber, 8);
+    EXPECT_NE(fileBytes().find("7 R N0CALL ARL 10 ANYTOWN OH"), std::string::npos);
+}
+
+TEST_F(DisplayTest, ARefusalReplacesTheWarning)
+{
+    Workspace ws = workedExample();
+    ws.header[msgPriority] = "Q ";
+    ws.header[toPhone] = "555 0100 ";
+    con.type("m");
+    displayMessage(ws);
+    EXPECT_EQ(ScriptedConsole::cells(24, 20, 80), "Warning: phone 555 0100 has 7 figures, not 10" + std::string(16, ' '));
+    con.type("Sm");
+    displayMessage(ws);
+    EXPECT_EQ(consoleStats().bells, 1);
+    EXPECT_EQ(ScriptedConsole::cells(24, 20, 80), "Error: precedence Q is not R, W, P or EMERGENCY" + std::string(14, ' '));
+    EXPECT_EQ(ws.profile.messageNumber, 7);
+    EXPECT_EQ(fileBytes(), "");
+}
+
 TEST_F(DisplayTest, ALongPreviewScrollsAndThePromptStaysAtRow23)
 {
     Workspace ws = workedExample();
@@ -273,7 +374,7 @@ TEST_F(DisplayTest, ALongPreviewScrollsAndThePromptStaysAtRow23)
         "LINE 9", "LINE 10", "LINE 11", "LINE 12", "LINE 13", "LINE 14", "LINE 15", "",
         "BOB",
         "/EX                (S)ave to disk file  (M)ain menu",
-        "", "",
+        "                   Warning: the text has 30 groups, more than 25", "",
     }));
 }
 

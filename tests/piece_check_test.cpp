@@ -21,6 +21,19 @@ const std::string record =
     "12 ELM STREET \r\nCENTERVILLE OH 45000 \r\n513 555 0100 \r\n"
     "HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY                           \r\nBOB \r\n/EX\r\n";
 
+// A relayed record with its check corrected and notes, and a hand-written
+// one with BT and AR; `check` makes the first one wrong.
+std::string handlersRecords(int n, const std::string& check = "10/9")
+{
+    const std::string number = std::to_string(n);
+    return "ST 45000 @ NTSOH\r\nNTS TRAFFIC TO 45000\r\nNR " + number + " EMERGENCY HXB12 N2XYZ " + check +
+           " BUTLER NJ 1830Z JUL 1\r\nMARY SAMPLE\r\n12 ELM STREET\r\nCENTERVILLE OH 45000\r\n513 555 0100\r\n"
+           "OP NOTE RCVD W3ABC\r\nROADS CLOSED NORTH OF TOWN X ALL ARE SAFE" + std::string(37, ' ') +
+           "\r\nBOB\r\nOP NOTE RELAYED TO N8XYZ\r\n/EX\r\n"
+           "ST 16001 @ NTSPA\r\nNTS TRAFFIC TO 16001\r\nNR " + number + " R N2XYZ 5 BUTLER NJ OCT 22\r\nJANE DOE\r\n"
+           "BUTLER PA 16001\r\n-bt-\r\nHAPPY ANNIVERSARY TO YOU BOTH\r\nbt\r\nGRANDMA\r\nAR SK\r\n/EX\r\n";
+}
+
 std::string times(const std::string& text, int n)
 {
     std::string out;
@@ -119,6 +132,11 @@ TEST(CheckInPieces, SameFindingsAsTheWholeFileWhereverCut)
         {"only padding after the last line", twelve + "\x1a"},
         {"send lines without a route do not open pieces", times("ST 45000\r\nS\r\nSP X\r\n", 40) + twelve},
         {"a stretch without records", times("LINE\r\n", 200) + record},
+        {"handlers' and relayed layouts", [] {
+             std::string out;
+             for (int i = 0; i < 12; ++i) out += handlersRecords(i, i % 5 == 0 ? "10/8" : "10/9");
+             return out + handlersRecords(3);
+         }()},
         {"faults in many records", times(withoutEnd(record) + "/AB\r\n" + record, 8) + "ST 4500 @ NTSZZ\r\n"},
     };
     for (const Case& c : cases) {

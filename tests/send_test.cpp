@@ -278,6 +278,21 @@ TEST(OutgoingTest, IdIsStableAndDiffersBetweenRecords)
     EXPECT_EQ(ids.size(), 200u);
 }
 
+// A personal message has no station of origin: its id is made of its
+// bytes alone, not of a word of its text.
+TEST(OutgoingTest, IdOfAPersonalMessageComesFromItsBytes)
+{
+    const Planned file("SP W1AW @ W1AW\r\nHello\r\nSee you at 8 on Sunday\r\n73 Bob\r\n/EX\r\n"
+                       "SP W1AW @ W1AW\r\nHello\r\nSee you at 9 on Monday\r\n73 Bob\r\n/EX\r\n");
+    ASSERT_EQ(file.records.size(), 2u);
+    for (const OutgoingRecord& record : file.records) {
+        ASSERT_FALSE(record.heldBack) << record.heldBackWhy;
+        EXPECT_TRUE(record.bid.starts_with("NTS")) << record.bid;
+        EXPECT_EQ(record.number, "");
+    }
+    EXPECT_NE(file.records[0].bid, file.records[1].bid);
+}
+
 TEST(OutgoingTest, IdOfTheSendLineIsKept)
 {
     std::string bytes = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY");

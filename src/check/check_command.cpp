@@ -242,7 +242,7 @@ std::string listLine(std::size_t position, const FileRecord& record, bool hasErr
     const Preamble& p = record.preamble;
     int groups = 0;
     for (const FileLine& line : linesOf(record, record.text)) groups += countGroups(line.text);
-    const std::string check = std::string(p.arl ? "ARL " : "") + std::string(p.checkText);
+    const std::string check(p.checkText);
     return formatted("%5zu %-7s%-10s%-9s%-11s%-3s%-21s%-8s%6d  %s\n", position, column(p.number, 6).c_str(),
                      column(p.precedence, 9).c_str(), column(p.handling, 8).c_str(), column(record.send.to, 10).c_str(),
                      column(record.send.state, 2).c_str(), column(cityOf(record), 20).c_str(), column(check, 7).c_str(),

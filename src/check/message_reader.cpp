@@ -73,158 +73,23 @@ bool isEndLine(std::string_view text)
     return !text.empty() && text[0] == '/' && equalsIgnoringCase(trimmedRight(text), "/EX");
 }
 
-SendLine parseSendLine(std::string_view text)
-{
-    SendLine send;
-    const Word first = nextWord(text);
-    if (first.text.empty()) return send;
-    send.command = first.text;
-    std::string_view rest = text.substr(first.at + first.text.size());
-    const std::size_t dollar = rest.find('$');
-    if (dollar != std::string_view::npos) {
-        send.hasBulletinId = true;
-        const Word id = nextWord(rest.substr(dollar + 1));
-        if (id.at == 0) send.bulletinId = id.text;
-        rest = rest.substr(0, dollar);
-    }
-    const std::size_t at = rest.find('@');
-    send.to = trimmed(rest.substr(0, at));
-    if (at == std::string_view::npos) return send;
-    send.hasRoute = true;
-    const Word route = nextWord(rest.substr(at + 1));
-    if (route.text.empty()) return send;
-    send.route = route.text;
-    if (startsWithIgnoringCase(send.route, "NTS")) {
-        const std::string_view state = send.route.substr(3);
-        send.state = state.substr(0, state.find('.'));
-    }
-    return send;
-}
-
-bool isHandlingWord(std::string_view word)
-{
-    return word.size() >= 3 && startsWithIgnoringCase(word, "HX") && isLetter(word[2]);
-}
-
-bool isTimeWord(std::string_view word)
-{
-    if (word.size() < 4 || !allDigits(word.substr(0, 4))) return false;
-    std::string_view rest = word.substr(4);
-    if (!rest.empty() && (rest[0] == 'z' || rest[0] == 'Z')) rest.remove_prefix(1);
-    return rest.empty() || rest[0] == '/';
-}
-
-// The text of line from the start of word `first` to the end of word `last`.
-std::string_view wordsSlice(std::string_view line, const std::vector<Word>& words, std::size_t first, std::size_t last)
-{
-    if (first > last || last >= words.size()) return {};
-    const std::size_t end = words[last].at + words[last].text.size();
-    return line.substr(words[first].at, end - words[first].at);
-}
-
-// The first word that can be the check: figures that do not belong to the
-// handling code before them.
-std::size_t findCheckWord(const std::vector<Word>& words)
-{
-    for (std::size_t i = 1; i < words.size(); ++i)
-        if (allDigits(words[i].text) && !(i >= 2 && isHandlingWord(words[i - 1].text))) return i;
-    return words.size();
-}
-
-void parsePlaceTimeDate(std::string_view line, const std::vector<Word>& words, std::size_t from, Preamble& preamble)
-{
-    std::size_t timeAt = from;
-    while (timeAt < words.size() && !isTimeWord(words[timeAt].text)) ++timeAt;
-    if (timeAt > from) preamble.place = wordsSlice(line, words, from, timeAt - 1);
-    if (timeAt == words.size()) return;
-    // The date follows the time after a "/" ("0905z/920314") or as words
-    // of its own ("0905Z JUL 13").
-    const std::string_view time = words[timeAt].text;
-    const std::size_t slash = time.find('/');
-    preamble.time = time.substr(0, slash);
-    const std::size_t dateAt = slash != std::string_view::npos ? words[timeAt].at + slash + 1
-                               : timeAt + 1 < words.size()     ? words[timeAt + 1].at
-                                                               : line.size();
-    const std::size_t dateEnd = words.back().at + words.back().text.size();
-    if (dateEnd > dateAt) preamble.date = line.substr(dateAt, dateEnd - dateAt);
-}
-
-bool isPrecedenceWord(std::string_view word)
-{
-    return equalsIgnoringCase(word, "R") || equalsIgnoringCase(word, "W") || equalsIgnoringCase(word, "P") ||
-           equalsIgnoringCase(word, "E") || equalsIgnoringCase(word, "EMERGENCY");
-}
-
-// Without a check to anchor on, the parts are taken in order as far as
-// they look like what they should be.
-void parseWithoutCheck(std::string_view line, const std::vector<Word>& words, Preamble& preamble)
-{
-    std::size_t at = 1;
-    const std::size_t precedenceAt = at;
-    if (at < words.size() && equalsIgnoringCase(words[at].text, "TEST")) ++at;
-    if (at < words.size() && isPrecedenceWord(words[at].text)) ++at;
-    if (at > precedenceAt) preamble.precedence = wordsSlice(line, words, precedenceAt, at - 1);
-    const std::size_t handlingAt = at;
-    while (at < words.size() && (isHandlingWord(words[at].text) || (at > handlingAt && allDigits(words[at].text)))) ++at;
-    if (at > handlingAt) preamble.handling = wordsSlice(line, words, handlingAt, at - 1);
-    if (at < words.size() && !isTimeWord(words[at].text)) preamble.station = words[at++].text;
-    if (at < words.size() && equalsIgnoringCase(words[at].text, "ARL")) {
-        preamble.arl = true;
-        ++at;
-    }
-    parsePlaceTimeDate(line, words, at, preamble);
-}
-
-// Number, then precedence and handling, station of origin, optional ARL,
-// check, place of origin, time and date. The check is the anchor: what
-// stands between the number and the station is precedence and handling.
-Preamble parsePreamble(std::string_view line, std::vector<Word>& words)
-{
-    Preamble preamble;
-    wordsInto(line, words);
-    if (words.empty()) return preamble;
-    preamble.number = words[0].text;
-    const std::size_t check = findCheckWord(words);
-    if (check == words.size()) {
-        parseWithoutCheck(line, words, preamble);
-        return preamble;
-    }
-    preamble.checkText = words[check].text;
-    preamble.check = parseSmallNumber(preamble.checkText);
-    preamble.arl = check >= 2 && equalsIgnoringCase(words[check - 1].text, "ARL");
-    const std::size_t stationAt = check - (preamble.arl ? 2 : 1);
-    if (stationAt >= 1) {
-        preamble.station = words[stationAt].text;
-        std::size_t handlingAt = 1;
-        while (handlingAt < stationAt && !isHandlingWord(words[handlingAt].text)) ++handlingAt;
-        if (handlingAt > 1) preamble.precedence = wordsSlice(line, words, 1, handlingAt - 1);
-        if (handlingAt < stationAt) preamble.handling = wordsSlice(line, words, handlingAt, stationAt - 1);
-        // A run with an empty call sign leaves the precedence where the
-        // station would stand.
-        if (stationAt == 1 && isPrecedenceWord(preamble.station)) std::swap(preamble.precedence, preamble.station);
-    }
-    parsePlaceTimeDate(line, words, check + 1, preamble);
-    return preamble;
-}
-
 bool isBlankLine(const FileLine& line)
 {
     return isBlank(line.text);
 }
 
-// "BT" with blanks around it, if any.
-bool isBreakLine(std::string_view text)
+// A line that is neither addressee, text nor signature: a blank one, or an
+// operator's note ("OP NOTE ...", "Operator's note: ...").
+bool isAsideLine(const FileLine& line)
 {
-    std::size_t at = 0;
-    while (at < text.size() && text[at] == ' ') ++at;
-    return at + 2 <= text.size() && upper(text[at]) == 'B' && upper(text[at + 1]) == 'T' && isBlank(text.substr(at + 2));
+    return isBlankLine(line) || isOperatorNote(line.text);
 }
 
-// `range` without the blank lines at its two ends.
+// `range` without the blank lines and notes at its two ends.
 LineRange withoutBlankEdges(const std::vector<FileLine>& lines, LineRange range)
 {
-    while (range.count > 0 && isBlankLine(lines[range.first])) ++range.first, --range.count;
-    while (range.count > 0 && isBlankLine(lines[range.first + range.count - 1])) --range.count;
+    while (range.count > 0 && isAsideLine(lines[range.first])) ++range.first, --range.count;
+    while (range.count > 0 && isAsideLine(lines[range.first + range.count - 1])) --range.count;
     return range;
 }
 
@@ -277,14 +142,16 @@ bool splitAsSaved(FileRecord& record, std::size_t from, std::size_t bodyEnd)
     constexpr std::size_t addresseeLines = 4;
     constexpr std::size_t savedTextLength = 78;
     if (bodyEnd < from + addresseeLines + 1) return false;
-    std::size_t textEnd = from + addresseeLines;
+    std::size_t textAt = from + addresseeLines;
+    while (textAt < bodyEnd && isOperatorNote(record.lines[textAt].text)) ++textAt;
+    std::size_t textEnd = textAt;
     while (textEnd < bodyEnd && record.lines[textEnd].text.size() == savedTextLength) ++textEnd;
     const bool noText = record.preamble.check == 0;
-    if (textEnd == from + addresseeLines && !noText) return false;
+    if (textEnd == textAt && !noText) return false;
     const std::size_t tail = bodyEnd - textEnd;
     if (tail < 1 || tail > 4) return false;
     record.addressee = {from, addresseeLines};
-    record.text = between(from + addresseeLines, textEnd);
+    record.text = between(textAt, textEnd);
     record.signature = {textEnd, 1};
     record.returnLines = between(textEnd + 1, bodyEnd);
     return true;
@@ -299,7 +166,7 @@ bool splitAtBlankLines(FileRecord& record, std::size_t from, std::size_t bodyEnd
     if (firstGap == body.first + body.count) return false;
     std::size_t lastGap = body.first + body.count - 1;
     while (!isBlankLine(record.lines[lastGap])) --lastGap;
-    record.addressee = between(body.first, firstGap);
+    record.addressee = withoutBlankEdges(record.lines, between(body.first, firstGap));
     if (lastGap == firstGap || withoutBlankEdges(record.lines, between(firstGap, lastGap)).count == 0) {
         splitTextAndSignature(record, firstGap, body.first + body.count);
         return true;
@@ -312,9 +179,18 @@ bool splitAtBlankLines(FileRecord& record, std::size_t from, std::size_t bodyEnd
 void splitBody(FileRecord& record, std::size_t bodyEnd)
 {
     constexpr std::size_t bodyAt = 3;  // after send line, subject and preamble
+    // The closing AR and notes after the signature belong to no part; an
+    // empty signature line before them stays one.
+    for (std::size_t last = bodyEnd; last > bodyAt;) {
+        --last;
+        if (isBlankLine(record.lines[last])) continue;
+        if (!isOperatorNote(record.lines[last].text) && !isClosingLine(record.lines[last].text)) break;
+        bodyEnd = last;
+    }
     if (bodyEnd <= bodyAt) return;
-    if (splitAtBreaks(record, bodyAt, bodyEnd)) return;
+    // The program's own layout first: its text may hold a line "BT".
     if (splitAsSaved(record, bodyAt, bodyEnd)) return;
+    if (splitAtBreaks(record, bodyAt, bodyEnd)) return;
     if (splitAtBlankLines(record, bodyAt, bodyEnd)) return;
     const std::size_t addresseeEnd = std::min(bodyEnd, bodyAt + 4);
     record.addressee = between(bodyAt, addresseeEnd);
@@ -331,8 +207,10 @@ void parseRecord(FileRecord& record, std::vector<Word>& words)
         record.subject = lines[1].text;
     }
     if (bodyEnd > 2) {
-        record.hasPreamble = true;
         record.preamble = parsePreamble(lines[2].text, words);
+        // A personal message has no preamble: its third line is text.
+        record.hasPreamble = isNtsTraffic(record.send) || readsAsPreamble(record.preamble);
+        if (!record.hasPreamble) record.preamble = Preamble{};
     }
     splitBody(record, bodyEnd);
 }

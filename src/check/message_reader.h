@@ -16,9 +16,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "check/text_rules.h"
+#include "model/radiogram_rules.h"
+#include "model/record_lines.h"
+#include "model/text_rules.h"
 
 // How a line of the file ends.
 enum class LineEnd { crlf, lf, none };
@@ -29,33 +32,6 @@ struct FileLine {
     std::size_t end = 0;      // one past its line end: [begin, end) is the line as stored
     std::string_view text;    // the line without its line end
     LineEnd ending = LineEnd::crlf;
-};
-
-// The board's send command, e.g. "ST 45000 @ NTSOH $1234_N0CALL".
-struct SendLine {
-    std::string_view command;     // as written: ST, SP, SB or S
-    std::string_view to;          // the addressee field (the zip for NTS traffic)
-    bool hasRoute = false;        // an "@" follows the addressee field
-    std::string_view route;       // after "@", e.g. NTSOH
-    std::string_view state;       // what follows "NTS" in the route, up to a "."
-    bool hasBulletinId = false;   // a "$" word is present
-    std::string_view bulletinId;  // after "$"
-};
-
-// The preamble line: "7 R HXG N0CALL ARL 9 ANYTOWN OH 0905z/920314", or a
-// hand-made "7 R N0CALL 10 ANYTOWN OH 0905Z JUL 13". Every part is a slice of
-// the line; a part that is missing is empty.
-struct Preamble {
-    std::string_view number;
-    std::string_view precedence;  // "R", "EMERGENCY", "TEST W"...
-    std::string_view handling;    // "HXG", "HXB6", "HXB 6"...
-    std::string_view station;     // station of origin
-    bool arl = false;             // "ARL" stands before the check
-    std::string_view checkText;   // the check as written
-    std::optional<int> check;     // the check as a number, when it is one
-    std::string_view place;       // place of origin
-    std::string_view time;        // "0905z", "0905Z"
-    std::string_view date;        // "920314", "JUL 13"
 };
 
 // Consecutive lines of a record: positions in FileRecord::lines.
@@ -163,17 +139,6 @@ enum class ItemRead {
 // The lines of a record in `range`.
 [[nodiscard]] std::span<const FileLine> linesOf(const FileRecord& record, LineRange range);
 
-enum class Severity { error, warning };
-
-inline constexpr std::size_t noRecord = static_cast<std::size_t>(-1);
-
-struct Finding {
-    int line = 0;                 // counted from 1
-    Severity severity = Severity::error;
-    std::string text;             // what is wrong and what the board or the receiver does with it
-    std::size_t record = noRecord;  // position in MessageFileView::records, or noRecord
-};
-
 // Every finding in the file, in line order. Texts hold printable ASCII only.
 [[nodiscard]] std::vector<Finding> checkMessageFile(const MessageFileView& file);
 
@@ -204,6 +169,10 @@ struct FileCheck {
     std::vector<Finding> held;             // findings since a log-off line no record has followed yet
     std::vector<std::size_t> heldLogOffs;  // positions in `held` of those log-off lines' errors
     std::vector<std::uint8_t> lineClasses; // room for what kinds of bytes each line of a record holds
+    // The message numbers seen, each with its station: (key, line of the
+    // preamble that had it first), open addressing, key 0 for a free slot.
+    std::vector<std::pair<std::uint64_t, int>> numbers;
+    std::size_t numbersUsed = 0;
     std::vector<Finding> found;            // room for the findings of one item
 };
 
@@ -230,6 +199,9 @@ struct ItemFindings {
     std::size_t first = 0;        // [first, last): its findings, sorted by line
     std::size_t atFirstLine = 0;  // those before this one are on firstLine
     std::size_t last = 0;
+    std::uint64_t numberKey = 0;  // a radiogram's station and message number; 0: none
+    int numberLine = 0;           // its preamble line
+    std::size_t afterNumberLine = 0;  // those from this one on come after the preamble line
 };
 
 // Appends the item's own findings to `findings`. `lineClasses` is room kept

@@ -16,64 +16,12 @@
 #include "check/text_rules.h"
 #include "model/keys.h"
 #include "model/radiogram.h"
+#include "model/radiogram_rules.h"
 
 namespace {
 
 constexpr std::size_t subjectLimit = 60;
-constexpr int groupLimit = 25;
-constexpr std::size_t phoneFigures = 10;
 constexpr char ctrlZ = 0x1a;
-
-constexpr std::array<std::string_view, 73> stateCodes = {
-    "AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "FL", "GA", "HI", "ID", "IL", "IN", "IA", "KS", "KY", "LA",
-    "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT", "NE", "NV", "NH", "NJ", "NM", "NY", "NC", "ND", "OH", "OK",
-    "OR", "PA", "RI", "SC", "SD", "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY",
-    "DC", "PR", "VI", "GU", "AS", "MP", "UM",                                            // territories
-    "AA", "AE", "AP",                                                                    // military
-    "AB", "BC", "MB", "NB", "NL", "NS", "NT", "NU", "ON", "PE", "QC", "SK", "YT",        // Canada
-};
-
-constexpr std::array<std::string_view, 19> unitWords = {
-    "ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN", "EIGHT", "NINE", "TEN",
-    "ELEVEN", "TWELVE", "THIRTEEN", "FOURTEEN", "FIFTEEN", "SIXTEEN", "SEVENTEEN", "EIGHTEEN", "NINETEEN",
-};
-constexpr std::array<std::string_view, 8> tensWords = {
-    "TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY",
-};
-
-// The state codes as a table of two capitals: 'A'..'Z' twice.
-constexpr std::array<bool, 26 * 26> stateTable = [] {
-    std::array<bool, 26 * 26> table{};
-    for (std::string_view code : stateCodes) table[static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'))] = true;
-    return table;
-}();
-
-bool isStateCode(std::string_view code)
-{
-    if (code.size() != 2 || !isLetter(code[0]) || !isLetter(code[1])) return false;
-    return stateTable[static_cast<std::size_t>((upper(code[0]) - 'A') * 26 + (upper(code[1]) - 'A'))];
-}
-
-template <std::size_t N>
-bool isOneOf(std::string_view word, const std::array<std::string_view, N>& table)
-{
-    return std::any_of(table.begin(), table.end(), [word](std::string_view entry) { return equalsIgnoringCase(word, entry); });
-}
-
-bool isNumberWord(std::string_view word)
-{
-    return isOneOf(word, unitWords) || isOneOf(word, tensWords);
-}
-
-// 1 to 99 in words, as an ARL number is written in a text.
-std::string numberInWords(int n)
-{
-    if (n < 1 || n > 99) return {};
-    if (n < 20) return std::string(unitWords[static_cast<std::size_t>(n - 1)]);
-    std::string words(tensWords[static_cast<std::size_t>(n / 10 - 2)]);
-    if (n % 10 != 0) words += " " + std::string(unitWords[static_cast<std::size_t>(n % 10 - 1)]);
-    return words;
-}
 
 // A piece of the file quoted in a finding, shown as printable ASCII.
 std::string quoted(std::string_view text)
@@ -88,18 +36,13 @@ std::string byteName(char byte)
     return "0x" + printable(std::string_view(&byte, 1)).substr(2);
 }
 
-struct TextGroup {
-    std::string_view text;
-    int line = 0;
-};
-
 struct Checker {
     std::vector<Finding> findings;
     std::size_t record = noRecord;
     std::span<const std::uint8_t> classes;  // per line of the record: what kinds of bytes it holds
 
-    void error(int line, std::string text) { findings.push_back({line, Severity::error, std::move(text), record}); }
-    void warning(int line, std::string text) { findings.push_back({line, Severity::warning, std::move(text), record}); }
+    void error(int line, std::string text) { findings.push_back({line, Severity::error, std::move(text), record, {}}); }
+    void warning(int line, std::string text) { findings.push_back({line, Severity::warning, std::move(text), record, {}}); }
 };
 
 // What kinds of bytes a line holds, found in one quick pass, so that the
@@ -189,27 +132,16 @@ void checkLineEnd(Checker& checker, const FileLine& line)
         checker.error(line.number, "the last line has no line end: the board waits for the rest of it and the upload stops short");
 }
 
-bool isNtsTraffic(const SendLine& send)
-{
-    return equalsIgnoringCase(send.command, "ST") || startsWithIgnoringCase(send.route, "NTS");
-}
-
 void checkSendLine(Checker& checker, const FileRecord& record)
 {
     const SendLine& send = record.send;
     const int line = record.firstLine;
     if (!isNtsTraffic(send)) return;
-    if (send.to.empty())
-        checker.error(line, "zip is empty: the board refuses the message and runs its lines as commands");
-    else if (send.to.size() != 5 || !allDigits(send.to))
-        checker.error(line, "zip " + quoted(send.to) + " is not 5 digits: the board refuses the message and runs its lines as commands");
+    checkZip(checker.findings, line, send.to);
     if (!send.hasRoute || !startsWithIgnoringCase(send.route, "NTS"))
         checker.error(line, "the send line has no @ NTS route: the board cannot route the message to a state");
-    else if (send.state.empty())
-        checker.error(line, "state is empty (the send line ends in @ NTS): the board cannot route the message to a state");
-    else if (!isStateCode(send.state))
-        checker.error(line, "state " + quoted(send.state) +
-                                " is not a US state, territory, military or Canadian province code: the board misroutes or refuses the message");
+    else
+        checkRouteState(checker.findings, line, send.state);
 }
 
 void checkSubject(Checker& checker, const FileRecord& record)
@@ -250,109 +182,23 @@ void checkEnd(Checker& checker, const FileRecord& record, bool endsTheFile)
         checker.error(record.firstLine, "the message has no /EX before the next send line: the board takes the next message as part of this one");
 }
 
-void checkPrecedence(Checker& checker, int line, std::string_view precedence)
-{
-    if (precedence.empty()) {
-        checker.error(line, "the preamble has no precedence (R, W, P, E or EMERGENCY): stations on the way cannot tell how urgent it is");
-        return;
-    }
-    // An exercise message carries TEST before its precedence.
-    std::string_view value = precedence;
-    if (startsWithIgnoringCase(value, "TEST ")) value = trimmed(value.substr(5));
-    constexpr std::array<std::string_view, 5> precedences = {"R", "W", "P", "E", "EMERGENCY"};
-    if (!isOneOf(value, precedences))
-        checker.error(line, "precedence " + quoted(precedence) +
-                                " is not R, W, P, E or EMERGENCY: stations on the way cannot tell how urgent it is");
-}
-
-// A handling code: "HXA" to "HXG", several letters joined ("HXCE")
-// allowed; the number, attached or a word of its own, belongs to the last
-// letter.
-struct HandlingCode {
-    std::string_view letters;
-    std::string_view number;
-    bool wellFormed = false;
-};
-
-HandlingCode parseHandling(std::string_view handling)
-{
-    const std::vector<Word> words = wordsOf(handling);
-    const std::string_view code = words[0].text;
-    std::size_t letterEnd = 2;
-    while (letterEnd < code.size() && isLetter(code[letterEnd])) ++letterEnd;
-    HandlingCode parsed{code.substr(2, letterEnd - 2), code.substr(letterEnd)};
-    const bool separateNumber = words.size() == 2 && parsed.number.empty() && allDigits(words[1].text);
-    if (separateNumber) parsed.number = words[1].text;
-    const bool knownLetters = std::all_of(parsed.letters.begin(), parsed.letters.end(),
-                                          [](char ch) { return upper(ch) >= 'A' && upper(ch) <= 'G'; });
-    parsed.wellFormed = !parsed.letters.empty() && knownLetters && (words.size() == 1 || separateNumber) &&
-                        (parsed.number.empty() || allDigits(parsed.number));
-    return parsed;
-}
-
-void checkHandling(Checker& checker, int line, std::string_view handling)
-{
-    if (handling.empty()) return;
-    const HandlingCode code = parseHandling(handling);
-    if (!code.wellFormed) {
-        checker.error(line, "handling " + quoted(handling) + " is not HXA to HXG: the delivering station does not know what is asked");
-        return;
-    }
-    for (std::size_t i = 0; i < code.letters.size(); ++i) {
-        const char letter = upper(code.letters[i]);
-        const bool hasNumber = i + 1 == code.letters.size() && !code.number.empty();
-        if (letter == 'B' && !hasNumber)
-            checker.error(line, "HXB has no number of hours: the delivering station does not know when to cancel the message");
-        else if (letter == 'F' && !hasNumber)
-            checker.error(line, "HXF has no date: the delivering station does not know until when to hold the message");
-        else if (hasNumber && letter != 'A' && letter != 'B' && letter != 'F')
-            checker.error(line, std::string("HX") + letter + " takes no number: the delivering station cannot tell what " +
-                                    quoted(code.number) + " means");
-    }
-}
-
-// What the rules need to know of the text, gathered in one pass.
-struct TextFacts {
-    int groups = 0;
-    int firstLine = 0;
-    TextGroup last;
-    bool hasArlText = false;
-    std::optional<TextGroup> arlInFigures;  // "ARL 3": the number after ARL written in figures
-};
-
 TextFacts readText(const FileRecord& record)
 {
     TextFacts facts;
-    bool afterArl = false;
-    for (const FileLine& line : linesOf(record, record.text)) {
-        // Without the blanks that pad the line there are the same words.
-        const std::string_view text = trimmedRight(line.text);
-        for (Word word = nextWord(text); !word.text.empty(); word = nextWord(text, word.at + word.text.size())) {
-            if (facts.groups++ == 0) facts.firstLine = line.number;
-            if (afterArl && isNumberWord(word.text)) facts.hasArlText = true;
-            if (afterArl && allDigits(word.text) && !facts.arlInFigures) facts.arlInFigures = TextGroup{word.text, line.number};
-            afterArl = equalsIgnoringCase(word.text, "ARL");
-            facts.last = {word.text, line.number};
-        }
-    }
+    for (const FileLine& line : linesOf(record, record.text)) addTextLine(facts, line.text, line.number);
     return facts;
 }
 
-void checkArl(Checker& checker, int line, const Preamble& preamble, const TextFacts& facts)
+// The state of the addressee's town line: the last line, or the one
+// before it when that is the phone.
+std::string_view addressState(const FileRecord& record)
 {
-    if (preamble.arl && !facts.hasArlText) {
-        if (facts.arlInFigures) {
-            const std::optional<int> n = parseSmallNumber(facts.arlInFigures->text);
-            const std::string words = n ? numberInWords(*n) : std::string();
-            checker.error(facts.arlInFigures->line, "ARL " + quoted(facts.arlInFigures->text) +
-                                                        " is written in figures: the receiving operator misreads it; write ARL " +
-                                                        (words.empty() ? "and the number in words" : words));
-        } else {
-            checker.error(line, "the check has ARL but the text has no ARL text (ARL and a number in words): the receiving operator looks for one that is not there");
-        }
-    } else if (!preamble.arl && facts.hasArlText) {
-        checker.error(line, "the text holds an ARL text but the check has no ARL: the receiving operator does not expand it and delivers the bare words");
+    const auto lines = linesOf(record, record.addressee);
+    for (std::size_t back = 0; back < lines.size() && back < 2; ++back) {
+        const std::string_view state = stateOfTownLine(lines[lines.size() - 1 - back].text);
+        if (!state.empty()) return state;
     }
+    return {};
 }
 
 void checkPreamble(Checker& checker, const FileRecord& record, const TextFacts& facts)
@@ -362,93 +208,30 @@ void checkPreamble(Checker& checker, const FileRecord& record, const TextFacts& 
         checker.error(record.lines[1].number, "the message has no preamble: the receiving station cannot handle it");
         return;
     }
-    const int line = record.lines[2].number;
-    const Preamble& preamble = record.preamble;
-    checkPrecedence(checker, line, preamble.precedence);
-    checkHandling(checker, line, preamble.handling);
-    const int groups = facts.groups;
-    if (preamble.checkText.empty())
-        checker.error(line, "the preamble has no check: the receiving operator cannot tell whether the text came through whole");
-    else if (!preamble.check)
-        checker.error(line, "check " + quoted(preamble.checkText) + " is far too long for a group count: the receiving operator cannot compare it with the text");
-    else if (*preamble.check != groups)
-        checker.error(line, "check " + std::to_string(*preamble.check) + " but the text has " + std::to_string(groups) +
-                                " groups: the receiving operator takes the text as garbled and asks for it again");
-    checkArl(checker, line, preamble, facts);
+    checkPreambleFields(checker.findings, record.lines[2].number, record.preamble, facts);
 }
 
-bool isPhoneLike(std::string_view text)
+void checkPhoneLines(Checker& checker, std::span<const FileLine> lines)
 {
-    bool figure = false;
-    for (char ch : trimmed(text)) {
-        if (isDigit(ch)) figure = true;
-        else if (ch != ' ' && ch != '-' && ch != '(' && ch != ')' && ch != '.' && ch != '/') return false;
-    }
-    return figure;
-}
-
-void checkPhone(Checker& checker, std::span<const FileLine> lines)
-{
-    if (lines.empty() || !isPhoneLike(lines.back().text)) return;
-    const std::string_view phone = trimmed(lines.back().text);
-    const auto figures = static_cast<std::size_t>(std::count_if(phone.begin(), phone.end(), isDigit));
-    if (figures != phoneFigures)
-        checker.warning(lines.back().number, "phone " + quoted(phone) + " has " + std::to_string(figures) +
-                                                 " figures, not 10: the delivering station may not reach the number");
-}
-
-void checkTextCharacters(Checker& checker, const FileLine& line, std::uint8_t classes)
-{
-    if ((classes & notTextBytes) == 0) return;
-    std::string odd;
-    for (char ch : line.text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (ch == ' ' || isLetter(ch) || isDigit(ch) || ch == '/' || isControlCode(byte)) continue;
-        const std::string shown = quoted(std::string_view(&ch, 1));
-        if (odd.find(shown) == std::string::npos) odd += (odd.empty() ? "" : " ") + shown;
-    }
-    if (!odd.empty())
-        checker.warning(line.number, "text holds " + odd +
-                                         ": NTS text has letters, figures and / only (X for a period, QUERY for a question mark); stations on the way may drop the rest");
+    if (!lines.empty()) checkPhone(checker.findings, lines.back().number, lines.back().text);
 }
 
 void checkText(Checker& checker, const FileRecord& record, const TextFacts& facts)
 {
     for (std::size_t i = record.text.first; i < record.text.first + record.text.count; ++i)
-        checkTextCharacters(checker, record.lines[i], checker.classes[i]);
-    if (facts.groups == 0) return;
-    if (facts.groups > groupLimit)
-        checker.warning(facts.firstLine, "the text has " + std::to_string(facts.groups) +
-                                             " groups, more than 25: long for NTS traffic; consider two messages");
-    if (equalsIgnoringCase(facts.last.text, "X"))
-        checker.warning(facts.last.line, "the text ends with X: X separates sentences and is not sent at the end");
+        if (checker.classes[i] & notTextBytes) checkTextCharacters(checker.findings, record.lines[i].number, record.lines[i].text);
+    checkTextLength(checker.findings, facts);
 }
 
-bool hasLowerCase(std::string_view text)
-{
-    for (char ch : text)
-        if (isLower(ch)) return true;
-    return false;
-}
-
-// The preamble's "z" after the time is the program's own.
-bool preambleHasLowerCase(const FileRecord& record)
-{
-    const std::string_view line = record.lines[2].text;
-    const std::string_view time = record.preamble.time;
-    if (time.empty()) return hasLowerCase(line);
-    const auto timeAt = static_cast<std::size_t>(time.data() - line.data());
-    return hasLowerCase(line.substr(0, timeAt)) || hasLowerCase(line.substr(timeAt + time.size()));
-}
-
-void checkCapitals(Checker& checker, const FileRecord& record)
+// Operators' notes and the prosigns BT and AR may be in any case.
+void checkRecordCapitals(Checker& checker, const FileRecord& record)
 {
     const std::size_t end = record.hasEnd ? record.lines.size() - 1 : record.lines.size();
     for (std::size_t i = 2; i < end; ++i) {
         const FileLine& line = record.lines[i];
-        if ((checker.classes[i] & lowerCase) == 0) continue;
-        if (i == 2 ? preambleHasLowerCase(record) : hasLowerCase(line.text))
-            checker.warning(line.number, "lower-case letters: NTS traffic is sent in capitals; stations on the way may copy them wrong");
+        if ((checker.classes[i] & lowerCase) == 0 || isNoteOrProsign(line.text)) continue;
+        if (i == 2) checkPreambleCapitals(checker.findings, line.number, line.text, record.preamble);
+        else checkCapitals(checker.findings, line.number, line.text);
     }
 }
 
@@ -506,7 +289,7 @@ bool sameContent(const FileRecord& a, const FileRecord& b)
 // message ("SP W1AW @ W1AW") only has to pass the board.
 bool isRadiogram(const FileRecord& record)
 {
-    return isNtsTraffic(record.send) || (allDigits(record.preamble.number) && record.preamble.check.has_value());
+    return isNtsTraffic(record.send) || readsAsPreamble(record.preamble);
 }
 
 // What the board needs to take the record as one message.
@@ -527,11 +310,13 @@ void checkForBoard(Checker& checker, const FileRecord& record, bool endsTheFile)
 void checkAsRadiogram(Checker& checker, const FileRecord& record)
 {
     const TextFacts facts = readText(record);
+    if (isNtsTraffic(record.send))
+        checkZipAgainstStates(checker.findings, record.firstLine, record.send.to, record.send.state, addressState(record));
     checkPreamble(checker, record, facts);
-    checkPhone(checker, linesOf(record, record.addressee));
-    checkPhone(checker, linesOf(record, record.returnLines));
+    checkPhoneLines(checker, linesOf(record, record.addressee));
+    checkPhoneLines(checker, linesOf(record, record.returnLines));
     checkText(checker, record, facts);
-    checkCapitals(checker, record);
+    checkRecordCapitals(checker, record);
 }
 
 void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
@@ -704,6 +489,46 @@ void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, 
     if (findPrint(check, item.hash) == noPrint) placePrint(check.slots, print, item.hash);
 }
 
+// A radiogram's station of origin and message number, as one key: two
+// records with the same key are two messages under one number.
+std::uint64_t numberKey(const FileRecord& record)
+{
+    if (!isRadiogram(record) || !record.hasPreamble || record.preamble.number.empty()) return 0;
+    const std::uint64_t hash = withLine(withLine(0x452821e638d01377ull, record.preamble.station), record.preamble.number);
+    return hash | 1;
+}
+
+// The first line of the first record with this key, or 0 after noting
+// `line` for it; the table stays at most half full.
+int earlierNumberLine(FileCheck& check, std::uint64_t key, int line)
+{
+    constexpr std::size_t firstSize = 1024;
+    if (2 * (check.numbersUsed + 1) > check.numbers.size()) {
+        std::vector<std::pair<std::uint64_t, int>> old(std::max(firstSize, 2 * check.numbers.size()));
+        old.swap(check.numbers);
+        check.numbersUsed = 0;
+        for (const auto& [oldKey, oldLine] : old)
+            if (oldKey != 0) earlierNumberLine(check, oldKey, oldLine);
+    }
+    const std::size_t mask = check.numbers.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(key >> slotHashBits) & mask;; at = (at + 1) & mask) {
+        auto& slot = check.numbers[at];
+        if (slot.first == key) return slot.second;
+        if (slot.first != 0) continue;
+        slot = {key, line};
+        ++check.numbersUsed;
+        return 0;
+    }
+}
+
+void settleNumber(FileCheck& check, const ItemFindings& item, int lineBase, Checker& checker)
+{
+    const int earlier = earlierNumberLine(check, item.numberKey, item.firstLine + lineBase);
+    if (earlier != 0)
+        checker.warning(item.numberLine + lineBase, "the message at line " + std::to_string(earlier) +
+                                  " has the same number from the same station: the receiving station may take one for a repeat of the other");
+}
+
 }  // namespace
 
 FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords)
@@ -719,7 +544,7 @@ FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords)
 ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, std::vector<Finding>& findings,
                               std::vector<std::uint8_t>& lineClasses)
 {
-    ItemFindings found{item.kind, item.firstLine, item.begin, item.end, false, 0, findings.size(), 0, 0};
+    ItemFindings found{item.kind, item.firstLine, item.begin, item.end, false, 0, findings.size(), 0, 0, 0, 0, 0};
     Checker checker;
     if (item.kind != ItemKind::record) {
         checkOutsideLine(checker, item);
@@ -732,12 +557,16 @@ ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, st
                          [](const Finding& a, const Finding& b) { return a.line < b.line; });
         found.hashed = hasContent(record);
         if (found.hashed) found.hash = contentHash(record);
+        found.numberKey = numberKey(record);
+        if (found.numberKey != 0) found.numberLine = record.lines[2].number;
     }
     for (Finding& finding : checker.findings) {
         if (finding.line == item.firstLine) ++found.atFirstLine;
+        if (found.numberKey == 0 || finding.line <= found.numberLine) ++found.afterNumberLine;
         findings.push_back(std::move(finding));
     }
     found.atFirstLine += found.first;
+    found.afterNumberLine += found.first;
     found.last = findings.size();
     return found;
 }
@@ -758,7 +587,14 @@ void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>
         settleDoubleSave(check, item, lineBase, record, checker);
         for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
     }
-    moveFindings(found, item.atFirstLine, item.last, lineBase, index, findings);
+    moveFindings(found, item.atFirstLine, item.afterNumberLine, lineBase, index, findings);
+    if (item.numberKey != 0) {
+        Checker checker;
+        checker.record = index;
+        settleNumber(check, item, lineBase, checker);
+        for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
+    }
+    moveFindings(found, item.afterNumberLine, item.last, lineBase, index, findings);
 }
 
 void settleItems(FileCheck& check, std::span<const ItemFindings> items, std::vector<Finding>& found, int lineBase,

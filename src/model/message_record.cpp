@@ -1,8 +1,9 @@
 #include "model/message_record.h"
 
-
 #include "model/keys.h"
 #include "model/radiogram.h"
+#include "model/radiogram_rules.h"
+#include "model/record_lines.h"
 #include "model/text.h"
 
 namespace {
@@ -22,6 +23,46 @@ std::string_view routedState(const std::vector<std::string>& lines)
 {
     std::size_t at = routingStart.size() + (lines[1].size() - subjectStart.size()) + routingToState.size();
     return at < lines[0].size() ? std::string_view(lines[0]).substr(at) : std::string_view();
+}
+
+// The record through the rules the check of the message file applies to
+// it, read back from its lines as the check reads them.
+Findings ruleFindings(const MessageRecord& record)
+{
+    const auto& lines = record.lines;
+    const int lineCount = static_cast<int>(lines.size());
+    if (lineCount < recordHeadLines + record.textLines + 2) return {};
+    const auto number = [](int index) { return index + 1; };
+    const int textAt = recordHeadLines;
+    const int textEnd = textAt + record.textLines;
+    Findings out;
+    const SendLine send = parseSendLine(lines[0]);
+    checkZip(out, 1, send.to);
+    checkRouteState(out, 1, send.state);
+    TextFacts facts;
+    for (int i = textAt; i < textEnd; ++i) addTextLine(facts, lines[static_cast<std::size_t>(i)], number(i));
+    const std::string_view phone = lines[recordHeadLines - 1];
+    std::string_view town = stateOfTownLine(phone).empty() ? lines[recordHeadLines - 2] : phone;
+    checkZipAgainstStates(out, 1, send.to, send.state, stateOfTownLine(town));
+    std::vector<Word> words;
+    const Preamble preamble = parsePreamble(lines[2], words);
+    checkPreambleFields(out, 3, preamble, facts);
+    checkPhone(out, recordHeadLines, phone);
+    // The return lines stand between the signature and "/EX".
+    if (lineCount - 2 > textEnd) checkPhone(out, lineCount - 1, lines[lines.size() - 2]);
+    for (int i = textAt; i < textEnd; ++i) checkTextCharacters(out, number(i), lines[static_cast<std::size_t>(i)]);
+    checkTextLength(out, facts);
+    checkPreambleCapitals(out, 3, lines[2], preamble);
+    for (int i = 3; i + 1 < lineCount; ++i)
+        if (!isNoteOrProsign(lines[static_cast<std::size_t>(i)])) checkCapitals(out, number(i), lines[static_cast<std::size_t>(i)]);
+    return out;
+}
+
+std::optional<std::string> firstFinding(const MessageRecord& record, Severity severity)
+{
+    for (const Finding& finding : ruleFindings(record))
+        if (finding.severity == severity) return briefLine(finding, faultRowWidth);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -62,7 +103,7 @@ std::vector<std::string> previewLines(const MessageRecord& record)
     return preview;
 }
 
-std::optional<std::string_view> findRecordFault(const MessageRecord& record)
+std::optional<std::string> findRecordFault(const MessageRecord& record)
 {
     const auto& lines = record.lines;
     if (lines.size() < 2 || isBlank(std::string_view(lines[1]).substr(subjectStart.size())))
@@ -77,5 +118,10 @@ std::optional<std::string_view> findRecordFault(const MessageRecord& record)
     for (std::size_t i = 2; i + 1 < lines.size(); ++i)
         if (endsOrCancelsMessage(lines[i]))
             return "A line starts with /EX or /AB: the board would cut it short";
-    return std::nullopt;
+    return firstFinding(record, Severity::error);
+}
+
+std::optional<std::string> findRecordWarning(const MessageRecord& record)
+{
+    return firstFinding(record, Severity::warning);
 }

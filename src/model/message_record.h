@@ -24,7 +24,17 @@ MessageRecord buildMessageRecord(const Workspace& ws, const std::string& preambl
 // preamble, after the addressee's phone and before the signature.
 std::vector<std::string> previewLines(const MessageRecord& record);
 
-// Why the bulletin board would not take the record as one message, if so:
-// it would refuse the routing line, or end or cancel the message early and
-// run the lines after as commands.
-std::optional<std::string_view> findRecordFault(const MessageRecord& record);
+// The width of the row where the preview says what is wrong: row 24 from
+// column 20.
+inline constexpr std::size_t faultRowWidth = 61;
+
+// Why the record is not saved, if so, in at most faultRowWidth
+// characters: the bulletin board would not take it as one message (it
+// would refuse the routing line, or end or cancel the message early and
+// run the lines after as commands), or the check of the message file
+// would call it an error, and the sender would hold it back.
+std::optional<std::string> findRecordFault(const MessageRecord& record);
+
+// What the check of the message file would warn about in the record, the
+// first finding in at most faultRowWidth characters; it is saved all the same.
+std::optional<std::string> findRecordWarning(const MessageRecord& record);

@@ -1,5 +1,8 @@
 #include "output/display.h"
 
+#include <algorithm>
+#include <string>
+
 #include "console/console.h"
 #include "console/message_file.h"
 #include "model/message_record.h"
@@ -9,6 +12,14 @@
 namespace {
 
 constexpr std::string_view savePrompt = "(S)ave to disk file  (M)ain menu ";
+
+// Row 24 from column 20: what is wrong with the message, over whatever
+// stood there.
+void showOnFaultRow(const std::string& text)
+{
+    moveCursor(24, 20);
+    writeText(text + std::string(faultRowWidth - std::min(text.size(), faultRowWidth), ' '));
+}
 
 void saveRecord(Workspace& ws, const MessageRecord& record)
 {
@@ -27,6 +38,11 @@ void displayMessage(Workspace& ws)
     for (const std::string& line : previewLines(record)) writeLine(line);
     moveCursor(23, 20);
     writeLine(savePrompt);
+    // What the check of the file would warn about; the message is saved all the same.
+    if (const auto warning = findRecordWarning(record)) {
+        moveCursor(24, 20);
+        writeText(*warning);
+    }
 
     for (;;) {
         const std::string key = readKey();
@@ -36,9 +52,9 @@ void displayMessage(Workspace& ws)
             saveRecord(ws, record);
             return;
         }
-        // Saving would hand the board commands: say what to fix and wait.
+        // Saving would hand the board commands or a message the sender
+        // holds back: say what to fix and wait.
         beep();
-        moveCursor(24, 20);
-        writeText(*fault);
+        showOnFaultRow(*fault);
     }
 }

@@ -10,6 +10,14 @@ int countCheck(const Workspace& ws)
     return count;
 }
 
+std::string precedenceText(const Workspace& ws)
+{
+    // EMERGENCY is never abbreviated in NTS traffic.
+    const std::string& precedence = ws.header[msgPriority];
+    if (precedence == "E " || precedence == "e ") return "EMERGENCY ";
+    return precedence;
+}
+
 std::string buildPreamble(const Workspace& ws, std::timespec now)
 {
     const std::string date = dateText(now);  // mm-dd-yyyy
@@ -18,7 +26,7 @@ std::string buildPreamble(const Workspace& ws, std::timespec now)
     const std::string preambleTime = time.substr(0, 2) + time.substr(3, 2);
     const std::string checkText = numberText(static_cast<float>(countCheck(ws))) + " ";
     const std::string messageNumberText = numberText(ws.profile.messageNumber).substr(1) + " ";
-    return messageNumberText + ws.header[msgPriority] + ws.header[handlingInst] + ws.profile.callSign +
+    return messageNumberText + precedenceText(ws) + ws.header[handlingInst] + ws.profile.callSign +
            ws.profile.arlPrefix + checkText + ws.profile.placeOfOrigin + preambleTime + "z/" + preambleDate;
 }
 

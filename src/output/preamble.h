@@ -8,6 +8,10 @@
 
 int countCheck(const Workspace& ws);
 
+// The precedence as the preamble writes it: as entered, with its blank,
+// but EMERGENCY in full for E.
+std::string precedenceText(const Workspace& ws);
+
 // The preamble for the clock reading `now`: number, precedence, handling,
 // station of origin, ARL, check, place of origin, time and date filed.
 std::string buildPreamble(const Workspace& ws, std::timespec now);

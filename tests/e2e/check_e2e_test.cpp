@@ -135,3 +135,55 @@ TEST(CheckE2eTest, ProgramsOwnRecordIsClean)
 }
 
 }  // namespace
+
+namespace {
+
+// With ARL answered Y the program writes ARL before every check; on a plain
+// text that is a warning: the preview shows it, and the message goes out.
+TEST(CheckE2eTest, ArlCheckOnAPlainTextIsSavedAndSent)
+{
+    Session s;
+    SetupAnswers answers;
+    answers.arl = "Y";
+    ASSERT_NO_FATAL_FAILURE(reachMenu(s, answers));
+    ASSERT_NO_FATAL_FAILURE(enterHeaderFields(s, {"MARY SAMPLE", "12 ELM STREET", "CENTERVILLE", "OH", "45000", "513 555 0100",
+                                                  "R", "", "BOB", "", "", "", "", ""}));
+    ASSERT_NO_FATAL_FAILURE(enterText(s, "HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY"));
+    s.type("3\r");
+    ASSERT_TRUE(s.waitForRow(24, "                   Warning: ARL in the check, no ARL text")) << s.screenDump();
+    s.type("S");
+    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+    ASSERT_NO_FATAL_FAILURE(leaveProgram(s, "B"));
+
+    const Result check = runIn(s, "check msgs.txt");
+    EXPECT_EQ(check.output,
+              "msgs.txt:3: warning: the check has ARL but the text has no ARL text (ARL and a number in words): the receiving "
+              "operator looks for one that is not there\n"
+              "msgs.txt: 1 message, 1 log-off line, 0 errors, 1 warning\n");
+    EXPECT_EQ(check.status, 0);
+    const Result send = runIn(s, "send msgs.txt --dry-run");
+    EXPECT_EQ(send.status, 0) << send.output << send.errors;
+    EXPECT_NE(send.output.find("> 7 R N0CALL ARL 10 ANYTOWN OH "), std::string::npos) << send.output;
+    EXPECT_NE(send.output.find("1 message(s) would be sent, 0 held back"), std::string::npos) << send.output;
+}
+
+// The list shows what the file says: the number without NR, the check as
+// written, the groups as counted, and no number for a personal message.
+TEST(CheckE2eTest, ListShowsRelayedAndHandWrittenRecords)
+{
+    Session s;
+    const std::string file =
+        "ST 45000 @ NTSOH\r\nNTS TRAFFIC TO 45000\r\nNR 945 EMERGENCY HXB12 N2XYZ 10/9 BUTLER NJ 1830Z JUL 1\r\n"
+        "MARY SAMPLE\r\n12 ELM STREET\r\nCENTERVILLE OH 45000\r\n513 555 0100\r\nOP NOTE RCVD W3ABC\r\n" +
+        text78("ROADS CLOSED NORTH OF TOWN X ALL ARE SAFE") + "\r\nBOB\r\nOP NOTE RELAYED TO N8XYZ\r\n/EX\r\n"
+        "SP W1AW @ W1AW\r\nHello\r\nSee you at 8 on Sunday\r\n73 Bob\r\n/EX\r\n";
+    ASSERT_TRUE(s.writeFile("relayed.txt", file));
+    const Result list = runIn(s, "list relayed.txt");
+    EXPECT_EQ(list.output,
+              "  POS NUMBER PREC      HANDLING ZIP        ST CITY                 CHECK   GROUPS  ERROR\n"
+              "    1 945    EMERGENCY HXB12    45000      OH CENTERVILLE          10/9         9  no\n"
+              "    2                           W1AW          73 Bob                            0  no\n");
+    EXPECT_EQ(runIn(s, "check relayed.txt").output, "relayed.txt: 2 messages, 0 log-off lines, 0 errors, 0 warnings\n");
+}
+
+}  // namespace

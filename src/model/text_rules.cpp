@@ -1,4 +1,4 @@
-#include "check/text_rules.h"
+#include "model/text_rules.h"
 
 void wordsInto(std::string_view line, std::vector<Word>& words)
 {
