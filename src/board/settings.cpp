@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "check/text_rules.h"
+#include "model/text_rules.h"
 #include "model/keys.h"
 
 namespace {

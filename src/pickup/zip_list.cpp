@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "check/text_rules.h"
+#include "model/text_rules.h"
 
 namespace {
 
