@@ -12,7 +12,9 @@
 // Input: the first byte chooses the start. Even: the setup is answered by
 // the driver and the keys begin at the main menu. Odd: the keys begin at
 // the title screen; the driver answers only the file-name question, so no
-// input names a file outside the scratch directory. Then every byte is a
+// input names a file outside the scratch directory. With 2 added (2, 3):
+// the same in relay mode, whose received preamble and notes must always
+// keep to their limits and entry rules and hold no control code. Then every byte is a
 // key: 0xF0-0xFE are extended keys and Ctrl-Break, 0xFF is a pause (keys
 // before it arrive together, type-ahead; a poll at the pause finds none),
 // and 0xEE makes the byte after it a plain character.
@@ -43,6 +45,7 @@
 #include "console/message_file.h"
 #include "model/screen.h"
 #include "edges/sound.h"
+#include "relay/relay_rules.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
@@ -157,6 +160,18 @@ void checkNothingTypedHoldsControlCodes(const Workspace& ws)
         check(!holdsControlCode(*answer), "control code in a setup answer");
 }
 
+// A relay field is only ever set to a value its rule takes, within its limit
+// and its one trailing blank.
+void checkRelayEntries(const RelayState& relay)
+{
+    for (int f = 1; f <= relayFieldCount; ++f) {
+        const std::string& value = relay.fields[static_cast<std::size_t>(f)];
+        check(!holdsControlCode(value), "control code in a relay field");
+        check(value.size() <= static_cast<std::size_t>(relayTypedLimits[f]) + 1, "relay field limit");
+        check(isRelayFieldValue(static_cast<RelayField>(f), trimmedValue(value)), "relay field rule");
+    }
+}
+
 void checkInvariants(bool wait)
 {
     const Workspace& ws = driver.ws;
@@ -176,6 +191,7 @@ void checkInvariants(bool wait)
     for (const std::string* answer : {&ws.profile.callSign, &ws.profile.placeOfOrigin})
         check(answer->size() <= 256, "entry line length");
     checkNothingTypedHoldsControlCodes(ws);
+    checkRelayEntries(ws.relay);
     checkNoFatalReport();
 }
 
@@ -288,21 +304,27 @@ void checkMessageFile()
 void runProgram()
 {
     showTitleScreen();
-    if (!confirmDateTime()) endProgram(exitNormal);
+    const bool relay = driver.ws.relay.active;
+    if (!relay && !confirmDateTime()) endProgram(exitNormal);
     driver.inSetup = true;
-    runOperatorSetup(driver.ws);
+    if (relay)
+        runRelaySetup(driver.ws);
+    else
+        runOperatorSetup(driver.ws);
     driver.inSetup = false;
     driver.inMenu = true;
     driver.firstNumber = driver.ws.profile.messageNumber;
     runMainMenu(driver.ws);
 }
 
-void startRun(std::string_view input, bool answerSetup)
+void startRun(std::string_view input, bool answerSetup, bool relay)
 {
     driver = DriverState{};
     driver.ws = makeWorkspace();
+    driver.ws.relay.active = relay;
     driver.input = input;
-    if (answerSetup) force("xxN0CALL\r7\r" + std::string(fileName) + "\rN\rANYTOWN OH\r");
+    if (answerSetup && relay) force("x" + std::string(fileName) + "\r");
+    if (answerSetup && !relay) force("xxN0CALL\r7\r" + std::string(fileName) + "\rN\rANYTOWN OH\r");
     for (const auto& entry : std::filesystem::directory_iterator("."))
         std::filesystem::remove_all(entry.path());
     resetRun();
@@ -335,7 +357,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     if (size == 0) return 0;
     if (chdir(scratchDir) != 0) std::abort();
-    startRun(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), data[0] % 2 == 0);
+    startRun(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), data[0] % 2 == 0, data[0] % 4 >= 2);
     try {
         runProgram();
     } catch (const RunEnded& end) {

@@ -25,48 +25,52 @@ bool isTypeable(char key)
 // Puts the stored value back on the row after the entry had cleared it and
 // everything typed was erased again, so that the row shows what the field
 // holds when the entry is refused.
-void restoreStoredValue(const Workspace& ws)
+void restoreStoredValue(const FieldPlace& place)
 {
-    int row = fieldRow(ws.cursorRow);
-    moveCursor(row, fieldValueColumn);
-    writeText(ws.header[static_cast<std::size_t>(ws.cursorRow)]);
-    moveCursor(row, fieldValueColumn);
+    moveCursor(place.row, place.valueColumn);
+    writeText(place.value);
+    moveCursor(place.row, place.valueColumn);
 }
 
-void eraseLastCharacter(Workspace& ws, FieldEntryState& state)
+void eraseLastCharacter(const FieldPlace& place, int& cursorCol, FieldEntryState& state)
 {
-    int row = fieldRow(ws.cursorRow);
-    moveCursor(row, ws.cursorCol - 1);
+    moveCursor(place.row, cursorCol - 1);
     writeText(" ");
-    --ws.cursorCol;
-    moveCursor(row, ws.cursorCol, 1);
+    --cursorCol;
+    moveCursor(place.row, cursorCol, 1);
     state.entryBuffer.pop_back();
 }
 
-void clearOldValue(const Workspace& ws, const FieldEntryState& state)
+void clearOldValue(const FieldPlace& place, int cursorCol, const FieldEntryState& state)
 {
-    moveCursor(fieldRow(ws.cursorRow), ws.cursorCol);
+    moveCursor(place.row, cursorCol);
     writeLine(std::string(static_cast<std::size_t>(state.oldValueWidth), ' '));
 }
 
-void appendCharacter(Workspace& ws, FieldEntryState& state, char key)
+void appendCharacter(const FieldPlace& place, int& cursorCol, FieldEntryState& state, char key)
 {
     state.entryBuffer.push_back(key);
-    moveCursor(fieldRow(ws.cursorRow), ws.cursorCol);
+    moveCursor(place.row, cursorCol);
     writeText(std::string(1, key));
-    ++ws.cursorCol;
+    ++cursorCol;
 }
 
 }  // namespace
 
 FieldEntryOutcome readFieldEntry(Workspace& ws, FieldEntryState& state)
 {
+    const FieldPlace place{ws.header[static_cast<std::size_t>(ws.cursorRow)], fieldRow(ws.cursorRow)};
+    return readFieldEntry(place, ws.cursorCol, state);
+}
+
+FieldEntryOutcome readFieldEntry(const FieldPlace& place, int& cursorCol, FieldEntryState& state)
+{
     state.entryBuffer.clear();
     bool rowCleared = false;
     for (;;) {
         std::string key = readKey();
         char ch = key.empty() ? '\0' : key[0];
-        bool full = state.entryBuffer.size() >= static_cast<std::size_t>(fieldTypedLimit);
+        bool full = state.entryBuffer.size() >= static_cast<std::size_t>(place.typedLimit);
         // A key that cannot be taken changes nothing, not even the key count,
         // so a carriage return after it still keeps the old value.
         if (ch != backspaceKey && ch != returnKey && (!isTypeable(ch) || full)) {
@@ -75,15 +79,15 @@ FieldEntryOutcome readFieldEntry(Workspace& ws, FieldEntryState& state)
         }
         ++state.entryKeyCount;
         if (ch == backspaceKey) {
-            if (ws.cursorCol - 1 <= fieldValueColumn - 1) {
+            if (cursorCol - 1 <= place.valueColumn - 1) {
                 // The next entry of the field starts afresh: carriage return
                 // keeps the value, and the row shows it again.
                 playErrorTone();
                 state.entryKeyCount = 0;
-                if (rowCleared) restoreStoredValue(ws);
+                if (rowCleared) restoreStoredValue(place);
                 return FieldEntryOutcome::refused;
             }
-            eraseLastCharacter(ws, state);
+            eraseLastCharacter(place, cursorCol, state);
             continue;
         }
         if (state.entryKeyCount == 1) {
@@ -91,13 +95,13 @@ FieldEntryOutcome readFieldEntry(Workspace& ws, FieldEntryState& state)
                 state.entryKeyCount = 0;
                 return FieldEntryOutcome::kept;
             }
-            clearOldValue(ws, state);
+            clearOldValue(place, cursorCol, state);
             rowCleared = true;
         } else if (ch == returnKey) {
             state.entryKeyCount = 0;
-            ws.header[static_cast<std::size_t>(ws.cursorRow)] = state.entryBuffer + " ";
+            place.value = state.entryBuffer + " ";
             return FieldEntryOutcome::stored;
         }
-        appendCharacter(ws, state, ch);
+        appendCharacter(place, cursorCol, state, ch);
     }
 }

@@ -72,13 +72,26 @@ void drawReturnAddressBracket()
     writeText("\xC0" + rule);
 }
 
+// A relayed message brings its precedence and handling in the preamble as
+// received: the form shows them in their place and passes over them.
+bool takenFromRelayPreamble(const Workspace& ws, int field)
+{
+    return ws.relay.active && (field == msgPriority || field == handlingInst);
+}
+
+const std::string& shownValue(const Workspace& ws, int field)
+{
+    if (!takenFromRelayPreamble(ws, field)) return headerValue(ws, field);
+    return ws.relay.fields[field == msgPriority ? relayPrecedence : relayHandling];
+}
+
 void drawForm(const Workspace& ws)
 {
     clearScreen();
     for (int i = 1; i <= headerFieldCount; ++i) {
         moveCursor(fieldRow(i), labelColumn);
         writeText(fieldLabels[static_cast<std::size_t>(i)]);
-        writeLine(headerValue(ws, i));
+        writeLine(shownValue(ws, i));
     }
     drawReturnAddressBracket();
 }
@@ -131,5 +144,6 @@ void runHeaderForm(Workspace& ws)
 {
     FieldEntryState state;
     drawForm(ws);
-    for (ws.cursorRow = 1; ws.cursorRow <= headerFieldCount; ++ws.cursorRow) enterField(ws, state);
+    for (ws.cursorRow = 1; ws.cursorRow <= headerFieldCount; ++ws.cursorRow)
+        if (!takenFromRelayPreamble(ws, ws.cursorRow)) enterField(ws, state);
 }

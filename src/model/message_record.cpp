@@ -31,10 +31,17 @@ Findings ruleFindings(const MessageRecord& record)
 {
     const auto& lines = record.lines;
     const int lineCount = static_cast<int>(lines.size());
-    if (lineCount < recordHeadLines + record.textLines + 2) return {};
-    const auto number = [](int index) { return index + 1; };
-    const int textAt = recordHeadLines;
+    const auto line = [&lines](int index) -> std::string_view { return lines[static_cast<std::size_t>(index)]; };
+    // A relayed message may carry operators' notes after the address and
+    // after the signature: no part of the text or the return lines, as the
+    // check reads them.
+    int textAt = recordHeadLines;
+    while (textAt < lineCount && isOperatorNote(line(textAt))) ++textAt;
     const int textEnd = textAt + record.textLines;
+    if (lineCount < textEnd + 2) return {};
+    int lastReturnLine = lineCount - 2;  // before "/EX"
+    while (lastReturnLine > textEnd && isOperatorNote(line(lastReturnLine))) --lastReturnLine;
+    const auto number = [](int index) { return index + 1; };
     Findings out;
     const SendLine send = parseSendLine(lines[0]);
     checkZip(out, 1, send.to);
@@ -49,7 +56,7 @@ Findings ruleFindings(const MessageRecord& record)
     checkPreambleFields(out, 3, preamble, facts);
     checkPhone(out, recordHeadLines, phone);
     // The return lines stand between the signature and "/EX".
-    if (lineCount - 2 > textEnd) checkPhone(out, lineCount - 1, lines[lines.size() - 2]);
+    if (lastReturnLine > textEnd) checkPhone(out, number(lastReturnLine), line(lastReturnLine));
     for (int i = textAt; i < textEnd; ++i) checkTextCharacters(out, number(i), lines[static_cast<std::size_t>(i)]);
     checkTextLength(out, facts);
     checkPreambleCapitals(out, 3, lines[2], preamble);

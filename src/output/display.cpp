@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/message_file.h"
 #include "model/message_record.h"
-#include "output/preamble.h"
+#include "output/shown_message.h"
 #include "output/unsaved_work.h"
 
 namespace {
@@ -27,6 +27,16 @@ void saveRecord(Workspace& ws, const MessageRecord& record)
     flushMessageFile();
     markWorkSaved(ws);
     ws.profile.messageNumber += 1;
+    // Every relayed message comes with a preamble of its own.
+    if (ws.relay.active) clearRelayEntries(ws.relay);
+}
+
+// Relay mode: the text's count against the received check, above the prompt.
+void showCheckComparison(const std::string& comparison)
+{
+    if (comparison.empty()) return;
+    moveCursor(22, comparison.size() <= faultRowWidth ? 20 : 81 - static_cast<int>(comparison.size()));
+    writeText(comparison);
 }
 
 }  // namespace
@@ -34,8 +44,10 @@ void saveRecord(Workspace& ws, const MessageRecord& record)
 void displayMessage(Workspace& ws)
 {
     clearScreen();
-    const MessageRecord record = buildMessageRecord(ws, buildPreamble(ws));
-    for (const std::string& line : previewLines(record)) writeLine(line);
+    const ShownMessage shown = buildShownMessage(ws);
+    const MessageRecord& record = shown.record;
+    for (const std::string& line : shown.preview) writeLine(line);
+    showCheckComparison(shown.checkComparison);
     moveCursor(23, 20);
     writeLine(savePrompt);
     // What the check of the file would warn about; the message is saved all the same.

@@ -1,11 +1,12 @@
 #include "output/unsaved_work.h"
 
-#include "model/message_record.h"
-#include "output/preamble.h"
+#include "output/shown_message.h"
+#include "relay/relay_rules.h"
 
 bool hasUnsavedWork(const Workspace& ws)
 {
-    return ws.header != ws.saved.header || ws.text != ws.saved.text;
+    // A save empties the relay entries, so any left are unsaved.
+    return ws.header != ws.saved.header || ws.text != ws.saved.text || hasRelayEntries(ws.relay);
 }
 
 void markWorkSaved(Workspace& ws)
@@ -17,6 +18,6 @@ void markWorkSaved(Workspace& ws)
 std::string unsavedRecordBytes(const Workspace& ws)
 {
     std::string bytes;
-    for (const std::string& line : buildMessageRecord(ws, buildPreamble(ws)).lines) bytes += line + "\r\n";
+    for (const std::string& line : buildShownMessage(ws).record.lines) bytes += line + "\r\n";
     return bytes;
 }

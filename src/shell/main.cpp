@@ -1,6 +1,7 @@
 // The program's entry point: the terminal, the start-up screens, the setup
 // and the main menu, which ends the run.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -29,6 +30,7 @@ constexpr const char* usageText =
     "       tarvo list FILE\n"
     "       tarvo send FILE (--bbs HOST[:PORT] | --via COMMAND) --call CALL\n"
     "       tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND) --call CALL --zip LIST\n"
+    "       tarvo relay\n"
     "\n"
     "Prepares NTS radiograms and appends them to a message file, an upload\n"
     "script for a packet-radio bulletin board. Run it in a terminal of at\n"
@@ -49,7 +51,10 @@ constexpr const char* usageText =
     "                 exit status 0 when all were delivered, 1 when not\n"
     "  pickup INBOX   take the traffic for the zips of --zip LIST (45000,452*)\n"
     "                 off the board into INBOX, each message once; the same\n"
-    "                 options as send, and --keep to leave it on the board\n";
+    "                 options as send, and --keep to leave it on the board\n"
+    "  relay          the full-screen program for traffic received on a net:\n"
+    "                 each message keeps the preamble it came with, entered\n"
+    "                 field by field; the setup asks only for the file name\n";
 
 // The run's one Workspace, for the recovery of unsaved work at an abrupt end.
 Workspace* runWorkspace = nullptr;
@@ -67,6 +72,30 @@ int reportUsageError(std::string_view problem)
     return exitUsage;
 }
 
+// The full-screen program, in the normal mode or relaying received traffic.
+[[noreturn]] void runFullScreen(bool relay)
+{
+    TerminalStart terminal = startTerminal(STDIN_FILENO, STDOUT_FILENO);
+    if (!terminal.started) {
+        std::fprintf(stderr, "tarvo: %s\n", terminal.error.c_str());
+        std::exit(1);
+    }
+    installConsoleIo(std::move(terminal.io));
+    Workspace ws = makeWorkspace();
+    ws.relay.active = relay;
+    runWorkspace = &ws;
+    setUnsavedWorkSource(unsavedWork);
+    showTitleScreen();
+    if (relay) {
+        // The clock makes no preamble here: no date and time warning.
+        runRelaySetup(ws);
+    } else {
+        if (!confirmDateTime()) endProgram(exitNormal);
+        runOperatorSetup(ws);
+    }
+    runMainMenu(ws);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -77,6 +106,10 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], "list") == 0) return runListCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "send") == 0) return runSendCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "pickup") == 0) return runPickupCommand(operands, stdout, stderr);
+        if (std::strcmp(argv[1], "relay") == 0) {
+            if (!operands.empty()) return reportUsageError(unknownArgumentProblem(operands[0]));
+            runFullScreen(true);
+        }
         if (std::strcmp(argv[1], "--version") == 0) {
             std::printf("tarvo %s\n", TARVO_VERSION);
             return 0;
@@ -87,17 +120,5 @@ int main(int argc, char** argv)
         }
         return reportUsageError(unknownArgumentProblem(argv[1]));
     }
-    TerminalStart terminal = startTerminal(STDIN_FILENO, STDOUT_FILENO);
-    if (!terminal.started) {
-        std::fprintf(stderr, "tarvo: %s\n", terminal.error.c_str());
-        return 1;
-    }
-    installConsoleIo(std::move(terminal.io));
-    Workspace ws = makeWorkspace();
-    runWorkspace = &ws;
-    setUnsavedWorkSource(unsavedWork);
-    showTitleScreen();
-    if (!confirmDateTime()) endProgram(exitNormal);
-    runOperatorSetup(ws);
-    runMainMenu(ws);
+    runFullScreen(false);
 }

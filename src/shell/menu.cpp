@@ -7,6 +7,7 @@
 #include "editor/editor.h"
 #include "form/header_form.h"
 #include "output/display.h"
+#include "relay/relay_form.h"
 
 namespace {
 
@@ -24,16 +25,38 @@ constexpr MenuLine menuLines[] = {
     {12, 30, "4.  Exit program."},
 };
 constexpr MenuLine selectionPrompt{15, 15, "Enter selection: "};
+// Relay mode names itself under the title, and its entry 1 starts with the
+// received preamble.
+constexpr MenuLine relayTitle{4, 27, "Relay of received traffic"};
+constexpr MenuLine relayEntry1{6, 30, "1.  Enter preamble/addressee/header."};
 
-void drawMenu()
+void drawMenu(const Workspace& ws)
 {
     clearScreen();
     for (const MenuLine& line : menuLines) {
-        moveCursor(line.row, line.col);
-        writeLine(line.text);
+        const MenuLine& shown = ws.relay.active && line.row == relayEntry1.row ? relayEntry1 : line;
+        moveCursor(shown.row, shown.col);
+        writeLine(shown.text);
+    }
+    if (ws.relay.active) {
+        moveCursor(relayTitle.row, relayTitle.col);
+        writeLine(relayTitle.text);
     }
     moveCursor(selectionPrompt.row, selectionPrompt.col);
     writeText(selectionPrompt.text);
+}
+
+// A relayed message: its preamble as received, the addressee and
+// signature, then the relaying operator's notes.
+void enterHeader(Workspace& ws)
+{
+    if (!ws.relay.active) {
+        runHeaderForm(ws);
+        return;
+    }
+    runPreambleForm(ws);
+    runHeaderForm(ws);
+    runOperatorNotesForm(ws);
 }
 
 }  // namespace
@@ -41,14 +64,14 @@ void drawMenu()
 void runMainMenu(Workspace& ws)
 {
     for (;;) {
-        drawMenu();
+        drawMenu(ws);
         const float selection = promptNumber();
         if (selection < 1 || selection > 4) {
             beep();
             continue;
         }
         switch (roundHalfEven(selection)) {
-        case 1: runHeaderForm(ws); break;
+        case 1: enterHeader(ws); break;
         case 2: runTextEditor(ws); break;
         case 3: displayMessage(ws); break;
         default: leaveProgram();

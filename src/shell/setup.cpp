@@ -44,6 +44,12 @@ float askMessageNumber()
     }
 }
 
+void openNamedMessageFile(OperatorProfile& profile)
+{
+    openMessageFile(profile.messageFileName);
+    profile.editorTitle = " " + profile.messageFileName + " ";
+}
+
 }  // namespace
 
 void runOperatorSetup(Workspace& ws)
@@ -60,6 +66,14 @@ void runOperatorSetup(Workspace& ws)
     const std::string arl = askLine(arlPrompt);
     profile.arlPrefix = arl == "Y" || arl == "y" ? "ARL" : "";
     profile.placeOfOrigin = askLine(originPrompt) + " ";
-    openMessageFile(profile.messageFileName);
-    profile.editorTitle = " " + profile.messageFileName + " ";
+    openNamedMessageFile(profile);
+}
+
+void runRelaySetup(Workspace& ws)
+{
+    clearScreen();
+    moveCursor(fileNamePrompt.row, promptCol);
+    writeLine(fileNamePrompt.text);
+    ws.profile.messageFileName = askLine(fileNamePrompt);
+    openNamedMessageFile(ws.profile);
 }

@@ -4,3 +4,7 @@
 #include "workspace/workspace.h"
 
 void runOperatorSetup(Workspace& ws);
+
+// Relay mode: only the message file's name; the received preambles bring
+// the rest.
+void runRelaySetup(Workspace& ws);

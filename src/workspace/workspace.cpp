@@ -17,3 +17,8 @@ void setTextLine(Workspace& ws, int n, std::string_view value)
     ws.text[n] = std::move(line);
 }
 
+
+void clearRelayEntries(RelayState& relay)
+{
+    for (std::string& field : relay.fields) field.clear();
+}

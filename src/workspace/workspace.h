@@ -46,6 +46,29 @@ struct SavedWork {
     std::array<std::string, textLineCount + 1> text;
 };
 
+// Relay mode: the preamble of a received radiogram as copied, field by
+// field, and the relaying operator's two notes. Each value is stored as the
+// header fields are: empty, or what was typed and one blank.
+enum RelayField : int {
+    relayNumber = 1,
+    relayPrecedence,
+    relayHandling,
+    relayStation,
+    relayCheck,
+    relayPlace,
+    relayTimeFiled,
+    relayDateFiled,
+    relayNoteAfterAddress,
+    relayNoteAfterSignature,
+};
+inline constexpr int relayPreambleFieldCount = relayDateFiled;
+inline constexpr int relayFieldCount = relayNoteAfterSignature;
+
+struct RelayState {
+    bool active = false;  // the run relays received traffic (`tarvo relay`)
+    std::array<std::string, relayFieldCount + 1> fields;  // [1..10]
+};
+
 struct Workspace {
     OperatorProfile profile;
     std::array<std::string, headerFieldCount + 1> header;  // [1..14]
@@ -54,6 +77,7 @@ struct Workspace {
     int cursorCol = 0;
     std::string lastKey;  // one character, or 0 + scan code for an extended key
     SavedWork saved;
+    RelayState relay;
 };
 
 // A workspace in the state a run starts with: every text line 78 blanks,
@@ -62,6 +86,10 @@ Workspace makeWorkspace();
 
 // Sets text line n to `value`, padded with blanks or cut to 78 characters.
 void setTextLine(Workspace& ws, int n, std::string_view value);
+
+// Empties the received preamble and the notes: each relayed message has
+// its own.
+void clearRelayEntries(RelayState& relay);
 
 // True when the text is empty or holds blanks only. Inline: the check of a
 // message file asks it of every line.

@@ -55,6 +55,14 @@ TEST(CommandLineTest, HelpVersionAndNoTerminal)
     Result noTerminal = run("");
     EXPECT_EQ(noTerminal.status, 1);
     EXPECT_EQ(noTerminal.output, "tarvo: standard input is not a terminal\n");
+
+    // The relay mode is the same full-screen program and takes no operand.
+    Result relayWithoutTerminal = run("relay");
+    EXPECT_EQ(relayWithoutTerminal.status, 1);
+    EXPECT_EQ(relayWithoutTerminal.output, "tarvo: standard input is not a terminal\n");
+    Result relayOperand = run("relay msgs.txt");
+    EXPECT_EQ(relayOperand.status, 2);
+    EXPECT_EQ(relayOperand.output, "tarvo: unknown command 'msgs.txt'\nTry 'tarvo --help' for more information.\n");
 }
 
 }  // namespace

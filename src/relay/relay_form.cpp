@@ -1,0 +1,121 @@
+#include "relay/relay_form.h"
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "form/field_entry.h"
+#include "relay/relay_rules.h"
+
+namespace {
+
+struct FormField {
+    RelayField field;
+    int labelRow;
+    int labelColumn;
+    std::string_view label;
+    int valueRow;
+    int valueColumn;  // the marker stands in the column before it
+};
+
+// Labels end with their colon in column 34, as the header form's do, so the
+// values start in column 37 under those of the header form.
+constexpr int preambleLabelColumn = 17;
+constexpr std::array<FormField, relayPreambleFieldCount> preambleFields = {{
+    {relayNumber, 3, preambleLabelColumn, "           Number:  ", 3, fieldValueColumn},
+    {relayPrecedence, 4, preambleLabelColumn, "       Precedence:  ", 4, fieldValueColumn},
+    {relayHandling, 5, preambleLabelColumn, "         Handling:  ", 5, fieldValueColumn},
+    {relayStation, 6, preambleLabelColumn, "Station of origin:  ", 6, fieldValueColumn},
+    {relayCheck, 7, preambleLabelColumn, "            Check:  ", 7, fieldValueColumn},
+    {relayPlace, 8, preambleLabelColumn, "  Place of origin:  ", 8, fieldValueColumn},
+    {relayTimeFiled, 9, preambleLabelColumn, "       Time filed:  ", 9, fieldValueColumn},
+    {relayDateFiled, 10, preambleLabelColumn, "       Date filed:  ", 10, fieldValueColumn},
+}};
+
+// A note has 70 columns: its label stands on the row above it.
+constexpr int noteColumn = 10;
+constexpr std::array<FormField, 2> noteFields = {{
+    {relayNoteAfterAddress, 5, noteColumn, "Operator note after the address:", 6, noteColumn},
+    {relayNoteAfterSignature, 8, noteColumn, "Operator note after the signature:", 9, noteColumn},
+}};
+constexpr std::string_view notesTitle = "Each note is saved as a line OP NOTE and its text.";
+
+std::string& valueOf(Workspace& ws, const FormField& field)
+{
+    return ws.relay.fields[static_cast<std::size_t>(field.field)];
+}
+
+void drawFields(Workspace& ws, std::span<const FormField> fields)
+{
+    for (const FormField& field : fields) {
+        moveCursor(field.labelRow, field.labelColumn);
+        if (field.labelRow == field.valueRow) {
+            writeText(field.label);
+        } else {
+            writeLine(field.label);
+            moveCursor(field.valueRow, field.valueColumn);
+        }
+        writeLine(valueOf(ws, field));
+    }
+}
+
+// The typed text the rules refuse leaves the row; the old value, still the
+// field's, shows again.
+void refuseValue(const FormField& field, const std::string& kept, const FieldEntryState& state)
+{
+    playErrorTone();
+    moveCursor(field.valueRow, field.valueColumn);
+    writeText(std::string(state.entryBuffer.size(), ' '));
+    moveCursor(field.valueRow, field.valueColumn);
+    writeText(kept);
+}
+
+void enterField(Workspace& ws, const FormField& field, FieldEntryState& state)
+{
+    std::string& value = valueOf(ws, field);
+    const int markerColumn = field.valueColumn - 1;
+    for (;;) {
+        std::string entered = value;
+        int cursorCol = field.valueColumn;
+        state.oldValueWidth = static_cast<int>(value.size());
+        moveCursor(field.valueRow, markerColumn);
+        writeText(">");
+        const FieldPlace place{entered, field.valueRow, field.valueColumn, relayTypedLimits[field.field]};
+        const FieldEntryOutcome outcome = readFieldEntry(place, cursorCol, state);
+        if (outcome == FieldEntryOutcome::refused) continue;
+        if (outcome == FieldEntryOutcome::stored && !isRelayFieldValue(field.field, trimmedValue(entered))) {
+            refuseValue(field, value, state);
+            continue;
+        }
+        value = entered;
+        break;
+    }
+    moveCursor(field.valueRow, markerColumn);
+    writeLine(" ");
+}
+
+void runForm(Workspace& ws, std::span<const FormField> fields)
+{
+    FieldEntryState state;
+    for (const FormField& field : fields) enterField(ws, field, state);
+}
+
+}  // namespace
+
+void runPreambleForm(Workspace& ws)
+{
+    clearScreen();
+    drawFields(ws, preambleFields);
+    runForm(ws, preambleFields);
+}
+
+void runOperatorNotesForm(Workspace& ws)
+{
+    clearScreen();
+    moveCursor(3, noteColumn);
+    writeLine(notesTitle);
+    drawFields(ws, noteFields);
+    runForm(ws, noteFields);
+}

@@ -1,0 +1,131 @@
+// Relay mode's forms on the in-memory console: the received preamble, the
+// header form passing over what the preamble brings, and the notes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console_fixture.h"
+#include "form/header_form.h"
+#include "relay/relay_form.h"
+
+namespace {
+
+// A screen of blank rows with `text` placed at (row, col) for each entry.
+struct Placed {
+    int row;
+    int col;
+    std::string text;
+};
+std::vector<std::string> screenWith(std::initializer_list<Placed> texts)
+{
+    std::vector<std::string> rows(screenRows, std::string(80, ' '));
+    for (const Placed& p : texts) rows[static_cast<std::size_t>(p.row - 1)].replace(static_cast<std::size_t>(p.col - 1), p.text.size(), p.text);
+    return rows;
+}
+
+class RelayFormTest : public ::testing::Test {
+protected:
+    ScriptedConsole con;
+    Workspace ws = makeWorkspace();
+    void SetUp() override { ws.relay.active = true; }
+    const std::string& field(RelayField f) const { return ws.relay.fields[static_cast<std::size_t>(f)]; }
+};
+
+TEST_F(RelayFormTest, PreambleIsTypedInTheOrderItIsCopied)
+{
+    con.type("945\rTEST EMERGENCY\rHXB12 HXC\rN2XYZ\rARL 14/ARL 15\rBUTLER NJ\r1830Z\rJUL 1\r");
+    runPreambleForm(ws);
+    EXPECT_TRUE(screenIs(screenWith({
+        {3, 17, "           Number:  945"},
+        {4, 17, "       Precedence:  TEST EMERGENCY"},
+        {5, 17, "         Handling:  HXB12 HXC"},
+        {6, 17, "Station of origin:  N2XYZ"},
+        {7, 17, "            Check:  ARL 14/ARL 15"},
+        {8, 17, "  Place of origin:  BUTLER NJ"},
+        {9, 17, "       Time filed:  1830Z"},
+        {10, 17, "       Date filed:  JUL 1"},
+    })));
+    EXPECT_EQ(field(relayNumber), "945 ");
+    EXPECT_EQ(field(relayCheck), "ARL 14/ARL 15 ");
+    EXPECT_EQ(field(relayDateFiled), "JUL 1 ");
+    EXPECT_EQ(consoleStats().errorTones, 0);
+
+    // Opened again: carriage return passes every field and keeps it.
+    con.type("\r\r\r\r\r\r\r\r");
+    runPreambleForm(ws);
+    EXPECT_EQ(field(relayPrecedence), "TEST EMERGENCY ");
+    EXPECT_EQ(ScriptedConsole::cells(8, 37, 46), "BUTLER NJ ");
+}
+
+TEST_F(RelayFormTest, TypingErrorsChirpAndTheFieldIsEnteredAgain)
+{
+    ws.relay.fields[relayPrecedence] = "R ";
+    // Number: a seventh figure is refused as typed. Precedence Q: the row
+    // shows R again and the field waits; W is taken. Handling HBX, check
+    // TEN and a place with a comma likewise.
+    con.type("1234567\rQ\r");
+    con.type("W\rHBX\rHXG\rN2XYZ\rTEN\r9\rBUTLER, NJ\rBUTLER NJ\r\r\r");
+    // The precedence row at each key read: after Q the old value is back
+    // beside the marker, and nothing was stored.
+    std::vector<std::string> precedenceRows;
+    const ConsoleIo scripted = installedConsoleIo();
+    ConsoleIo watching = scripted;
+    watching.readKeys = [&](std::deque<Key>& keys, bool wait) {
+        precedenceRows.push_back(ScriptedConsole::cells(4, 36, 40));
+        return scripted.readKeys(keys, wait);
+    };
+    installConsoleIo(watching);
+    runPreambleForm(ws);
+    installConsoleIo(scripted);
+    ASSERT_GT(precedenceRows.size(), 12u);
+    EXPECT_EQ(precedenceRows[9], ">Q   ");  // at the carriage return after Q
+    EXPECT_EQ(precedenceRows[10], ">R   ");  // refused: R again, the field waits
+    EXPECT_EQ(consoleStats().errorTones, 5);
+    EXPECT_EQ(field(relayNumber), "123456 ");
+    EXPECT_EQ(field(relayPrecedence), "W ");
+    EXPECT_EQ(field(relayHandling), "HXG ");
+    EXPECT_EQ(field(relayCheck), "9 ");
+    EXPECT_EQ(field(relayPlace), "BUTLER NJ ");
+    EXPECT_EQ(ScriptedConsole::cells(4, 36, 40), " W   ");
+}
+
+TEST_F(RelayFormTest, HeaderFormShowsThePreamblesPrecedenceAndHandlingAndPassesOverThem)
+{
+    ws.relay.fields[relayPrecedence] = "EMERGENCY ";
+    ws.relay.fields[relayHandling] = "HXB12 ";
+    // Twelve fields: the sixth answer (JOE) goes to the signature.
+    con.type("MARY SAMPLE\r\r\rOH\r45000\r\rJOE\r\r\r\r\r\r");
+    runHeaderForm(ws);
+    EXPECT_EQ(ScriptedConsole::cells(9, 20, 46), "  Msg priority:  EMERGENCY ");
+    EXPECT_EQ(ScriptedConsole::cells(10, 20, 42), " Handling inst:  HXB12 ");
+    EXPECT_EQ(ws.header[signature], "JOE ");
+    EXPECT_EQ(ws.header[msgPriority], "");
+    EXPECT_EQ(ws.header[handlingInst], "");
+}
+
+TEST_F(RelayFormTest, NotesTakeSeventyCharactersEach)
+{
+    const std::string longNote(70, 'N');
+    con.type(longNote + "X\r");  // the 71st is refused
+    con.type("RELAYED FROM 40M NET\r");
+    runOperatorNotesForm(ws);
+    EXPECT_TRUE(screenIs(screenWith({
+        {3, 10, "Each note is saved as a line OP NOTE and its text."},
+        {5, 10, "Operator note after the address:"},
+        {6, 10, longNote},
+        {8, 10, "Operator note after the signature:"},
+        {9, 10, "RELAYED FROM 40M NET"},
+    })));
+    EXPECT_EQ(consoleStats().errorTones, 1);
+    EXPECT_EQ(field(relayNoteAfterAddress), longNote + " ");
+    EXPECT_EQ(field(relayNoteAfterSignature), "RELAYED FROM 40M NET ");
+
+    // Drawn again with a full note, the row below stays as it was.
+    con.type("\r\r");
+    runOperatorNotesForm(ws);
+    EXPECT_EQ(ScriptedConsole::cells(6, 10, 79), longNote);
+    EXPECT_EQ(ScriptedConsole::row(7), std::string(80, ' '));
+}
+
+}  // namespace

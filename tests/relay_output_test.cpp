@@ -1,0 +1,141 @@
+// The preview and save of a relayed message: the preamble as received, the
+// check against the text, the operator's notes, and what a save clears.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "console/message_file.h"
+#include "console_fixture.h"
+#include "output/display.h"
+#include "output/unsaved_work.h"
+
+namespace {
+
+const std::string textLine = "HAPPY BIRTHDAY X ALL THE BEST FROM THE FAMILY";  // 9 groups
+
+Workspace receivedRadiogram()
+{
+    Workspace ws = makeWorkspace();
+    ws.relay.active = true;
+    ws.profile.callSign = "N0CALL ";  // never part of a relayed preamble
+    ws.profile.placeOfOrigin = "ANYTOWN OH ";
+    ws.header[toElement] = "MARY SAMPLE ";
+    ws.header[toAddress] = "12 ELM STREET ";
+    ws.header[toCity] = "CENTERVILLE ";
+    ws.header[toState] = "OH ";
+    ws.header[toZip] = "45000 ";
+    ws.header[toPhone] = "513 555 0100 ";
+    ws.header[signature] = "BOB ";
+    auto& f = ws.relay.fields;
+    f[relayNumber] = "945 ";
+    f[relayPrecedence] = "EMERGENCY ";
+    f[relayHandling] = "HXB12 ";
+    f[relayStation] = "N2XYZ ";
+    f[relayCheck] = "10 ";
+    f[relayPlace] = "BUTLER NJ ";
+    f[relayTimeFiled] = "1830Z ";
+    f[relayDateFiled] = "JUL 1 ";
+    f[relayNoteAfterAddress] = "PHONED TWICE NO ANSWER ";
+    f[relayNoteAfterSignature] = "RELAYED FROM 40M NET ";
+    setTextLine(ws, 1, textLine);
+    markWorkSaved(ws);  // only the relay entries are new
+    return ws;
+}
+
+class RelayOutputTest : public ::testing::Test {
+protected:
+    ScriptedConsole con;
+    std::filesystem::path dir;
+    std::string file;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/tarvo-relay-XXXXXX";
+        dir = mkdtemp(tmpl);
+        file = (dir / "MSGS.TXT").string();
+        openMessageFile(file);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string fileBytes()
+    {
+        closeMessageFile();
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+const std::string savedRecord =
+    "ST 45000 @ NTSOH \r\nNTS TRAFFIC TO 45000 \r\n945 EMERGENCY HXB12 N2XYZ 10/9 BUTLER NJ 1830Z JUL 1\r\n"
+    "MARY SAMPLE \r\n12 ELM STREET \r\nCENTERVILLE OH 45000 \r\n513 555 0100 \r\nOP NOTE PHONED TWICE NO ANSWER\r\n" +
+    textLine + std::string(78 - textLine.size(), ' ') + "\r\nBOB \r\nOP NOTE RELAYED FROM 40M NET\r\n/EX\r\n";
+
+TEST_F(RelayOutputTest, PreviewShowsTheReceivedPreambleNotesAndWhichCheckIsSaved)
+{
+    Workspace ws = receivedRadiogram();
+    con.type("s");
+    displayMessage(ws);
+    EXPECT_TRUE(screenIs({
+        "ST 45000 @ NTSOH",
+        "NTS TRAFFIC TO 45000",
+        "945 EMERGENCY HXB12 N2XYZ 10/9 BUTLER NJ 1830Z JUL 1",
+        "",
+        "MARY SAMPLE",
+        "12 ELM STREET",
+        "CENTERVILLE OH 45000",
+        "513 555 0100",
+        "OP NOTE PHONED TWICE NO ANSWER",
+        "",
+        textLine,
+        "",
+        "BOB",
+        "OP NOTE RELAYED FROM 40M NET",
+        "/EX",
+        "", "", "", "", "", "",
+        "                   Text 9 groups, check 10 differs: saved as 10/9",
+        "                   (S)ave to disk file  (M)ain menu",
+        "", "",
+    }));
+    EXPECT_EQ(fileBytes(), savedRecord);
+}
+
+TEST_F(RelayOutputTest, ASaveClearsThePreambleAndNotesAndKeepsHeaderAndText)
+{
+    Workspace ws = receivedRadiogram();
+    ws.header[returnAddress] = "1 OAK ST ";
+    EXPECT_TRUE(hasUnsavedWork(ws));
+    // The recovery record is the relayed one, return line before the note.
+    const std::string recovered = unsavedRecordBytes(ws);
+    EXPECT_NE(recovered.find("\r\nBOB \r\n1 OAK ST \r\nOP NOTE RELAYED FROM 40M NET\r\n/EX\r\n"), std::string::npos);
+    EXPECT_EQ(recovered.find("N0CALL"), std::string::npos);
+
+    con.type("S");
+    displayMessage(ws);
+    EXPECT_FALSE(hasUnsavedWork(ws));
+    for (int f = 1; f <= relayFieldCount; ++f) EXPECT_EQ(ws.relay.fields[static_cast<std::size_t>(f)], "") << f;
+    EXPECT_EQ(ws.header[toElement], "MARY SAMPLE ");
+    EXPECT_EQ(ws.text[1].substr(0, textLine.size()), textLine);
+    EXPECT_EQ(fileBytes().substr(0, recovered.size()), recovered);
+}
+
+TEST_F(RelayOutputTest, ACorrectedTextSavesTheCheckAsReceived)
+{
+    Workspace ws = receivedRadiogram();
+    setTextLine(ws, 1, textLine + " X");  // the group the net dropped
+    ws.relay.fields[relayNoteAfterAddress] = "";
+    ws.relay.fields[relayNoteAfterSignature] = " ";
+    con.type("m");
+    displayMessage(ws);
+    EXPECT_EQ(ScriptedConsole::row(3).substr(0, 52), "945 EMERGENCY HXB12 N2XYZ 10 BUTLER NJ 1830Z JUL 1  ");
+    EXPECT_EQ(ScriptedConsole::row(8).substr(0, 13), "513 555 0100 ");
+    EXPECT_EQ(ScriptedConsole::row(9), std::string(80, ' '));
+    EXPECT_EQ(ScriptedConsole::row(13).substr(0, 4), "/EX ");
+    EXPECT_EQ(ScriptedConsole::cells(22, 20, 56), "Text 10 groups, check 10: saved as 10");
+    EXPECT_EQ(fileBytes(), "");
+}
+
+}  // namespace
