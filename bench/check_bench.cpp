@@ -6,7 +6,11 @@
 // away), each in MB/s, the median of a few runs, and the program's peak
 // resident memory.
 //
-//   check_bench [--megabytes N] [--runs N] [--program PATH] [--keep yes]
+//   check_bench [--megabytes N] [--empty-megabytes N] [--runs N] [--program PATH] [--keep yes]
+//
+// Then the sender's preparation (`tarvo send FILE --dry-run`) against the
+// check, in time and peak memory, and `tarvo check` of a file of empty
+// lines only (12 MB unless --empty-megabytes), each line a warning.
 //
 // --keep yes leaves the message file in /tmp and names it, for a profiler.
 //
@@ -36,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Options {
     double megabytes = 100;
+    double blankMegabytes = 12;
     int runs = 5;
     std::string program = TARVO_BINARY;
     bool keep = false;
@@ -135,14 +140,18 @@ struct ProgramRun {
     long peakKilobytes = 0;  // the largest resident set of the run
 };
 
-ProgramRun runProgram(const std::string& program, const std::string& path)
+using Command = std::vector<std::string>;
+
+ProgramRun runProgram(const Command& command)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {program.c_str(), "check", path.c_str(), nullptr};
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) return {};
     int status = 0;
@@ -153,14 +162,14 @@ ProgramRun runProgram(const std::string& program, const std::string& path)
 
 // A child's peak memory counts the memory of the process it was started
 // from, so the program is started by a small helper process forked before
-// the benchmark fills its own memory. It runs the program once for each
-// byte it reads and answers with a ProgramRun.
+// the benchmark fills its own memory. It runs commands[N] once for each
+// byte N it reads and answers with a ProgramRun.
 struct Launcher {
     int requests = -1;
     int answers = -1;
 };
 
-Launcher startLauncher(const std::string& program, const std::string& path)
+Launcher startLauncher(const std::vector<Command>& commands)
 {
     int toLauncher[2];
     int fromLauncher[2];
@@ -170,8 +179,8 @@ Launcher startLauncher(const std::string& program, const std::string& path)
     if (pid == 0) {
         ::close(toLauncher[1]);
         ::close(fromLauncher[0]);
-        for (char request = 0; ::read(toLauncher[0], &request, 1) == 1;) {
-            const ProgramRun run = runProgram(program, path);
+        for (unsigned char request = 0; ::read(toLauncher[0], &request, 1) == 1;) {
+            const ProgramRun run = request < commands.size() ? runProgram(commands[request]) : ProgramRun{};
             if (::write(fromLauncher[1], &run, sizeof run) != static_cast<ssize_t>(sizeof run)) break;
         }
         ::_exit(0);
@@ -181,10 +190,9 @@ Launcher startLauncher(const std::string& program, const std::string& path)
     return {toLauncher[1], fromLauncher[0]};
 }
 
-ProgramRun launch(const Launcher& launcher)
+ProgramRun launch(const Launcher& launcher, unsigned char request)
 {
     ProgramRun run;
-    const char request = 1;
     if (::write(launcher.requests, &request, 1) != 1 || ::read(launcher.answers, &run, sizeof run) != static_cast<ssize_t>(sizeof run))
         return {};
     return run;
@@ -229,6 +237,7 @@ bool parseOptions(int argc, char** argv, Options& options)
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--megabytes") options.megabytes = std::atof(argv[i + 1]);
+        else if (flag == "--empty-megabytes") options.blankMegabytes = std::atof(argv[i + 1]);
         else if (flag == "--runs") options.runs = std::max(1, std::atoi(argv[i + 1]));
         else if (flag == "--program") options.program = argv[i + 1];
         else if (flag == "--keep") options.keep = std::string(argv[i + 1]) == "yes";
@@ -248,7 +257,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: check_bench [--megabytes N] [--runs N] [--program PATH] [--keep yes]\n");
+        std::fprintf(stderr, "usage: check_bench [--megabytes N] [--empty-megabytes N] [--runs N] [--program PATH] [--keep yes]\n");
         return 2;
     }
     char path[] = "/tmp/check_bench_XXXXXX";
@@ -257,7 +266,17 @@ int main(int argc, char** argv)
         std::perror("check_bench: mkstemp");
         return 1;
     }
-    const Launcher launcher = startLauncher(options.program, path);
+    char blankPath[] = "/tmp/check_bench_blank_XXXXXX";
+    const int blankFd = ::mkstemp(blankPath);
+    if (blankFd < 0) {
+        std::perror("check_bench: mkstemp");
+        ::unlink(path);
+        return 1;
+    }
+    enum : unsigned char { checkFile, sendPlan, checkBlanks };
+    const Launcher launcher = startLauncher({{options.program, "check", path},
+                                             {options.program, "send", path, "--dry-run"},
+                                             {options.program, "check", blankPath}});
     if (launcher.requests < 0) {
         std::perror("check_bench: starting the launcher");
         ::unlink(path);
@@ -289,14 +308,48 @@ int main(int argc, char** argv)
     report("read and checked item by item", megabytes, medianOf(options.runs, [&] { findingsInPieces = checkItemByItem(bytes); }));
     ProgramRun run;
     long peakKilobytes = 0;
-    report("tarvo check FILE (whole program)", megabytes, medianOf(options.runs, [&] {
-               run = launch(launcher);
-               peakKilobytes = std::max(peakKilobytes, run.peakKilobytes);
-           }));
+    const double checkSeconds = medianOf(options.runs, [&] {
+        run = launch(launcher, checkFile);
+        peakKilobytes = std::max(peakKilobytes, run.peakKilobytes);
+    });
+    report("tarvo check FILE (whole program)", megabytes, checkSeconds);
     std::printf("%-34s %8.1f MB\n", "tarvo check FILE peak memory (RSS)", static_cast<double>(peakKilobytes) / 1024);
     std::printf("records: %zu, findings: %zu (item by item: %zu), tarvo check exit status: %d\n", records, findings,
                 findingsInPieces, run.status);
+
+    // The sender's preparation (reading, the check, the plan of every
+    // record) against the check of the same file: a linear plan stays a
+    // few times the check, whatever the number of records.
+    long sendPeak = 0;
+    const double sendSeconds = medianOf(options.runs, [&] {
+        const ProgramRun planned = launch(launcher, sendPlan);
+        sendPeak = std::max(sendPeak, planned.peakKilobytes);
+    });
+    report("tarvo send FILE --dry-run", megabytes, sendSeconds);
+    std::printf("%-34s %8.1f MB\n", "tarvo send --dry-run peak memory", static_cast<double>(sendPeak) / 1024);
+    std::printf("%-34s %8.1f times the check\n", "tarvo send --dry-run time", sendSeconds / checkSeconds);
+
+    // A file of empty lines only, each a warning: the findings of a run of
+    // lines are one, so memory does not grow with them.
+    std::string blankFile;
+    const auto emptyLines = static_cast<std::size_t>(options.blankMegabytes * 1e6 / 2);
+    blankFile.reserve(2 * emptyLines);
+    for (std::size_t i = 0; i < emptyLines; ++i) blankFile += "\r\n";
+    const bool blanksWritten = ::write(blankFd, blankFile.data(), blankFile.size()) == static_cast<ssize_t>(blankFile.size());
+    ::close(blankFd);
+    if (blanksWritten) {
+        long blankPeak = 0;
+        const double blankSeconds = medianOf(options.runs, [&] {
+            const ProgramRun checked = launch(launcher, checkBlanks);
+            blankPeak = std::max(blankPeak, checked.peakKilobytes);
+        });
+        const double blankMegabytes = static_cast<double>(blankFile.size()) / 1e6;
+        std::printf("file of empty lines: %.1f MB\n", blankMegabytes);
+        report("tarvo check EMPTY-LINES", blankMegabytes, blankSeconds);
+        std::printf("%-34s %8.1f MB\n", "tarvo check EMPTY-LINES peak memory", static_cast<double>(blankPeak) / 1024);
+    }
     stopLauncher(launcher);
+    ::unlink(blankPath);
     if (options.keep) std::printf("message file kept: %s\n", path);
     else ::unlink(path);
     return 0;

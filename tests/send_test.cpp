@@ -53,7 +53,10 @@ TEST(BoardLineTest, RealAnswersOfBothBoards)
         {"Message # 109 is sent @ /EX", K::confirmation, 109, ""},
         {"  Bid: N0CALL9X01  Size: 36 bytes", K::confirmation, 0, "N0CALL9X01"},
         {"We have no forwarding route for 10001. SYSOP will be advised.", K::noRoute, 0, ""},
-        {"Message for 45000 has been cancelled (message has no title).", K::cancelled, 0, ""},
+        {"Message for 45000 has been cancelled (message has no title).", K::duplicateId, 0, ""},
+        {"Your message was cancelled: N0CALL may not send traffic here.", K::cancelled, 0, ""},
+        {"Message for 45000 has been cancelled (message has no title). Sorry", K::cancelled, 0, ""},
+        {"WP has no routing to N1XYZ. Press ENTER to abort and re-address.", K::abortOffer, 0, ""},
         {"*** Error : The field 45000-1234 is too long.", K::error, 0, ""},
         {"*** Error : [NTS] is not a valid command.", K::error, 0, ""},
         {"Invalid callsign", K::loginRejected, 0, ""},
@@ -76,6 +79,7 @@ DialogueState inPhase(DialoguePhase phase)
     DialogueState state;
     state.phase = phase;
     state.bid = "N0CALL9X01";
+    state.zip = "45000";
     return state;
 }
 
@@ -130,6 +134,7 @@ TEST(BoardDialogueTest, EachAnswerInEachPhase)
         DialogueAction action;
         DialoguePhase next;
         int number = 0;
+        bool outOfStep = false;
     };
     const Case cases[] = {
         {P::ready, "stray text", A::wait, P::ready},
@@ -137,23 +142,33 @@ TEST(BoardDialogueTest, EachAnswerInEachPhase)
         {P::sendLineSent, "", A::wait, P::sendLineSent},
         {P::sendLineSent, "Enter the title for this message to 45000 : ", A::sendSubject, P::subjectSent},
         {P::sendLineSent, "Message for 45000 has been cancelled (message has no title).", A::alreadyHeld, P::afterRecord},
+        {P::sendLineSent, "Message for 45202 has been cancelled (message has no title).", A::refused, P::afterRecord},
+        {P::sendLineSent, "Your message was cancelled: N0CALL may not send traffic here.", A::refused, P::afterRecord},
         {P::sendLineSent, "*** Error : The 'To' field is missing.", A::refused, P::afterRecord},
-        {P::sendLineSent, "(1) N0BBS BBS (H for help) >", A::refused, P::ready},
+        {P::sendLineSent, "(1) N0BBS BBS (H for help) >", A::refused, P::afterRecord, 0, true},
+        {P::sendLineSent, "Message # 77 is sent @ N0HUB    Bid: N0CALL9X01  Size: 9 bytes", A::refused, P::afterRecord, 0, true},
         {P::sendLineSent, "Something new", A::refused, P::afterRecord},
         {P::sendLineSent, "Enter the text for this message : ", A::refused, P::afterRecord},
         {P::subjectSent, "Enter the text for this message, end with Ctrl-Z or /EX on a blank line) : ", A::sendBody,
          P::bodySent},
         {P::subjectSent, "Message for 45000 has been cancelled.", A::refused, P::afterRecord},
-        {P::subjectSent, "(1) N0BBS BBS (H for help) >", A::refused, P::ready},
+        {P::subjectSent, "(1) N0BBS BBS (H for help) >", A::refused, P::afterRecord, 0, true},
         {P::subjectSent, "Enter the title for this message to 45000 : ", A::refused, P::afterRecord},
-        {P::bodySent, "Message # 102 is sent @ N0HUB    Bid: 102_N0BBS  Size: 56 bytes", A::delivered, P::afterRecord, 102},
+        {P::bodySent, "Message # 102 is sent @ N0HUB    Bid: N0CALL9X01  Size: 56 bytes", A::delivered, P::afterRecord, 102},
+        {P::bodySent, "Message # 109 is sent @ /EX", A::delivered, P::afterRecord, 109},
+        {P::bodySent, "Message # 77 is sent @ N0HUB    Bid: SOMEONEELSE1  Size: 9 bytes", A::unconfirmed, P::afterRecord, 0,
+         true},
         {P::bodySent, "  Bid: N0CALL9X01  Size: 36 bytes", A::delivered, P::afterRecord},
         {P::bodySent, "  Bid: n0call9x01  Size: 36 bytes", A::delivered, P::afterRecord},
-        {P::bodySent, "  Bid: OTHER1  Size: 36 bytes", A::unconfirmed, P::afterRecord},
+        {P::bodySent, "  Bid: OTHER1  Size: 36 bytes", A::unconfirmed, P::afterRecord, 0, true},
         {P::bodySent, "*** Error : disk full", A::unconfirmed, P::afterRecord},
         {P::bodySent, "(1) N0BBS BBS (H for help) >", A::unconfirmed, P::ready},
         {P::afterRecord, "Message # 102 is sent @ /EX", A::wait, P::afterRecord},
         {P::afterRecord, "(1) N0BBS BBS (H for help) >", A::atPrompt, P::ready},
+        {P::afterRecord, "Enter the title for this message to N1XYZ : ", A::sendAbortLine, P::afterRecord},
+        {P::afterRecord, "WP has no routing to N1XYZ. Press ENTER to abort and re-address.", A::sendAbortLine, P::afterRecord},
+        {P::afterRecord, "Enter the text for this message, end with Ctrl-Z or /EX on a blank line) : ", A::sendAbortText,
+         P::afterRecord},
         {P::loggingOff, "Bye, ???, and welcome back.", A::wait, P::loggingOff},
     };
     for (const Case& c : cases) {
@@ -161,6 +176,7 @@ TEST(BoardDialogueTest, EachAnswerInEachPhase)
         EXPECT_EQ(step.action, c.action) << c.line;
         EXPECT_EQ(step.next.phase, c.next) << c.line;
         EXPECT_EQ(step.messageNumber, c.number) << c.line;
+        EXPECT_EQ(step.outOfStep, c.outOfStep) << c.line;
     }
 }
 
@@ -186,6 +202,25 @@ TEST(BoardDialogueTest, PartialLineOnlyMovesOnWhenAwaited)
         EXPECT_EQ(step.usedLine, c.used) << c.partial;
         EXPECT_EQ(step.action, c.action) << c.partial;
     }
+}
+
+// After a refusal the board is brought back to its prompt with one empty
+// line and one "/AB" at most, however often it asks.
+TEST(BoardDialogueTest, AbortLinesAreSentOnce)
+{
+    DialogueState state = inPhase(P::sendLineSent);
+    DialogueStep step = answerBoardLine(state, "WP has no routing to N1XYZ. Press ENTER to abort and re-address.");
+    EXPECT_EQ(step.action, A::refused);
+    EXPECT_TRUE(step.next.abortPending);
+    step.next.abortPending = false;
+    step.next.abortSent = true;  // the session sends the empty line
+    step = answerBoardLine(step.next, "Enter the title for this message to N1XYZ : ");
+    EXPECT_EQ(step.action, A::wait);
+    step = answerBoardLine(step.next, "Enter the text for this message : ");
+    EXPECT_EQ(step.action, A::sendAbortText);
+    EXPECT_EQ(answerBoardLine(step.next, "Enter the text for this message : ").action, A::wait);
+    // The board's words for an empty title after the abort are no proof of anything.
+    EXPECT_EQ(answerBoardLine(step.next, "Message for 45000 has been cancelled (message has no title).").action, A::wait);
 }
 
 // A whole session as the real board answers, fed line by line.
@@ -250,7 +285,7 @@ TEST(OutgoingTest, LinesOfARecordAndItsId)
     const OutgoingRecord& record = file.records[0];
     ASSERT_FALSE(record.heldBack) << record.heldBackWhy;
     EXPECT_EQ(record.bid.size(), maxBidLength);
-    EXPECT_TRUE(record.bid.starts_with("N0CALL")) << record.bid;
+    EXPECT_EQ(record.bid.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << record.bid;
     EXPECT_TRUE(isValidBid(record.bid)) << record.bid;
     EXPECT_EQ(record.sendLine, "ST 45000 @ NTSOH $" + record.bid);
     EXPECT_EQ(record.subject, "NTS TRAFFIC TO 45000 ");
@@ -287,7 +322,8 @@ TEST(OutgoingTest, IdOfAPersonalMessageComesFromItsBytes)
     ASSERT_EQ(file.records.size(), 2u);
     for (const OutgoingRecord& record : file.records) {
         ASSERT_FALSE(record.heldBack) << record.heldBackWhy;
-        EXPECT_TRUE(record.bid.starts_with("NTS")) << record.bid;
+        EXPECT_EQ(record.bid.size(), 12u) << record.bid;
+        EXPECT_EQ(record.bid.find("SEE"), std::string::npos) << record.bid;
         EXPECT_EQ(record.number, "");
     }
     EXPECT_NE(file.records[0].bid, file.records[1].bid);
@@ -360,11 +396,12 @@ TEST(OutboxPlanTest, WhatStaysAndWhatMoves)
         std::string archiveAppend;
     };
     const Case cases[] = {
-        {"all delivered: log-off and padding go too", a + b + "B\r\n\x1A\x1A", {a, b}, "", "", a + b},
+        {"all delivered: the log-off line and padding stay", a + b + "B\r\n\x1A\x1A", {a, b}, "", "B\r\n\x1A\x1A", a + b},
         {"the rest stays in order, with the log-off line last", a + b + c + "B\r\n", {b}, "", a + c + "B\r\n", b},
-        {"a log-off line between records goes", a + "B\r\n" + b + "B\r\n", {a}, "", b + "B\r\n", a},
+        {"one log-off line stays last", a + "B\r\n" + b + "B\r\n", {a}, "", b + "B\r\n", a},
+        {"a log-off line before a kept record moves last", a + "B\r\n" + b + "\x1A", {a}, "", b + "B\r\n\x1A", a},
         {"lines the sender cannot classify stay", a + "K 12\r\n" + b, {a, b}, "", "K 12\r\n", a + b},
-        {"empty lines go", a + "\r\n" + b + "\r\n", {a}, "", b, a},
+        {"empty lines stay in their place", a + "\r\n" + b + "\r\n", {a}, "", "\r\n" + b + "\r\n", a},
         {"a record saved during the send stays", a + c, {a}, "", c, a},
         {"a record moved by hand is still archived", c, {a}, "", c, a},
         {"a record in the archive already is not written twice", a + b, {a}, b + a, b, ""},
@@ -426,8 +463,52 @@ TEST(ShownTextTest, PasswordMaskedAndControlBytesEscaped)
         {"a\x1b]0;hunter2\a", "hunter2", "a\\x1B]0;********\\x07"},
         {"nothing to hide", "", "nothing to hide"},
         {"echoed: S3CR3T PASS", "s3cr3t pass", "echoed: ********"},  // a board that echoes in upper case
+        {"echoed: s3cr3t pas", "s3cr3t pass", "echoed: ********"},     // without its last character
+        {"you typed: cr3t p.", "s3cr3t pass", "you typed: ********."}, // any run of 6 of its characters
+        {"s3cr3 is fine", "s3cr3t pass", "s3cr3 is fine"},             // 5 are not masked
+        {"pw:abc", "abc", "pw:********"},                              // a short password whole
     };
     for (const Case& c : cases) EXPECT_EQ(shownText(c.text, c.password), c.shown) << c.text;
+}
+
+// The password file is read one line of at most 256 bytes, and no
+// further: /dev/zero ends at once.
+TEST(SendPasswordTest, PasswordFileIsReadOneBoundedLine)
+{
+    char path[] = "/tmp/tarvo-pw-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    struct Case {
+        const char* file;
+        std::string content;
+        const char* error;  // part of it, or "" with `password`
+        std::string password;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "", "is longer than 256 bytes", ""},
+        {path, std::string(257, 'a') + "\n", "is longer than 256 bytes", ""},
+        {path, std::string(256, 'a') + "\r\nsecond line", "", std::string(256, 'a')},
+        {path, "s3cr3t", "", "s3cr3t"},
+    };
+    for (const Case& c : cases) {
+        if (c.file == std::string(path)) {
+            std::FILE* out = std::fopen(path, "w");
+            std::fputs(c.content.c_str(), out);
+            std::fclose(out);
+        }
+        LinkOptions options;
+        options.passwordFile = c.file;
+        std::optional<std::string> password;
+        const std::string error = readPassword(options, password);
+        if (*c.error == '\0') {
+            EXPECT_EQ(error, "") << c.file;
+            EXPECT_EQ(password, c.password);
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    unlink(path);
 }
 
 // Whether the process is still dumpable after `tarvo send --dry-run` with

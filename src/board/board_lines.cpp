@@ -65,6 +65,22 @@ BoardLine confirmationIn(std::string_view line, const std::string& low)
     return kindOnly(BoardLineKind::other);
 }
 
+// The board's answer to a send line whose id it holds already, in its
+// exact words: "Message for ZIP has been cancelled (message has no title)."
+// Any other cancel is a refusal.
+BoardLine duplicateIdIn(std::string_view line, const std::string& low)
+{
+    constexpr std::string_view head = "message for ";
+    constexpr std::string_view tail = " has been cancelled (message has no title).";
+    if (!low.starts_with(head) || !low.ends_with(tail) || low.size() <= head.size() + tail.size())
+        return kindOnly(BoardLineKind::other);
+    const std::string_view zip = line.substr(head.size(), line.size() - head.size() - tail.size());
+    if (zip.find(' ') != std::string_view::npos) return kindOnly(BoardLineKind::other);
+    BoardLine duplicate = kindOnly(BoardLineKind::duplicateId);
+    duplicate.zip = zip;
+    return duplicate;
+}
+
 // Only plain refusals of the login count: a banner may well use the words
 // "invalid" or "refused" about something else.
 bool isLoginRejection(const std::string& low)
@@ -89,7 +105,9 @@ BoardLine classifyBoardLine(std::string_view line)
     if (text.starts_with("***")) return kindOnly(BoardLineKind::error);
     if (BoardLine confirmed = confirmationIn(text, low); confirmed.kind == BoardLineKind::confirmation)
         return confirmed;
+    if (BoardLine duplicate = duplicateIdIn(text, low); duplicate.kind == BoardLineKind::duplicateId) return duplicate;
     if (has(low, "cancel")) return kindOnly(BoardLineKind::cancelled);
+    if (has(low, "press enter") && has(low, "abort")) return kindOnly(BoardLineKind::abortOffer);
     if (has(low, "no forwarding route") || has(low, "no route")) return kindOnly(BoardLineKind::noRoute);
     if (text.back() == '>') return kindOnly(BoardLineKind::prompt);
     if (has(low, "title")) return kindOnly(BoardLineKind::titleQuestion);

@@ -13,7 +13,9 @@ enum class BoardLineKind {
     textQuestion,      // "Enter the text for this message, end with Ctrl-Z or /EX ..."
     confirmation,      // "Message # 102 is sent @ ..." or "  Bid: ID  Size: 36 bytes"
     noRoute,           // "We have no forwarding route for 10001. SYSOP will be advised."
-    cancelled,         // "Message for 45000 has been cancelled (message has no title)."
+    duplicateId,       // "Message for 45000 has been cancelled (message has no title)."
+    cancelled,         // any other words of a cancel
+    abortOffer,        // "WP has no routing to N1XYZ. Press ENTER to abort and re-address."
     error,             // "*** Error : ..."
     loginRejected,     // "Invalid callsign", "Access denied", "Wrong password"
     other,
@@ -23,6 +25,7 @@ struct BoardLine {
     BoardLineKind kind = BoardLineKind::other;
     int messageNumber = 0;   // confirmation: the board's message number, 0 when it gives none
     std::string_view bid;    // confirmation: the id after "Bid:", empty when none
+    std::string_view zip;    // duplicateId: the addressee the board names
 };
 
 [[nodiscard]] BoardLine classifyBoardLine(std::string_view line);

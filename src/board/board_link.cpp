@@ -176,8 +176,10 @@ std::vector<char*> environmentWithout(std::string_view name)
     return kept;
 }
 
-// True once `child` has ended and is reaped, within `ms`.
-bool reapedWithin(pid_t child, int pidfd, int ms)
+// True once `child` has ended, within `ms`. It is not reaped yet, so that
+// its process id, which names its process group, cannot be taken by
+// another process before the group is signalled.
+bool endedWithin(pid_t child, int pidfd, int ms)
 {
     if (pidfd >= 0) {
         pollfd watched{pidfd, POLLIN, 0};
@@ -185,25 +187,33 @@ bool reapedWithin(pid_t child, int pidfd, int ms)
         while (poll(&watched, 1, msLeft(deadline)) < 0 && errno == EINTR) {
         }
     }
-    int status = 0;
-    return waitpid(child, &status, WNOHANG) == child;
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+}
+
+// Signals the command's process group: the command and whatever it
+// started, which would otherwise outlive the link. A stopped member is
+// woken, or it would not act on the signal.
+void signalGroup(pid_t child, int signal)
+{
+    (void)kill(-child, signal);
+    if (signal != SIGKILL) (void)kill(-child, SIGCONT);
 }
 
 // The command gets a few seconds to end after its input closes, a few
-// more after SIGTERM; one that ignores SIGTERM is killed.
+// more after SIGTERM; one that ignores SIGTERM is killed with its group.
+// What it leaves running in its group gets SIGTERM.
 void waitForChild(pid_t child)
 {
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-    bool ended = reapedWithin(child, pidfd, commandEndMs);
+    bool ended = endedWithin(child, pidfd, commandEndMs);
     if (!ended) {
-        kill(child, SIGTERM);
-        ended = reapedWithin(child, pidfd, commandTermMs);
+        signalGroup(child, SIGTERM);
+        ended = endedWithin(child, pidfd, commandTermMs);
     }
-    if (!ended) {
-        kill(child, SIGKILL);
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+    signalGroup(child, ended ? SIGTERM : SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (pidfd >= 0) close(pidfd);
 }
@@ -252,7 +262,9 @@ LinkResult startCommandLink(BoardLink& link, const std::string& command)
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own, so that its end can end what it started.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     char shell[] = "/bin/sh";
     char flag[] = "-c";
     std::string text = command;
@@ -306,6 +318,8 @@ LinkResult receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_a
         // Negotiation answers go out at once; the board may wait for them.
         if (LinkResult flushed = flushOutgoing(link, deadline); !flushed.ok()) return flushed;
         if (!link.received.empty()) return {};
+        // Negotiation alone, without end, does not hold the wait open.
+        if (msLeft(deadline) == 0) return {LinkStatus::timedOut};
     }
 }
 

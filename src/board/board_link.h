@@ -17,6 +17,7 @@ enum class LinkStatus {
     closed,     // the other end closed the link
     failed,     // a system call failed: `error` holds errno
     interrupted,  // a signal asked the program to stop
+    flooded,      // the board sent more than a wait takes without the answer awaited
 };
 
 struct [[nodiscard]] LinkResult {
@@ -40,8 +41,9 @@ struct BoardLink {
 LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs,
                           const volatile std::sig_atomic_t* stop = nullptr);
 
-// Starts `command` with /bin/sh -c, its standard input and output the link,
-// its standard error ours, our environment without TARVO_BBS_PASSWORD.
+// Starts `command` with /bin/sh -c in a process group of its own (so it
+// cannot read the terminal), its standard input and output the link, its
+// standard error ours, our environment without TARVO_BBS_PASSWORD.
 LinkResult startCommandLink(BoardLink& link, const std::string& command);
 
 // Sends `line` and the line end (CR) to the board.
@@ -53,5 +55,6 @@ LinkResult sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs);
 LinkResult receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_atomic_t* stop = nullptr);
 
 // Closes the link; a command gets a few seconds to end after its input
-// closes, then SIGTERM, and SIGKILL when it still runs.
+// closes, then SIGTERM, and SIGKILL when it still runs; what it started
+// in its process group is ended with it.
 void closeLink(BoardLink& link);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "board/board_login.h"
 #include "check/text_rules.h"
@@ -21,6 +22,18 @@ void showDialogue(const BoardSession& session, char direction, std::string_view 
     if (session.settings.dialogue == nullptr) return;
     std::fprintf(session.settings.dialogue, "%c %s\n", direction, shownText(line, session.settings.password).c_str());
     std::fflush(session.settings.dialogue);
+}
+
+// The board's line after the password may well repeat it in some form of
+// its own: it is shown masked whole.
+void showReceived(BoardSession& session, std::string_view line)
+{
+    if (session.maskNextLine) {
+        session.maskNextLine = false;
+        showDialogue(session, '<', maskedPassword);
+        return;
+    }
+    showDialogue(session, '<', line);
 }
 
 // Takes the next whole line out of link.received (ended by CR, LF or
@@ -68,7 +81,7 @@ LineUse offerPartialLine(BoardSession& session, const LineHandler& handler)
     if (partial.empty()) return LineUse::notYet;
     const LineUse use = handler(partial, false);
     if (use == LineUse::notYet) return use;
-    showDialogue(session, '<', partial);
+    showReceived(session, partial);
     session.lastLine = partial;
     session.link.received.clear();
     return use;
@@ -89,6 +102,7 @@ SessionReport reportOf(const LinkResult& result)
     case LinkStatus::timedOut: report.end = SessionEnd::timedOut; break;
     case LinkStatus::closed: report.end = SessionEnd::linkLost; break;
     case LinkStatus::interrupted: report.end = SessionEnd::interrupted; break;
+    case LinkStatus::flooded: report.end = SessionEnd::flooded; break;
     default: report.end = SessionEnd::failed; break;
     }
     if (result.status == LinkStatus::failed) report.detail = std::strerror(result.error);
@@ -99,25 +113,29 @@ LinkResult sendBoardLine(BoardSession& session, std::string_view line, bool secr
 {
     showDialogue(session, '>', secret ? maskedPassword : line);
     session.echoes.emplace_back(line);
+    if (secret) session.maskNextLine = true;
     return sendLinkLine(session.link, line, session.settings.timeoutMs);
 }
 
-// A board that keeps talking without answering does not keep the caller
-// waiting longer than the time limit for one answer.
+// Each receive waits the whole time limit: the limit is for a silent
+// board; a talking one is bounded by the bytes it sends.
 LinkResult awaitBoardAnswer(BoardSession& session, const LineHandler& handler)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(session.settings.timeoutMs);
+    std::size_t received = 0;
     for (;;) {
         std::string line;
         while (takeLine(session, line)) {
-            showDialogue(session, '<', line);
+            showReceived(session, line);
             if (isEcho(session, line)) continue;
             const LineUse use = handler(line, true);
             session.lastLine = line;
             if (use == LineUse::answered) return {};
         }
         if (offerPartialLine(session, handler) == LineUse::answered) return {};
-        if (LinkResult r = receiveLink(session.link, msUntil(deadline), session.settings.stop); !r.ok()) return r;
+        if (received > maxAnswerBytes) return {LinkStatus::flooded};
+        const std::size_t before = session.link.received.size();
+        if (LinkResult r = receiveLink(session.link, session.settings.timeoutMs, session.settings.stop); !r.ok()) return r;
+        received += session.link.received.size() - before;
     }
 }
 
@@ -165,25 +183,53 @@ void logOff(BoardSession& session)
     // when the board goes on talking.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(session.settings.timeoutMs, maxGoodbyeMs));
-    for (;;) {
+    std::size_t received = 0;
+    while (msUntil(deadline) > 0 && received <= maxAnswerBytes) {
         std::string line;
-        while (takeLine(session, line)) showDialogue(session, '<', line);
+        while (takeLine(session, line)) showReceived(session, line);
+        const std::size_t before = session.link.received.size();
         if (!receiveLink(session.link, msUntil(deadline), session.settings.stop).ok()) return;
+        received += session.link.received.size() - before;
     }
 }
+
+namespace {
+
+constexpr std::size_t shortestMaskedRun = 6;
+
+// Marks in `hidden` every byte of `text` inside a run of at least
+// `shortest` characters that stands in `password` too (in any case): the
+// longest common runs, found in one pass over both.
+void markPasswordRuns(std::string_view text, std::string_view password, std::size_t shortest, std::vector<bool>& hidden)
+{
+    std::vector<std::size_t> previous(password.size() + 1, 0), current(password.size() + 1, 0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::size_t longest = 0;
+        for (std::size_t j = 0; j < password.size(); ++j) {
+            current[j + 1] = equalsIgnoringCase(text.substr(i, 1), password.substr(j, 1)) ? previous[j] + 1 : 0;
+            if (current[j + 1] > longest) longest = current[j + 1];
+        }
+        if (longest >= shortest)
+            for (std::size_t k = i + 1 - longest; k <= i; ++k) hidden[k] = true;
+        std::swap(previous, current);
+    }
+}
+
+}  // namespace
 
 std::string shownText(std::string_view text, const std::optional<std::string>& password)
 {
     if (!password || password->empty()) return printable(text);
+    std::vector<bool> hidden(text.size(), false);
+    markPasswordRuns(text, *password, std::min(shortestMaskedRun, password->size()), hidden);
     std::string shown;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (startsWithIgnoringCase(text.substr(at), *password)) {
-            shown += maskedPassword;
-            at += password->size();
-        } else {
+    for (std::size_t at = 0; at < text.size();) {
+        if (!hidden[at]) {
             shown += text[at++];
+            continue;
         }
+        shown += maskedPassword;
+        while (at < text.size() && hidden[at]) ++at;
     }
     return printable(shown);
 }

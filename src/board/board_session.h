@@ -6,6 +6,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -29,7 +30,12 @@ struct BoardSession {
     bool afterCr = false;            // the last line ended in CR: a LF next belongs to it
     std::deque<std::string> echoes;  // lines sent whose echo may come back
     std::string lastLine;            // the line the last answer came on, as received
+    bool maskNextLine = false;       // the password was sent: the board's next line is not shown
 };
+
+// The most a wait takes from the board without the answer it awaits: far
+// more than any honest answer, so that only a flood ends a wait early.
+inline constexpr std::size_t maxAnswerBytes = 1 << 20;
 
 enum class SessionEnd {
     loggedOff,
@@ -39,6 +45,8 @@ enum class SessionEnd {
     timedOut,
     interrupted,
     failed,            // a system call failed on the link
+    flooded,           // the board sent more than maxAnswerBytes without the answer awaited
+    outOfStep,         // the board answered a question that was not asked: nothing more is sent
 };
 
 struct SessionReport {
@@ -62,8 +70,9 @@ using LineHandler = std::function<LineUse(std::string_view line, bool complete)>
 
 // Offers each line of the board (not the echo of a line sent) to `handler`
 // until it answers; a partial last line (a question with no line end) is
-// offered too, with `complete` false. Bounded by the time limit for one
-// answer.
+// offered too, with `complete` false. Ends as timed out when the board
+// sends nothing for the time limit, and as flooded when it sends more than
+// maxAnswerBytes without the answer: a slow but steady answer is not cut.
 LinkResult awaitBoardAnswer(BoardSession& session, const LineHandler& handler);
 
 // Logs in: the call sign, the password when asked, up to the prompt. None
@@ -75,5 +84,6 @@ void logOff(BoardSession& session);
 
 // `text` as shown to the operator: bytes outside printable ASCII written
 // as \xNN, and every occurrence of `password` as ********, in any case
-// (a board may echo it in upper case).
+// (a board may echo it in upper case), and so is any run of 6 or more
+// characters of it (an echo that lost a character).
 [[nodiscard]] std::string shownText(std::string_view text, const std::optional<std::string>& password);

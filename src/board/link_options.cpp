@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string_view>
 
 #include "check/text_rules.h"
@@ -128,22 +129,54 @@ std::string checkLinkOptions(const LinkOptions& options)
     return {};
 }
 
+namespace {
+
+constexpr std::size_t maxPasswordBytes = 256;
+
+// The first line of the file `path`, read no further than a line of
+// maxPasswordBytes can reach: an error text, or empty.
+std::string readPasswordLine(const std::string& path, std::string& line)
+{
+    int fd = -1;
+    do fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return "cannot read the password file " + printable(path) + ": " + std::strerror(errno);
+    char buffer[maxPasswordBytes + 2];
+    std::size_t size = 0;
+    int error = 0;
+    while (size < sizeof buffer && std::memchr(buffer, '\n', size) == nullptr) {
+        const ssize_t n = read(fd, buffer + size, sizeof buffer - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (error != 0) return "cannot read the password file " + printable(path) + ": " + std::strerror(error);
+    const char* end = static_cast<const char*>(std::memchr(buffer, '\n', size));
+    line.assign(buffer, end == nullptr ? size : static_cast<std::size_t>(end - buffer));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > maxPasswordBytes)
+        return "the first line of the password file " + printable(path) + " is longer than " +
+               std::to_string(maxPasswordBytes) + " bytes";
+    if (line.empty() && size == 0) return "cannot read the password file " + printable(path) + ": it is empty";
+    return {};
+}
+
+}  // namespace
+
 std::string readPassword(const LinkOptions& options, std::optional<std::string>& password)
 {
     if (options.passwordFile.empty()) {
         const char* fromEnvironment = std::getenv(passwordVariable);
         if (fromEnvironment != nullptr && *fromEnvironment != '\0') password = fromEnvironment;
     } else {
-        errno = 0;
-        std::ifstream in(options.passwordFile, std::ios::binary);
         std::string line;
-        if (!in || !std::getline(in, line)) {
-            const std::string why = errno != 0 ? std::strerror(errno) : "it is empty";
-            return "cannot read the password file " + printable(options.passwordFile) + ": " + why;
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (std::string error = readPasswordLine(options.passwordFile, line); !error.empty()) return error;
         password = line;
     }
+    if (password && password->size() > maxPasswordBytes)
+        return "the password is longer than " + std::to_string(maxPasswordBytes) + " bytes";
     if (password && holdsControlCode(*password)) return "the password holds a control byte";
     return {};
 }
@@ -186,6 +219,12 @@ std::string sessionEndText(const SessionReport& report, const LinkOptions& optio
         return "timed out: the board did not answer for " + std::to_string(options.timeoutSeconds) + " seconds";
     case SessionEnd::interrupted: return "interrupted";
     case SessionEnd::failed: return "the link to " + boardName(options) + " failed" + detail;
+    case SessionEnd::flooded:
+        return "the board sent more than " + std::to_string(maxAnswerBytes / 1024 / 1024) +
+               " MiB without the answer awaited: the send stopped";
+    case SessionEnd::outOfStep:
+        return "the board answered a question that was not asked (a repeat?): the send stopped there, "
+               "with nothing more sent";
     }
     return {};
 }

@@ -37,7 +37,8 @@ bool parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOpti
 // What is missing for a connection (unless --dry-run), or empty.
 [[nodiscard]] std::string checkLinkOptions(const LinkOptions& options);
 
-// The password from --password-file, or else the environment variable
+// The password from --password-file (its first line, of at most 256
+// bytes; the file is read no further), or else the environment variable
 // TARVO_BBS_PASSWORD; none when neither gives one. The result is an error
 // text, or empty.
 [[nodiscard]] std::string readPassword(const LinkOptions& options, std::optional<std::string>& password);

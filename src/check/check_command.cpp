@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <string>
 #include <functional>
+#include <optional>
 #include <vector>
 #include <unistd.h>
 
@@ -183,15 +184,43 @@ struct Output {
     }
 };
 
-void addFindings(Output& output, const std::string& name, std::vector<Finding>& findings, FileSummary& summary)
+// The output line of a finding: a run of lines as its range and count.
+void addFindingLine(Output& output, const std::string& name, const Finding& finding, FileSummary& summary)
 {
-    for (const Finding& finding : findings) {
-        const bool error = finding.severity == Severity::error;
-        ++(error ? summary.errors : summary.warnings);
-        output.add(name + ":" + std::to_string(finding.line) + (error ? ": error: " : ": warning: ") + finding.text + "\n");
+    const bool error = finding.severity == Severity::error;
+    (error ? summary.errors : summary.warnings) += static_cast<std::size_t>(finding.lines);
+    std::string where = std::to_string(finding.line);
+    std::string count;
+    if (finding.lines > 1) {
+        where += "-" + std::to_string(finding.line + finding.lines - 1);
+        count = " (" + std::to_string(finding.lines) + " lines)";
     }
-    findings.clear();
+    output.add(name + ":" + where + (error ? ": error: " : ": warning: ") + finding.text + count + "\n");
 }
+
+// Findings as they become certain; the last is held back until the next
+// shows whether it goes on over more lines (`findings` empty at the end).
+struct FindingLines {
+    std::optional<Finding> last;
+
+    void add(Output& output, const std::string& name, std::vector<Finding>& findings, FileSummary& summary)
+    {
+        for (Finding& finding : findings) {
+            if (last && continuesRun(*last, finding)) {
+                last->lines += finding.lines;
+                continue;
+            }
+            if (last) addFindingLine(output, name, *last, summary);
+            last = std::move(finding);
+        }
+        findings.clear();
+    }
+    void finish(Output& output, const std::string& name, FileSummary& summary)
+    {
+        if (last) addFindingLine(output, name, *last, summary);
+        last.reset();
+    }
+};
 
 void addSummary(Output& output, const std::string& name, const FileSummary& s)
 {
@@ -326,10 +355,12 @@ int runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FIL
         const std::string shownName = printable(name);
         Output output{out, {}};
         FileSummary summary;
+        FindingLines lines;
         std::string error;
         const bool read = checkFile(name, error, summary, [&](std::vector<Finding>& findings) {
-            addFindings(output, shownName, findings, summary);
+            lines.add(output, shownName, findings, summary);
         });
+        lines.finish(output, shownName, summary);
         if (!read) {
             std::fprintf(err, "tarvo: cannot read %s: %s\n", shownName.c_str(), error.c_str());
             status = checkUsageOrRead;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -139,7 +140,16 @@ enum class ItemRead {
 // The lines of a record in `range`.
 [[nodiscard]] std::span<const FileLine> linesOf(const FileRecord& record, LineRange range);
 
-// Every finding in the file, in line order. Texts hold printable ASCII only.
+// True when `next` is `run` again on the line after it: the two are one
+// finding over more lines.
+[[nodiscard]] bool continuesRun(const Finding& run, const Finding& next);
+
+// Appends `finding` to `to`, as one more line of the last finding there
+// when it continues it.
+void addFinding(std::vector<Finding>& to, Finding&& finding);
+
+// Every finding in the file, in line order; the same finding on lines in
+// a row is one, over those lines. Texts hold printable ASCII only.
 [[nodiscard]] std::vector<Finding> checkMessageFile(const MessageFileView& file);
 
 // What the rules keep of a record for the double-save warning: a hash of
@@ -174,6 +184,7 @@ struct FileCheck {
     std::vector<std::pair<std::uint64_t, int>> numbers;
     std::size_t numbersUsed = 0;
     std::vector<Finding> found;            // room for the findings of one item
+    std::unordered_map<std::string, int> bulletinIds;  // each id on a send line (upper case): its first line
 };
 
 // `expectedRecords`: about how many records the file holds, so that the
@@ -196,6 +207,7 @@ struct ItemFindings {
     std::size_t end = 0;
     bool hashed = false;          // a record with an addressee or a text: `hash` is theirs
     std::uint64_t hash = 0;
+    std::string bulletinId;       // the id on its send line, in upper case; empty when none
     std::size_t first = 0;        // [first, last): its findings, sorted by line
     std::size_t atFirstLine = 0;  // those before this one are on firstLine
     std::size_t last = 0;

@@ -428,7 +428,7 @@ void release(FileCheck& check, std::vector<Finding>& findings, bool withLogOffEr
     for (std::size_t i = 0; i < check.held.size(); ++i) {
         const bool logOffError = nextLogOff < check.heldLogOffs.size() && check.heldLogOffs[nextLogOff] == i;
         if (logOffError) ++nextLogOff;
-        if (!logOffError || withLogOffErrors) findings.push_back(std::move(check.held[i]));
+        if (!logOffError || withLogOffErrors) addFinding(findings, std::move(check.held[i]));
     }
     check.held.clear();
     check.heldLogOffs.clear();
@@ -441,7 +441,7 @@ void moveFindings(std::vector<Finding>& from, std::size_t first, std::size_t las
         Finding& finding = from[i];
         finding.line += lineBase;
         finding.record = record;
-        to.push_back(std::move(finding));
+        addFinding(to, std::move(finding));
     }
 }
 
@@ -529,7 +529,35 @@ void settleNumber(FileCheck& check, const ItemFindings& item, int lineBase, Chec
                                   " has the same number from the same station: the receiving station may take one for a repeat of the other");
 }
 
+// A bulletin id two records carry: the board takes the first and cancels
+// the second as one it holds already, so the second is an error.
+void settleBulletinId(FileCheck& check, const ItemFindings& item, int lineBase, Checker& checker)
+{
+    if (item.bulletinId.empty()) return;
+    const int line = item.firstLine + lineBase;
+    const auto [first, isNew] = check.bulletinIds.try_emplace(item.bulletinId, line);
+    if (isNew) return;
+    checker.error(line, "the bulletin id " + printable(item.bulletinId) + " is on the send line at line " +
+                            std::to_string(first->second) +
+                            " too: the board takes only the first of the two and cancels this one; give it another id");
+}
+
 }  // namespace
+
+bool continuesRun(const Finding& run, const Finding& next)
+{
+    return run.line + run.lines == next.line && run.severity == next.severity && run.record == next.record &&
+           run.text == next.text;
+}
+
+void addFinding(std::vector<Finding>& to, Finding&& finding)
+{
+    if (!to.empty() && continuesRun(to.back(), finding)) {
+        to.back().lines += finding.lines;
+        return;
+    }
+    to.push_back(std::move(finding));
+}
 
 FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords)
 {
@@ -544,7 +572,7 @@ FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords)
 ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, std::vector<Finding>& findings,
                               std::vector<std::uint8_t>& lineClasses)
 {
-    ItemFindings found{item.kind, item.firstLine, item.begin, item.end, false, 0, findings.size(), 0, 0, 0, 0, 0};
+    ItemFindings found{item.kind, item.firstLine, item.begin, item.end, false, 0, {}, findings.size(), 0, 0, 0, 0, 0};
     Checker checker;
     if (item.kind != ItemKind::record) {
         checkOutsideLine(checker, item);
@@ -559,8 +587,14 @@ ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, st
         if (found.hashed) found.hash = contentHash(record);
         found.numberKey = numberKey(record);
         if (found.numberKey != 0) found.numberLine = record.lines[2].number;
+        if (record.send.hasBulletinId)
+            for (const char ch : record.send.bulletinId) found.bulletinId += upper(ch);
     }
     for (Finding& finding : checker.findings) {
+        if (findings.size() > found.first && continuesRun(findings.back(), finding)) {
+            findings.back().lines += finding.lines;
+            continue;
+        }
         if (finding.line == item.firstLine) ++found.atFirstLine;
         if (found.numberKey == 0 || finding.line <= found.numberLine) ++found.afterNumberLine;
         findings.push_back(std::move(finding));
@@ -581,18 +615,17 @@ void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>
     release(check, findings, true);
     const std::size_t index = check.records++;
     moveFindings(found, item.first, item.atFirstLine, lineBase, index, findings);
-    if (item.hashed) {
-        Checker checker;
-        checker.record = index;
-        settleDoubleSave(check, item, lineBase, record, checker);
-        for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
-    }
+    Checker checker;
+    checker.record = index;
+    settleBulletinId(check, item, lineBase, checker);
+    if (item.hashed) settleDoubleSave(check, item, lineBase, record, checker);
+    for (Finding& finding : checker.findings) addFinding(findings, std::move(finding));
     moveFindings(found, item.atFirstLine, item.afterNumberLine, lineBase, index, findings);
     if (item.numberKey != 0) {
-        Checker checker;
-        checker.record = index;
-        settleNumber(check, item, lineBase, checker);
-        for (Finding& finding : checker.findings) findings.push_back(std::move(finding));
+        Checker numberChecker;
+        numberChecker.record = index;
+        settleNumber(check, item, lineBase, numberChecker);
+        for (Finding& finding : numberChecker.findings) addFinding(findings, std::move(finding));
     }
     moveFindings(found, item.afterNumberLine, item.last, lineBase, index, findings);
 }

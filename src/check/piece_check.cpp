@@ -44,6 +44,24 @@ struct Piece {
     std::vector<std::uint8_t> lineClasses;
 };
 
+bool isPlainOutsideLine(ItemKind kind) { return kind != ItemKind::record && kind != ItemKind::logOff; }
+
+// A line outside the records whose one finding continues the finding of
+// the line before (an empty line after an empty line): it becomes one
+// more line of that finding, and the item is not kept, so that a run of
+// such lines costs one finding and one item.
+bool joinsRun(Piece& piece, const ItemFindings& found)
+{
+    if (piece.items.empty() || found.last != found.first + 1 || !isPlainOutsideLine(found.kind)) return false;
+    const ItemFindings& before = piece.items.back();
+    if (!isPlainOutsideLine(before.kind) || before.last != found.first) return false;
+    Finding& run = piece.found[before.last - 1];
+    if (!continuesRun(run, piece.found[found.first])) return false;
+    run.lines += piece.found[found.first].lines;
+    piece.found.pop_back();
+    return true;
+}
+
 void findInPiece(Piece& piece)
 {
     ItemCursor cursor = cursorOver(std::string_view(piece.bytes.data.get(), piece.bytes.size), piece.base);
@@ -51,8 +69,10 @@ void findInPiece(Piece& piece)
     FileItem item;
     piece.items.clear();
     piece.found.clear();
-    while (readNextItem(cursor, item, piece.record) == ItemRead::item)
-        piece.items.push_back(findItemFindings(item, piece.record, piece.found, piece.lineClasses));
+    while (readNextItem(cursor, item, piece.record) == ItemRead::item) {
+        const ItemFindings found = findItemFindings(item, piece.record, piece.found, piece.lineClasses);
+        if (!joinsRun(piece, found)) piece.items.push_back(found);
+    }
     piece.lines = cursor.lineNumber;
 }
 

@@ -4,6 +4,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <chrono>
+#include <optional>
+#include <sys/time.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,11 +149,13 @@ StoreResult syncDirectory(const std::string& path)
 StoreResult openByName(MessageStore& store)
 {
     struct stat info {};
-    const bool existed = stat(store.path.c_str(), &info) == 0;
+    const bool existed = (store.followLinks ? stat(store.path.c_str(), &info) : lstat(store.path.c_str(), &info)) == 0;
+    if (existed && !store.followLinks && S_ISLNK(info.st_mode)) return StoreResult{ELOOP};
     if (existed)
         if (StoreResult refused = refuseKind(info); !refused.ok()) return refused;
+    const int noFollow = store.followLinks ? 0 : O_NOFOLLOW;
     int fd = -1;
-    do fd = open(store.path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
+    do fd = open(store.path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | noFollow, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return fromErrno();
     StoreResult refused = fstat(fd, &info) != 0 ? fromErrno() : refuseKind(info);
@@ -236,6 +241,19 @@ StoreResult appendUnderLock(MessageStore& store, std::string_view bytes, bool lo
     return result;
 }
 
+// Gives the new file the owner, group and mode of the one it replaces, so
+// that a rewrite by another user (root) does not take the file over. A
+// group that cannot be kept gives EPERM as an owner that cannot does.
+StoreResult keepOwnerAndMode(int fd, const struct stat& old)
+{
+    struct stat now {};
+    if (fstat(fd, &now) != 0) return fromErrno();
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0)
+        return StoreResult{EPERM};
+    if (fchmod(fd, old.st_mode & 07777) != 0) return fromErrno();
+    return {};
+}
+
 // Creates a new file in the message file's directory and fills it.
 StoreResult writeTemporary(const MessageStore& store, std::string_view content, std::string& name, int& fd)
 {
@@ -245,7 +263,7 @@ StoreResult writeTemporary(const MessageStore& store, std::string_view content, 
     if (fd < 0) return fromErrno();
     struct stat info {};
     StoreResult result = fstat(store.fd, &info) == 0 ? StoreResult{} : fromErrno();
-    if (result.ok() && fchmod(fd, info.st_mode & 07777) != 0) result = fromErrno();
+    if (result.ok()) result = keepOwnerAndMode(fd, info);
     if (result.ok()) result = writeAllAt(fd, content, 0);
     if (result.ok()) result = syncFile(fd);
     while (result.ok() && flock(fd, LOCK_EX) != 0)
@@ -286,22 +304,80 @@ StoreResult openMessageStore(MessageStore& store, std::string_view path)
     return openByName(store);
 }
 
-StoreResult lockMessageStore(MessageStore& store)
+namespace {
+
+// Takes the lock, waiting for it: 0, or the error; EINTR when a signal
+// ended the wait.
+int takeFlock(int fd)
 {
+    if (flock(fd, LOCK_EX) == 0) return 0;
+    // A file system without locks still takes whole appends that follow
+    // the name; refusing every save there would lose more.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;
+    return errno;
+}
+
+constexpr long lockTickUs = 100000;
+
+void noteTick(int) {}
+
+// While it lives, SIGALRM comes every lockTickUs, so that a blocked flock
+// returns EINTR to look at the clock and the stop flag; a tick that comes
+// just before the wait begins is followed by the next.
+struct LockTicks {
+    struct sigaction saved {};
+    itimerval savedTimer {};
+    LockTicks()
+    {
+        struct sigaction tick {};
+        tick.sa_handler = noteTick;
+        sigemptyset(&tick.sa_mask);
+        sigaction(SIGALRM, &tick, &saved);
+        const itimerval every{{0, lockTickUs}, {0, lockTickUs}};
+        setitimer(ITIMER_REAL, &every, &savedTimer);
+    }
+    ~LockTicks()
+    {
+        setitimer(ITIMER_REAL, &savedTimer, nullptr);
+        sigaction(SIGALRM, &saved, nullptr);
+    }
+};
+
+// Takes the lock, waiting without end (`timeoutMs` < 0) or until the time
+// is up (ETIMEDOUT) or `stop` is set (EINTR). A stop asked for before the
+// wait (the end of a session that still moves what the board took) does
+// not end it; the time limit does.
+StoreResult lockFollowingName(MessageStore& store, int timeoutMs, const volatile std::sig_atomic_t* stop)
+{
+    if (stop != nullptr && *stop) stop = nullptr;
+    std::optional<LockTicks> ticks;
+    if (timeoutMs >= 0) ticks.emplace();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         if (store.fd < 0)
             if (StoreResult r = openByName(store); !r.ok()) return r;
-        if (flock(store.fd, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            // A file system without locks still takes whole appends that
-            // follow the name; refusing every save there would lose more.
-            if (errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) return fromErrno();
+        const int taken = takeFlock(store.fd);
+        if (taken == EINTR) {
+            if (!ticks) continue;
+            if (stop != nullptr && *stop) return StoreResult{EINTR};
+            if (std::chrono::steady_clock::now() >= deadline) return StoreResult{ETIMEDOUT};
+            continue;
         }
+        if (taken != 0) return StoreResult{taken};
         store.locked = true;
         if (nameLeadsToOpenFile(store)) return {};
         // Moved aside, deleted or replaced while we waited: follow the name.
         dropFile(store);
     }
+}
+
+}  // namespace
+
+StoreResult lockMessageStore(MessageStore& store) { return lockFollowingName(store, -1, nullptr); }
+
+StoreResult lockMessageStoreWithin(MessageStore& store, int timeoutMs, const volatile std::sig_atomic_t* stop)
+{
+    return lockFollowingName(store, timeoutMs < 0 ? 0 : timeoutMs, stop);
 }
 
 void unlockMessageStore(MessageStore& store)

@@ -8,6 +8,7 @@
 // fatal report.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ struct MessageStore {
     dev_t device = 0;
     ino_t inode = 0;
     bool locked = false;
+    bool followLinks = true;   // false: a symbolic link at `path` gives ELOOP
 };
 
 // How one append changes the end of the file: the bytes from `writeAt` on
@@ -68,6 +70,11 @@ StoreResult openMessageStore(MessageStore& store, std::string_view path);
 StoreResult lockMessageStore(MessageStore& store);
 void unlockMessageStore(MessageStore& store);
 
+// As lockMessageStore, but waits at most `timeoutMs` (then ETIMEDOUT) and
+// ends the wait with EINTR once `stop` is set (unless it was set before).
+// SIGALRM and the real-time interval timer are its own while it waits.
+StoreResult lockMessageStoreWithin(MessageStore& store, int timeoutMs, const volatile std::sig_atomic_t* stop);
+
 // Appends `bytes` (whole lines, CR LF ended) under the lock by the plan of
 // the file's end found under the lock: one write, then fsync. On any
 // failure the file is put back as it was (cut to its length before, the
@@ -83,7 +90,8 @@ StoreResult appendLogOffLine(MessageStore& store, std::string_view line);
 StoreResult readMessageStore(const MessageStore& store, std::string& content);
 
 // Replaces the whole file, for a caller that holds the lock: writes a
-// temporary file in the same directory (with the file's permissions),
+// temporary file in the same directory (with the file's owner, group and
+// mode; EPERM when they cannot be kept, and the file stays as it was),
 // fsyncs it, locks it, renames it over the name and fsyncs the directory.
 // Afterwards `store` refers to the new file and still holds the lock; the
 // old file is released. On failure before the rename the file is unchanged.

@@ -21,6 +21,7 @@ struct Finding {
     std::string text;               // what is wrong and what the board or the receiver does with it
     std::size_t record = noRecord;  // position in the file's records, or noRecord
     std::string brief;              // the same in a few words; empty when `text` up to its ':' is short
+    int lines = 1;                  // the same finding on this many lines in a row, from `line` on
 };
 
 using Findings = std::vector<Finding>;

@@ -16,11 +16,29 @@ DialogueStep moveTo(const DialogueState& state, DialoguePhase phase, DialogueAct
 
 // The record stops here: after an answer on which the board shows its
 // prompt (an error, a cancel) the dialogue waits for that prompt; on the
-// prompt itself it is ready at once.
+// prompt itself it is ready at once. An offer to abort is taken up.
 DialogueStep stopRecord(const DialogueState& state, const BoardLine& answer, DialogueAction action)
 {
     const DialoguePhase phase = answer.kind == BoardLineKind::prompt ? DialoguePhase::ready : DialoguePhase::afterRecord;
-    return moveTo(state, phase, action);
+    DialogueStep step = moveTo(state, phase, action);
+    step.next.abortPending = answer.kind == BoardLineKind::abortOffer;
+    return step;
+}
+
+// A prompt or a confirmation while a question is awaited answers nothing
+// that was sent: a repeat, or the board is ahead of or behind the sender.
+DialogueStep outOfStep(const DialogueState& state, DialogueAction action)
+{
+    DialogueStep step = moveTo(state, DialoguePhase::afterRecord, action);
+    step.outOfStep = true;
+    return step;
+}
+
+bool isStray(BoardLineKind kind) { return kind == BoardLineKind::prompt || kind == BoardLineKind::confirmation; }
+
+bool namesThisRecord(const DialogueState& state, const BoardLine& answer)
+{
+    return state.zip.empty() || equalsIgnoringCase(answer.zip, state.zip);
 }
 
 DialogueStep answerToSendLine(const DialogueState& state, const BoardLine& answer)
@@ -33,9 +51,13 @@ DialogueStep answerToSendLine(const DialogueState& state, const BoardLine& answe
         return step;
     }
     case BoardLineKind::titleQuestion: return moveTo(state, DialoguePhase::subjectSent, DialogueAction::sendSubject);
-    // The board cancels a send line whose id it already holds, before the title.
-    case BoardLineKind::cancelled: return stopRecord(state, answer, DialogueAction::alreadyHeld);
-    default: return stopRecord(state, answer, DialogueAction::refused);
+    // The board cancels a send line whose id it already holds, before the
+    // title, in these words only.
+    case BoardLineKind::duplicateId:
+        return stopRecord(state, answer, namesThisRecord(state, answer) ? DialogueAction::alreadyHeld : DialogueAction::refused);
+    default:
+        if (isStray(answer.kind)) return outOfStep(state, DialogueAction::refused);
+        return stopRecord(state, answer, DialogueAction::refused);
     }
 }
 
@@ -44,7 +66,9 @@ DialogueStep answerToSubject(const DialogueState& state, const BoardLine& answer
     switch (answer.kind) {
     case BoardLineKind::blank: return stay(state);
     case BoardLineKind::textQuestion: return moveTo(state, DialoguePhase::bodySent, DialogueAction::sendBody);
-    default: return stopRecord(state, answer, DialogueAction::refused);
+    default:
+        if (isStray(answer.kind)) return outOfStep(state, DialogueAction::refused);
+        return stopRecord(state, answer, DialogueAction::refused);
     }
 }
 
@@ -54,18 +78,42 @@ DialogueStep answerToBody(const DialogueState& state, const BoardLine& answer)
 {
     if (answer.kind == BoardLineKind::blank) return stay(state);
     if (answer.kind == BoardLineKind::confirmation) {
-        // A numbered confirmation is the board's own; one with only an id
-        // (no route for the zip) counts when the id is this record's.
-        const bool ours = answer.messageNumber > 0 || sameBid(answer.bid, state.bid);
+        // A confirmation counts when the id it shows is this record's; one
+        // without an id answers this record's end line, in order.
+        const bool ours = answer.bid.empty() ? answer.messageNumber > 0 : sameBid(answer.bid, state.bid);
         if (ours) return moveTo(state, DialoguePhase::afterRecord, DialogueAction::delivered, answer.messageNumber);
+        return outOfStep(state, DialogueAction::unconfirmed);
     }
     return stopRecord(state, answer, DialogueAction::unconfirmed);
 }
 
+// After the record's end: the prompt. A question the board still asks (a
+// refused record it went on with) is aborted the way its words say: an
+// empty line, or an empty title; a question for the text gets "/AB".
 DialogueStep answerAfterRecord(const DialogueState& state, const BoardLine& answer)
 {
-    if (answer.kind == BoardLineKind::prompt) return moveTo(state, DialoguePhase::ready, DialogueAction::atPrompt);
-    return stay(state);
+    switch (answer.kind) {
+    case BoardLineKind::prompt: {
+        DialogueStep step = moveTo(state, DialoguePhase::ready, DialogueAction::atPrompt);
+        step.next.abortPending = false;
+        return step;
+    }
+    case BoardLineKind::abortOffer:
+    case BoardLineKind::titleQuestion: {
+        if (state.abortSent) return stay(state);
+        DialogueStep step = moveTo(state, DialoguePhase::afterRecord, DialogueAction::sendAbortLine);
+        step.next.abortSent = true;
+        step.next.abortPending = false;
+        return step;
+    }
+    case BoardLineKind::textQuestion: {
+        if (state.abortTextSent) return stay(state);
+        DialogueStep step = moveTo(state, DialoguePhase::afterRecord, DialogueAction::sendAbortText);
+        step.next.abortTextSent = true;
+        return step;
+    }
+    default: return stay(state);
+    }
 }
 
 // What a phase waits for, so that a partial line can move it on.
@@ -74,7 +122,8 @@ bool isAwaited(DialoguePhase phase, BoardLineKind kind)
     switch (phase) {
     case DialoguePhase::sendLineSent: return kind == BoardLineKind::titleQuestion;
     case DialoguePhase::subjectSent: return kind == BoardLineKind::textQuestion;
-    case DialoguePhase::afterRecord: return kind == BoardLineKind::prompt;
+    case DialoguePhase::afterRecord:
+        return kind == BoardLineKind::prompt || kind == BoardLineKind::titleQuestion || kind == BoardLineKind::textQuestion;
     default: return false;
     }
 }
@@ -97,12 +146,14 @@ DialogueStep answerBoardLine(const DialogueState& state, std::string_view line, 
     return stay(state);
 }
 
-DialogueState startRecord(const DialogueState& state, std::string_view bid)
+DialogueState startRecord(const DialogueState& state, std::string_view bid, std::string_view zip)
 {
     DialogueState next = state;
     next.phase = DialoguePhase::sendLineSent;
     next.noRoute = false;
+    next.abortPending = next.abortSent = next.abortTextSent = false;
     next.bid = std::string(bid);
+    next.zip = std::string(zip);
     return next;
 }
 

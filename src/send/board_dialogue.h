@@ -1,9 +1,12 @@
 // The dialogue that sends records to a packet bulletin board, once logged
 // in, as a pure function of the board's answers: given where the dialogue
 // stands and the latest line the board sent, it says what to send next (a
-// part of the current record), to wait, or how the record ended. It never guesses: an
-// answer it does not expect stops the record, because a line sent after a
-// refusal is run by the board as a command.
+// part of the current record, or the line that brings the board back to
+// its prompt after a refusal), to wait, or how the record ended. It never
+// guesses: an answer it does not expect stops the record, because a line
+// sent after a refusal is run by the board as a command; an answer that
+// belongs to no question it asked (a second confirmation or prompt, a
+// confirmation of another message) puts it out of step with the board.
 #pragma once
 
 #include <string>
@@ -22,8 +25,12 @@ enum class DialoguePhase {
 
 struct DialogueState {
     DialoguePhase phase = DialoguePhase::ready;
-    bool noRoute = false;   // the board warned it has no route for the current record
-    std::string bid;        // the current record's bulletin id
+    bool noRoute = false;        // the board warned it has no route for the current record
+    bool abortPending = false;   // the board offered to abort on an empty line: send one
+    bool abortSent = false;      // the empty line that aborts (or cancels at the title) was sent
+    bool abortTextSent = false;  // the line that cancels a message's text was sent
+    std::string bid;             // the current record's bulletin id
+    std::string zip;             // the current record's addressee, as on its send line
 };
 
 enum class DialogueAction {
@@ -31,6 +38,8 @@ enum class DialogueAction {
     atPrompt,      // the board is at its prompt: start the next record or log off
     sendSubject,
     sendBody,      // the text lines and the end line, then wait for the confirmation
+    sendAbortLine,  // an empty line: aborts the board's question after a refusal
+    sendAbortText,  // "/AB": cancels the text the board asks for after a refusal
     delivered,     // the board confirmed the record
     alreadyHeld,   // the board already holds a message with this id
     refused,       // the board refused the record before it had all of it
@@ -42,7 +51,10 @@ struct DialogueStep {
     DialogueAction action = DialogueAction::wait;
     int messageNumber = 0;   // delivered: the board's number, 0 when it gave none
     bool usedLine = true;    // false: a partial line was not acted on; offer it again once whole
+    bool outOfStep = false;  // the record stopped on an answer to no question asked: send nothing more
 };
+
+inline constexpr std::string_view abortTextLine = "/AB";
 
 // The next step after the board sent `line`. `complete` is false for the
 // start of a line whose end has not come yet (a prompt with no line end):
@@ -52,7 +64,7 @@ struct DialogueStep {
 [[nodiscard]] DialogueStep answerBoardLine(const DialogueState& state, std::string_view line, bool complete = true);
 
 // Starts a record at the prompt: the caller sends its send line.
-[[nodiscard]] DialogueState startRecord(const DialogueState& state, std::string_view bid);
+[[nodiscard]] DialogueState startRecord(const DialogueState& state, std::string_view bid, std::string_view zip = {});
 
 // Starts the log-off at the prompt: the caller sends "B".
 [[nodiscard]] DialogueState startLogOff(const DialogueState& state);

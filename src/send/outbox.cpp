@@ -2,7 +2,12 @@
 #include "send/outbox.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 
 #include "check/message_reader.h"
 
@@ -13,15 +18,23 @@ std::string_view bytesOf(std::string_view content, std::size_t begin, std::size_
     return content.substr(begin, end - begin);
 }
 
-// Takes `bytes` out of `pool` when it is there; true when it was.
-bool takeFrom(std::vector<std::string_view>& pool, std::string_view bytes)
+// Record bytes with how many copies of each are still to be taken.
+using RecordPool = std::unordered_map<std::string_view, std::size_t>;
+
+RecordPool poolOf(const std::vector<std::string_view>& records)
 {
-    for (std::size_t i = 0; i < pool.size(); ++i) {
-        if (pool[i] != bytes) continue;
-        pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(i));
-        return true;
-    }
-    return false;
+    RecordPool pool;
+    for (const std::string_view record : records) ++pool[record];
+    return pool;
+}
+
+// Takes one copy of `bytes` out of `pool` when it is there; true when it was.
+bool takeFrom(RecordPool& pool, std::string_view bytes)
+{
+    const auto found = pool.find(bytes);
+    if (found == pool.end() || found->second == 0) return false;
+    --found->second;
+    return true;
 }
 
 std::vector<std::string_view> recordsIn(std::string_view content)
@@ -38,39 +51,52 @@ void appendWholeLines(std::string& out, std::string_view bytes)
     if (!out.empty() && out.back() != '\n') out += "\r\n";
 }
 
-bool endsWithLogOff(const MessageFileView& view)
+// Where the trailing run of padding items starts (items.size() when none).
+std::size_t trailingPaddingStart(const std::vector<FileItem>& items)
 {
-    for (auto item = view.items.rbegin(); item != view.items.rend(); ++item) {
-        if (item->kind == ItemKind::blank || item->kind == ItemKind::padding) continue;
-        return item->kind == ItemKind::logOff;
-    }
-    return false;
+    std::size_t start = items.size();
+    while (start > 0 && items[start - 1].kind == ItemKind::padding) --start;
+    return start;
 }
 
-// The remaining content: the items of the file that stay, in order.
-std::string remainingContent(std::string_view current, const MessageFileView& view, std::vector<std::string_view>& pool,
+// The remaining content: the file without the delivered records; every
+// other line stays as it was, in its place, but that a log-off line before
+// a record still in the file moves to its end (before any padding), as
+// the editor keeps it.
+std::string remainingContent(std::string_view current, const MessageFileView& view, RecordPool& pool,
                              std::size_t& moved, std::size_t& kept)
 {
+    const std::vector<FileItem>& items = view.items;
+    std::vector<bool> delivered(items.size(), false);
+    std::size_t lastKept = 0;
+    bool anyKept = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind != ItemKind::record) continue;
+        delivered[i] = takeFrom(pool, bytesOf(current, items[i].begin, items[i].end));
+        if (!delivered[i]) lastKept = i, anyKept = true;
+    }
+    const std::size_t padding = trailingPaddingStart(items);
     std::string remaining;
-    std::string_view lastLogOff;
-    for (const FileItem& item : view.items) {
-        const std::string_view bytes = bytesOf(current, item.begin, item.end);
-        switch (item.kind) {
-        case ItemKind::record:
-            if (takeFrom(pool, bytes)) {
+    std::string_view movedLogOff;
+    bool logOffAtEnd = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string_view bytes = bytesOf(current, items[i].begin, items[i].end);
+        if (i == padding && !logOffAtEnd && !movedLogOff.empty()) appendWholeLines(remaining, movedLogOff);
+        if (items[i].kind == ItemKind::record) {
+            if (delivered[i]) {
                 ++moved;
                 continue;
             }
             ++kept;
             appendWholeLines(remaining, bytes);
-            break;
-        case ItemKind::command: appendWholeLines(remaining, bytes); break;
-        case ItemKind::logOff: lastLogOff = bytes; break;
-        case ItemKind::blank:
-        case ItemKind::padding: break;
+        } else if (items[i].kind == ItemKind::logOff && anyKept && i < lastKept) {
+            movedLogOff = bytes;
+        } else {
+            if (items[i].kind == ItemKind::logOff) logOffAtEnd = true;
+            remaining += bytes;
         }
     }
-    if (kept > 0 && endsWithLogOff(view)) appendWholeLines(remaining, lastLogOff);
+    if (padding == items.size() && !logOffAtEnd && !movedLogOff.empty()) appendWholeLines(remaining, movedLogOff);
     return remaining;
 }
 
@@ -79,16 +105,37 @@ std::string remainingContent(std::string_view current, const MessageFileView& vi
 OutboxPlan planOutbox(std::string_view current, const std::vector<std::string>& delivered, std::string_view archive)
 {
     OutboxPlan plan;
-    std::vector<std::string_view> inArchive = recordsIn(archive);
+    RecordPool inArchive = poolOf(recordsIn(archive));
     for (const std::string& record : delivered)
         if (!takeFrom(inArchive, record)) appendWholeLines(plan.archiveAppend, record);
-    std::vector<std::string_view> pool(delivered.begin(), delivered.end());
+    RecordPool pool = poolOf(std::vector<std::string_view>(delivered.begin(), delivered.end()));
     const MessageFileView view = readMessageFile(current);
     plan.remaining = remainingContent(current, view, pool, plan.moved, plan.kept);
     return plan;
 }
 
 std::string archivePathOf(std::string_view messagePath) { return std::string(messagePath) + ".sent"; }
+
+std::string messageFileTarget(std::string_view path)
+{
+    const std::string name(path);
+    struct stat info {};
+    if (lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
+    char* resolved = realpath(name.c_str(), nullptr);
+    if (resolved == nullptr) return name;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+StoreResult checkArchive(std::string_view messagePath)
+{
+    struct stat info {};
+    if (lstat(archivePathOf(messagePath).c_str(), &info) != 0) return errno == ENOENT ? StoreResult{} : StoreResult{errno};
+    if (S_ISLNK(info.st_mode)) return StoreResult{ELOOP};
+    if (!S_ISREG(info.st_mode)) return StoreResult{S_ISDIR(info.st_mode) ? EISDIR : ENODEV};
+    return {};
+}
 
 namespace {
 
@@ -111,35 +158,103 @@ struct OpenStores {
 
 OutboxResult failed(StoreResult status, const char* step) { return {status, step}; }
 
+OutboxResult rewriteFailed(StoreResult status)
+{
+    return failed(status, status.error == EPERM ? "message file (its owner and group cannot be kept)" : "message file");
+}
+
 }  // namespace
 
-OutboxResult commitDelivered(std::string_view messagePath, const std::vector<std::string>& delivered)
+OutboxResult commitDelivered(std::string_view messagePath, const std::vector<std::string>& delivered, int waitMs,
+                             const volatile std::sig_atomic_t* stop)
 {
     if (delivered.empty()) return {};
     OpenStores stores;
+    stores.archive.followLinks = false;
     const std::string archivePath = archivePathOf(messagePath);
     if (StoreResult r = openExisting(stores.file, messagePath); !r.ok()) return failed(r, "message file");
-    if (StoreResult r = lockMessageStore(stores.file); !r.ok()) return failed(r, "message file");
+    if (StoreResult r = lockMessageStoreWithin(stores.file, waitMs, stop); !r.ok()) return failed(r, "message file");
     std::string current;
     if (StoreResult r = readMessageStore(stores.file, current); !r.ok()) return failed(r, "message file");
     if (StoreResult r = openMessageStore(stores.archive, archivePath); !r.ok()) return failed(r, "archive");
-    if (StoreResult r = lockMessageStore(stores.archive); !r.ok()) return failed(r, "archive");
+    if (StoreResult r = lockMessageStoreWithin(stores.archive, waitMs, stop); !r.ok()) return failed(r, "archive");
     std::string archive;
     if (StoreResult r = readMessageStore(stores.archive, archive); !r.ok()) return failed(r, "archive");
     const OutboxPlan plan = planOutbox(current, delivered, archive);
     if (!plan.archiveAppend.empty())
         if (StoreResult r = appendRecord(stores.archive, plan.archiveAppend); !r.ok()) return failed(r, "archive");
     if (plan.remaining != current)
-        if (StoreResult r = rewriteMessageStore(stores.file, plan.remaining); !r.ok()) return failed(r, "message file");
+        if (StoreResult r = rewriteMessageStore(stores.file, plan.remaining); !r.ok()) return rewriteFailed(r);
     return {StoreResult{}, "", plan.moved, plan.kept};
 }
 
-StoreResult readLockedMessageFile(std::string_view messagePath, std::string& content)
+StoreResult readLockedMessageFile(std::string_view messagePath, std::string& content, int waitMs,
+                                  const volatile std::sig_atomic_t* stop)
 {
     MessageStore store;
     if (StoreResult r = openExisting(store, messagePath); !r.ok()) return r;
-    StoreResult result = lockMessageStore(store);
+    StoreResult result = lockMessageStoreWithin(store, waitMs, stop);
     if (result.ok()) result = readMessageStore(store, content);
     (void)closeMessageStore(store);
     return result;
+}
+
+namespace {
+
+constexpr std::string_view temporaryMark = ".tmp";
+constexpr std::size_t temporarySuffixLength = 6;
+
+bool isTemporaryOf(std::string_view name, std::string_view base)
+{
+    return name.size() == base.size() + temporaryMark.size() + temporarySuffixLength && name.starts_with(base) &&
+           name.substr(base.size(), temporaryMark.size()) == temporaryMark;
+}
+
+// Reads a plain file without following a link; false when it cannot.
+bool readPlainFile(const std::string& path, std::string& content)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::vector<std::string> clearStaleTemporaries(std::string_view messagePath, std::string_view current)
+{
+    const std::string path(messagePath);
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<std::string> left;
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return left;
+    std::string archive;
+    (void)readPlainFile(archivePathOf(messagePath), archive);
+    std::unordered_map<std::string_view, std::size_t> known = poolOf(recordsIn(current));
+    for (const std::string_view record : recordsIn(archive)) ++known[record];
+    while (const dirent* entry = readdir(listing)) {
+        if (!isTemporaryOf(entry->d_name, base)) continue;
+        const std::string name = directory + "/" + entry->d_name;
+        std::string content;
+        bool covered = readPlainFile(name, content);
+        for (const std::string_view record : recordsIn(content))
+            if (covered && known.find(record) == known.end()) covered = false;
+        if (!covered || unlink(name.c_str()) != 0) left.push_back(name);
+    }
+    closedir(listing);
+    return left;
 }

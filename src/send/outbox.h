@@ -11,6 +11,7 @@
 // written there twice.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -28,10 +29,8 @@ struct OutboxPlan {
 // Plans the move for the file as it is now (`current`), the records the
 // board took (`delivered`, their bytes as read before the send) and the
 // archive as it is. The file keeps its records that were not delivered,
-// in order and byte for byte, and every line outside a record the sender
-// cannot classify; empty lines, old end-of-file padding and log-off lines
-// go, except that a file still holding records keeps one log-off line at
-// its end when it ended with one.
+// in order and byte for byte, and every line outside a record as it was,
+// in its place (a log-off line at its end stays last).
 [[nodiscard]] OutboxPlan planOutbox(std::string_view current, const std::vector<std::string>& delivered,
                                     std::string_view archive);
 
@@ -44,11 +43,28 @@ struct OutboxResult {
     std::size_t kept = 0;
 };
 
-// Takes the message file's lock (following its name), reads it and the
-// archive again, and carries out planOutbox. Nothing is written when
-// nothing was delivered.
-[[nodiscard]] OutboxResult commitDelivered(std::string_view messagePath, const std::vector<std::string>& delivered);
+// The file a message file's name leads to: the target of a symbolic link
+// (whose directory then holds the archive and the temporary file), else
+// the name itself.
+[[nodiscard]] std::string messageFileTarget(std::string_view path);
 
-// Reads the message file under its lock. A file that does not exist gives
-// ENOENT and is not created.
-[[nodiscard]] StoreResult readLockedMessageFile(std::string_view messagePath, std::string& content);
+// Whether the archive of `messagePath` can take records: missing, or a
+// plain file; a symbolic link gives ELOOP (it is never followed).
+[[nodiscard]] StoreResult checkArchive(std::string_view messagePath);
+
+// Takes the message file's lock (following its name; waiting at most
+// `waitMs`, ended by `stop`), reads it and the archive again, and carries
+// out planOutbox. Nothing is written when nothing was delivered.
+[[nodiscard]] OutboxResult commitDelivered(std::string_view messagePath, const std::vector<std::string>& delivered,
+                                           int waitMs, const volatile std::sig_atomic_t* stop);
+
+// Reads the message file under its lock (waiting as commitDelivered). A
+// file that does not exist gives ENOENT and is not created.
+[[nodiscard]] StoreResult readLockedMessageFile(std::string_view messagePath, std::string& content, int waitMs,
+                                                const volatile std::sig_atomic_t* stop);
+
+// Removes the temporary files a rewrite cut off left beside the message
+// file (NAME.tmpXXXXXX) when every record in them is in the file
+// (`current`) or its archive; the names of those it leaves are returned.
+// For a caller that holds the session lock, so that no rewrite runs.
+[[nodiscard]] std::vector<std::string> clearStaleTemporaries(std::string_view messagePath, std::string_view current);

@@ -10,30 +10,23 @@
 
 namespace {
 
-constexpr std::size_t maxCallPartLength = 6;
-
+// FNV-1a over the bytes, then a finalizer that spreads every input bit
+// over all 64 (the low figures taken below depend on all of them).
 std::uint64_t hashBytes(std::string_view bytes)
 {
-    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a, 64 bits
+    std::uint64_t hash = 14695981039346656037ULL;
     for (const char ch : bytes) {
         hash ^= static_cast<unsigned char>(ch);
         hash *= 1099511628211ULL;
     }
-    return hash;
+    hash ^= hash >> 30;
+    hash *= 0xBF58476D1CE4E5B9ULL;
+    hash ^= hash >> 27;
+    hash *= 0x94D049BB133111EBULL;
+    return hash ^ (hash >> 31);
 }
 
 bool isIdCharacter(char ch) { return isDigit(ch) || isUpper(ch) || isLower(ch) || ch == '_' || ch == '-'; }
-
-std::string callPart(std::string_view station)
-{
-    std::string part;
-    for (const char ch : station) {
-        if (part.size() == maxCallPartLength) break;
-        if (isDigit(ch) || isLetter(ch)) part += upper(ch);
-        else break;  // "N0CALL/P": the call up to its suffix
-    }
-    return part;
-}
 
 // Why a line must not go to the board inside a message, or empty.
 std::string lineProblem(const FileLine& line, bool isEndLine)
@@ -59,12 +52,14 @@ std::string recordProblem(const FileRecord& record)
     return {};
 }
 
-std::string firstErrorOf(const std::vector<Finding>& findings, std::size_t record)
+// The first error of each record, found in one pass over the findings.
+std::vector<std::string> firstErrorsOf(const std::vector<Finding>& findings, std::size_t records)
 {
+    std::vector<std::string> first(records);
     for (const Finding& finding : findings)
-        if (finding.record == record && finding.severity == Severity::error)
-            return "line " + std::to_string(finding.line) + ": " + finding.text;
-    return {};
+        if (finding.record < records && finding.severity == Severity::error && first[finding.record].empty())
+            first[finding.record] = "line " + std::to_string(finding.line) + ": " + finding.text;
+    return first;
 }
 
 std::string sendLineWithBid(const FileRecord& record, std::string_view bid)
@@ -75,7 +70,7 @@ std::string sendLineWithBid(const FileRecord& record, std::string_view bid)
 }
 
 OutgoingRecord outgoingOf(const MessageFileView& file, std::size_t index, std::string_view fileBytes,
-                          const std::vector<Finding>& findings)
+                          std::string firstError)
 {
     const FileRecord& record = file.records[index];
     OutgoingRecord out;
@@ -83,7 +78,7 @@ OutgoingRecord outgoingOf(const MessageFileView& file, std::size_t index, std::s
     out.zip = record.send.to;
     out.state = record.send.state;
     out.bytes = fileBytes.substr(record.begin, record.end - record.begin);
-    out.heldBackWhy = firstErrorOf(findings, index);
+    out.heldBackWhy = std::move(firstError);
     if (out.heldBackWhy.empty()) out.heldBackWhy = recordProblem(record);
     out.heldBack = !out.heldBackWhy.empty();
     if (out.heldBack) return out;
@@ -107,8 +102,7 @@ bool isValidBid(std::string_view bid)
 
 std::string deriveBid(const FileRecord& record, std::string_view fileBytes)
 {
-    std::string bid = callPart(record.preamble.station);
-    if (bid.empty()) bid = "NTS";
+    std::string bid;
     std::uint64_t hash = hashBytes(fileBytes.substr(record.begin, record.end - record.begin));
     constexpr std::string_view digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     while (bid.size() < maxBidLength) {
@@ -123,6 +117,8 @@ std::vector<OutgoingRecord> planOutgoing(const MessageFileView& file, std::strin
 {
     std::vector<OutgoingRecord> outgoing;
     outgoing.reserve(file.records.size());
-    for (std::size_t i = 0; i < file.records.size(); ++i) outgoing.push_back(outgoingOf(file, i, fileBytes, findings));
+    std::vector<std::string> firstErrors = firstErrorsOf(findings, file.records.size());
+    for (std::size_t i = 0; i < file.records.size(); ++i)
+        outgoing.push_back(outgoingOf(file, i, fileBytes, std::move(firstErrors[i])));
     return outgoing;
 }

@@ -26,9 +26,10 @@ struct OutgoingRecord {
     std::string heldBackWhy;         // printable text: the first error found
 };
 
-// The bulletin id of a record: its station of origin (at most 6 letters
-// and figures) and a hash of its bytes in base 36, 12 characters in all,
-// so that a resend of the same bytes carries the same id.
+// The bulletin id of a record without one on its send line: a 64-bit hash
+// of its bytes as 12 base-36 figures (62 bits: a station's own traffic
+// does not repeat one in its lifetime), so that a resend of the same
+// bytes carries the same id. The record holds the station's call already.
 [[nodiscard]] std::string deriveBid(const FileRecord& record, std::string_view fileBytes);
 
 // True for an id the board takes: 1 to 12 letters, figures, '_' or '-'.

@@ -19,6 +19,7 @@
 #include "send/outgoing.h"
 #include "send/send_options.h"
 #include "send/send_session.h"
+#include "edges/session_lock.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outco
     const std::string answer = outcome.answer.empty() ? std::string() : ": " + outcome.answer;
     switch (outcome.state) {
     case RecordState::heldBack: return "held back, " + record.heldBackWhy;
-    case RecordState::notSent: return "not sent";
+    case RecordState::notSent: return "not sent" + answer;
     case RecordState::delivered: {
         std::string text = "delivered";
         if (outcome.boardNumber > 0) text += ", board message " + std::to_string(outcome.boardNumber);
@@ -62,8 +63,10 @@ std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outco
         return text + answer;
     }
     case RecordState::alreadyHeld: return "already on the board (id " + printable(record.bid) + ")" + answer;
-    case RecordState::refused: return "refused" + answer;
-    case RecordState::unconfirmed: return "not confirmed" + (answer.empty() ? std::string(": link lost") : answer);
+    case RecordState::refused: return (outcome.outOfStep ? "refused, out of step with the board" : "refused") + answer;
+    case RecordState::unconfirmed:
+        return (outcome.outOfStep ? "not confirmed, out of step with the board" : "not confirmed") +
+               (answer.empty() ? std::string(": link lost") : answer);
     }
     return {};
 }
@@ -73,12 +76,6 @@ RecordOutcome heldBackOutcome()
     RecordOutcome outcome;
     outcome.state = RecordState::heldBack;
     return outcome;
-}
-
-void printHeldBack(std::FILE* out, const std::vector<OutgoingRecord>& records)
-{
-    for (const OutgoingRecord& record : records)
-        if (record.heldBack) printRecordLine(out, record, outcomeText(record, heldBackOutcome()));
 }
 
 int runDryRun(const SendOptions& options, const std::vector<OutgoingRecord>& records, std::FILE* out)
@@ -150,15 +147,15 @@ Tally tallyOf(const std::vector<RecordOutcome>& outcomes)
     return tally;
 }
 
-void printSummary(std::FILE* out, const Tally& tally, const OutboxResult& moved, const SendOptions& options)
+void printSummary(std::FILE* out, const Tally& tally, const OutboxResult& moved, const std::string& target)
 {
     std::fprintf(out,
                  "Summary: %zu delivered, %zu already on the board, %zu refused, %zu not confirmed, %zu not sent, "
                  "%zu held back.\n",
                  tally.delivered, tally.alreadyHeld, tally.refused, tally.unconfirmed, tally.notSent, tally.heldBack);
     if (moved.status.ok() && moved.moved > 0)
-        std::fprintf(out, "%zu moved to %s; %zu left in %s.\n", moved.moved, printable(archivePathOf(options.file)).c_str(),
-                     moved.kept, printable(options.file).c_str());
+        std::fprintf(out, "%zu moved to %s; %zu left in %s.\n", moved.moved, printable(archivePathOf(target)).c_str(),
+                     moved.kept, printable(target).c_str());
     std::fflush(out);
 }
 
@@ -170,25 +167,54 @@ std::vector<std::string> deliveredBytes(const std::vector<OutgoingRecord>& recor
     return delivered;
 }
 
-int sendToBoard(const SendOptions& options, const std::vector<OutgoingRecord>& records,
+// Prints the record lines from `from` on, as they stand in `outcomes`.
+void printRecordsFrom(std::FILE* out, const std::vector<OutgoingRecord>& records,
+                      const std::vector<RecordOutcome>& outcomes, std::size_t from)
+{
+    for (std::size_t i = from; i < records.size(); ++i) printRecordLine(out, records[i], outcomeText(records[i], outcomes[i]));
+}
+
+std::vector<RecordOutcome> outcomesBeforeTheSession(const std::vector<OutgoingRecord>& records, const std::string& why)
+{
+    std::vector<RecordOutcome> outcomes(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].heldBack) outcomes[i].state = RecordState::heldBack;
+        else outcomes[i].answer = why;
+    }
+    return outcomes;
+}
+
+std::string storeErrorText(const StoreResult& status)
+{
+    if (status.error == ETIMEDOUT) return "it stays locked by another program";
+    if (status.error == EINTR) return "interrupted";
+    if (status.error == ELOOP) return "it is a symbolic link";
+    return std::strerror(status.error);
+}
+
+int sendToBoard(const SendOptions& options, const std::string& target, const std::vector<OutgoingRecord>& records,
                 const std::optional<std::string>& password, std::FILE* out, std::FILE* err)
 {
-    StopSignals signals;
     BoardLink link;
     if (LinkResult r = openBoardLink(link, options.link, &stopRequested); !r.ok()) {
+        printRecordsFrom(out, records, outcomesBeforeTheSession(records, "cannot connect"), 0);
         std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
         return sendIncomplete;
     }
+    std::size_t printed = 0;
     SessionSettings settings{{options.link.call, password, options.link.timeoutSeconds * 1000,
                               options.link.verbose ? out : nullptr, &stopRequested},
-                             [out](const OutgoingRecord& record, const RecordOutcome& outcome) {
+                             [&](const OutgoingRecord& record, const RecordOutcome& outcome) {
                                  printRecordLine(out, record, outcomeText(record, outcome));
+                                 printed = static_cast<std::size_t>(&record - records.data()) + 1;
                              }};
     std::vector<RecordOutcome> outcomes;
     const SessionReport report = runBoardSession(link, records, settings, outcomes);
-    const OutboxResult moved = commitDelivered(options.file, deliveredBytes(records, outcomes));
+    printRecordsFrom(out, records, outcomes, printed);
+    const OutboxResult moved = commitDelivered(target, deliveredBytes(records, outcomes),
+                                               options.link.timeoutSeconds * 1000, &stopRequested);
     const Tally tally = tallyOf(outcomes);
-    printSummary(out, tally, moved, options);
+    printSummary(out, tally, moved, target);
     bool failed = false;
     if (const std::string error = sessionEndText(report, options.link); !error.empty()) {
         std::fprintf(err, "tarvo: %s\n", error.c_str());
@@ -198,12 +224,62 @@ int sendToBoard(const SendOptions& options, const std::vector<OutgoingRecord>& r
         std::fprintf(err,
                      "tarvo: the board took %zu message(s), but the %s could not be updated: %s; they stay in %s "
                      "and their ids keep the board from taking them twice\n",
-                     tally.delivered + tally.alreadyHeld, moved.failedStep, std::strerror(moved.status.error),
-                     printable(options.file).c_str());
+                     tally.delivered + tally.alreadyHeld, moved.failedStep, storeErrorText(moved.status).c_str(),
+                     printable(target).c_str());
         failed = true;
     }
     const bool allDelivered = tally.delivered + tally.alreadyHeld == records.size();
     return failed || !allDelivered ? sendIncomplete : sendAllDelivered;
+}
+
+int reportLockFailure(const StoreResult& r, const std::string& target, std::FILE* err)
+{
+    if (r.error == EWOULDBLOCK) {
+        std::fprintf(err, "tarvo send: %s is in use by another send or pickup; nothing was done\n", printable(target).c_str());
+        return sendIncomplete;
+    }
+    std::fprintf(err, "tarvo send: cannot read %s: %s\n", printable(target).c_str(), std::strerror(r.error));
+    return sendUsageOrRead;
+}
+
+// Under the session lock: the file read and planned, and sent.
+int sendFile(const SendOptions& options, const std::string& target, int waitMs, const std::optional<std::string>& password,
+             std::FILE* out, std::FILE* err)
+{
+    std::string bytes;
+    if (StoreResult r = readLockedMessageFile(target, bytes, waitMs, &stopRequested); !r.ok()) {
+        if (r.error == ETIMEDOUT || r.error == EINTR) {
+            std::fprintf(err, "tarvo send: %s: %s; nothing was sent or changed\n", printable(target).c_str(),
+                         r.error == EINTR ? "interrupted while it was locked by another program"
+                                          : "locked by another program for the whole time limit");
+            return sendIncomplete;
+        }
+        std::fprintf(err, "tarvo send: cannot read %s: %s\n", printable(target).c_str(), std::strerror(r.error));
+        return sendUsageOrRead;
+    }
+    const MessageFileView view = readMessageFile(std::string_view(bytes));
+    const std::vector<OutgoingRecord> records = planOutgoing(view, bytes, checkMessageFile(view));
+    if (options.link.dryRun) return runDryRun(options, records, out);
+    if (StoreResult r = checkArchive(target); !r.ok()) {
+        std::fprintf(err, "tarvo send: %s cannot take the delivered messages: %s; nothing was sent\n",
+                     printable(archivePathOf(target)).c_str(), storeErrorText(r).c_str());
+        return sendUsageOrRead;
+    }
+    for (const std::string& left : clearStaleTemporaries(target, bytes))
+        std::fprintf(err, "tarvo send: %s is left from a cut-off rewrite and holds messages that are in neither %s nor "
+                          "its archive: it is kept for you to look at\n",
+                     printable(left).c_str(), printable(target).c_str());
+    const bool anyToSend = std::any_of(records.begin(), records.end(), [](const OutgoingRecord& r) { return !r.heldBack; });
+    if (records.empty()) {
+        std::fprintf(out, "Nothing to send: %s holds no messages.\n", printable(options.file).c_str());
+        return sendAllDelivered;
+    }
+    if (!anyToSend) {
+        printRecordsFrom(out, records, outcomesBeforeTheSession(records, {}), 0);
+        std::fprintf(out, "Nothing to send: every message in %s has an error.\n", printable(options.file).c_str());
+        return sendIncomplete;
+    }
+    return sendToBoard(options, target, records, password, out, err);
 }
 
 // A process that holds the password writes no core file (which would keep
@@ -235,23 +311,15 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
         return sendUsageOrRead;
     }
     if (password) keepOutOfCoreFiles();
-    std::string bytes;
-    if (StoreResult r = readLockedMessageFile(options.file, bytes); !r.ok()) {
-        std::fprintf(err, "tarvo send: cannot read %s: %s\n", printable(options.file).c_str(), std::strerror(r.error));
-        return sendUsageOrRead;
-    }
-    const MessageFileView view = readMessageFile(std::string_view(bytes));
-    const std::vector<OutgoingRecord> records = planOutgoing(view, bytes, checkMessageFile(view));
-    if (options.link.dryRun) return runDryRun(options, records, out);
-    printHeldBack(out, records);
-    const bool anyToSend = std::any_of(records.begin(), records.end(), [](const OutgoingRecord& r) { return !r.heldBack; });
-    if (records.empty()) {
-        std::fprintf(out, "Nothing to send: %s holds no messages.\n", printable(options.file).c_str());
-        return sendAllDelivered;
-    }
-    if (!anyToSend) {
-        std::fprintf(out, "Nothing to send: every message in %s has an error.\n", printable(options.file).c_str());
-        return sendIncomplete;
-    }
-    return sendToBoard(options, records, password, out, err);
+    // A dry run changes nothing: a signal may end it as it comes.
+    std::optional<StopSignals> signals;
+    if (!options.link.dryRun) signals.emplace();
+    const std::string target = messageFileTarget(options.file);
+    const int waitMs = options.link.timeoutSeconds * 1000;
+    SessionLock lock;
+    if (!options.link.dryRun)
+        if (StoreResult r = takeSessionLock(lock, target); !r.ok()) return reportLockFailure(r, target, err);
+    const int status = sendFile(options, target, waitMs, password, out, err);
+    releaseSessionLock(lock);
+    return status;
 }

@@ -45,11 +45,31 @@ RecordState cutOffState(const Session& session)
     return session.state.phase == DialoguePhase::bodySent ? RecordState::unconfirmed : RecordState::notSent;
 }
 
+}  // namespace
+
+std::string sessionEndReason(SessionEnd end)
+{
+    switch (end) {
+    case SessionEnd::loggedOff: return {};
+    case SessionEnd::loginRefused: return "login refused";
+    case SessionEnd::passwordMissing: return "no password";
+    case SessionEnd::linkLost: return "link lost";
+    case SessionEnd::timedOut: return "timed out";
+    case SessionEnd::interrupted: return "interrupted";
+    case SessionEnd::failed: return "link failed";
+    case SessionEnd::flooded: return "the board sent too much";
+    case SessionEnd::outOfStep: return "the board is out of step";
+    }
+    return {};
+}
+
+namespace {
+
 // Drives one record to its end; the link result tells whether the session
 // can go on.
 LinkResult sendRecord(Session& session, const OutgoingRecord& record, RecordOutcome& outcome)
 {
-    session.state = startRecord(session.state, record.bid);
+    session.state = startRecord(session.state, record.bid, record.zip);
     LinkResult result = sendBoardLine(session.board, record.sendLine);
     while (result.ok()) {
         DialogueStep step;
@@ -63,34 +83,62 @@ LinkResult sendRecord(Session& session, const OutgoingRecord& record, RecordOutc
             outcome.state = stateOf(step.action);
             outcome.boardNumber = step.messageNumber;
             outcome.noRoute = session.state.noRoute;
+            outcome.outOfStep = step.outOfStep;
             outcome.answer = shownText(trimmed(session.board.lastLine), session.board.settings.password);
             return {};
         }
     }
     outcome.state = cutOffState(session);
     outcome.noRoute = session.state.noRoute;
+    outcome.answer = sessionEndReason(reportOf(result).end);
     return result;
 }
 
-// After a record's end the board shows its prompt; nothing is sent before.
+// After a record's end the board shows its prompt; nothing is sent before
+// but the lines that abort a question it still asks.
 LinkResult awaitPrompt(Session& session)
 {
+    if (session.state.abortPending) {
+        session.state.abortPending = false;
+        session.state.abortSent = true;
+        if (LinkResult r = sendBoardLine(session.board, ""); !r.ok()) return r;
+    }
     while (session.state.phase != DialoguePhase::ready) {
         DialogueStep step;
         if (LinkResult r = awaitAction(session, step); !r.ok()) return r;
+        if (step.action == DialogueAction::sendAbortLine)
+            if (LinkResult r = sendBoardLine(session.board, ""); !r.ok()) return r;
+        if (step.action == DialogueAction::sendAbortText)
+            if (LinkResult r = sendBoardLine(session.board, abortTextLine); !r.ok()) return r;
     }
     return {};
+}
+
+// The records after `from` that had no turn: not sent, for the reason the
+// session ended.
+SessionReport finishWith(std::vector<RecordOutcome>& outcomes, std::size_t from, SessionReport report)
+{
+    for (std::size_t i = from; i < outcomes.size(); ++i)
+        if (outcomes[i].state == RecordState::notSent) outcomes[i].answer = sessionEndReason(report.end);
+    return report;
 }
 
 SessionReport sendAll(Session& session, const std::vector<OutgoingRecord>& records,
                       const SessionSettings& settings, std::vector<RecordOutcome>& outcomes)
 {
     for (std::size_t i = 0; i < records.size(); ++i) {
-        if (records[i].heldBack) continue;
+        if (records[i].heldBack) {
+            if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
+            continue;
+        }
         LinkResult result = sendRecord(session, records[i], outcomes[i]);
         if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
+        // Out of step, the board's next question cannot be told from a
+        // stale one: the link is dropped with nothing more sent, and the
+        // board discards a message it had not whole.
+        if (outcomes[i].outOfStep) return finishWith(outcomes, i + 1, SessionReport{SessionEnd::outOfStep, {}});
         if (result.ok()) result = awaitPrompt(session);
-        if (!result.ok()) return reportOf(result);
+        if (!result.ok()) return finishWith(outcomes, i + 1, reportOf(result));
     }
     session.state = startLogOff(session.state);
     logOff(session.board);
@@ -108,7 +156,7 @@ SessionReport runBoardSession(BoardLink& link, const std::vector<OutgoingRecord>
     Session session{BoardSession{link, settings.board, false, {}, {}}, DialogueState{}};
     SessionReport report;
     if (std::optional<SessionReport> refused = logIn(session.board))
-        report = *refused;
+        report = finishWith(outcomes, 0, *refused);
     else
         report = sendAll(session, records, settings, outcomes);
     closeLink(link);

@@ -24,7 +24,8 @@ struct RecordOutcome {
     RecordState state = RecordState::notSent;
     int boardNumber = 0;        // the board's message number, 0 when it gave none
     bool noRoute = false;       // the board warned it has no forwarding route
-    std::string answer;         // the board's answer that decided it, printable
+    bool outOfStep = false;     // it stopped on an answer to a question not asked
+    std::string answer;         // the board's answer that decided it, printable; or why it was not sent
 };
 
 [[nodiscard]] constexpr bool isDelivered(RecordState state)
@@ -38,7 +39,13 @@ struct SessionSettings {
     std::function<void(const OutgoingRecord&, const RecordOutcome&)> onOutcome;
 };
 
+// Why a record had no turn, or was cut off, when the session ended so: a
+// few words ("link lost", "interrupted").
+[[nodiscard]] std::string sessionEndReason(SessionEnd end);
+
 // Runs the session on an open link; outcomes[i] is filled for records[i]
-// (held-back records keep heldBack). The link is closed at the end.
+// (held-back records keep heldBack). `onOutcome` is called for every
+// record in file order, but for those that had no turn when the session
+// ended early. The link is closed at the end.
 [[nodiscard]] SessionReport runBoardSession(BoardLink& link, const std::vector<OutgoingRecord>& records,
                                             const SessionSettings& settings, std::vector<RecordOutcome>& outcomes);

@@ -1,7 +1,9 @@
 // `tarvo send` against a private instance of the real board: messages
 // delivered and read back identical, a resend that makes no second copy,
 // and a board that is not running.
+#include <fcntl.h>
 #include <regex>
+#include <sys/stat.h>
 
 #include "send_fixture.h"
 #include "send_records.h"
@@ -81,7 +83,8 @@ TEST_F(RealBoardTest, SeveralMessagesDeliveredAndReadBackIdentical)
     }
     EXPECT_NE(client.run("L 100-").find("10001 @NTSNY"), std::string::npos);
 
-    EXPECT_EQ(readFile(file), "");
+    // The log-off line was never a message: it stays.
+    EXPECT_EQ(readFile(file), "B\r\n");
     EXPECT_EQ(readFile(file + ".sent"), records[0] + records[1] + records[2] + noRoute);
 }
 
@@ -122,6 +125,64 @@ TEST_F(RealBoardTest, HeldBackMessageStaysAndTheRestGoes)
     EXPECT_NE(run.out.find("held back, line 13: check 9"), std::string::npos) << run.out;
     EXPECT_EQ(readFile(file), faulty + "B\r\n");
     EXPECT_EQ(readFile(file + ".sent"), good);
+    EXPECT_EQ(countOf(BoardClient(board.port).run("L 100-"), "@NTSOH"), 1);
+}
+
+// A record with `id` typed on its send line.
+std::string withBid(std::string record, const std::string& id)
+{
+    const std::size_t end = record.find("\r\n");
+    return record.replace(0, end, record.substr(0, end) + "$" + id);
+}
+
+// Two sends on one file at once: the second stops at once, before its
+// login, and the board holds each message once.
+TEST_F(RealBoardTest, SecondSendOnTheSameFileStopsAtOnce)
+{
+    const std::string a = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE");
+    const std::string b = radiogram(8, "45202", "OH", "CALL HOME WHEN YOU CAN");
+    writeFile(file, a + b);
+    // The first send's link waits at a gate the test opens.
+    ASSERT_EQ(mkfifo(work.file("gate").c_str(), 0600), 0);
+    writeFile(work.file("relay.sh"), "read go < gate\nexec 3<>/dev/tcp/127.0.0.1/" + std::to_string(board.port) +
+                                         "\ncat <&0 >&3 &\ncat <&3\nkill $!\n");
+    const std::vector<std::string> argv{TARVO_BINARY, "send", "MSGS.TXT", "--via", "exec bash relay.sh", "--call", "N0CALL"};
+    const pid_t first = spawnProgram(argv, work.file("first.out"), work.file("first.err"), {}, work.path.c_str());
+    ASSERT_GT(first, 0);
+    const int gate = open(work.file("gate").c_str(), O_WRONLY | O_CLOEXEC);  // returns once the first send's link waits
+    ASSERT_GE(gate, 0);
+
+    const RunResult second = send();
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("tarvo send: MSGS.TXT is in use by another send or pickup"), std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.out, "");
+
+    ASSERT_EQ(write(gate, "go\n", 3), 3);
+    close(gate);
+    EXPECT_EQ(waitStatusWithin(first, patience), 0) << readFile(work.file("first.err"));
+    const std::string listed = BoardClient(board.port).run("L 100-");
+    EXPECT_EQ(countOf(listed, "45000 @NTSOH"), 1) << listed;
+    EXPECT_EQ(countOf(listed, "45202 @NTSOH"), 1) << listed;
+    EXPECT_EQ(readFile(file), "");
+    EXPECT_EQ(readFile(file + ".sent"), a + b);
+}
+
+// Two different messages with one id typed on both send lines: the second
+// is held back by the check (both lines named) and stays; it is not filed
+// as on the board.
+TEST_F(RealBoardTest, SharedBulletinIdHoldsTheSecondBack)
+{
+    const std::string a = withBid(radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE"), "N0CALLDAY1");
+    const std::string b = withBid(radiogram(8, "45202", "OH", "CALL HOME WHEN YOU CAN"), "N0CALLDAY1");
+    writeFile(file, a + b);
+    const RunResult run = send();
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("held back, line 11: the bulletin id N0CALLDAY1 is on the send line at line 1 too"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(readFile(file), b);
+    EXPECT_EQ(readFile(file + ".sent"), a);
     EXPECT_EQ(countOf(BoardClient(board.port).run("L 100-"), "@NTSOH"), 1);
 }
 
@@ -182,7 +243,7 @@ TEST(SendCommandTest, DryRunShowsTheLinesAndTouchesNothing)
     writeFile(work.file("MSGS.TXT"), bytes);
     const RunResult run = runTarvo(work, {"send", "MSGS.TXT", "--dry-run"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex("  > ST 45000 @ NTSOH \\$N0CALL[0-9A-Z]{6}\n  > NTS TRAFFIC TO 45000 \n")))
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("  > ST 45000 @ NTSOH \\$[0-9A-Z]{12}\n  > NTS TRAFFIC TO 45000 \n")))
         << run.out;
     EXPECT_NE(run.out.find("  > /EX\n  > B\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("K 12"), std::string::npos) << run.out;

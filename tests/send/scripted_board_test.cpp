@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <condition_variable>
 
+#include <sys/stat.h>
+
 #include "edges/message_store.h"
+#include "edges/session_lock.h"
 #include "send_fixture.h"
 #include "send_records.h"
 
@@ -98,9 +101,28 @@ TEST_F(ScriptedBoardTest, UnexpectedAnswersStopTheRecord)
     }
 }
 
+// A record the check holds back: a wrong check in its preamble.
+std::string faultyRecord()
+{
+    std::string faulty = radiogram(6, "45000", "OH", "K 101");
+    return faulty.replace(faulty.find(" 2 ANYTOWN"), 2, " 9");
+}
+
+// True when the parts stand in `text` in this order.
+bool inOrder(const std::string& text, const std::vector<std::string>& parts)
+{
+    std::size_t at = 0;
+    for (const std::string& part : parts) {
+        at = text.find(part, at);
+        if (at == std::string::npos) return false;
+        at += part.size();
+    }
+    return true;
+}
+
 TEST_F(ScriptedBoardTest, LinkCutInTheMiddleOfARecord)
 {
-    writeFile(file, first + second + third);
+    writeFile(file, faultyRecord() + first + second + third);
     int elmStreets = 0;
     board.override = [&elmStreets](const std::string& line) -> std::optional<FakeReply> {
         if (line == "12 ELM STREET " && ++elmStreets == 2) return FakeReply{"", true};  // in the second record
@@ -114,7 +136,11 @@ TEST_F(ScriptedBoardTest, LinkCutInTheMiddleOfARecord)
     EXPECT_NE(run.out.find("8     45202  OH  not confirmed"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("1 delivered, 0 already on the board, 0 refused, 1 not confirmed, 1 not sent"), std::string::npos)
         << run.out;
-    EXPECT_EQ(readFile(file), second + third);
+    // One line for each message, in file order, each with its reason.
+    EXPECT_TRUE(inOrder(run.out, {"6     45000  OH  held back, line 3: check 9", "7     45000  OH  delivered",
+                                  "8     45202  OH  not confirmed: link lost", "9     45440  OH  not sent: link lost"}))
+        << run.out;
+    EXPECT_EQ(readFile(file), faultyRecord() + second + third);
     EXPECT_EQ(readFile(file + ".sent"), first);
 }
 
@@ -150,7 +176,7 @@ TEST_F(ScriptedBoardTest, PasswordIsSentButNeverShown)
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(board.sawLine("s3cr3t pass"));
     EXPECT_NE(run.out.find("> ********\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("< Echo: ********\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("> ********\n< ********\n"), std::string::npos) << run.out;  // the line after it, whole
     EXPECT_EQ((run.out + run.err).find("s3cr3t"), std::string::npos);
 }
 
@@ -208,12 +234,17 @@ TEST_F(ScriptedBoardTest, LoginRefused)
     }
 }
 
-// The board took the messages but the archive cannot be written: they stay
-// in FILE (their ids keep the next send from doubling them).
+// The board took the messages but the archive cannot be written (it
+// became a directory during the send): they stay in FILE (their ids keep
+// the next send from doubling them).
 TEST_F(ScriptedBoardTest, ArchiveThatCannotBeWritten)
 {
     writeFile(file, first + second);
-    std::filesystem::create_directory(file + ".sent");
+    const std::string archive = file + ".sent";
+    board.override = [archive](const std::string& line) -> std::optional<FakeReply> {
+        if (line == "B") std::filesystem::create_directory(archive);
+        return std::nullopt;
+    };
     const RunResult run = send();
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("2 delivered"), std::string::npos) << run.out;
@@ -331,6 +362,8 @@ TEST_F(ScriptedBoardTest, TerminatedInTheMiddleOfARecord)
     kill(sender, SIGTERM);
     EXPECT_EQ(waitStatus(sender), 1);
     EXPECT_NE(readFile(work.file("run.err")).find("tarvo: interrupted"), std::string::npos) << readFile(work.file("run.err"));
+    EXPECT_NE(readFile(work.file("run.out")).find("8     45202  OH  not sent: interrupted"), std::string::npos)
+        << readFile(work.file("run.out"));
     EXPECT_EQ(readFile(file), second);
     EXPECT_EQ(readFile(file + ".sent"), first);
 }
@@ -410,6 +443,253 @@ TEST_F(ScriptedBoardTest, SendWaitsForASaveInProgress)
     EXPECT_EQ(waitStatus(sender), 0) << readFile(work.file("run.err"));
     EXPECT_EQ(readFile(file), saved);
     EXPECT_EQ(readFile(file + ".sent"), first);
+    (void)closeMessageStore(editor);
+}
+
+// What the board answers to a send line: only its own words for an id it
+// holds, as the direct answer, mean "already on the board"; any other
+// refusal keeps the record, and the board is brought back to its prompt
+// the way its words say, so that the next record still goes.
+TEST_F(ScriptedBoardTest, AnswersToASendLine)
+{
+    struct Case {
+        const char* what;
+        std::string answer;          // to the send line of the second record
+        std::string answerToEmpty;   // to an empty line, when the board asks for one
+        const char* says;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a cancel for another reason", "Your message was cancelled: N0CALL may not send traffic here.\r\n" + FakeBoard::prompt(),
+         "", "8     45202  OH  refused: Your message was cancelled", true},
+        {"the board's words for an id it holds", "Message for 45202 has been cancelled (message has no title).\r\n" +
+             FakeBoard::prompt(), "", "8     45202  OH  already on the board", false},
+        {"no routing, abort on an empty line",
+         "WP has no routing to 45202. Press ENTER to abort and re-address.\r\nEnter the title for this message to 45202 : \r\n",
+         "Message for 45202 has been cancelled (message has no title).\r\n" + FakeBoard::prompt(),
+         "8     45202  OH  refused: WP has no routing to 45202", true},
+    };
+    for (const Case& c : cases) {
+        FakeBoard fake;
+        TempDir dir;
+        writeFile(dir.file("MSGS.TXT"), first + second + third);
+        fake.override = [&c](const std::string& line) -> std::optional<FakeReply> {
+            if (line.rfind("ST 45202", 0) == 0) return FakeReply{c.answer};
+            if (line.empty() && !c.answerToEmpty.empty()) return FakeReply{c.answerToEmpty};
+            return std::nullopt;
+        };
+        fake.serve();
+        const RunResult run = runTarvo(dir, sendArgs(fake.port, "5"));
+        EXPECT_EQ(run.status, c.kept ? 1 : 0) << c.what << run.out << run.err;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.what << run.out;
+        EXPECT_NE(run.out.find("9     45440  OH  delivered"), std::string::npos) << c.what << run.out;
+        EXPECT_FALSE(fake.sawLine("NTS TRAFFIC TO 45202 ")) << c.what;
+        EXPECT_EQ(readFile(dir.file("MSGS.TXT")), c.kept ? second : "") << c.what;
+        EXPECT_EQ(readFile(dir.file("MSGS.TXT.sent")), c.kept ? first + third : first + second + third) << c.what;
+    }
+}
+
+// A confirmation counts only for the record it names, and one that comes
+// again puts the sender out of step: that record stays, nothing more is
+// sent (the next send line would become its title).
+TEST_F(ScriptedBoardTest, RepeatedOrForeignConfirmation)
+{
+    struct Case {
+        const char* what;
+        bool repeat;   // else the confirmation names another message
+        std::vector<std::string> says;
+        std::string kept;
+        std::string archived;
+    };
+    const Case cases[] = {
+        {"repeated", true,
+         {"7     45000  OH  delivered", "8     45202  OH  refused, out of step with the board: Message # 101",
+          "9     45440  OH  not sent: the board is out of step"},
+         second + third, first},
+        {"of another message", false,
+         {"7     45000  OH  not confirmed, out of step with the board: Message # 77",
+          "8     45202  OH  not sent: the board is out of step"},
+         first + second + third, ""},
+    };
+    for (const Case& c : cases) {
+        FakeBoard fake;
+        TempDir dir;
+        writeFile(dir.file("MSGS.TXT"), first + second + third);
+        std::string bid;
+        bool confirmed = false;
+        fake.override = [&](const std::string& line) -> std::optional<FakeReply> {
+            if (line.rfind("ST 45000", 0) == 0) bid = line.substr(line.find('$') + 1);
+            if (line != "/EX" || confirmed) return std::nullopt;
+            confirmed = true;
+            const std::string confirmation = "Message # " + std::string(c.repeat ? "101" : "77") + " is sent @ N0HUB    Bid: " +
+                                             (c.repeat ? bid : "SOMEONEELSE1") + "  Size: 10 bytes\r\n" + FakeBoard::prompt();
+            return FakeReply{c.repeat ? confirmation + confirmation : confirmation};
+        };
+        fake.serve();
+        const RunResult run = runTarvo(dir, sendArgs(fake.port));
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_TRUE(inOrder(run.out, c.says)) << c.what << ": " << run.out;
+        EXPECT_NE(run.err.find("the board answered a question that was not asked"), std::string::npos) << run.err;
+        EXPECT_FALSE(fake.sawLine("NTS TRAFFIC TO 45202 ")) << c.what;
+        EXPECT_FALSE(fake.sawLine("B")) << c.what;
+        EXPECT_EQ(readFile(dir.file("MSGS.TXT")), c.kept) << c.what;
+        EXPECT_EQ(readFile(dir.file("MSGS.TXT.sent")), c.archived) << c.what;
+    }
+}
+
+// A board that talks without end: the wait ends after a bound of bytes,
+// not only when the board falls silent.
+TEST_F(ScriptedBoardTest, FloodingBoardEndsTheWait)
+{
+    writeFile(file, first);
+    std::string flood;
+    while (flood.size() < 3 * 1024 * 1024) flood += "Please wait, the disk is being checked.\r\n";
+    board.override = [&flood](const std::string& line) -> std::optional<FakeReply> {
+        if (line.rfind("ST ", 0) == 0) return FakeReply{flood};
+        return std::nullopt;
+    };
+    board.serve();
+    const RunResult run = runTarvo(work, sendArgs(board.port, "3"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("the board sent more than 1 MiB without the answer awaited"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("7     45000  OH  refused: Please wait"), std::string::npos) << run.out;
+    EXPECT_EQ(readFile(file), first);
+}
+
+// The link command's own children end with the send.
+TEST_F(ScriptedBoardTest, ChildrenOfTheLinkCommandEndWithIt)
+{
+    writeFile(file, first);
+    writeFile(work.file("relay.sh"), "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(board.port) +
+                                         "\ncat <&0 >&3 &\ncat <&3\nkill $!\n");
+    board.serve();
+    const RunResult run = runTarvo(work, {"send", "MSGS.TXT", "--via", "sleep 77 & echo $! > sleeper; exec bash relay.sh",
+                                          "--call", "N0CALL", "--timeout", "30"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string sleeper = readFile(work.file("sleeper"));
+    ASSERT_FALSE(sleeper.empty());
+    const pid_t pid = std::stoi(sleeper);
+    // Gone, or a zombie its new parent has not reaped yet.
+    auto running = [pid] {
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t paren = stat.rfind(')');
+        return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+    };
+    const Clock::time_point deadline = Clock::now() + patience;
+    while (running() && Clock::now() < deadline) poll(nullptr, 0, 20);
+    EXPECT_FALSE(running()) << "the link command's child outlived the send";
+    if (running()) kill(pid, SIGKILL);
+}
+
+// What the file system around FILE can do to a send: a link as the archive
+// or as FILE, another owner, a temporary file a cut-off rewrite left, a
+// lock held by an editor or by another session.
+TEST(SendFileSystemTest, NeighboursOfTheMessageFile)
+{
+    const std::string fourth = radiogram(10, "45000", "OH", "NOT SENT YET");
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> setUp;
+        int status;
+        bool connects;
+        std::function<void(const TempDir&, const RunResult&)> expect;
+    };
+    std::optional<MessageStore> editor;
+    SessionLock session;
+    const Case cases[] = {
+        {"the archive is a link", [](const TempDir& d) {
+             writeFile(d.file("victim.conf"), "keep\n");
+             ASSERT_EQ(symlink("victim.conf", d.file("MSGS.TXT.sent").c_str()), 0);
+         }, 2, false, [](const TempDir& d, const RunResult& run) {
+             EXPECT_NE(run.err.find("MSGS.TXT.sent cannot take the delivered messages: it is a symbolic link"),
+                       std::string::npos) << run.err;
+             EXPECT_EQ(readFile(d.file("victim.conf")), "keep\n");
+             EXPECT_EQ(readFile(d.file("MSGS.TXT")), first);
+         }},
+        {"the archive is a dangling link", [](const TempDir& d) {
+             ASSERT_EQ(symlink("nowhere", d.file("MSGS.TXT.sent").c_str()), 0);
+         }, 2, false, [](const TempDir& d, const RunResult&) { EXPECT_FALSE(exists(d.file("nowhere"))); }},
+        {"FILE is a link", [](const TempDir& d) {
+             std::filesystem::create_directory(d.file("real"));
+             std::filesystem::rename(d.file("MSGS.TXT"), d.file("real/msgs.txt"));
+             ASSERT_EQ(symlink("real/msgs.txt", d.file("MSGS.TXT").c_str()), 0);
+         }, 0, true, [](const TempDir& d, const RunResult&) {
+             EXPECT_TRUE(std::filesystem::is_symlink(d.file("MSGS.TXT")));
+             EXPECT_EQ(readFile(d.file("real/msgs.txt")), "");
+             EXPECT_EQ(readFile(d.file("real/msgs.txt.sent")), first);
+             EXPECT_FALSE(exists(d.file("MSGS.TXT.sent")));
+         }},
+        {"FILE of another owner", [](const TempDir& d) {
+             if (geteuid() != 0) return;  // only root can give a file away
+             ASSERT_EQ(chown(d.file("MSGS.TXT").c_str(), 4321, 4321), 0);
+             ASSERT_EQ(chmod(d.file("MSGS.TXT").c_str(), 0640), 0);
+         }, 0, true, [](const TempDir& d, const RunResult&) {
+             struct stat info {};
+             ASSERT_EQ(stat(d.file("MSGS.TXT").c_str(), &info), 0);
+             if (geteuid() != 0) return;
+             EXPECT_EQ(info.st_uid, 4321u);
+             EXPECT_EQ(info.st_gid, 4321u);
+             EXPECT_EQ(info.st_mode & 07777, 0640u);
+         }},
+        {"temporary files a cut-off rewrite left", [&fourth](const TempDir& d) {
+             writeFile(d.file("MSGS.TXT.tmpAb12Cd"), first);   // a copy of what FILE holds
+             writeFile(d.file("MSGS.TXT.tmpZz99Yy"), fourth);  // a record that is nowhere else
+         }, 0, true, [](const TempDir& d, const RunResult& run) {
+             EXPECT_FALSE(exists(d.file("MSGS.TXT.tmpAb12Cd")));
+             EXPECT_TRUE(exists(d.file("MSGS.TXT.tmpZz99Yy")));
+             EXPECT_NE(run.err.find("MSGS.TXT.tmpZz99Yy is left from a cut-off rewrite"), std::string::npos) << run.err;
+         }},
+        {"FILE locked by an editor", [&editor](const TempDir& d) {
+             editor.emplace();
+             ASSERT_TRUE(openMessageStore(*editor, d.file("MSGS.TXT")).ok());
+             ASSERT_TRUE(lockMessageStore(*editor).ok());
+         }, 1, false, [](const TempDir& d, const RunResult& run) {
+             EXPECT_NE(run.err.find("locked by another program for the whole time limit; nothing was sent or changed"),
+                       std::string::npos) << run.err;
+             EXPECT_EQ(readFile(d.file("MSGS.TXT")), first);
+         }},
+        {"FILE in another session", [&session](const TempDir& d) {
+             ASSERT_TRUE(takeSessionLock(session, d.file("MSGS.TXT")).ok());
+         }, 1, false, [](const TempDir& d, const RunResult& run) {
+             EXPECT_NE(run.err.find("MSGS.TXT is in use by another send or pickup"), std::string::npos) << run.err;
+             EXPECT_EQ(readFile(d.file("MSGS.TXT")), first);
+         }},
+    };
+    for (const Case& c : cases) {
+        FakeBoard fake;
+        TempDir dir;
+        writeFile(dir.file("MSGS.TXT"), first);
+        c.setUp(dir);
+        fake.serve();
+        const RunResult run = runTarvo(dir, sendArgs(fake.port, "1"));
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.out << run.err;
+        EXPECT_EQ(!fake.received().empty(), c.connects) << c.what;
+        c.expect(dir, run);
+        if (editor) (void)closeMessageStore(*editor);
+        editor.reset();
+        releaseSessionLock(session);
+    }
+}
+
+// A signal ends the wait for the lock an editor holds, at once.
+TEST_F(ScriptedBoardTest, SignalEndsTheWaitForTheLock)
+{
+    writeFile(file, first);
+    MessageStore editor;
+    ASSERT_TRUE(openMessageStore(editor, file).ok());
+    ASSERT_TRUE(lockMessageStore(editor).ok());
+    board.serve();
+    const std::vector<std::string> argv = sendArgv(board.port, "600");
+    const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), {}, work.path.c_str());
+    ASSERT_GT(sender, 0);
+    const Clock::time_point deadline = Clock::now() + patience;
+    while (!lockWaiterOn(editor.inode) && Clock::now() < deadline) poll(nullptr, 0, 20);
+    kill(sender, SIGTERM);
+    EXPECT_EQ(waitStatusWithin(sender, patience), 1);
+    EXPECT_NE(readFile(work.file("run.err")).find("interrupted while it was locked by another program"), std::string::npos)
+        << readFile(work.file("run.err"));
+    EXPECT_TRUE(board.received().empty());
+    EXPECT_EQ(readFile(file), first);
     (void)closeMessageStore(editor);
 }
 

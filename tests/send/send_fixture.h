@@ -150,7 +150,8 @@ inline std::vector<std::string> runEnvironment(const TempDir& dir, const std::ve
     return environment;
 }
 
-// Runs the built program with `args` and waits for its end.
+// Runs the built program with `args` and waits for its end; one still
+// running after `patience` is killed (status -1), so a hang fails the test.
 inline RunResult runTarvo(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env = {})
 {
     std::vector<std::string> argv{TARVO_BINARY};
@@ -160,7 +161,7 @@ inline RunResult runTarvo(const TempDir& dir, const std::vector<std::string>& ar
     const pid_t pid = spawnProgram(argv, outPath, errPath, runEnvironment(dir, env), dir.path.c_str());
     RunResult result;
     if (pid < 0) return result;
-    result.status = waitStatus(pid);
+    result.status = waitStatusWithin(pid, patience);
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;

@@ -1,0 +1,57 @@
+#include "edges/session_lock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int lockWhole(int fd)
+{
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;
+    while (fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EACCES || errno == EAGAIN ? EWOULDBLOCK : errno;
+    }
+    return 0;
+}
+
+}  // namespace
+
+StoreResult takeSessionLock(SessionLock& lock, std::string_view path)
+{
+    releaseSessionLock(lock);
+    const std::string name(path);
+    for (;;) {
+        int fd = -1;
+        do fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) return StoreResult{errno};
+        if (const int locked = lockWhole(fd); locked != 0) {
+            close(fd);
+            return StoreResult{locked};
+        }
+        // A session that replaced the file while this one opened it left
+        // the lock on the old file: take it on the one the name leads to.
+        struct stat held {}, named {};
+        if (fstat(fd, &held) == 0 && stat(name.c_str(), &named) == 0 && sameFile(held, named)) {
+            lock.fd = fd;
+            return {};
+        }
+        close(fd);
+    }
+}
+
+void releaseSessionLock(SessionLock& lock)
+{
+    if (lock.fd >= 0) close(lock.fd);
+    lock.fd = -1;
+}

@@ -1,0 +1,23 @@
+// The lock one board session holds on a message file (a send on its
+// outbox, a pickup on its inbox) from before the login to after the file
+// is rewritten, so that two sessions never work on one file at once. It is
+// an open-file-description lock (fcntl) on the file itself: it does not
+// meet the editor's flock, so a save never waits for a session, and it
+// leaves no file behind.
+#pragma once
+
+#include <string_view>
+
+#include "edges/message_store.h"
+
+struct SessionLock {
+    int fd = -1;
+};
+
+// Takes the lock on the file `path` leads to, without waiting: EWOULDBLOCK
+// when another session holds it, ENOENT when the file does not exist (it
+// is not created). The lock is on the file the name leads to once taken.
+[[nodiscard]] StoreResult takeSessionLock(SessionLock& lock, std::string_view path);
+
+// Releases the lock (closing its descriptor); nothing when none is held.
+void releaseSessionLock(SessionLock& lock);
