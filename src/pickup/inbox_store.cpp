@@ -1,5 +1,6 @@
 #include "pickup/inbox_store.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "model/text.h"
@@ -8,7 +9,8 @@ namespace {
 
 std::string failure(const std::string& what, const std::string& path, const StoreResult& result)
 {
-    return what + " " + printable(path) + ": " + std::strerror(result.error);
+    const std::string why = result.error == ETIMEDOUT ? "another program kept it locked" : std::strerror(result.error);
+    return what + " " + printable(path) + ": " + why;
 }
 
 StoreResult openInbox(InboxFiles& files)
@@ -23,7 +25,7 @@ StoreResult openInbox(InboxFiles& files)
 // The decision and the append, both under the inbox's lock.
 StoreResult appendUnlessHeld(InboxFiles& files, const ReadMessage& message, TakeDecision& decision)
 {
-    if (StoreResult r = lockMessageStore(files.inbox); !r.ok()) return r;
+    if (StoreResult r = lockMessageStoreWithin(files.inbox, files.lockWaitMs, files.stop); !r.ok()) return r;
     std::string content;
     StoreResult r = readMessageStore(files.inbox, content);
     if (r.ok()) {
@@ -38,7 +40,7 @@ StoreResult appendUnlessHeld(InboxFiles& files, const ReadMessage& message, Take
 // earlier run was cut off between the two.
 StoreResult appendLogLine(InboxFiles& files, const ReadMessage& message, const LogFacts& facts, bool onlyIfMissing)
 {
-    if (StoreResult r = lockMessageStore(files.log); !r.ok()) return r;
+    if (StoreResult r = lockMessageStoreWithin(files.log, files.lockWaitMs, files.stop); !r.ok()) return r;
     std::string content;
     StoreResult r;
     if (onlyIfMissing) r = readMessageStore(files.log, content);

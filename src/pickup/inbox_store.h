@@ -1,10 +1,12 @@
 // The inbox and its log on disk: a message is appended to the inbox the
 // way a save appends to a message file (under its lock, in one write,
 // synced, cut back on failure), after the decision taken under the same
-// lock; then its line is appended to the log, synced. Both files are
-// opened at the first message, so a run that takes nothing creates none.
+// lock; then its line is appended to the log, synced. The log is opened
+// at the first message. Each wait for a lock is bounded and ends on a
+// stop signal.
 #pragma once
 
+#include <csignal>
 #include <string>
 
 #include "edges/message_store.h"
@@ -13,6 +15,8 @@
 
 struct InboxFiles {
     std::string path;
+    int lockWaitMs = 0;                               // the longest wait for a lock
+    const volatile std::sig_atomic_t* stop = nullptr;
     MessageStore inbox;
     MessageStore log;
     bool opened = false;

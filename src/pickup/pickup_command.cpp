@@ -3,13 +3,17 @@
 #include "pickup/pickup_command.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/prctl.h>
 
 #include "board/link_options.h"
 #include "board/stop_signals.h"
+#include "edges/session_lock.h"
 #include "model/text.h"
 #include "pickup/inbox_store.h"
 #include "pickup/pickup_options.h"
@@ -135,7 +139,7 @@ int pickUpFromBoard(const PickupOptions& options, const std::optional<std::strin
         std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
         return pickupIncomplete;
     }
-    InboxFiles inbox{options.inbox, {}, {}, false};
+    InboxFiles inbox{options.inbox, options.link.timeoutSeconds * 1000, &boardStopRequested, {}, {}, false};
     const std::string board = logBoardName(options.link);
     PickupPlan plan;
     plan.zips = options.zips;
@@ -157,6 +161,30 @@ int pickUpFromBoard(const PickupOptions& options, const std::optional<std::strin
     if (const std::string error = sessionEndText(report.session, options.link); !error.empty())
         std::fprintf(err, "tarvo: %s\n", error.c_str());
     return allTaken(report, options.link.dryRun) ? pickupAllTaken : pickupIncomplete;
+}
+
+// The inbox is created when missing, so that the session lock can be
+// taken on it: a second pickup (or a send) on the same file is refused at
+// once, before it logs in.
+int withSessionLock(const PickupOptions& options, const std::function<int()>& pickUp, std::FILE* err)
+{
+    MessageStore created;
+    StoreResult r = openMessageStore(created, options.inbox);
+    (void)closeMessageStore(created);
+    SessionLock lock;
+    if (r.ok()) r = takeSessionLock(lock, options.inbox);
+    if (r.error == EWOULDBLOCK) {
+        std::fprintf(err, "tarvo pickup: %s is in use by another send or pickup; nothing was done\n",
+                     printable(options.inbox).c_str());
+        return pickupIncomplete;
+    }
+    if (!r.ok()) {
+        std::fprintf(err, "tarvo pickup: cannot open %s: %s\n", printable(options.inbox).c_str(), std::strerror(r.error));
+        return pickupUsage;
+    }
+    const int status = pickUp();
+    releaseSessionLock(lock);
+    return status;
 }
 
 // A process that holds the password writes no core file (which would keep
@@ -188,7 +216,7 @@ int runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FIL
         return pickupUsage;
     }
     if (password) keepOutOfCoreFiles();
-    // SESSION LOCK: a second pickup on the same inbox must exit 1 at once;
-    // take the session lock of the inbox here once edges/session_lock is in.
-    return pickUpFromBoard(options, password, out, err);
+    const auto pickUp = [&] { return pickUpFromBoard(options, password, out, err); };
+    // A dry run writes nothing, so it needs no lock and creates no inbox.
+    return options.link.dryRun ? pickUp() : withSessionLock(options, pickUp, err);
 }

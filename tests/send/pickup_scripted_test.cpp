@@ -2,6 +2,7 @@
 // be made to answer: a kill refused because another station took the
 // message first, and a radio port's CR-only line ends; and the command
 // lines and settings files it refuses.
+#include "edges/session_lock.h"
 #include "send_fixture.h"
 
 namespace {
@@ -135,6 +136,23 @@ TEST(PickupCommandTest, WrongCommandLinesAndSettingsFiles)
         EXPECT_NE(run.err.find("others than its owner may write it"), std::string::npos) << run.err;
     }
     EXPECT_FALSE(exists(work.file("OWNED")));
+}
+
+TEST(PickupCommandTest, SecondSessionOnTheInboxRefusedAtOnce)
+{
+    TempDir work;
+    writeFile(work.file("INBOX"), "");
+    SessionLock running;  // as a pickup or send on the inbox holds it
+    ASSERT_TRUE(takeSessionLock(running, work.file("INBOX")).ok());
+    const int port = freeLoopbackPort();  // never reached
+    const RunResult run = runTarvo(work, {"pickup", "INBOX", "--bbs", "127.0.0.1:" + std::to_string(port), "--call", "N0CALL",
+                                          "--zip", "45000"});
+    releaseSessionLock(running);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("tarvo pickup: INBOX is in use by another send or pickup; nothing was done"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("cannot connect"), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(work.file("INBOX")), "");
 }
 
 TEST(PickupCommandTest, HelpNamesTheOptions)
