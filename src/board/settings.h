@@ -17,9 +17,15 @@ struct SettingKey {
 };
 
 // Every key the file may hold. A link of another kind adds its keys here.
+// Its option must also be one parseLinkOption reads (and a link option
+// one namesLink sees), or one the command reads itself, as pickup's zip.
 inline constexpr SettingKey settingKeys[] = {
-    {"bbs", true},           {"via", true},  {"call", false},    {"password-file", false},
-    {"zip", false},          {"timeout", false},
+    {"bbs", true},
+    {"via", true},
+    {"call", false},
+    {"password-file", false},
+    {"zip", false},
+    {"timeout", false},
 };
 
 struct Setting {
