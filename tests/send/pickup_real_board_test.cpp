@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "send_fixture.h"
+#include "send_records.h"
 
 namespace {
 
@@ -107,6 +108,24 @@ TEST_F(PickupRealBoardTest, ListedZipsTakenByteForByteAndTheRestLeft)
     // The inbox is a message file to the other commands.
     const RunResult listed = runTarvo(work, {"list", "INBOX"});
     EXPECT_NE(listed.out.find("    2 "), std::string::npos) << listed.out;
+}
+
+TEST_F(PickupRealBoardTest, SentRadiogramComesBackWholeAndChecksClean)
+{
+    const std::string record = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE");
+    writeFile(work.file("MSGS.TXT"), record + "B\r\n");
+    const RunResult sent = runTarvo(work, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port), "--call", "W1AAA"});
+    ASSERT_EQ(sent.status, 0) << sent.out << sent.err;
+    std::smatch bid;
+    ASSERT_TRUE(std::regex_search(sent.out, bid, std::regex("Bid: ([0-9A-Z_]+)"))) << sent.out;
+
+    const RunResult run = pickup({"--zip", "45000"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    // The send line carries the id the sender gave it; the rest is the record as saved.
+    const std::string firstLine = "ST 45000 @ NTSOH \r\n";
+    EXPECT_EQ(readFile(inbox), "ST 45000 @ NTSOH $" + bid[1].str() + "\r\n" + record.substr(firstLine.size()));
+    const RunResult checked = runTarvo(work, {"check", "INBOX"});
+    EXPECT_EQ(checked.status, 0) << checked.out;
 }
 
 TEST_F(PickupRealBoardTest, KeepAndDryRunChangeNothingOnTheBoard)
