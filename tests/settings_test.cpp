@@ -85,6 +85,11 @@ TEST(SettingsTest, CommandLineOverTheFile)
     EXPECT_FALSE(bbs.options.link.haveVia);
 
     EXPECT_EQ(sendOver("bbs = a\nvia = b\ncall = N0AAA\n", {"MSGS.TXT"}).error, "give --bbs or --via, not both");
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    if (home.starts_with('/')) {
+        EXPECT_EQ(sendOver("password-file = ~/.bbs\n", {"MSGS.TXT", "--dry-run"}).options.link.passwordFile, home + "/.bbs");
+    }
+    EXPECT_EQ(sendOver("password-file = /srv/bbs\n", {"MSGS.TXT", "--dry-run"}).options.link.passwordFile, "/srv/bbs");
     EXPECT_EQ(sendOver("timeout = 0\n", {"MSGS.TXT"}).error,
               "/etc/op/tarvo.conf:1: --timeout takes a number of seconds from 1 to 86400, not 0");
     EXPECT_EQ(sendOver("\ncall = N0\x7f\n", {"MSGS.TXT"}).error, "/etc/op/tarvo.conf:2: the line holds a control byte");

@@ -55,6 +55,17 @@ std::string readSettingLine(std::string_view line, int number, std::vector<Setti
     return {};
 }
 
+// A file named in the settings: "~/" is the home directory, and a relative
+// path is taken from the settings file's directory.
+std::string filePath(const std::string& value, const std::string& settingsFile)
+{
+    const char* home = std::getenv("HOME");
+    if (value.starts_with("~/") && home != nullptr && home[0] == '/') return home + value.substr(1);
+    if (value.empty() || value.front() == '/') return value;
+    const std::size_t slash = settingsFile.rfind('/');
+    return slash == std::string::npos ? value : settingsFile.substr(0, slash + 1) + value;
+}
+
 }  // namespace
 
 ParsedSettings parseSettings(std::string_view text, std::string_view fileName)
@@ -105,11 +116,7 @@ std::string applyLinkSettings(const ParsedSettings& settings, bool commandLineLi
     if (!settings.error.empty()) return settings.error;
     for (const Setting& setting : settings.settings) {
         if (setting.link && commandLineLink) continue;
-        std::string value = setting.value;
-        if (setting.key == "password-file" && !value.empty() && value.front() != '/') {
-            const std::size_t slash = settings.fileName.rfind('/');
-            if (slash != std::string::npos) value = settings.fileName.substr(0, slash + 1) + value;
-        }
+        const std::string value = setting.key == "password-file" ? filePath(setting.value, settings.fileName) : setting.value;
         const std::string option = "--" + setting.key + "=" + value;
         const char* const args[] = {option.c_str()};
         std::size_t i = 0;
