@@ -114,6 +114,7 @@ TEST(PickupCommandTest, WrongCommandLinesAndSettingsFiles)
         {{"pickup", "INBOX"}, "bbs = localhost\ncall N0CALL\n", "tarvo.conf:2: not a 'key = value' line"},
         {{"pickup", "INBOX"}, "password = hunter2\n", "tarvo.conf:1: unknown setting 'password'"},
         {{"send", "MSGS.TXT"}, "bbs = localhost:0\n", "tarvo.conf:1: --bbs takes HOST"},
+        {with({"pickup", ".", "--zip", "45000"}), nullptr, "cannot open .: Is a directory"},
     };
     std::filesystem::create_directories(work.file("config/tarvo"));
     const std::string settings = work.file("config/tarvo/tarvo.conf");
