@@ -174,8 +174,6 @@ std::string checkLinkOptions(const LinkOptions& options)
     return {};
 }
 
-bool namesBoard(const LinkOptions& options) { return options.haveBbs || options.haveVia || options.haveAgw; }
-
 namespace {
 
 constexpr std::size_t maxPasswordBytes = 256;

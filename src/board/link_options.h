@@ -50,9 +50,6 @@ bool parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOpti
 // text, or empty.
 [[nodiscard]] std::string readPassword(const LinkOptions& options, std::optional<std::string>& password);
 
-// True when a board to connect to is given (--bbs, --via or --agw).
-[[nodiscard]] bool namesBoard(const LinkOptions& options);
-
 // The board as the operator named it, printable.
 [[nodiscard]] std::string boardName(const LinkOptions& options);
 

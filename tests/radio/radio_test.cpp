@@ -344,7 +344,28 @@ TEST_F(RadioTest, TwoMessagesDeliveredOverTheAirAndReadBackIdentical)
 
 TEST_F(RadioTest, MessageForALocalZipPickedUpOverTheAir)
 {
-    GTEST_SKIP() << "tarvo pickup is not on this branch yet";
+    // Traffic put on the board by other stations, over its telnet port.
+    const std::string title = "QTC1 ANYTOWN OH 45000";
+    const std::vector<std::string> text{"7 R W1AAA 4 ANYTOWN OH 0905z/920314", "MARY SAMPLE  ", "", "\tHAPPY BIRTHDAY X LOVE", "BOB"};
+    const int number = BoardClient(path->board.port, "W1AAA").post("ST 45000 @ NTSOH", title, text);
+    ASSERT_GT(number, 100);
+    const int other = BoardClient(path->board.port, "K8BBB").post("ST 45440 @ NTSOH", "QTC3 DAYTON", {"ARRIVED SAFELY"});
+    ASSERT_GT(other, 100);
+
+    const Clock::time_point started = Clock::now();
+    const RunResult run = runTarvo(work, {"pickup", "INBOX", "--agw", "127.0.0.1:" + std::to_string(senderAgwPort), "--bbs-call",
+                                          bbsCall, "--digi", digipeaterCall, "--call", operatorCall, "--zip", "45000"});
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    ASSERT_EQ(run.status, 0) << run.out << run.err << path->logs();
+    EXPECT_NE(run.out.find(std::to_string(number) + "     45000  W1AAA  taken, killed on the board\n"), std::string::npos) << run.out;
+    std::string record = "ST 45000 @ NTSOH $" + std::to_string(number) + "_N0BBS\r\n" + title + "\r\n";
+    for (const std::string& line : text) record += line + "\r\n";
+    EXPECT_EQ(readFile(work.file("INBOX")), record + "/EX\r\n");
+
+    const std::string left = BoardClient(path->board.port).run("LT");
+    EXPECT_FALSE(std::regex_search(left, std::regex("(^|\n)" + std::to_string(number) + " +T"))) << left;
+    EXPECT_TRUE(std::regex_search(left, std::regex("(^|\n)" + std::to_string(other) + " +T"))) << left;
+    std::printf("radio figures: a pickup of one message (list, read, kill, log off) through one digipeater: %.1f s\n", seconds);
 }
 
 TEST_F(RadioTest, RadioPathCutInTheMiddleOfAMessageLosesNothingAndDoublesNothing)
