@@ -12,6 +12,7 @@
 #include "agw/agw_frame.h"
 #include "agw/agw_session.h"
 #include "send/send_command.h"
+#include "board/settings.h"
 #include "send/send_options.h"
 
 namespace {
@@ -134,6 +135,27 @@ TEST(AgwOptionsTest, RadioPathOnTheCommandLine)
     std::FILE* sink = std::tmpfile();
     EXPECT_EQ(runSendCommand(refused, sink, sink), sendUsageOrRead);
     std::fclose(sink);
+}
+
+TEST(AgwOptionsTest, RadioPathFromTheSettingsFile)
+{
+    const char* file = "agw = modem:8010\nbbs-call = n0bbs-1\ndigi = N0DIG\ncall = N0AAA\n";
+    const char* justTheFile[] = {"MSGS.TXT"};
+    const ParsedSendOptions radio = parseSendOptions(justTheFile, parseSettings(file, "tarvo.conf"));
+    ASSERT_EQ(radio.error, "");
+    EXPECT_TRUE(radio.options.link.haveAgw);
+    EXPECT_EQ(radio.options.link.agwHost, "modem");
+    EXPECT_EQ(radio.options.link.agwPort, "8010");
+    EXPECT_EQ(radio.options.link.bbsCall, "N0BBS-1");
+    EXPECT_EQ(radio.options.link.digipeaters, std::vector<std::string>{"N0DIG"});
+    // A link on the command line replaces the whole radio path.
+    const char* overTelnet[] = {"MSGS.TXT", "--bbs", "localhost"};
+    const ParsedSendOptions telnet = parseSendOptions(overTelnet, parseSettings(file, "tarvo.conf"));
+    ASSERT_EQ(telnet.error, "");
+    EXPECT_FALSE(telnet.options.link.haveAgw);
+    EXPECT_TRUE(telnet.options.link.digipeaters.empty());
+    const ParsedSendOptions portable = parseSendOptions(justTheFile, parseSettings("agw = m:1\nbbs-call = N0BBS\ncall = N0AAA/P\n", "t"));
+    EXPECT_NE(portable.error.find("--call N0AAA/P is not an AX.25 call sign"), std::string::npos) << portable.error;
 }
 
 // A modem on the other end of a socket pair that answers each frame the
