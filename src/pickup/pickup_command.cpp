@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/prctl.h>
 
 #include "board/link_options.h"
 #include "board/stop_signals.h"
@@ -190,9 +189,6 @@ int withSessionLock(const PickupOptions& options, const std::function<int()>& pi
     return status;
 }
 
-// A process that holds the password writes no core file (which would keep
-// a copy of it on disk) and cannot be traced by its user's other programs.
-void keepOutOfCoreFiles() { (void)prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 }  // namespace
 
@@ -218,7 +214,6 @@ int runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FIL
         std::fprintf(err, "tarvo pickup: %s\n", error.c_str());
         return pickupUsage;
     }
-    if (password) keepOutOfCoreFiles();
     const auto pickUp = [&] { return pickUpFromBoard(options, password, out, err); };
     // A dry run writes nothing, so it needs no lock and creates no inbox.
     return options.link.dryRun ? pickUp() : withSessionLock(options, pickUp, err);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <sys/prctl.h>
 #include <vector>
 
 #include "check/message_reader.h"
@@ -262,9 +261,6 @@ int sendFile(const SendOptions& options, const std::string& target, int waitMs, 
     return sendToBoard(options, target, records, password, out, err);
 }
 
-// A process that holds the password writes no core file (which would keep
-// a copy of it on disk) and cannot be traced by its user's other programs.
-void keepOutOfCoreFiles() { (void)prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 }  // namespace
 
@@ -290,7 +286,6 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
         std::fprintf(err, "tarvo send: %s\n", error.c_str());
         return sendUsageOrRead;
     }
-    if (password) keepOutOfCoreFiles();
     // A dry run changes nothing: a signal may end it as it comes.
     std::optional<StopSignals> signals;
     if (!options.link.dryRun) signals.emplace();
