@@ -218,23 +218,48 @@ void waitForChild(pid_t child)
     if (pidfd >= 0) close(pidfd);
 }
 
-}  // namespace
-
-LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs,
-                          const volatile std::sig_atomic_t* stop)
+// Connects `fd` to HOST at PORT, trying each address the name has.
+LinkResult connectTcp(const std::string& host, const std::string& port, int timeoutMs, const volatile std::sig_atomic_t* stop,
+                      int& fd)
 {
     addrinfo* found = nullptr;
     if (LinkResult looked = lookUp(host, port, found); !looked.ok()) return looked;
     const Clock::time_point deadline = deadlineIn(timeoutMs);
     LinkResult result{LinkStatus::failed, ECONNREFUSED};
     for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
-        result = connectOne(*address, deadline, stop, link.fd);
+        result = connectOne(*address, deadline, stop, fd);
         if (result.ok() || result.status == LinkStatus::interrupted) break;
     }
     freeaddrinfo(found);
     if (!result.ok()) return result;
     const int on = 1;
-    (void)setsockopt(link.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return {};
+}
+
+LinkResult fromAgw(const AgwResult& result)
+{
+    switch (result.status) {
+    case AgwStatus::ok: return {};
+    case AgwStatus::timedOut: return {LinkStatus::timedOut};
+    case AgwStatus::closed: return {LinkStatus::closed};
+    case AgwStatus::interrupted: return {LinkStatus::interrupted};
+    case AgwStatus::failed: return {LinkStatus::failed, result.error};
+    case AgwStatus::refused: return {LinkStatus::failed, result.error == 0 ? ECONNREFUSED : result.error};
+    case AgwStatus::noAnswer: return {LinkStatus::failed, ETIMEDOUT};
+    case AgwStatus::protocol: return {LinkStatus::failed, EPROTO};
+    }
+    return {LinkStatus::failed, EPROTO};
+}
+
+bool isAgwLink(const BoardLink& link) { return link.agw.fd >= 0; }
+
+}  // namespace
+
+LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs,
+                          const volatile std::sig_atomic_t* stop)
+{
+    if (LinkResult connected = connectTcp(host, port, timeoutMs, stop, link.fd); !connected.ok()) return connected;
     // ELIBACC: "Can not access a needed shared library".
     if (telnetLibrary() == nullptr) {
         closeLink(link);
@@ -246,6 +271,16 @@ LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::s
         return {LinkStatus::failed, ENOMEM};
     }
     return {};
+}
+
+LinkResult connectAgwLink(BoardLink& link, const std::string& host, const std::string& port, const AgwPath& path,
+                          int timeoutMs, const volatile std::sig_atomic_t* stop)
+{
+    int fd = -1;
+    if (LinkResult connected = connectTcp(host, port, timeoutMs, stop, fd); !connected.ok()) return connected;
+    const LinkResult opened = fromAgw(openAgwSession(link.agw, fd, path, timeoutMs, stop));
+    if (!opened.ok()) closeLink(link);
+    return opened;
 }
 
 LinkResult startCommandLink(BoardLink& link, const std::string& command)
@@ -289,6 +324,7 @@ LinkResult sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs)
 {
     std::string bytes(line);
     bytes += '\r';
+    if (isAgwLink(link)) return fromAgw(sendAgwData(link.agw, bytes, timeoutMs));
     if (link.telnet != nullptr)
         telnet().send(link.telnet, bytes.data(), bytes.size());
     else
@@ -298,6 +334,10 @@ LinkResult sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs)
 
 LinkResult receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_atomic_t* stop)
 {
+    if (isAgwLink(link)) {
+        link.agw.stop = stop;
+        return fromAgw(receiveAgwData(link.agw, link.received, timeoutMs));
+    }
     const Clock::time_point deadline = deadlineIn(timeoutMs);
     for (;;) {
         if (LinkResult waited = waitFor(link, POLLIN, deadline, stop); !waited.ok()) return waited;
@@ -325,6 +365,7 @@ LinkResult receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_a
 
 void closeLink(BoardLink& link)
 {
+    closeAgwSession(link.agw);
     if (link.telnet != nullptr) telnet().free(link.telnet);
     link.telnet = nullptr;
     if (link.fd >= 0) close(link.fd);

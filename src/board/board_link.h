@@ -1,13 +1,16 @@
-// The link to the board: a TCP connection that speaks telnet, or a command
+// The link to the board: a TCP connection that speaks telnet, a command
 // (run by /bin/sh -c) whose standard input and output are the link, such
-// as a radio connect program. Both pass lines out and bytes in; every wait
-// is a poll(2) bounded by a timeout. Nothing here prints anything.
+// as a radio connect program, or an AX.25 connection through a software
+// modem's AGW port. All pass lines out and bytes in; every wait is a
+// poll(2) bounded by a timeout. Nothing here prints anything.
 #pragma once
 
 #include <csignal>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+
+#include "agw/agw_session.h"
 
 struct telnet_t;
 
@@ -33,6 +36,7 @@ struct BoardLink {
     std::string received;        // bytes from the board not yet taken
     std::string outgoing;        // bytes the telnet layer wants to send
     bool telnetFailed = false;
+    AgwSession agw;              // the modem's session, for a radio link (agw.fd >= 0)
 };
 
 // Connects to HOST at PORT (a name or an address), trying each address
@@ -40,6 +44,14 @@ struct BoardLink {
 // resolver's); `stop` as for receiveLink.
 LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs,
                           const volatile std::sig_atomic_t* stop = nullptr);
+
+// Connects to the software modem at HOST:PORT and through it to the
+// board's station, as `path` says, within `timeoutMs`. The failures of
+// the radio side come back as `failed` with EADDRINUSE (the modem would
+// not register our call), ECONNREFUSED (the station refused), ETIMEDOUT
+// (it never answered) or EPROTO (the modem's frames make no sense).
+LinkResult connectAgwLink(BoardLink& link, const std::string& host, const std::string& port, const AgwPath& path,
+                          int timeoutMs, const volatile std::sig_atomic_t* stop = nullptr);
 
 // Starts `command` with /bin/sh -c in a process group of its own (so it
 // cannot read the terminal), its standard input and output the link, its
@@ -54,7 +66,9 @@ LinkResult sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs);
 // the wait: once it is set the wait ends as interrupted.
 LinkResult receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_atomic_t* stop = nullptr);
 
-// Closes the link; a command gets a few seconds to end after its input
-// closes, then SIGTERM, and SIGKILL when it still runs; what it started
-// in its process group is ended with it.
+// Closes the link; a radio link first waits until the modem has sent what
+// is queued (at most the connect's time limit) and disconnects; a command
+// gets a few seconds to end after its input closes, then SIGTERM, and
+// SIGKILL when it still runs; what it started in its process group is
+// ended with it.
 void closeLink(BoardLink& link);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <string_view>
 
+#include "agw/agw_frame.h"
 #include "check/text_rules.h"
 #include "model/keys.h"
 
@@ -37,8 +38,9 @@ bool parsePort(std::string_view text)
     return port && *port >= 1 && *port <= 65535;
 }
 
-// HOST, HOST:PORT, [ADDRESS]:PORT or a bare IPv6 address.
-bool parseBoardAddress(std::string_view text, LinkOptions& options)
+// HOST, HOST:PORT, [ADDRESS]:PORT or a bare IPv6 address; `port` is
+// kept when none is given.
+bool parseAddress(std::string_view text, std::string& hostOut, std::string& portOut)
 {
     std::string_view host = text;
     std::string_view port;
@@ -58,9 +60,30 @@ bool parseBoardAddress(std::string_view text, LinkOptions& options)
     if (host.empty() || (!port.empty() && !parsePort(port))) return false;
     for (const char ch : host)
         if (static_cast<unsigned char>(ch) <= ' ' || ch == 0x7F) return false;
-    options.host = std::string(host);
-    if (!port.empty()) options.port = std::string(port);
+    hostOut = std::string(host);
+    if (!port.empty()) portOut = std::string(port);
     return true;
+}
+
+// CALL,CALL,...: the digipeaters of a radio path, in order.
+bool parseDigipeaters(std::string_view text, std::vector<std::string>& digipeaters)
+{
+    digipeaters.clear();
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::optional<std::string> call = parseAx25Call(text.substr(0, comma));
+        if (!call || digipeaters.size() == ax25MaxDigipeaters) return false;
+        digipeaters.push_back(*call);
+        if (comma == std::string_view::npos) return true;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::string printableCalls(const std::vector<std::string>& calls)
+{
+    std::string text;
+    for (const std::string& call : calls) text += (text.empty() ? "" : ",") + call;
+    return text;
 }
 
 bool isPasswordOption(std::string_view name)
@@ -73,7 +96,18 @@ std::string setOption(LinkOptions& options, std::string_view name, std::string_v
 {
     if (name == "--bbs") {
         options.haveBbs = true;
-        if (!parseBoardAddress(value, options)) return "--bbs takes HOST or HOST:PORT, not " + printable(value);
+        if (!parseAddress(value, options.host, options.port)) return "--bbs takes HOST or HOST:PORT, not " + printable(value);
+    } else if (name == "--agw") {
+        options.haveAgw = true;
+        if (!parseAddress(value, options.agwHost, options.agwPort))
+            return "--agw takes the modem's HOST:PORT, not " + printable(value);
+    } else if (name == "--bbs-call") {
+        const std::optional<std::string> call = parseAx25Call(value);
+        if (!call) return "--bbs-call takes the board's AX.25 call (CALL or CALL-SSID), not " + printable(value);
+        options.bbsCall = *call;
+    } else if (name == "--digi") {
+        if (!parseDigipeaters(value, options.digipeaters))
+            return "--digi takes up to 8 AX.25 calls separated by commas, not " + printable(value);
     } else if (name == "--via") {
         options.haveVia = true;
         options.via = std::string(value);
@@ -95,7 +129,8 @@ std::string setOption(LinkOptions& options, std::string_view name, std::string_v
 
 bool takesValue(std::string_view name)
 {
-    return name == "--bbs" || name == "--via" || name == "--call" || name == "--password-file" || name == "--timeout";
+    return name == "--bbs" || name == "--via" || name == "--agw" || name == "--bbs-call" || name == "--digi" ||
+           name == "--call" || name == "--password-file" || name == "--timeout";
 }
 
 }  // namespace
@@ -124,8 +159,18 @@ bool parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOpti
 std::string checkLinkOptions(const LinkOptions& options)
 {
     if (options.haveBbs && options.haveVia) return "give --bbs or --via, not both";
+    if (options.haveAgw && (options.haveBbs || options.haveVia))
+        return std::string("give --agw or ") + (options.haveBbs ? "--bbs" : "--via") + ", not both";
+    if (!options.haveAgw && (!options.bbsCall.empty() || !options.digipeaters.empty()))
+        return "--bbs-call and --digi go with --agw HOST:PORT";
+    if (options.haveAgw && options.bbsCall.empty()) return "give the board's AX.25 call with --bbs-call CALL";
+    // The modem puts the call into every frame's address field.
+    if (options.haveAgw && !options.call.empty() && !parseAx25Call(options.call))
+        return "--call " + printable(options.call) +
+               " is not an AX.25 call sign (1 to 6 letters and figures, then -SSID from 0 to 15 if any): the modem cannot send it";
     if (options.dryRun) return {};
-    if (!options.haveBbs && !options.haveVia) return "give the board with --bbs HOST[:PORT] or --via COMMAND";
+    if (!options.haveBbs && !options.haveVia && !options.haveAgw)
+        return "give the board with --bbs HOST[:PORT], --via COMMAND or --agw HOST:PORT";
     if (options.call.empty()) return "give your call sign with --call CALL";
     return {};
 }
@@ -191,6 +236,12 @@ std::string readPassword(const LinkOptions& options, std::optional<std::string>&
 std::string boardName(const LinkOptions& options)
 {
     if (options.haveVia) return "the command \"" + printable(options.via) + "\"";
+    if (options.haveAgw) {
+        const bool v6 = options.agwHost.find(':') != std::string::npos;
+        const std::string modem = printable(v6 ? "[" + options.agwHost + "]" : options.agwHost) + ":" + options.agwPort;
+        const std::string via = options.digipeaters.empty() ? "" : " via " + printableCalls(options.digipeaters);
+        return options.bbsCall + via + " (through the modem at " + modem + ")";
+    }
     const bool v6 = options.host.find(':') != std::string::npos;
     return printable(v6 ? "[" + options.host + "]" : options.host) + ":" + options.port;
 }
@@ -198,6 +249,10 @@ std::string boardName(const LinkOptions& options)
 LinkResult openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop)
 {
     if (options.haveVia) return startCommandLink(link, options.via);
+    if (options.haveAgw) {
+        const AgwPath path{*parseAx25Call(options.call), options.bbsCall, options.digipeaters};
+        return connectAgwLink(link, options.agwHost, options.agwPort, path, options.timeoutSeconds * 1000, stop);
+    }
     return connectTcpLink(link, options.host, options.port, options.timeoutSeconds * 1000, stop);
 }
 
@@ -209,6 +264,13 @@ std::string connectError(const LinkResult& result, const LinkOptions& options)
                std::to_string(options.timeoutSeconds) + " seconds";
     if (result.error == EHOSTUNREACH && !options.haveVia)
         return "cannot connect to " + boardName(options) + ": unknown host or no route to it";
+    if (options.haveAgw && result.error == EADDRINUSE)
+        return "cannot connect to " + boardName(options) + ": the modem would not register " + printable(options.call) +
+               " (another program has that call on it)";
+    if (options.haveAgw && result.error == ETIMEDOUT)
+        return "cannot connect to " + boardName(options) + ": the station did not answer";
+    if (options.haveAgw && result.error == EPROTO)
+        return "cannot connect to " + boardName(options) + ": the modem does not speak the AGW protocol";
     return "cannot connect to " + boardName(options) + ": " + std::strerror(result.error);
 }
 

@@ -1,4 +1,5 @@
-// The command-line options every board command shares (the board, the
+// The command-line options every board command shares (the board: over
+// telnet, through a command or through a software modem's AGW port; the
 // call sign, the password file, the time limit, --verbose, --dry-run), the
 // password they may need (read from a file or the environment, never
 // shown), the opening of the link they name and the texts that say how a
@@ -9,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "board/board_link.h"
 #include "board/board_session.h"
@@ -21,6 +23,11 @@ struct LinkOptions {
     std::string port = "23";
     bool haveVia = false;
     std::string via;
+    bool haveAgw = false;        // --agw: through a software modem
+    std::string agwHost;
+    std::string agwPort = "8000";
+    std::string bbsCall;         // the board's AX.25 call
+    std::vector<std::string> digipeaters;
     std::string call;
     std::string passwordFile;
     int timeoutSeconds = defaultTimeoutSeconds;

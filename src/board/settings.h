@@ -22,6 +22,9 @@ struct SettingKey {
 inline constexpr SettingKey settingKeys[] = {
     {"bbs", true},
     {"via", true},
+    {"agw", true},
+    {"bbs-call", true},
+    {"digi", true},
     {"call", false},
     {"password-file", false},
     {"zip", false},
@@ -60,7 +63,10 @@ struct ParsedSettings {
 
 // True when the options name a link: given on the command line, it
 // replaces the file's link settings whole.
-[[nodiscard]] inline bool namesLink(const LinkOptions& options) { return options.haveBbs || options.haveVia; }
+[[nodiscard]] inline bool namesLink(const LinkOptions& options)
+{
+    return options.haveBbs || options.haveVia || options.haveAgw;
+}
 
 // Sets `options` from the settings that are common options, as the same
 // options on the command line would (a relative password-file is taken

@@ -11,7 +11,9 @@ inline constexpr int pickupIncomplete = 1;  // some message not taken, or the se
 inline constexpr int pickupUsage = 2;       // a wrong command line or settings file
 
 inline constexpr const char* pickupUsageText =
-    "Usage: tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND) --call CALL --zip LIST\n"
+    "Usage: tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND |\n"
+    "                           --agw HOST:PORT --bbs-call CALL [--digi CALL,...])\n"
+    "       --call CALL --zip LIST\n"
     "       [--keep] [--password-file PATH] [--timeout SECONDS] [--verbose] [--dry-run]\n";
 
 [[nodiscard]] int runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);

@@ -14,6 +14,7 @@
 #include "check/text_rules.h"
 #include "board/board_link.h"
 #include "board/link_options.h"
+#include "board/settings.h"
 #include "board/stop_signals.h"
 #include "send/outbox.h"
 #include "send/outgoing.h"
@@ -31,6 +32,9 @@ constexpr const char* sendHelpText =
     "\n"
     "  --bbs HOST[:PORT]     telnet to the board (port 23 when none is given)\n"
     "  --via COMMAND         use the command's input and output as the link\n"
+    "  --agw HOST:PORT       through the software modem's AGW port, with\n"
+    "  --bbs-call CALL       the board's AX.25 call (and SSID), and\n"
+    "  --digi CALL,...       the digipeaters on the way, if any\n"
     "  --call CALL           the call sign to log in with\n"
     "  --password-file PATH  the password, where the board asks for one (else\n"
     "                        the environment variable TARVO_BBS_PASSWORD)\n"
@@ -81,7 +85,7 @@ RecordOutcome heldBackOutcome()
 int runDryRun(const SendOptions& options, const std::vector<OutgoingRecord>& records, std::FILE* out)
 {
     const LinkOptions& link = options.link;
-    if (link.haveBbs || link.haveVia)
+    if (namesLink(link))
         std::fprintf(out, "Would connect to %s as %s\n", boardName(link).c_str(),
                      link.call.empty() ? "(no call sign given)" : link.call.c_str());
     std::size_t held = 0;

@@ -11,7 +11,8 @@ inline constexpr int sendIncomplete = 1;    // a record not delivered, or the se
 inline constexpr int sendUsageOrRead = 2;   // a wrong command line or an unreadable file
 
 inline constexpr const char* sendUsageText =
-    "Usage: tarvo send FILE (--bbs HOST[:PORT] | --via COMMAND) --call CALL\n"
+    "Usage: tarvo send FILE (--bbs HOST[:PORT] | --via COMMAND |\n"
+    "                        --agw HOST:PORT --bbs-call CALL [--digi CALL,...]) --call CALL\n"
     "                  [--password-file PATH] [--timeout SECONDS] [--verbose] [--dry-run]\n";
 
 // `args` are the words after "send". Progress goes to `out`, failures to `err`.

@@ -1,0 +1,262 @@
+// The AGW session: frames out with send(2), frames in through the bounded
+// parser; the answers the client waits for are picked out by kind and by
+// the two calls, and everything else the modem says is passed over.
+#include "agw/agw_session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "agw/agw_frame.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Between two questions how much is still queued: a frame at 1200 baud
+// takes about two seconds, so a closer look gains nothing.
+constexpr int queuePollMs = 500;
+// The disconnect itself: one frame each way, with the modem's retries.
+constexpr int disconnectWaitMs = 20000;
+
+int msLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+Clock::time_point deadlineIn(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
+
+AgwResult fromErrno() { return {AgwStatus::failed, errno}; }
+
+bool stopped(const AgwSession& session) { return session.stop != nullptr && *session.stop != 0; }
+
+AgwResult waitFor(const AgwSession& session, short events, Clock::time_point deadline, bool heedStop = true)
+{
+    for (;;) {
+        if (heedStop && stopped(session)) return {AgwStatus::interrupted};
+        pollfd watched{session.fd, events, 0};
+        const int ready = poll(&watched, 1, msLeft(deadline));
+        if (ready > 0) return {};
+        if (ready == 0) return {AgwStatus::timedOut};
+        if (errno != EINTR) return fromErrno();
+    }
+}
+
+AgwResult sendFrame(const AgwSession& session, const AgwFrame& frame, Clock::time_point deadline)
+{
+    const std::string bytes = encodeAgwFrame(frame);
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(session.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Once part of a frame is out, the rest must follow: only the
+            // deadline ends this wait, not a stop request.
+            if (AgwResult waited = waitFor(session, POLLOUT, deadline, sent == 0); !waited.ok()) return waited;
+            continue;
+        }
+        if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) return {AgwStatus::closed};
+        return fromErrno();
+    }
+    return {};
+}
+
+// A frame about the link between our call and the station's.
+bool isOurLink(const AgwSession& session, const AgwFrame& frame)
+{
+    return sameStation(frame.callFrom, session.path.remote) && sameStation(frame.callTo, session.path.call);
+}
+
+// The next frame from the modem, waiting until `deadline`.
+AgwResult nextFrame(AgwSession& session, AgwFrame& frame, Clock::time_point deadline, bool heedStop = true)
+{
+    for (;;) {
+        const AgwParsed parsed = parseAgwFrame(session.inbound);
+        if (parsed.result == AgwParse::tooLong) return {AgwStatus::protocol, EPROTO};
+        if (parsed.result == AgwParse::frame) {
+            frame = parsed.frame;
+            session.inbound.erase(0, parsed.used);
+            if (frame.kind == 'd' && isOurLink(session, frame)) session.linkMayBeUp = false;
+            return {};
+        }
+        if (AgwResult waited = waitFor(session, POLLIN, deadline, heedStop); !waited.ok()) return waited;
+        char bytes[4096];
+        const ssize_t n = recv(session.fd, bytes, sizeof bytes, MSG_DONTWAIT);
+        if (n == 0) return {AgwStatus::closed};
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            if (errno == ECONNRESET) return {AgwStatus::closed};
+            return fromErrno();
+        }
+        session.inbound.append(bytes, static_cast<std::size_t>(n));
+    }
+}
+
+// The answer to a question: 'X' names our call alone, 'Y' the two calls
+// in the order the question gave them, the others the station first.
+bool answersUs(const AgwSession& session, char kind, const AgwFrame& frame)
+{
+    if (frame.kind != kind) return false;
+    if (kind == 'X') return true;
+    if (kind == 'Y') return sameStation(frame.callFrom, session.path.call) && sameStation(frame.callTo, session.path.remote);
+    return isOurLink(session, frame);
+}
+
+// Waits for the answer of `kind`, or the link's disconnect ('d').
+AgwResult awaitKind(AgwSession& session, char kind, AgwFrame& frame, Clock::time_point deadline, bool heedStop = true)
+{
+    for (;;) {
+        if (AgwResult r = nextFrame(session, frame, deadline, heedStop); !r.ok()) return r;
+        if (answersUs(session, kind, frame) || answersUs(session, 'd', frame)) return {};
+    }
+}
+
+AgwResult registerCall(AgwSession& session, Clock::time_point deadline)
+{
+    if (AgwResult r = sendFrame(session, registerCallFrame(session.path.call), deadline); !r.ok()) return r;
+    AgwFrame answer;
+    if (AgwResult r = awaitKind(session, 'X', answer, deadline); !r.ok()) return r;
+    return isRegistered(answer) ? AgwResult{} : AgwResult{AgwStatus::refused, EADDRINUSE};
+}
+
+// Disconnects the two calls and waits for the modem to say so.
+AgwResult disconnect(AgwSession& session, Clock::time_point deadline, bool heedStop = true)
+{
+    if (AgwResult r = sendFrame(session, disconnectFrame(session.path.call, session.path.remote), deadline); !r.ok()) return r;
+    AgwFrame answer;
+    return awaitKind(session, 'd', answer, deadline, heedStop);
+}
+
+// The modem's report of a frame it transmitted for our link ('T', sent
+// while monitoring is on).
+bool isOurTransmission(const AgwSession& session, const AgwFrame& frame)
+{
+    return frame.kind == 'T' && sameStation(frame.callFrom, session.path.call) && sameStation(frame.callTo, session.path.remote);
+}
+
+// Asks for the connection and waits for the answer; `fresh` tells whether
+// the modem transmitted on the way (a new link) or answered at once (a
+// link that was up already).
+AgwResult requestConnect(AgwSession& session, Clock::time_point deadline, bool& fresh)
+{
+    const AgwFrame request = connectFrame(session.path.call, session.path.remote, session.path.digipeaters);
+    if (AgwResult r = sendFrame(session, request, deadline); !r.ok()) return r;
+    session.linkMayBeUp = true;
+    fresh = false;
+    for (;;) {
+        AgwFrame answer;
+        if (AgwResult r = nextFrame(session, answer, deadline); !r.ok()) return r;
+        if (isOurTransmission(session, answer)) fresh = true;
+        if (answersUs(session, 'C', answer)) return {};
+        if (answersUs(session, 'd', answer))
+            return {isRetryOut(answer) ? AgwStatus::noAnswer : AgwStatus::refused, isRetryOut(answer) ? ETIMEDOUT : ECONNREFUSED};
+    }
+}
+
+// A link an earlier client left up is not used: the board may be in the
+// middle of a message on it. It is disconnected and connected anew.
+AgwResult connect(AgwSession& session, Clock::time_point deadline)
+{
+    bool fresh = false;
+    if (AgwResult r = requestConnect(session, deadline, fresh); !r.ok()) return r;
+    if (!fresh) {
+        if (AgwResult r = disconnect(session, deadline); !r.ok()) return r;
+        if (AgwResult r = requestConnect(session, deadline, fresh); !r.ok()) return r;
+    }
+    session.connected = true;
+    return {};
+}
+
+// Takes the frames that come until `until`; false once the station has
+// disconnected. Nobody waits for their data any more.
+bool passOver(AgwSession& session, Clock::time_point until)
+{
+    AgwFrame frame;
+    while (nextFrame(session, frame, until).ok())
+        if (!session.linkMayBeUp) return false;
+    return session.linkMayBeUp;
+}
+
+// Waits until the modem holds nothing more for the station, or `deadline`.
+void awaitQueueEmpty(AgwSession& session, Clock::time_point deadline)
+{
+    while (!stopped(session) && msLeft(deadline) > 0) {
+        if (!sendFrame(session, outstandingFramesQuery(session.path.call, session.path.remote), deadline).ok()) return;
+        AgwFrame answer;
+        if (!awaitKind(session, 'Y', answer, deadline).ok() || answer.kind == 'd') return;
+        const std::optional<std::uint32_t> count = outstandingCount(answer);
+        if (!count || *count == 0) return;
+        if (!passOver(session, std::min(deadline, deadlineIn(queuePollMs)))) return;
+    }
+}
+
+}  // namespace
+
+AgwResult openAgwSession(AgwSession& session, int fd, const AgwPath& path, int timeoutMs, const volatile std::sig_atomic_t* stop)
+{
+    session.fd = fd;
+    session.path = path;
+    session.stop = stop;
+    session.closeWaitMs = timeoutMs;
+    const Clock::time_point deadline = deadlineIn(timeoutMs);
+    if (AgwResult r = registerCall(session, deadline); !r.ok()) return r;
+    // Monitoring on: the modem reports what it transmits, which tells a
+    // new link from one left up.
+    if (AgwResult r = sendFrame(session, monitorToggleFrame(), deadline); !r.ok()) return r;
+    return connect(session, deadline);
+}
+
+AgwResult sendAgwData(AgwSession& session, std::string_view bytes, int timeoutMs)
+{
+    if (!session.connected) return {AgwStatus::closed};
+    const Clock::time_point deadline = deadlineIn(timeoutMs);
+    for (std::size_t at = 0; at < bytes.size(); at += agwMaxSendBytes) {
+        const AgwFrame frame = dataFrame(session.path.call, session.path.remote, bytes.substr(at, agwMaxSendBytes));
+        if (AgwResult r = sendFrame(session, frame, deadline); !r.ok()) return r;
+    }
+    return {};
+}
+
+AgwResult receiveAgwData(AgwSession& session, std::string& into, int timeoutMs)
+{
+    if (session.remoteGone) return {AgwStatus::closed};
+    const Clock::time_point deadline = deadlineIn(timeoutMs);
+    bool took = false;
+    for (;;) {
+        // Once data is in, only the frames already received are taken, so
+        // a modem that never stops talking cannot keep this call going.
+        if (took && parseAgwFrame(session.inbound).result == AgwParse::needMore) return {};
+        AgwFrame frame;
+        if (AgwResult r = nextFrame(session, frame, deadline); !r.ok()) return r;
+        if (!isOurLink(session, frame)) continue;
+        if (frame.kind == 'D') {
+            into += frame.data;
+            took = true;
+        } else if (frame.kind == 'd') {
+            session.connected = false;
+            session.remoteGone = true;
+            return took ? AgwResult{} : AgwResult{AgwStatus::closed};
+        }
+    }
+}
+
+void closeAgwSession(AgwSession& session)
+{
+    if (session.fd < 0) return;
+    if (session.connected) awaitQueueEmpty(session, deadlineIn(session.closeWaitMs));
+    // Also a connect still under way is called off: no link is left up.
+    if (session.linkMayBeUp) (void)disconnect(session, deadlineIn(disconnectWaitMs), false);
+    close(session.fd);
+    session.fd = -1;
+    session.connected = false;
+    session.linkMayBeUp = false;
+    session.inbound.clear();
+}
