@@ -79,6 +79,7 @@ struct RunEnded {
 };
 
 struct DriverState {
+    Run run;  // a new run for each input
     Workspace ws;
     std::string_view input;
     std::size_t at = 0;
@@ -327,7 +328,8 @@ void startRun(std::string_view input, bool answerSetup, bool relay)
     if (answerSetup && !relay) force("xxN0CALL\r7\r" + std::string(fileName) + "\rN\rANYTOWN OH\r");
     for (const auto& entry : std::filesystem::directory_iterator("."))
         std::filesystem::remove_all(entry.path());
-    resetRun();
+    recordedTones().clear();
+    setEndHook(endRun);
     installConsoleIo(ConsoleIo{
         readKeys,
         [](ScreenModel&) {},
@@ -349,7 +351,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (homeDir < 0 || !mkdtemp(scratchDir)) std::abort();
     std::atexit([] { std::filesystem::remove_all(scratchDir); });
     useRecordingSound();
-    setEndHook(endRun);
+    static RunScope scope(driver.run);
     return 0;
 }
 

@@ -38,10 +38,13 @@ struct ScriptedConsole {
     // (the run ends with exitFatal), for tests of that end.
     bool closedAtScriptEnd = false;
 
-    ScriptedConsole() : outer(installedConsoleIo())
+    // Each console is a run of its own, the current one while it lives.
+    Run run;
+
+    ScriptedConsole() : scope(run)
     {
-        resetRun();
         useRecordingSound();
+        recordedTones().clear();
         installConsoleIo(ConsoleIo{
             // One key per read, as if the operator typed at the speed the
             // program reads.
@@ -61,8 +64,6 @@ struct ScriptedConsole {
             [this] { return clock; },
         });
     }
-    // The console of an enclosing test gets its own keys back.
-    ~ScriptedConsole() { installConsoleIo(outer); }
     ScriptedConsole(const ScriptedConsole&) = delete;
     ScriptedConsole& operator=(const ScriptedConsole&) = delete;
 
@@ -79,7 +80,7 @@ struct ScriptedConsole {
     static const ScreenModel& model() { return screenModel(); }
 
 private:
-    ConsoleIo outer;
+    RunScope scope;  // the run of an enclosing test comes back after this one
 };
 
 // The whole screen against 25 expected rows, trailing blanks not counted;

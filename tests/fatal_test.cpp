@@ -26,7 +26,7 @@ protected:
     void TearDown() override
     {
         setEndHook(nullptr);
-        closeChannelQuietly();
+        closeChannelQuietly(currentRun().channel);
     }
 };
 

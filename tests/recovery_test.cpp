@@ -20,7 +20,7 @@ std::string nothingUnsaved() { return {}; }
     if (removeDirectory) std::filesystem::remove_all(directory);
     setUnsavedWorkSource(source);
     saveUnsavedWork();
-    endProcess(exitForSignal(1));
+    endProgram(exitForSignal(1));
 }
 
 TEST(RecoveryTest, NoteNamesTheRecoveryFileOrSaysWhyThereIsNone)

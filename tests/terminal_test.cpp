@@ -25,6 +25,8 @@ using testing::ExitedWithCode;
 // A pseudo-terminal whose far end a thread keeps reading, so that frames
 // written by the program never fill it up.
 struct Pty {
+    Run run;
+    RunScope scope{run};
     int master = -1, slave = -1;
     std::thread drain;
     std::mutex mutex;
@@ -34,8 +36,8 @@ struct Pty {
     {
         winsize size{25, 80, 0, 0};
         if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty failed";
-        resetRun();
         useRecordingSound();
+        recordedTones().clear();
     }
     ~Pty()
     {

@@ -2,16 +2,24 @@
 
 #include <deque>
 
-#include "console/recovery.h"
-#include "edges/file_channel.h"
 #include "edges/process_end.h"
-#include "edges/sound.h"
 #include "edges/terminal.h"
 
 namespace {
 
-// Until a terminal or a test installs its own, the console has no keys.
-ConsoleIo defaultIo()
+Run* activeRun = nullptr;
+
+// Fetches what has arrived; with `wait`, blocks until something does.
+[[nodiscard]] InputStatus fetchKeys(bool wait)
+{
+    Run& c = currentRun();
+    if (wait) c.io.present(c.model);
+    return c.io.readKeys(c.keys, wait);
+}
+
+}  // namespace
+
+ConsoleIo idleConsoleIo()
 {
     return ConsoleIo{
         [](std::deque<Key>&, bool) { return inputGone; },
@@ -21,69 +29,46 @@ ConsoleIo defaultIo()
     };
 }
 
-struct ConsoleState {
-    ScreenModel model;
-    std::deque<Key> keys;
-    ConsoleIo io = defaultIo();
-    ConsoleStats stats;
-};
-
-ConsoleState& console()
+Run& currentRun()
 {
-    static ConsoleState state;
-    return state;
+    if (activeRun) return *activeRun;
+    // Never destroyed: an end may come from a thread or an exit handler.
+    static Run* idle = new Run;
+    return *idle;
 }
 
-// Fetches what has arrived; with `wait`, blocks until something does.
-[[nodiscard]] InputStatus fetchKeys(bool wait)
-{
-    ConsoleState& c = console();
-    if (wait) c.io.present(c.model);
-    return c.io.readKeys(c.keys, wait);
-}
-
-}  // namespace
+RunScope::RunScope(Run& run) : outer(activeRun) { activeRun = &run; }
+RunScope::~RunScope() { activeRun = outer; }
 
 void installConsoleIo(ConsoleIo io)
 {
-    console().io = std::move(io);
+    currentRun().io = std::move(io);
 }
 
-const ConsoleIo& installedConsoleIo() { return console().io; }
+const ConsoleIo& installedConsoleIo() { return currentRun().io; }
 
-void resetRun()
-{
-    ConsoleState& c = console();
-    c.model = makeScreenModel();
-    c.keys.clear();
-    c.stats = {};
-    resetProcessEnd();
-    closeChannelQuietly();
-    setUnsavedWorkSource(nullptr);
-    recordedTones().clear();
-}
-
-ScreenModel& screenModel() { return console().model; }
-ConsoleStats& consoleStats() { return console().stats; }
+ScreenModel& screenModel() { return currentRun().model; }
+ConsoleStats& consoleStats() { return currentRun().stats; }
+void setEndHook(EndHook hook) { currentRun().end.hook = hook; }
 
 void presentScreen()
 {
-    ConsoleState& c = console();
+    Run& c = currentRun();
     c.io.present(c.model);
 }
 
 void ringTerminalBell()
 {
-    ConsoleState& c = console();
+    Run& c = currentRun();
     c.io.present(c.model);
     c.io.bell();
 }
 
-std::timespec clockNow() { return console().io.now(); }
+std::timespec clockNow() { return currentRun().io.now(); }
 
 KeyRead nextKey(bool wait)
 {
-    ConsoleState& c = console();
+    Run& c = currentRun();
     if (c.keys.empty()) {
         do {
             if (InputStatus input = fetchKeys(wait); input != inputOpen) return {std::nullopt, input};
@@ -97,7 +82,7 @@ KeyRead nextKey(bool wait)
 
 InputStatus waitForQueuedKey()
 {
-    ConsoleState& c = console();
+    Run& c = currentRun();
     while (c.keys.empty())
         if (InputStatus input = fetchKeys(true); input != inputOpen) return input;
     return inputOpen;
@@ -106,7 +91,7 @@ InputStatus waitForQueuedKey()
 InputStatus dropTypeAhead()
 {
     InputStatus input = fetchKeys(false);
-    console().keys.clear();
+    currentRun().keys.clear();
     return input;
 }
 

@@ -1,31 +1,22 @@
-// The console's state for the run: the one screen model, the key queue, the
-// installed ConsoleIo and the counters, and the key fetch that reports the
-// input's end or a signal as a value. The console operations and the ends
-// of a run both build on it.
+// The console's part of the current run (console/run.h): the screen model,
+// the key queue, the installed ConsoleIo and the counters, and the key fetch
+// that reports the input's end or a signal as a value. The console
+// operations and the ends of a run both build on it.
 #pragma once
 
 #include <ctime>
 #include <optional>
 
+#include "console/run.h"
 #include "model/console_io.h"
 #include "model/keys.h"
 #include "model/screen.h"
 
-// Counters of what the console sounded, for tests and diagnostics.
-struct ConsoleStats {
-    int bells = 0;
-    int errorTones = 0;
-};
-
+// The current run's console io, screen model, counters and end hook.
 void installConsoleIo(ConsoleIo io);
-// The ConsoleIo installed now (a test's console puts it back when done).
 const ConsoleIo& installedConsoleIo();
-// Puts the run's state back to its start, for the next run in the same
-// process: the model, key queue and counters, the end under way, the
-// message file (written and closed), the source of unsaved work and the
-// tones recorded.
-void resetRun();
 ScreenModel& screenModel();
+void setEndHook(EndHook hook);
 ConsoleStats& consoleStats();
 
 // Shows the model on the terminal now (done before every wait anyway).

@@ -31,7 +31,7 @@ void pauseBriefly()
 [[noreturn]] void waitForKeyAndEnd(int status)
 {
     ScreenModel& m = screenModel();
-    closeChannelQuietly();
+    closeChannelQuietly(currentRun().channel);
     stopTones();
     writePlainGlyphs(m, hitAnyKey);
     presentScreen();
@@ -61,7 +61,8 @@ std::string fatalAddress(std::source_location where)
 
 void endProgram(int status)
 {
-    endProcess(status, presentScreen);
+    Run& run = currentRun();
+    endProcess(run.end, run.channel, status, presentScreen);
 }
 
 void endForLostInput(InputStatus input)
@@ -73,7 +74,7 @@ void endForLostInput(InputStatus input)
 void fatalError(std::string_view message, std::source_location where)
 {
     // A failure while a report or the end is under way ends the run at once.
-    if (!beginFinalReport()) endProgram(exitFatal);
+    if (!beginFinalReport(currentRun().end)) endProgram(exitFatal);
     ScreenModel& m = screenModel();
     plainLineEnd(m);
     writePlainGlyphs(m, message);
@@ -88,7 +89,7 @@ void fatalError(std::string_view message, std::source_location where)
 
 void breakProgram()
 {
-    (void)beginFinalReport();
+    (void)beginFinalReport(currentRun().end);
     plainLineEnd(screenModel());
     waitForKeyAndEnd(exitBreak);
 }

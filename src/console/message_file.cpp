@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "console/fatal.h"
+#include "console/run.h"
 #include "edges/file_channel.h"
 
 namespace {
@@ -19,27 +20,27 @@ void failOn(int error, std::source_location where)
 void openMessageFile(std::string_view name, std::source_location where)
 {
     if (std::optional<std::string_view> refusal = checkFileName(name)) fatalError(*refusal, where);
-    failOn(openChannel(name), where);
+    failOn(openChannel(currentRun().channel, name), where);
 }
 
 void writeFileLine(std::string_view text, std::source_location where)
 {
-    failOn(writeChannelLine(text), where);
+    failOn(writeChannelLine(currentRun().channel, text), where);
 }
 
 void flushMessageFile(std::source_location where)
 {
-    failOn(flushChannel(), where);
+    failOn(flushChannel(currentRun().channel), where);
 }
 
 void writeLogOffLine(std::string_view text, std::source_location where)
 {
-    failOn(writeChannelLogOff(text), where);
+    failOn(writeChannelLogOff(currentRun().channel, text), where);
 }
 
 void closeMessageFile(std::source_location where)
 {
-    failOn(closeChannel(), where);
+    failOn(closeChannel(currentRun().channel), where);
 }
 
-bool messageFileOpen() { return channelOpen(); }
+bool messageFileOpen() { return channelOpen(currentRun().channel); }

@@ -1,33 +1,28 @@
 #include "console/recovery.h"
 
 #include <cstring>
+#include <utility>
 
 #include "edges/file_channel.h"
-#include "edges/process_end.h"
-
-namespace {
-
-UnsavedWorkSource unsavedWorkSource = nullptr;
-bool attempted = false;  // one recovery file a run, whichever end comes first
-
-}  // namespace
 
 void setUnsavedWorkSource(UnsavedWorkSource source)
 {
-    unsavedWorkSource = source;
-    attempted = false;
+    Run& run = currentRun();
+    run.unsavedWork = std::move(source);
+    run.recoveryTried = false;
 }
 
 void saveUnsavedWork()
 {
-    if (!unsavedWorkSource || attempted) return;
-    attempted = true;
-    const std::string bytes = unsavedWorkSource();
+    Run& run = currentRun();
+    if (!run.unsavedWork || run.recoveryTried) return;
+    run.recoveryTried = true;
+    const std::string bytes = run.unsavedWork();
     if (bytes.empty()) return;
     std::string name;
-    if (int error = writeChannelRecovery(bytes, name))
-        setExitNote(std::string("tarvo: the unsaved message could not be written to a recovery file: ") +
-                    std::strerror(error));
+    if (int error = writeChannelRecovery(run.channel, bytes, name))
+        run.end.note = std::string("tarvo: the unsaved message could not be written to a recovery file: ") +
+                       std::strerror(error);
     else
-        setExitNote("tarvo: the unsaved message was written to " + name);
+        run.end.note = "tarvo: the unsaved message was written to " + name;
 }

@@ -3,11 +3,9 @@
 // the message file rather than lost.
 #pragma once
 
-#include <string>
+#include "console/run.h"
 
-// What a save would write for the operator's unsaved work at this moment,
-// or an empty text when there is none. Installed by the program's shell.
-using UnsavedWorkSource = std::string (*)();
+// Installs what a save would write for the unsaved work, on the current run.
 void setUnsavedWorkSource(UnsavedWorkSource source);
 
 // Writes the unsaved work, if any, to a new recovery file and leaves a

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <string>
 
-#include "edges/message_store.h"
-
 #include "model/text.h"
 
 namespace {
@@ -19,13 +17,6 @@ constexpr std::string_view badFileNameOrNumber = "Bad file name or number";
 constexpr std::string_view badFileName = "Bad file name";
 constexpr std::string_view deviceUnavailable = "Device unavailable";
 constexpr std::string_view pathFileAccessError = "Path/File access error";
-
-struct Channel {
-    MessageStore store;
-    std::string pending;  // the lines of the record being gathered
-};
-
-Channel channel;
 
 bool namesDevice(std::string_view name)
 {
@@ -92,25 +83,25 @@ std::string_view fileErrorMessage(int error)
     }
 }
 
-int openChannel(std::string_view name)
+int openChannel(MessageChannel& channel, std::string_view name)
 {
-    if (channelOpen())
-        if (int error = closeChannel()) return error;
+    if (channelOpen(channel))
+        if (int error = closeChannel(channel)) return error;
     channel.pending.clear();
     return openMessageStore(channel.store, name).error;
 }
 
-int writeChannelLine(std::string_view text)
+int writeChannelLine(MessageChannel& channel, std::string_view text)
 {
-    if (!channelOpen()) return EBADF;
+    if (!channelOpen(channel)) return EBADF;
     channel.pending.append(text);
     channel.pending.append("\r\n");
     return 0;
 }
 
-int flushChannel()
+int flushChannel(MessageChannel& channel)
 {
-    if (!channelOpen() || channel.pending.empty()) return 0;
+    if (!channelOpen(channel) || channel.pending.empty()) return 0;
     // Whether it landed or the file was put back as it was, the record is
     // done with: a failure is reported, never retried behind the report.
     const StoreResult result = appendRecord(channel.store, channel.pending);
@@ -118,31 +109,31 @@ int flushChannel()
     return result.error;
 }
 
-int writeChannelLogOff(std::string_view line)
+int writeChannelLogOff(MessageChannel& channel, std::string_view line)
 {
-    if (!channelOpen()) return EBADF;
-    if (int error = flushChannel()) return error;
+    if (!channelOpen(channel)) return EBADF;
+    if (int error = flushChannel(channel)) return error;
     return appendLogOffLine(channel.store, std::string(line) + "\r\n").error;
 }
 
-int closeChannel()
+int closeChannel(MessageChannel& channel)
 {
-    if (!channelOpen()) return 0;
-    if (int error = flushChannel()) return error;
+    if (!channelOpen(channel)) return 0;
+    if (int error = flushChannel(channel)) return error;
     return closeMessageStore(channel.store).error;
 }
 
-bool channelOpen() { return channel.store.fd >= 0; }
+bool channelOpen(const MessageChannel& channel) { return channel.store.fd >= 0; }
 
-bool closeChannelQuietly()
+bool closeChannelQuietly(MessageChannel& channel)
 {
-    if (!channelOpen()) return true;
-    const int error = flushChannel();
+    if (!channelOpen(channel)) return true;
+    const int error = flushChannel(channel);
     const int closeError = closeMessageStore(channel.store).error;
     return error == 0 && closeError == 0;
 }
 
-int writeChannelRecovery(std::string_view bytes, std::string& usedName)
+int writeChannelRecovery(MessageChannel& channel, std::string_view bytes, std::string& usedName)
 {
     if (channel.store.path.empty()) return EBADF;
     return writeRecoveryFile(channel.store.path, bytes, usedName).error;

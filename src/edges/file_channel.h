@@ -9,6 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "edges/message_store.h"
+
+// The one message file of a run and the lines of the record being gathered
+// for it. Owned by the run; closed by the run's end.
+struct MessageChannel {
+    MessageStore store;
+    std::string pending;
+};
+
 // The message for a name refused before any file is touched, if any.
 std::optional<std::string_view> checkFileName(std::string_view name);
 
@@ -19,24 +28,24 @@ std::string_view fileErrorMessage(int error);
 // Opens (or creates) the file, closing a file that is open first. A name
 // that exists but is no plain file gives EISDIR for a directory and ENODEV
 // for anything else.
-[[nodiscard]] int openChannel(std::string_view name);
+[[nodiscard]] int openChannel(MessageChannel& channel, std::string_view name);
 // Adds the text and a CR LF to the record being gathered; nothing reaches
 // the file yet. EBADF when no file is open.
-[[nodiscard]] int writeChannelLine(std::string_view text);
+[[nodiscard]] int writeChannelLine(MessageChannel& channel, std::string_view text);
 // Appends the gathered record whole and syncs it to disk; on a failure the
 // file is left as it was. 0 when nothing is gathered or no file is open.
-[[nodiscard]] int flushChannel();
+[[nodiscard]] int flushChannel(MessageChannel& channel);
 // Flushes, then appends the log-off line unless the file ends with one.
-[[nodiscard]] int writeChannelLogOff(std::string_view line);
+[[nodiscard]] int writeChannelLogOff(MessageChannel& channel, std::string_view line);
 // Flushes and closes. On a refusal of the flush the file stays open.
-[[nodiscard]] int closeChannel();
-bool channelOpen();
+[[nodiscard]] int closeChannel(MessageChannel& channel);
+bool channelOpen(const MessageChannel& channel);
 
 // For the ends of a run: writes and closes the file whatever fails on the
 // way; true when everything reached the file. Safe to call when no file is
 // open, and more than once.
-bool closeChannelQuietly();
+bool closeChannelQuietly(MessageChannel& channel);
 
 // Writes `bytes` to a new recovery file beside the message file (see
 // writeRecoveryFile) and gives its name. EBADF when no file was opened.
-[[nodiscard]] int writeChannelRecovery(std::string_view bytes, std::string& usedName);
+[[nodiscard]] int writeChannelRecovery(MessageChannel& channel, std::string_view bytes, std::string& usedName);

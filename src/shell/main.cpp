@@ -11,7 +11,7 @@
 #include "check/check_command.h"
 #include "console/console.h"
 #include "console/fatal.h"
-#include "console/recovery.h"
+#include "console/run.h"
 #include "edges/terminal.h"
 #include "model/usage_error.h"
 #include "output/unsaved_work.h"
@@ -51,15 +51,6 @@ constexpr const char* usageText =
     "                 each message keeps the preamble it came with, entered\n"
     "                 field by field; the setup asks only for the file name\n";
 
-// The run's one Workspace, for the recovery of unsaved work at an abrupt end.
-Workspace* runWorkspace = nullptr;
-
-std::string unsavedWork()
-{
-    if (!runWorkspace || !hasUnsavedWork(*runWorkspace)) return {};
-    return unsavedRecordBytes(*runWorkspace);
-}
-
 // A wrong command line: what was wrong and where to look, on standard error.
 int reportUsageError(std::string_view problem)
 {
@@ -75,11 +66,16 @@ int reportUsageError(std::string_view problem)
         std::fprintf(stderr, "tarvo: %s\n", terminal.error.c_str());
         std::exit(1);
     }
-    installConsoleIo(std::move(terminal.io));
+    Run run;
+    RunScope scope(run);
+    run.io = std::move(terminal.io);
     Workspace ws = makeWorkspace();
     ws.relay.active = relay;
-    runWorkspace = &ws;
-    setUnsavedWorkSource(unsavedWork);
+    // What an abrupt end writes to the recovery file.
+    run.unsavedWork = [&ws]() -> std::string {
+        if (!hasUnsavedWork(ws)) return {};
+        return unsavedRecordBytes(ws);
+    };
     showTitleScreen();
     if (relay) {
         // The clock makes no preamble here: no date and time warning.
