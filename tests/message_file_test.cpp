@@ -152,9 +152,9 @@ TEST_F(MessageFileTest, RefusedNameEndsTheRunWithStatus1AndTouchesNoFile)
 // on a refusal; only the console's operations turn them into the report.
 TEST_F(MessageFileTest, ChannelHandsBackTheErrorNumber)
 {
-    EXPECT_EQ(writeChannelLine(currentRun().channel, "LOST"), EBADF);
-    EXPECT_EQ(flushChannel(currentRun().channel), 0);
-    EXPECT_EQ(closeChannel(currentRun().channel), 0);
+    EXPECT_EQ(writeChannelLine(currentRun().channel, "LOST").error, EBADF);
+    EXPECT_EQ(flushChannel(currentRun().channel).error, 0);
+    EXPECT_EQ(closeChannel(currentRun().channel).error, 0);
     struct Case {
         const char* what;
         std::string name;
@@ -166,12 +166,12 @@ TEST_F(MessageFileTest, ChannelHandsBackTheErrorNumber)
         {"missing directory", dir.file("nodir/msg.txt"), ENOENT},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(openChannel(currentRun().channel, c.name), c.error) << c.what;
+        EXPECT_EQ(openChannel(currentRun().channel, c.name).error, c.error) << c.what;
         EXPECT_FALSE(channelOpen(currentRun().channel)) << c.what;
     }
-    ASSERT_EQ(openChannel(currentRun().channel, dir.file("ok.txt")), 0);
-    EXPECT_EQ(writeChannelLine(currentRun().channel, "KEPT"), 0);
-    EXPECT_EQ(closeChannel(currentRun().channel), 0);
+    ASSERT_EQ(openChannel(currentRun().channel, dir.file("ok.txt")).error, 0);
+    EXPECT_EQ(writeChannelLine(currentRun().channel, "KEPT").error, 0);
+    EXPECT_EQ(closeChannel(currentRun().channel).error, 0);
     EXPECT_EQ(readBytes(dir.file("ok.txt")), "KEPT\r\n");
 }
 

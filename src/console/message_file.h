@@ -1,10 +1,20 @@
 // The message-file operations the screens call. Each one ends the run
 // through fatalError when the file system refuses; the report names the
-// place it was called from.
+// place it was called from and gives the failure its words.
 #pragma once
 
+#include <optional>
 #include <source_location>
 #include <string_view>
+
+#include "model/result.h"
+
+// The message for a name refused before any file is touched, if any.
+std::optional<std::string_view> checkFileName(std::string_view name);
+
+// The fatal report's message for a system error code met while opening,
+// writing, syncing or closing the file.
+std::string_view fileErrorMessage(int error);
 
 void openMessageFile(std::string_view name, std::source_location where = std::source_location::current());
 void writeFileLine(std::string_view text, std::source_location where = std::source_location::current());

@@ -20,9 +20,9 @@ void saveUnsavedWork()
     const std::string bytes = run.unsavedWork();
     if (bytes.empty()) return;
     std::string name;
-    if (int error = writeChannelRecovery(run.channel, bytes, name))
+    if (Result written = writeChannelRecovery(run.channel, bytes, name); !written.ok())
         run.end.note = std::string("tarvo: the unsaved message could not be written to a recovery file: ") +
-                       std::strerror(error);
+                       std::strerror(written.error);
     else
         run.end.note = "tarvo: the unsaved message was written to " + name;
 }
