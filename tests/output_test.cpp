@@ -108,7 +108,7 @@ TEST(Preamble, TimeAndDateAreUtcWhateverTheLocalZone)
 TEST(MessageRecord, WorkedExample)
 {
     Workspace ws = workedExample();
-    MessageRecord record = buildMessageRecord(ws, buildPreamble(ws, workedExampleClock));
+    MessageRecord record = buildMessageRecord({ws.header, ws.text}, buildPreamble(ws, workedExampleClock));
     const std::vector<std::string> expected = {
         "ST 45000 @ NTSOH ", "NTS TRAFFIC TO 45000 ", "7 R N0CALL  10 ANYTOWN OH 0905z/920314",
         "MARY SAMPLE ",      "12 ELM STREET ",        "CENTERVILLE OH 45000 ",
@@ -137,7 +137,7 @@ TEST(MessageRecord, EmptyFieldsAndConditionalLines)
     ws.header[returnPhone] = "555 ";
     setTextLine(ws, 2, "TWO");
     setTextLine(ws, 5, "FIVE");
-    MessageRecord record = buildMessageRecord(ws, "P");
+    MessageRecord record = buildMessageRecord({ws.header, ws.text}, "P");
     const std::vector<std::string> expected = {
         "ST 45000 @ NTS", "NTS TRAFFIC TO 45000 ", "P", "", "", "45000 ", "UNKNOWN ",
         padded("TWO"), padded("FIVE"), "", "555 ", "/EX",
@@ -147,7 +147,7 @@ TEST(MessageRecord, EmptyFieldsAndConditionalLines)
 
     setTextLine(ws, 2, "");
     setTextLine(ws, 5, "");
-    std::vector<std::string> preview = previewLines(buildMessageRecord(ws, "P"));
+    std::vector<std::string> preview = previewLines(buildMessageRecord({ws.header, ws.text}, "P"));
     EXPECT_EQ(preview[9], "");  // no text: two empty lines in a row before the signature
     EXPECT_EQ(preview[10], "");
 }
@@ -194,7 +194,7 @@ TEST(MessageRecord, FaultsThatWouldTurnLinesIntoBoardCommands)
     for (const Case& c : cases) {
         Workspace ws = workedExample();
         c.change(ws);
-        MessageRecord record = buildMessageRecord(ws, buildPreamble(ws, workedExampleClock));
+        MessageRecord record = buildMessageRecord({ws.header, ws.text}, buildPreamble(ws, workedExampleClock));
         const auto fault = findRecordFault(record);
         ASSERT_EQ(fault.has_value(), c.fault != nullptr) << c.what;
         if (!fault) continue;
@@ -245,7 +245,7 @@ TEST(MessageRecord, TheSaveAgreesWithTheCheckOfTheSavedFile)
     for (const Case& c : cases) {
         Workspace ws = workedExample();
         c.change(ws);
-        const MessageRecord record = buildMessageRecord(ws, buildPreamble(ws, workedExampleClock));
+        const MessageRecord record = buildMessageRecord({ws.header, ws.text}, buildPreamble(ws, workedExampleClock));
         const auto fault = findRecordFault(record);
         const auto warning = findRecordWarning(record);
         const auto shown = fault ? fault : warning;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "model/radiogram.h"
+#include "model/text.h"
 
 namespace {
 

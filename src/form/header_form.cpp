@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "form/field_entry.h"
+#include "model/text.h"
 
 namespace {
 

@@ -74,9 +74,9 @@ std::optional<std::string> firstFinding(const MessageRecord& record, Severity se
 
 }  // namespace
 
-MessageRecord buildMessageRecord(const Workspace& ws, const std::string& preambleLine)
+MessageRecord buildMessageRecord(const MessageFields& message, const std::string& preambleLine)
 {
-    const auto& h = ws.header;
+    const auto& h = message.header;
     MessageRecord record;
     auto& lines = record.lines;
     lines.push_back(std::string(routingStart) + h[toZip] + std::string(routingToState) + h[toState]);
@@ -87,8 +87,8 @@ MessageRecord buildMessageRecord(const Workspace& ws, const std::string& preambl
     lines.push_back(h[toCity] + h[toState] + h[toZip]);
     lines.push_back(h[toPhone]);
     for (int n = 1; n <= textLineCount; ++n) {
-        if (isBlank(ws.text[n])) continue;
-        lines.push_back(ws.text[n]);
+        if (isBlank(message.text[n])) continue;
+        lines.push_back(message.text[n]);
         ++record.textLines;
     }
     lines.push_back(h[signature]);

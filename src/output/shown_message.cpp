@@ -31,7 +31,7 @@ ShownMessage buildRelayMessage(const Workspace& ws)
 {
     const CheckComparison check = compareCheck(ws.relay.fields[relayCheck], countCheck(ws));
     ShownMessage shown;
-    shown.record = buildMessageRecord(ws, relayPreambleLine(ws.relay, check.saved));
+    shown.record = buildMessageRecord({ws.header, ws.text}, relayPreambleLine(ws.relay, check.saved));
     shown.preview = previewLines(shown.record);
     shown.checkComparison = checkComparisonText(check);
     addOperatorNotes(ws.relay, shown);
@@ -44,7 +44,7 @@ ShownMessage buildShownMessage(const Workspace& ws)
 {
     if (ws.relay.active) return buildRelayMessage(ws);
     ShownMessage shown;
-    shown.record = buildMessageRecord(ws, buildPreamble(ws));
+    shown.record = buildMessageRecord({ws.header, ws.text}, buildPreamble(ws));
     shown.preview = previewLines(shown.record);
     return shown;
 }
