@@ -6,6 +6,8 @@
 // error number.
 #include "edges/file_channel.h"
 
+#include "model/message_format.h"
+
 #include <cerrno>
 #include <string>
 
@@ -21,7 +23,7 @@ Result writeChannelLine(MessageChannel& channel, std::string_view text)
 {
     if (!channelOpen(channel)) return Result{EBADF};
     channel.pending.append(text);
-    channel.pending.append("\r\n");
+    channel.pending.append(messageLineEnd);
     return {};
 }
 
@@ -39,7 +41,7 @@ Result writeChannelLogOff(MessageChannel& channel, std::string_view line)
 {
     if (!channelOpen(channel)) return Result{EBADF};
     if (Result r = flushChannel(channel); !r.ok()) return r;
-    return appendLogOffLine(channel.store, std::string(line) + "\r\n");
+    return appendLogOffLine(channel.store, fileLine(line));
 }
 
 Result closeChannel(MessageChannel& channel)

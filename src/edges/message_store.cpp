@@ -11,23 +11,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "model/keys.h"
+#include "model/message_format.h"
 #include "model/radiogram.h"
 #include "model/text.h"
 
 namespace {
 
-constexpr char endOfFileMark = ascii::endOfFile;
 constexpr int maxRecoveryNames = 1000;
 
 Result fromErrno() { return Result{errno}; }
-
-std::string_view trimBlanks(std::string_view s)
-{
-    const std::size_t first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 // Where the trailing 0x1A padding starts in `tail`, or tail.size().
 std::size_t paddingStart(std::string_view tail)
@@ -60,7 +52,7 @@ std::size_t logOffStart(std::string_view content, bool wholeFile)
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (isLogOffLine(line))
             start = lineStart;
-        else if (!trimBlanks(line).empty())
+        else if (!trimmedBlanksAndTabs(line).empty())
             break;
         if (atStart) break;
         lineEnd = newline;
@@ -72,7 +64,7 @@ std::string lineEndNeeded(std::string_view content)
 {
     if (content.empty() || content.back() == '\n') return {};
     if (content.back() == '\r') return "\n";
-    return "\r\n";
+    return std::string(messageLineEnd);
 }
 
 Result writeAllAt(int fd, std::string_view bytes, off_t at)

@@ -1,5 +1,6 @@
 #include "output/unsaved_work.h"
 
+#include "model/message_format.h"
 #include "output/shown_message.h"
 #include "relay/relay_rules.h"
 
@@ -18,6 +19,6 @@ void markWorkSaved(Workspace& ws)
 std::string unsavedRecordBytes(const Workspace& ws)
 {
     std::string bytes;
-    for (const std::string& line : buildShownMessage(ws).record.lines) bytes += line + "\r\n";
+    for (const std::string& line : buildShownMessage(ws).record.lines) bytes += fileLine(line);
     return bytes;
 }

@@ -5,6 +5,7 @@
 #include "console/line_entry.h"
 #include "console/message_file.h"
 #include "editor/editor.h"
+#include "model/message_format.h"
 #include "form/header_form.h"
 #include "output/display.h"
 #include "relay/relay_form.h"
@@ -87,7 +88,7 @@ void leaveProgram()
     moveCursor(9, 10);
     writeLine("file enter the letter B otherwise just press the RETURN.");
     const std::string answer = promptLine();
-    if (answer == "B" || answer == "b") writeLogOffLine("B");
+    if (answer == "B" || answer == "b") writeLogOffLine(logOffLineText);
     closeMessageFile();
     clearScreen();
     endProgram(exitNormal);
