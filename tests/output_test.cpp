@@ -11,6 +11,7 @@
 #include "console/message_file.h"
 #include "edges/file_channel.h"
 #include "console_fixture.h"
+#include "support/scratch_dir.h"
 #include "output/display.h"
 #include "model/message_record.h"
 #include "output/preamble.h"
@@ -269,24 +270,19 @@ TEST(MessageRecord, TheSaveAgreesWithTheCheckOfTheSavedFile)
 class DisplayTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
-    std::filesystem::path dir;
-    std::string file;
+    ScratchDir dir{"/tmp/tarvo-display-XXXXXX"};
+    std::string file = dir.file("MSGS.TXT");
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/tarvo-display-XXXXXX";
-        dir = mkdtemp(tmpl);
-        file = (dir / "MSGS.TXT").string();
         con.clock = workedExampleClock;
         openMessageFile(file);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string fileBytes()
     {
         closeMessageFile();
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        return readBytes(file);
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "console/message_file.h"
 #include "console_fixture.h"
+#include "support/scratch_dir.h"
 #include "output/display.h"
 #include "output/unsaved_work.h"
 
@@ -49,23 +50,18 @@ Workspace receivedRadiogram()
 class RelayOutputTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
-    std::filesystem::path dir;
-    std::string file;
+    ScratchDir dir{"/tmp/tarvo-relay-XXXXXX"};
+    std::string file = dir.file("MSGS.TXT");
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/tarvo-relay-XXXXXX";
-        dir = mkdtemp(tmpl);
-        file = (dir / "MSGS.TXT").string();
         openMessageFile(file);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string fileBytes()
     {
         closeMessageFile();
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        return readBytes(file);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST_F(SoundDeviceTest, WithoutADeviceTonesAreDroppedAndTheChirpIsOneBell)
 // A directory with an ALSA configuration that defines a playback device
 // writing its raw samples to a file.
 struct FileSoundDevice {
-    std::string dir;
+    ScratchDir dir{"/tmp/tarvo-sound-XXXXXX", false};
     std::string samplesPath;
     std::string configPath;
     std::string savedConfigPath;
@@ -176,10 +177,8 @@ struct FileSoundDevice {
 
     FileSoundDevice()
     {
-        char pattern[] = "/tmp/tarvo-sound-XXXXXX";
-        dir = mkdtemp(pattern);
-        samplesPath = dir + "/out.raw";
-        configPath = dir + "/asound.conf";
+        samplesPath = dir.file("out.raw");
+        configPath = dir.file("asound.conf");
         std::ofstream(configPath) << "pcm.tarvotest {\n"
                                      "    type file\n"
                                      "    slave.pcm { type null }\n"
@@ -200,14 +199,10 @@ struct FileSoundDevice {
             setenv("ALSA_CONFIG_PATH", savedConfigPath.c_str(), 1);
         else
             unsetenv("ALSA_CONFIG_PATH");
-        std::remove(samplesPath.c_str());
-        std::remove(configPath.c_str());
-        std::remove(dir.c_str());
     }
     std::vector<int16_t> samples() const
     {
-        std::ifstream in(samplesPath, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = readBytes(samplesPath);
         std::vector<int16_t> result(bytes.size() / 2);
         for (size_t i = 0; i < result.size(); ++i)
             result[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
