@@ -60,7 +60,7 @@ struct Pty {
     void start()
     {
         TerminalStart terminal = startTerminal(slave, slave);
-        ASSERT_TRUE(terminal.started) << terminal.error;
+        ASSERT_TRUE(terminal.started) << terminalStartProblem(terminal);
         installConsoleIo(std::move(terminal.io));
     }
     void send(std::string_view bytes) const
@@ -126,10 +126,10 @@ TEST(Terminal, RefusesDescriptorsThatAreNoTerminal)
     const termios before = settingsOf(pty.slave);
     TerminalStart input = startTerminal(fds[0], pty.slave);
     EXPECT_FALSE(input.started);
-    EXPECT_EQ(input.error, "standard input is not a terminal");
+    EXPECT_EQ(terminalStartProblem(input), "standard input is not a terminal");
     TerminalStart output = startTerminal(pty.slave, fds[1]);
     EXPECT_FALSE(output.started);
-    EXPECT_EQ(output.error, "standard output is not a terminal");
+    EXPECT_EQ(terminalStartProblem(output), "standard output is not a terminal");
     EXPECT_EQ(settingsOf(pty.slave).c_lflag, before.c_lflag);
     close(fds[0]);
     close(fds[1]);

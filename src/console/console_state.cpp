@@ -1,5 +1,6 @@
 #include "console/console_state.h"
 
+#include <cstring>
 #include <deque>
 
 #include "edges/process_end.h"
@@ -93,6 +94,21 @@ InputStatus dropTypeAhead()
     InputStatus input = fetchKeys(false);
     currentRun().keys.clear();
     return input;
+}
+
+std::string terminalStartProblem(const TerminalStart& start)
+{
+    const auto withError = [&start](const char* what) { return std::string(what) + ": " + std::strerror(start.failure.error); };
+    switch (start.failedStep) {
+    case TerminalStep::none: return {};
+    case TerminalStep::alreadyStarted: return "the terminal is already in use";
+    case TerminalStep::inputNoTerminal: return "standard input is not a terminal";
+    case TerminalStep::outputNoTerminal: return "standard output is not a terminal";
+    case TerminalStep::readSettings: return withError("cannot read the terminal settings");
+    case TerminalStep::createPipe: return withError("cannot create a pipe");
+    case TerminalStep::rawMode: return withError("cannot put the terminal into raw mode");
+    }
+    return {};
 }
 
 int exitStatusFor(InputStatus input)

@@ -6,8 +6,10 @@
 
 #include <ctime>
 #include <optional>
+#include <string>
 
 #include "console/run.h"
+#include "edges/terminal.h"
 #include "model/console_io.h"
 #include "model/keys.h"
 #include "model/screen.h"
@@ -38,6 +40,9 @@ struct KeyRead {
 [[nodiscard]] InputStatus waitForQueuedKey();
 // Fetches what has arrived and drops every queued key.
 [[nodiscard]] InputStatus dropTypeAhead();
+
+// Why the terminal did not start, in the words standard error shows.
+std::string terminalStartProblem(const TerminalStart& start);
 
 // The exit status for an input that is no longer open.
 int exitStatusFor(InputStatus input);

@@ -63,7 +63,7 @@ int reportUsageError(std::string_view problem)
 {
     TerminalStart terminal = startTerminal(STDIN_FILENO, STDOUT_FILENO);
     if (!terminal.started) {
-        std::fprintf(stderr, "tarvo: %s\n", terminal.error.c_str());
+        std::fprintf(stderr, "tarvo: %s\n", terminalStartProblem(terminal).c_str());
         std::exit(1);
     }
     Run run;
