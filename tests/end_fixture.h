@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/current_run.h"
 #include "console/fatal.h"
 #include "model/screen.h"
 #include "console/console.h"
@@ -18,7 +19,7 @@
 {
     std::string out;
     for (int r = 1; r <= screenRows; ++r) {
-        std::string text = rowText(screenModel(), r);
+        std::string text = rowText(screenModel(currentRun()), r);
         text.erase(text.find_last_not_of(' ') + 1);
         if (!text.empty()) out += "R" + std::to_string(r) + ":" + text + "\n";
     }

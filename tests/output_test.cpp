@@ -7,6 +7,7 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "support/current_run.h"
 #include "check/message_reader.h"
 #include "console/message_file.h"
 #include "edges/file_channel.h"
@@ -97,10 +98,10 @@ TEST(Preamble, TimeAndDateAreUtcWhateverTheLocalZone)
     tzset();
     ScriptedConsole con;
     con.clock = {700576200, 0};  // 1992-03-14 12:30:00 UTC, 22:30 local
-    EXPECT_EQ(currentTime(), "12:30:00");
+    EXPECT_EQ(currentTime(currentRun()), "12:30:00");
     con.clock = {700590600, 0};  // 16:30 UTC, 02:30 on the 15th local
     Workspace ws = workedExample();
-    std::string preamble = buildPreamble(ws);
+    std::string preamble = buildPreamble(currentRun(), ws);
     EXPECT_EQ(preamble.substr(preamble.size() - 12), "1630z/920314");
     oldZone ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
     tzset();
@@ -276,12 +277,12 @@ protected:
     void SetUp() override
     {
         con.clock = workedExampleClock;
-        openMessageFile(file);
+        openMessageFile(currentRun(), file);
     }
 
     std::string fileBytes()
     {
-        closeMessageFile();
+        closeMessageFile(currentRun());
         return readBytes(file);
     }
 };
@@ -290,7 +291,7 @@ TEST_F(DisplayTest, SavingTheWorkedExampleWritesItsTenLines)
 {
     Workspace ws = workedExample();
     con.type("s");
-    displayMessage(ws);
+    displayMessage(currentRun(), ws);
     EXPECT_EQ(ScriptedConsole::row(1), padded("ST 45000 @ NTSOH ").substr(0, 80) + "  ");
     EXPECT_EQ(ScriptedConsole::cells(23, 20, 52), "(S)ave to disk file  (M)ain menu ");
     EXPECT_EQ(ws.profile.messageNumber, 8);
@@ -305,9 +306,9 @@ TEST_F(DisplayTest, SavingTwiceNumbersOnAndOtherKeysWriteNothing)
     Workspace ws = workedExample();
     ws.profile.messageNumber = 999;
     con.type("SMS");
-    displayMessage(ws);
-    displayMessage(ws);  // M: back to the menu, nothing written
-    displayMessage(ws);
+    displayMessage(currentRun(), ws);
+    displayMessage(currentRun(), ws);  // M: back to the menu, nothing written
+    displayMessage(currentRun(), ws);
     EXPECT_EQ(ws.profile.messageNumber, 1001);
     std::string bytes = fileBytes();
     EXPECT_NE(bytes.find("\r\n999 R N0CALL"), std::string::npos);
@@ -320,8 +321,8 @@ TEST_F(DisplayTest, AFaultyRecordIsNotSavedAndSaysWhy)
     Workspace ws = workedExample();
     ws.header[toZip] = "";
     con.type("SSm");
-    displayMessage(ws);
-    EXPECT_EQ(consoleStats().bells, 2);
+    displayMessage(currentRun(), ws);
+    EXPECT_EQ(consoleStats(currentRun()).bells, 2);
     EXPECT_EQ(ScriptedConsole::cells(24, 20, 36), "Zip code is empty");
     EXPECT_EQ(ws.profile.messageNumber, 7);
     EXPECT_EQ(fileBytes(), "");
@@ -334,9 +335,9 @@ TEST_F(DisplayTest, AWarningShowsAndTheMessageIsSaved)
     Workspace ws = workedExample();
     ws.profile.arlPrefix = "ARL";
     con.type("s");
-    displayMessage(ws);
+    displayMessage(currentRun(), ws);
     EXPECT_EQ(ScriptedConsole::cells(24, 20, 80), "Warning: ARL in the check, no ARL text" + std::string(23, ' '));
-    EXPECT_EQ(consoleStats().bells, 0);
+    EXPECT_EQ(consoleStats(currentRun()).bells, 0);
     EXPECT_EQ(ws.profile.messageNumber, 8);
     EXPECT_NE(fileBytes().find("7 R N0CALL ARL 10 ANYTOWN OH"), std::string::npos);
 }
@@ -347,11 +348,11 @@ TEST_F(DisplayTest, ARefusalReplacesTheWarning)
     ws.header[msgPriority] = "Q ";
     ws.header[toPhone] = "555 0100 ";
     con.type("m");
-    displayMessage(ws);
+    displayMessage(currentRun(), ws);
     EXPECT_EQ(ScriptedConsole::cells(24, 20, 80), "Warning: phone 555 0100 has 7 figures, not 10" + std::string(16, ' '));
     con.type("Sm");
-    displayMessage(ws);
-    EXPECT_EQ(consoleStats().bells, 1);
+    displayMessage(currentRun(), ws);
+    EXPECT_EQ(consoleStats(currentRun()).bells, 1);
     EXPECT_EQ(ScriptedConsole::cells(24, 20, 80), "Error: precedence Q is not R, W, P or EMERGENCY" + std::string(14, ' '));
     EXPECT_EQ(ws.profile.messageNumber, 7);
     EXPECT_EQ(fileBytes(), "");
@@ -362,7 +363,7 @@ TEST_F(DisplayTest, ALongPreviewScrollsAndThePromptStaysAtRow23)
     Workspace ws = workedExample();
     for (int n = 1; n <= 15; ++n) setTextLine(ws, n, "LINE " + std::to_string(n));
     con.type("m");
-    displayMessage(ws);
+    displayMessage(currentRun(), ws);
     // 27 preview lines, each ended by a line end: four have scrolled off.
     EXPECT_TRUE(screenIs({
         "MARY SAMPLE", "12 ELM STREET", "CENTERVILLE OH 45000", "513 555 0100", "",

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/current_run.h"
 #include "console_fixture.h"
 #include "support/scratch_dir.h"
 
@@ -117,10 +118,10 @@ TEST(SynthesisTest, TonesFollowInOrderWithSilentPauses)
 TEST(ToneQueueTest, QueuedTonesAreRecordedInOrder)
 {
     ScriptedConsole con;
-    playTone(880, 18.2f);
-    playTone(0, 1.0f);
-    playTone(440, 0.02f);  // too short to sound
-    playErrorTone();
+    playTone(currentRun(), 880, 18.2f);
+    playTone(currentRun(), 0, 1.0f);
+    playTone(currentRun(), 440, 0.02f);  // too short to sound
+    playErrorTone(currentRun());
     std::vector<Tone> expected = {{880, 600}, {0, 33}};
     for (const Tone& t : errorChirp()) expected.push_back(t);
     const std::vector<Tone>& recorded = recordedTones();
@@ -138,7 +139,7 @@ protected:
 
     void SetUp() override
     {
-        installConsoleIo(ConsoleIo{
+        installConsoleIo(currentRun(), ConsoleIo{
             [](std::deque<Key>&, bool wait) { return wait ? inputGone : inputOpen; },
             [](ScreenModel&) {},
             [this] { ++bells; },
@@ -159,9 +160,9 @@ TEST_F(SoundDeviceTest, WithoutADeviceTonesAreDroppedAndTheChirpIsOneBell)
     queueTone({440, 60000});  // would take almost two minutes if it were played
     waitTonesFinished();
     stopTones();
-    playErrorTone();
+    playErrorTone(currentRun());
     EXPECT_EQ(bells, 1);
-    beep();
+    beep(currentRun());
     EXPECT_EQ(bells, 2);
     EXPECT_FALSE(soundAvailable());
 }
@@ -215,7 +216,7 @@ TEST_F(SoundDeviceTest, ErrorChirpPlaysThroughTheDeviceAsRisingTones)
     FileSoundDevice device;
     useSoundDevice("tarvotest");
     ASSERT_TRUE(soundAvailable()) << "ALSA could not open the file device of " << device.configPath;
-    playErrorTone();
+    playErrorTone(currentRun());
     waitTonesFinished();
     useRecordingSound();  // closes the device, so the file holds every sample
     EXPECT_EQ(bells, 0);
@@ -243,7 +244,7 @@ TEST_F(SoundDeviceTest, WithoutTheSoundLibraryTheChirpIsOneBellEvenWithADevice)
     useSoundLibrary("libtarvo-no-such-sound-library.so.2");
     useSoundDevice("tarvotest");
     EXPECT_FALSE(soundAvailable());
-    playErrorTone();
+    playErrorTone(currentRun());
     EXPECT_EQ(bells, 1);
     useRecordingSound();
     EXPECT_TRUE(device.samples().empty());

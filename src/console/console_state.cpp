@@ -8,12 +8,9 @@
 
 namespace {
 
-Run* activeRun = nullptr;
-
 // Fetches what has arrived; with `wait`, blocks until something does.
-[[nodiscard]] InputStatus fetchKeys(bool wait)
+[[nodiscard]] InputStatus fetchKeys(Run& c, bool wait)
 {
-    Run& c = currentRun();
     if (wait) c.io.present(c.model);
     return c.io.readKeys(c.keys, wait);
 }
@@ -30,69 +27,54 @@ ConsoleIo idleConsoleIo()
     };
 }
 
-Run& currentRun()
+void installConsoleIo(Run& run, ConsoleIo io)
 {
-    if (activeRun) return *activeRun;
-    // Never destroyed: an end may come from a thread or an exit handler.
-    static Run* idle = new Run;
-    return *idle;
+    run.io = std::move(io);
 }
 
-RunScope::RunScope(Run& run) : outer(activeRun) { activeRun = &run; }
-RunScope::~RunScope() { activeRun = outer; }
+const ConsoleIo& installedConsoleIo(Run& run) { return run.io; }
 
-void installConsoleIo(ConsoleIo io)
+ScreenModel& screenModel(Run& run) { return run.model; }
+ConsoleStats& consoleStats(Run& run) { return run.stats; }
+void setEndHook(Run& run, EndHook hook) { run.end.hook = hook; }
+
+void presentScreen(Run& run)
 {
-    currentRun().io = std::move(io);
+    run.io.present(run.model);
 }
 
-const ConsoleIo& installedConsoleIo() { return currentRun().io; }
-
-ScreenModel& screenModel() { return currentRun().model; }
-ConsoleStats& consoleStats() { return currentRun().stats; }
-void setEndHook(EndHook hook) { currentRun().end.hook = hook; }
-
-void presentScreen()
+void ringTerminalBell(Run& run)
 {
-    Run& c = currentRun();
-    c.io.present(c.model);
+    run.io.present(run.model);
+    run.io.bell();
 }
 
-void ringTerminalBell()
-{
-    Run& c = currentRun();
-    c.io.present(c.model);
-    c.io.bell();
-}
+std::timespec clockNow(Run& run) { return run.io.now(); }
 
-std::timespec clockNow() { return currentRun().io.now(); }
-
-KeyRead nextKey(bool wait)
+KeyRead nextKey(Run& run, bool wait)
 {
-    Run& c = currentRun();
-    if (c.keys.empty()) {
+    if (run.keys.empty()) {
         do {
-            if (InputStatus input = fetchKeys(wait); input != inputOpen) return {std::nullopt, input};
-        } while (wait && c.keys.empty());
-        if (c.keys.empty()) return {std::nullopt, inputOpen};
+            if (InputStatus input = fetchKeys(run, wait); input != inputOpen) return {std::nullopt, input};
+        } while (wait && run.keys.empty());
+        if (run.keys.empty()) return {std::nullopt, inputOpen};
     }
-    Key key = c.keys.front();
-    c.keys.pop_front();
+    Key key = run.keys.front();
+    run.keys.pop_front();
     return {key, inputOpen};
 }
 
-InputStatus waitForQueuedKey()
+InputStatus waitForQueuedKey(Run& run)
 {
-    Run& c = currentRun();
-    while (c.keys.empty())
-        if (InputStatus input = fetchKeys(true); input != inputOpen) return input;
+    while (run.keys.empty())
+        if (InputStatus input = fetchKeys(run, true); input != inputOpen) return input;
     return inputOpen;
 }
 
-InputStatus dropTypeAhead()
+InputStatus dropTypeAhead(Run& run)
 {
-    InputStatus input = fetchKeys(false);
-    currentRun().keys.clear();
+    InputStatus input = fetchKeys(run, false);
+    run.keys.clear();
     return input;
 }
 

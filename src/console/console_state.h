@@ -1,4 +1,4 @@
-// The console's part of the current run (console/run.h): the screen model,
+// The console's part of a run (console/run.h): the screen model,
 // the key queue, the installed ConsoleIo and the counters, and the key fetch
 // that reports the input's end or a signal as a value. The console
 // operations and the ends of a run both build on it.
@@ -14,19 +14,19 @@
 #include "model/keys.h"
 #include "model/screen.h"
 
-// The current run's console io, screen model, counters and end hook.
-void installConsoleIo(ConsoleIo io);
-const ConsoleIo& installedConsoleIo();
-ScreenModel& screenModel();
-void setEndHook(EndHook hook);
-ConsoleStats& consoleStats();
+// The run's console io, screen model, counters and end hook.
+void installConsoleIo(Run& run, ConsoleIo io);
+const ConsoleIo& installedConsoleIo(Run& run);
+ScreenModel& screenModel(Run& run);
+void setEndHook(Run& run, EndHook hook);
+ConsoleStats& consoleStats(Run& run);
 
 // Shows the model on the terminal now (done before every wait anyway).
-void presentScreen();
+void presentScreen(Run& run);
 // Shows the model, then sounds the terminal's bell.
-void ringTerminalBell();
+void ringTerminalBell(Run& run);
 // Reads the system clock once, for texts that must agree with each other.
-std::timespec clockNow();
+std::timespec clockNow(Run& run);
 
 // The first key of the queue. With `wait` keys are fetched until one is
 // there; without, only what has arrived is fetched. No key: `input` says
@@ -35,11 +35,11 @@ struct KeyRead {
     std::optional<Key> key;
     InputStatus input;
 };
-[[nodiscard]] KeyRead nextKey(bool wait);
+[[nodiscard]] KeyRead nextKey(Run& run, bool wait);
 // Waits until a key is queued, without taking it.
-[[nodiscard]] InputStatus waitForQueuedKey();
+[[nodiscard]] InputStatus waitForQueuedKey(Run& run);
 // Fetches what has arrived and drops every queued key.
-[[nodiscard]] InputStatus dropTypeAhead();
+[[nodiscard]] InputStatus dropTypeAhead(Run& run);
 
 // Why the terminal did not start, in the words standard error shows.
 std::string terminalStartProblem(const TerminalStart& start);

@@ -42,9 +42,9 @@ bool usableCharacter(std::string_view name, std::size_t i)
     return std::string_view("\"+,;<=>[]|*?").find(static_cast<char>(c)) == std::string_view::npos;
 }
 
-void failOn(const Result& result, std::source_location where)
+void failOn(Run& run, const Result& result, std::source_location where)
 {
-    if (!result.ok()) fatalError(result.words.empty() ? fileErrorMessage(result.error) : result.words, where);
+    if (!result.ok()) fatalError(run, result.words.empty() ? fileErrorMessage(result.error) : result.words, where);
 }
 
 }  // namespace
@@ -89,30 +89,30 @@ std::string_view fileErrorMessage(int error)
     }
 }
 
-void openMessageFile(std::string_view name, std::source_location where)
+void openMessageFile(Run& run, std::string_view name, std::source_location where)
 {
-    if (std::optional<std::string_view> refusal = checkFileName(name)) fatalError(*refusal, where);
-    failOn(openChannel(currentRun().channel, name), where);
+    if (std::optional<std::string_view> refusal = checkFileName(name)) fatalError(run, *refusal, where);
+    failOn(run, openChannel(run.channel, name), where);
 }
 
-void writeFileLine(std::string_view text, std::source_location where)
+void writeFileLine(Run& run, std::string_view text, std::source_location where)
 {
-    failOn(writeChannelLine(currentRun().channel, text), where);
+    failOn(run, writeChannelLine(run.channel, text), where);
 }
 
-void flushMessageFile(std::source_location where)
+void flushMessageFile(Run& run, std::source_location where)
 {
-    failOn(flushChannel(currentRun().channel), where);
+    failOn(run, flushChannel(run.channel), where);
 }
 
-void writeLogOffLine(std::string_view text, std::source_location where)
+void writeLogOffLine(Run& run, std::string_view text, std::source_location where)
 {
-    failOn(writeChannelLogOff(currentRun().channel, text), where);
+    failOn(run, writeChannelLogOff(run.channel, text), where);
 }
 
-void closeMessageFile(std::source_location where)
+void closeMessageFile(Run& run, std::source_location where)
 {
-    failOn(closeChannel(currentRun().channel), where);
+    failOn(run, closeChannel(run.channel), where);
 }
 
-bool messageFileOpen() { return channelOpen(currentRun().channel); }
+bool messageFileOpen(Run& run) { return channelOpen(run.channel); }

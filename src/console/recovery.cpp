@@ -5,16 +5,14 @@
 
 #include "edges/file_channel.h"
 
-void setUnsavedWorkSource(UnsavedWorkSource source)
+void setUnsavedWorkSource(Run& run, UnsavedWorkSource source)
 {
-    Run& run = currentRun();
     run.unsavedWork = std::move(source);
     run.recoveryTried = false;
 }
 
-void saveUnsavedWork()
+void saveUnsavedWork(Run& run)
 {
-    Run& run = currentRun();
     if (!run.unsavedWork || run.recoveryTried) return;
     run.recoveryTried = true;
     const std::string bytes = run.unsavedWork();

@@ -5,10 +5,10 @@
 
 #include "console/run.h"
 
-// Installs what a save would write for the unsaved work, on the current run.
-void setUnsavedWorkSource(UnsavedWorkSource source);
+// Installs what a save would write for the unsaved work.
+void setUnsavedWorkSource(Run& run, UnsavedWorkSource source);
 
 // Writes the unsaved work, if any, to a new recovery file and leaves a
 // note naming it (or saying why it failed) for standard error once the
 // terminal is restored. Only the first call of a run does anything.
-void saveUnsavedWork();
+void saveUnsavedWork(Run& run);

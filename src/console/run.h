@@ -1,8 +1,8 @@
 // The one record of a full-screen run: the console (screen model, key
 // queue, the ConsoleIo that moves keys in and frames out, the counters),
 // the message-file channel, the end under way and the source of unsaved
-// work. `main` makes it, and a test makes a new one for each run; a
-// RunScope makes it the run the console operations work on.
+// work. `main` makes it and hands it to every screen and console
+// operation; a test makes a new one for each run.
 #pragma once
 
 #include <deque>
@@ -37,21 +37,4 @@ struct Run {
     RunEnd end;
     UnsavedWorkSource unsavedWork;
     bool recoveryTried = false;  // one recovery file a run, whichever end comes first
-};
-
-// The run the console operations work on: the innermost RunScope's, or an
-// idle run without keys while there is none.
-Run& currentRun();
-
-// Makes `run` the current run for the scope's lifetime; the run that was
-// current before comes back after it (a test's console inside another's).
-class RunScope {
-public:
-    explicit RunScope(Run& run);
-    ~RunScope();
-    RunScope(const RunScope&) = delete;
-    RunScope& operator=(const RunScope&) = delete;
-
-private:
-    Run* outer;
 };

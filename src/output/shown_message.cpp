@@ -40,11 +40,11 @@ ShownMessage buildRelayMessage(const Workspace& ws)
 
 }  // namespace
 
-ShownMessage buildShownMessage(const Workspace& ws)
+ShownMessage buildShownMessage(Run& run, const Workspace& ws)
 {
     if (ws.relay.active) return buildRelayMessage(ws);
     ShownMessage shown;
-    shown.record = buildMessageRecord({ws.header, ws.text}, buildPreamble(ws));
+    shown.record = buildMessageRecord({ws.header, ws.text}, buildPreamble(run, ws));
     shown.preview = previewLines(shown.record);
     return shown;
 }

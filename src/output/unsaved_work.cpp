@@ -16,9 +16,9 @@ void markWorkSaved(Workspace& ws)
     ws.saved.text = ws.text;
 }
 
-std::string unsavedRecordBytes(const Workspace& ws)
+std::string unsavedRecordBytes(Run& run, const Workspace& ws)
 {
     std::string bytes;
-    for (const std::string& line : buildShownMessage(ws).record.lines) bytes += fileLine(line);
+    for (const std::string& line : buildShownMessage(run, ws).record.lines) bytes += fileLine(line);
     return bytes;
 }

@@ -67,24 +67,23 @@ int reportUsageError(std::string_view problem)
         std::exit(1);
     }
     Run run;
-    RunScope scope(run);
     run.io = std::move(terminal.io);
     Workspace ws = makeWorkspace();
     ws.relay.active = relay;
     // What an abrupt end writes to the recovery file.
-    run.unsavedWork = [&ws]() -> std::string {
+    run.unsavedWork = [&run, &ws]() -> std::string {
         if (!hasUnsavedWork(ws)) return {};
-        return unsavedRecordBytes(ws);
+        return unsavedRecordBytes(run, ws);
     };
-    showTitleScreen();
+    showTitleScreen(run);
     if (relay) {
         // The clock makes no preamble here: no date and time warning.
-        runRelaySetup(ws);
+        runRelaySetup(run, ws);
     } else {
-        if (!confirmDateTime()) endProgram(exitNormal);
-        runOperatorSetup(ws);
+        if (!confirmDateTime(run)) endProgram(run, exitNormal);
+        runOperatorSetup(run, ws);
     }
-    runMainMenu(ws);
+    runMainMenu(run, ws);
 }
 
 }  // namespace
