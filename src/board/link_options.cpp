@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <string_view>
 
@@ -165,12 +166,18 @@ std::string readPasswordLine(const std::string& path, std::string& line)
 
 }  // namespace
 
+// A run that holds a password writes no core file that would keep a copy of it.
+static void keepOutOfCoreFiles() { (void)prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+
 std::string readPassword(const LinkOptions& options, std::optional<std::string>& password)
 {
     if (options.passwordFile.empty()) {
         const char* fromEnvironment = std::getenv(passwordVariable);
-        if (fromEnvironment != nullptr && *fromEnvironment != '\0') password = fromEnvironment;
+        if (fromEnvironment == nullptr || *fromEnvironment == '\0') return {};
+        keepOutOfCoreFiles();
+        password = fromEnvironment;
     } else {
+        keepOutOfCoreFiles();
         std::string line;
         if (std::string error = readPasswordLine(options.passwordFile, line); !error.empty()) return error;
         password = line;

@@ -39,8 +39,8 @@ bool parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOpti
 
 // The password from --password-file (its first line, of at most 256
 // bytes; the file is read no further), or else the environment variable
-// TARVO_BBS_PASSWORD; none when neither gives one. The result is an error
-// text, or empty.
+// TARVO_BBS_PASSWORD; none when neither gives one. A run that holds one
+// writes no core file from then on. The result is an error text, or empty.
 [[nodiscard]] std::string readPassword(const LinkOptions& options, std::optional<std::string>& password);
 
 // The board as the operator named it, printable.

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <sys/prctl.h>
 #include <vector>
 
 #include "check/message_reader.h"
 #include "check/text_rules.h"
 #include "board/board_link.h"
 #include "board/link_options.h"
+#include "board/stop_signals.h"
 #include "send/outbox.h"
 #include "send/outgoing.h"
 #include "send/send_options.h"
@@ -102,31 +102,6 @@ int runDryRun(const SendOptions& options, const std::vector<OutgoingRecord>& rec
     return held > 0 ? sendIncomplete : sendAllDelivered;
 }
 
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int) { stopRequested = 1; }
-
-// SIGINT, SIGTERM and SIGHUP end the session cleanly (what the board
-// took is still moved); SIGPIPE would otherwise end the program.
-struct StopSignals {
-    struct sigaction saved[4] {};
-    static constexpr int numbers[4] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-    StopSignals()
-    {
-        stopRequested = 0;
-        for (int i = 0; i < 4; ++i) {
-            struct sigaction action {};
-            action.sa_handler = numbers[i] == SIGPIPE ? SIG_IGN : requestStop;
-            sigemptyset(&action.sa_mask);
-            sigaction(numbers[i], &action, &saved[i]);
-        }
-    }
-    ~StopSignals()
-    {
-        for (int i = 0; i < 4; ++i) sigaction(numbers[i], &saved[i], nullptr);
-    }
-};
-
 struct Tally {
     std::size_t delivered = 0, alreadyHeld = 0, refused = 0, unconfirmed = 0, notSent = 0, heldBack = 0;
 };
@@ -196,14 +171,14 @@ int sendToBoard(const SendOptions& options, const std::string& target, const std
                 const std::optional<std::string>& password, std::FILE* out, std::FILE* err)
 {
     BoardLink link;
-    if (LinkResult r = openBoardLink(link, options.link, &stopRequested); !r.ok()) {
+    if (LinkResult r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
         printRecordsFrom(out, records, outcomesBeforeTheSession(records, "cannot connect"), 0);
         std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
         return sendIncomplete;
     }
     std::size_t printed = 0;
     SessionSettings settings{{options.link.call, password, options.link.timeoutSeconds * 1000,
-                              options.link.verbose ? out : nullptr, &stopRequested},
+                              options.link.verbose ? out : nullptr, &boardStopRequested},
                              [&](const OutgoingRecord& record, const RecordOutcome& outcome) {
                                  printRecordLine(out, record, outcomeText(record, outcome));
                                  printed = static_cast<std::size_t>(&record - records.data()) + 1;
@@ -212,7 +187,7 @@ int sendToBoard(const SendOptions& options, const std::string& target, const std
     const SessionReport report = runBoardSession(link, records, settings, outcomes);
     printRecordsFrom(out, records, outcomes, printed);
     const OutboxResult moved = commitDelivered(target, deliveredBytes(records, outcomes),
-                                               options.link.timeoutSeconds * 1000, &stopRequested);
+                                               options.link.timeoutSeconds * 1000, &boardStopRequested);
     const Tally tally = tallyOf(outcomes);
     printSummary(out, tally, moved, target);
     bool failed = false;
@@ -247,7 +222,7 @@ int sendFile(const SendOptions& options, const std::string& target, int waitMs, 
              std::FILE* out, std::FILE* err)
 {
     std::string bytes;
-    if (StoreResult r = readLockedMessageFile(target, bytes, waitMs, &stopRequested); !r.ok()) {
+    if (StoreResult r = readLockedMessageFile(target, bytes, waitMs, &boardStopRequested); !r.ok()) {
         if (r.error == ETIMEDOUT || r.error == EINTR) {
             std::fprintf(err, "tarvo send: %s: %s; nothing was sent or changed\n", printable(target).c_str(),
                          r.error == EINTR ? "interrupted while it was locked by another program"
@@ -282,9 +257,6 @@ int sendFile(const SendOptions& options, const std::string& target, int waitMs, 
     return sendToBoard(options, target, records, password, out, err);
 }
 
-// A process that holds the password writes no core file (which would keep
-// a copy of it on disk) and cannot be traced by its user's other programs.
-void keepOutOfCoreFiles() { (void)prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 }  // namespace
 
@@ -294,7 +266,12 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
         std::fprintf(out, "%s%s", sendUsageText, sendHelpText);
         return sendAllDelivered;
     }
-    const ParsedSendOptions parsed = parseSendOptions(args);
+    ParsedSettings settings;
+    if (const std::string error = loadSettings(settings); !error.empty()) {
+        std::fprintf(err, "tarvo send: %s\n", error.c_str());
+        return sendUsageOrRead;
+    }
+    const ParsedSendOptions parsed = parseSendOptions(args, settings);
     if (!parsed.error.empty()) {
         std::fprintf(err, "tarvo send: %s\n%s", parsed.error.c_str(), sendUsageText);
         return sendUsageOrRead;
@@ -305,7 +282,6 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
         std::fprintf(err, "tarvo send: %s\n", error.c_str());
         return sendUsageOrRead;
     }
-    if (password) keepOutOfCoreFiles();
     // A dry run changes nothing: a signal may end it as it comes.
     std::optional<StopSignals> signals;
     if (!options.link.dryRun) signals.emplace();

@@ -5,9 +5,12 @@
 
 #include "check/text_rules.h"
 
-ParsedSendOptions parseSendOptions(std::span<const char* const> args)
+namespace {
+
+ParsedSendOptions parseWords(std::span<const char* const> args, const LinkOptions& defaults)
 {
     ParsedSendOptions parsed;
+    parsed.options.link = defaults;
     for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
         const std::string_view word = args[i];
         if (parseLinkOption(args, i, parsed.options.link, parsed.error)) continue;
@@ -15,6 +18,20 @@ ParsedSendOptions parseSendOptions(std::span<const char* const> args)
         else if (parsed.options.file.empty()) parsed.options.file = std::string(word);
         else parsed.error = "only one message file can be sent at a time";
     }
+    return parsed;
+}
+
+}  // namespace
+
+ParsedSendOptions parseSendOptions(std::span<const char* const> args, const ParsedSettings& settings)
+{
+    ParsedSendOptions parsed = parseWords(args, LinkOptions{});
+    if (!parsed.error.empty()) return parsed;
+    // The command line over the settings file's defaults.
+    LinkOptions defaults;
+    parsed.error = applyLinkSettings(settings, namesLink(parsed.options.link), defaults);
+    if (!parsed.error.empty()) return parsed;
+    parsed = parseWords(args, defaults);
     if (parsed.error.empty() && parsed.options.file.empty()) parsed.error = "no message file given";
     if (parsed.error.empty()) parsed.error = checkLinkOptions(parsed.options.link);
     return parsed;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/link_options.h"
+#include "board/settings.h"
 
 struct SendOptions {
     std::string file;
@@ -17,5 +18,7 @@ struct ParsedSendOptions {
     std::string error;   // printable; empty when the command line is right
 };
 
-// The words after "send". A password on the command line is refused.
-[[nodiscard]] ParsedSendOptions parseSendOptions(std::span<const char* const> args);
+// The words after "send", over the defaults of the settings file. A
+// password on the command line is refused.
+[[nodiscard]] ParsedSendOptions parseSendOptions(std::span<const char* const> args,
+                                                 const ParsedSettings& settings = ParsedSettings{});

@@ -15,6 +15,7 @@
 #include "edges/terminal.h"
 #include "model/usage_error.h"
 #include "output/unsaved_work.h"
+#include "pickup/pickup_command.h"
 #include "send/send_command.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
@@ -28,6 +29,7 @@ constexpr const char* usageText =
     "       tarvo check FILE...\n"
     "       tarvo list FILE\n"
     "       tarvo send FILE (--bbs HOST[:PORT] | --via COMMAND) --call CALL\n"
+    "       tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND) --call CALL --zip LIST\n"
     "       tarvo relay\n"
     "\n"
     "Prepares NTS radiograms and appends them to a message file, an upload\n"
@@ -47,6 +49,9 @@ constexpr const char* usageText =
     "                 --password-file PATH (or TARVO_BBS_PASSWORD),\n"
     "                 --timeout SECONDS (120), --verbose, --dry-run;\n"
     "                 exit status 0 when all were delivered, 1 when not\n"
+    "  pickup INBOX   take the traffic for the zips of --zip LIST (45000,452*)\n"
+    "                 off the board into INBOX, each message once; the same\n"
+    "                 options as send, and --keep to leave it on the board\n"
     "  relay          the full-screen program for traffic received on a net:\n"
     "                 each message keeps the preamble it came with, entered\n"
     "                 field by field; the setup asks only for the file name\n";
@@ -95,6 +100,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], "check") == 0) return runCheckCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "list") == 0) return runListCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "send") == 0) return runSendCommand(operands, stdout, stderr);
+        if (std::strcmp(argv[1], "pickup") == 0) return runPickupCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "relay") == 0) {
             if (!operands.empty()) return reportUsageError(unknownArgumentProblem(operands[0]));
             runFullScreen(true);

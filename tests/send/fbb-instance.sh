@@ -2,10 +2,13 @@
 # Prepares a private packet BBS in DIR that listens on 127.0.0.1:PORT only:
 # the shipped configuration copied in, a data tree of its own, and the data
 # files created once. Nothing outside DIR is written.
-# Usage: fbb-instance.sh DIR PORT
+# Usage: fbb-instance.sh DIR PORT [MASK]
+# MASK is the new users' flags: 3584 (the default) gives no paging, 3616
+# pages long answers ("ENTER = continue ...").
 set -e
 dir=$1
 port=$2
+mask=${3:-3584}
 [ -n "$dir" ] && [ -n "$port" ] || { echo "usage: $0 DIR PORT" >&2; exit 2; }
 mkdir -p "$dir"
 cp -r /etc/ax25/fbb "$dir/config"
@@ -38,7 +41,7 @@ tdir = $lib/tool
 logs = OK
 test = NO
 askinfo = NO
-mask = 3584
+mask = $mask
 security = 0 4 59
 warning = 255
 housekeeping = 2

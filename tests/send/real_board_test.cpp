@@ -147,7 +147,7 @@ TEST_F(RealBoardTest, SecondSendOnTheSameFileStopsAtOnce)
     writeFile(work.file("relay.sh"), "read go < gate\nexec 3<>/dev/tcp/127.0.0.1/" + std::to_string(board.port) +
                                          "\ncat <&0 >&3 &\ncat <&3\nkill $!\n");
     const std::vector<std::string> argv{TARVO_BINARY, "send", "MSGS.TXT", "--via", "exec bash relay.sh", "--call", "N0CALL"};
-    const pid_t first = spawnProgram(argv, work.file("first.out"), work.file("first.err"), {}, work.path.c_str());
+    const pid_t first = spawnProgram(argv, work.file("first.out"), work.file("first.err"), runEnvironment(work, {}), work.path.c_str());
     ASSERT_GT(first, 0);
     const int gate = open(work.file("gate").c_str(), O_WRONLY | O_CLOEXEC);  // returns once the first send's link waits
     ASSERT_GE(gate, 0);

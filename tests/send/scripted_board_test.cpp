@@ -299,7 +299,7 @@ TEST_F(ScriptedBoardTest, BoardThatDoesNotLetGoAfterTheLogOff)
                       c.afterLogOff + "\n");
         const std::vector<std::string> argv{TARVO_BINARY, "send",     "MSGS.TXT", "--via", "exec bash board.sh",
                                             "--call",     "N0CALL",   "--timeout", "1"};
-        const pid_t sender = spawnProgram(argv, dir.file("run.out"), dir.file("run.err"), {}, dir.path.c_str());
+        const pid_t sender = spawnProgram(argv, dir.file("run.out"), dir.file("run.err"), runEnvironment(dir, {}), dir.path.c_str());
         ASSERT_GT(sender, 0);
         EXPECT_EQ(waitStatusWithin(sender, patience), 0) << c.what << ": " << readFile(dir.file("run.err"));
         EXPECT_NE(readFile(dir.file("run.out")).find("1 delivered"), std::string::npos) << c.what;
@@ -353,7 +353,7 @@ TEST_F(ScriptedBoardTest, TerminatedInTheMiddleOfARecord)
     };
     board.serve();
     const std::vector<std::string> argv = sendArgv(board.port, "60");
-    const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), {}, work.path.c_str());
+    const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), runEnvironment(work, {}), work.path.c_str());
     ASSERT_GT(sender, 0);
     {
         std::unique_lock lock(mutex);
@@ -428,7 +428,7 @@ TEST_F(ScriptedBoardTest, SendWaitsForASaveInProgress)
     };
     board.serve();
     const std::vector<std::string> argv = sendArgv(board.port);
-    const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), {}, work.path.c_str());
+    const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), runEnvironment(work, {}), work.path.c_str());
     ASSERT_GT(sender, 0);
     {
         std::unique_lock lock(mutex);
@@ -680,7 +680,7 @@ TEST_F(ScriptedBoardTest, SignalEndsTheWaitForTheLock)
     ASSERT_TRUE(lockMessageStore(editor).ok());
     board.serve();
     const std::vector<std::string> argv = sendArgv(board.port, "600");
-    const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), {}, work.path.c_str());
+    const pid_t sender = spawnProgram(argv, work.file("run.out"), work.file("run.err"), runEnvironment(work, {}), work.path.c_str());
     ASSERT_GT(sender, 0);
     const Clock::time_point deadline = Clock::now() + patience;
     while (!lockWaiterOn(editor.inode) && Clock::now() < deadline) poll(nullptr, 0, 20);

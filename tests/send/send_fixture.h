@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -78,9 +79,14 @@ inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::strin
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (cwd != nullptr) posix_spawn_file_actions_addchdir_np(&actions, cwd);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-    environment.insert(environment.end(), env.begin(), env.end());
+    // `env` replaces any variable of ours with the same name.
+    std::vector<std::string> environment = env;
+    const auto replaced = [&env](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        return std::any_of(env.begin(), env.end(), [name](const std::string& e) { return e.starts_with(name); });
+    };
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!replaced(*e)) environment.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -121,6 +127,16 @@ inline int waitStatusWithin(pid_t pid, Clock::duration limit)
     return -1;
 }
 
+// The environment of a run: the settings file looked for in `dir`
+// (config/tarvo/tarvo.conf), never the user's own, unless `env` says otherwise.
+inline std::vector<std::string> runEnvironment(const TempDir& dir, const std::vector<std::string>& env)
+{
+    std::vector<std::string> environment = env;
+    if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("XDG_CONFIG_HOME="); }))
+        environment.push_back("XDG_CONFIG_HOME=" + dir.file("config"));
+    return environment;
+}
+
 // Runs the built program with `args` and waits for its end; one still
 // running after `patience` is killed (status -1), so a hang fails the test.
 inline RunResult runTarvo(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env = {})
@@ -129,7 +145,7 @@ inline RunResult runTarvo(const TempDir& dir, const std::vector<std::string>& ar
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string outPath = dir.file("run.out");
     const std::string errPath = dir.file("run.err");
-    const pid_t pid = spawnProgram(argv, outPath, errPath, env, dir.path.c_str());
+    const pid_t pid = spawnProgram(argv, outPath, errPath, runEnvironment(dir, env), dir.path.c_str());
     RunResult result;
     if (pid < 0) return result;
     result.status = waitStatusWithin(pid, patience);
@@ -195,6 +211,7 @@ class RealBoard {
 public:
     TempDir dir{"/tmp/tarvo-fbb-XXXXXX"};
     int port = 0;
+    bool paging = false;  // new users get long answers in pages
 
     // Prepares and starts the board; empty on success, else what went wrong.
     std::string start()
@@ -231,7 +248,7 @@ private:
     std::string startOnPort()
     {
         const std::string home = dir.file("bbs");
-        const pid_t setup = spawnProgram({"/bin/sh", FBB_INSTANCE_SCRIPT, home, std::to_string(port)},
+        const pid_t setup = spawnProgram({"/bin/sh", FBB_INSTANCE_SCRIPT, home, std::to_string(port), paging ? "3616" : "3584"},
                                          dir.file("setup.out"), dir.file("setup.err"));
         if (setup < 0 || waitStatus(setup) != 0) return "setting up the board failed: " + readFile(dir.file("setup.err"));
         // The board asks Y/N questions on its standard input; it gets Y.
@@ -311,10 +328,115 @@ public:
         return answer;
     }
 
+    // Posts a message as the logged-in call: `sendLine`, the title once
+    // asked, the text lines and "/EX" once asked; the board's message
+    // number, 0 when it gave none.
+    int post(const std::string& sendLine, const std::string& title, const std::vector<std::string>& text)
+    {
+        std::string answer;
+        const auto asked = [&answer](const char* question) {
+            return [&answer, question](const std::string& b) { return b.find(question) != std::string::npos; };
+        };
+        sendAll(fd_, sendLine + "\r");
+        if (!readUntil(fd_, answer, asked("Enter the title"), deadline())) return 0;
+        sendAll(fd_, title + "\r");
+        if (!readUntil(fd_, answer, asked("Enter the text"), deadline())) return 0;
+        std::string body;
+        for (const std::string& line : text) body += line + "\r";
+        sendAll(fd_, body + "/EX\r");
+        if (!readUntil(fd_, answer, [](const std::string& b) { return b.ends_with(">\r\n") && b.find("Size:") != std::string::npos; },
+                       deadline()))
+            return 0;
+        // Traffic is confirmed "Message # 102 is sent ...", a personal message "Mid: 107_N0BBS ...".
+        if (const std::size_t at = answer.find("Message # "); at != std::string::npos) return std::atoi(answer.c_str() + at + 10);
+        if (const std::size_t at = answer.find("Mid: "); at != std::string::npos) return std::atoi(answer.c_str() + at + 5);
+        return 0;
+    }
+
 private:
     int fd_ = -1;
     bool loggedIn_ = false;
     static Clock::time_point deadline() { return Clock::now() + patience; }
+};
+
+// A link between the program and the real board that is cut the moment
+// the program sends a line starting with `cutAt`: that line never reaches
+// the board.
+class CuttingProxy {
+public:
+    int port = 0;
+
+    CuttingProxy(int boardPort, std::string cutAt) : boardPort_(boardPort), cutAt_(std::move(cutAt))
+    {
+        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listen_, 1);
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        thread_ = std::thread([this] { relay(); });
+    }
+    ~CuttingProxy()
+    {
+        shutdown(listen_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        close(listen_);
+    }
+    bool cut() const { return cut_; }
+
+private:
+    int listen_ = -1;
+    int boardPort_;
+    std::string cutAt_;
+    std::thread thread_;
+    std::atomic<bool> cut_{false};
+
+    void relay()
+    {
+        pollfd waiting{listen_, POLLIN, 0};
+        if (poll(&waiting, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) <= 0) return;
+        const int client = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        const int board = connectLoopback(boardPort_);
+        std::string fromClient;
+        for (bool open = board >= 0; open;) {
+            pollfd ends[2] = {{client, POLLIN, 0}, {board, POLLIN, 0}};
+            if (poll(ends, 2, static_cast<int>(std::chrono::milliseconds(patience).count())) <= 0) break;
+            char bytes[4096];
+            if (ends[1].revents != 0) {
+                const ssize_t n = read(board, bytes, sizeof bytes);
+                if (n <= 0) break;
+                sendAll(client, std::string(bytes, static_cast<std::size_t>(n)));
+            }
+            if (ends[0].revents != 0) {
+                const ssize_t n = read(client, bytes, sizeof bytes);
+                if (n <= 0) break;
+                fromClient.append(bytes, static_cast<std::size_t>(n));
+                open = forwardLines(board, fromClient);
+            }
+        }
+        close(client);
+        if (board >= 0) close(board);
+    }
+
+    // Forwards the whole lines; false at the line that cuts the link.
+    bool forwardLines(int board, std::string& buffer)
+    {
+        for (std::size_t end; (end = buffer.find('\r')) != std::string::npos;) {
+            std::string line = buffer.substr(0, end + 1);
+            buffer.erase(0, end + 1);
+            const std::size_t text = line.find_first_not_of(std::string("\n\0", 2));
+            if (text != std::string::npos && line.compare(text, cutAt_.size(), cutAt_) == 0) {
+                cut_ = true;
+                return false;
+            }
+            sendAll(board, line);
+        }
+        return true;
+    }
 };
 
 // A board that follows a script: by default it answers as the real one

@@ -1,0 +1,152 @@
+#include "board/settings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/text_rules.h"
+#include "model/keys.h"
+
+namespace {
+
+constexpr std::size_t maxSettingsBytes = 65536;
+
+std::string_view trimmedBlanks(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+const SettingKey* findKey(std::string_view name)
+{
+    const auto found = std::find_if(std::begin(settingKeys), std::end(settingKeys),
+                                    [name](const SettingKey& key) { return key.name == name; });
+    return found == std::end(settingKeys) ? nullptr : found;
+}
+
+std::string lineError(std::string_view fileName, int line, const std::string& what)
+{
+    return printable(fileName) + ":" + std::to_string(line) + ": " + what;
+}
+
+// One line, without its line end; an error text, or empty.
+std::string readSettingLine(std::string_view line, int number, std::vector<Setting>& settings)
+{
+    const std::string_view text = trimmedBlanks(line);
+    if (text.empty() || text.starts_with('#')) return {};
+    const bool control = std::any_of(text.begin(), text.end(), [](char ch) {
+        return ch != '\t' && isControlCode(static_cast<std::uint8_t>(ch));
+    });
+    if (control)
+        return "the line holds a control byte";
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) return "not a 'key = value' line: " + printable(text, 60);
+    const std::string_view name = trimmedBlanks(text.substr(0, equals));
+    const SettingKey* key = findKey(name);
+    if (key == nullptr) return "unknown setting '" + printable(name, 40) + "'";
+    for (const Setting& earlier : settings)
+        if (earlier.key == name) return printable(name) + " is set twice (first on line " + std::to_string(earlier.line) + ")";
+    settings.push_back({std::string(name), std::string(trimmedBlanks(text.substr(equals + 1))), number, key->link});
+    return {};
+}
+
+// A file named in the settings: "~/" is the home directory, and a relative
+// path is taken from the settings file's directory.
+std::string filePath(const std::string& value, const std::string& settingsFile)
+{
+    const char* home = std::getenv("HOME");
+    if (value.starts_with("~/") && home != nullptr && home[0] == '/') return home + value.substr(1);
+    if (value.empty() || value.front() == '/') return value;
+    const std::size_t slash = settingsFile.rfind('/');
+    return slash == std::string::npos ? value : settingsFile.substr(0, slash + 1) + value;
+}
+
+}  // namespace
+
+ParsedSettings parseSettings(std::string_view text, std::string_view fileName)
+{
+    ParsedSettings parsed;
+    parsed.fileName = std::string(fileName);
+    int number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        ++number;
+        if (std::string why = readSettingLine(line, number, parsed.settings); !why.empty()) {
+            parsed.settings.clear();
+            parsed.error = lineError(fileName, number, why);
+            return parsed;
+        }
+        at = end + 1;
+    }
+    return parsed;
+}
+
+std::string settingsPath()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') return std::string(config) + "/tarvo/tarvo.conf";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/tarvo/tarvo.conf";
+    return {};
+}
+
+std::string loadSettings(ParsedSettings& settings)
+{
+    const std::string path = settingsPath();
+    std::string text;
+    if (std::string why = readSettingsFile(path, text); !why.empty()) return why;
+    settings = parseSettings(text, path);
+    return settings.error;
+}
+
+std::string settingError(const ParsedSettings& settings, const Setting& setting, const std::string& what)
+{
+    return lineError(settings.fileName, setting.line, what);
+}
+
+std::string applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, LinkOptions& options)
+{
+    if (!settings.error.empty()) return settings.error;
+    for (const Setting& setting : settings.settings) {
+        if (setting.link && commandLineLink) continue;
+        const std::string value = setting.key == "password-file" ? filePath(setting.value, settings.fileName) : setting.value;
+        const std::string option = "--" + setting.key + "=" + value;
+        const char* const args[] = {option.c_str()};
+        std::size_t i = 0;
+        std::string error;
+        if (parseLinkOption(args, i, options, error) && !error.empty()) return settingError(settings, setting, error);
+    }
+    return {};
+}
+
+std::string readSettingsFile(const std::string& path, std::string& text)
+{
+    text.clear();
+    if (path.empty()) return {};
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? std::string() : "cannot read the settings file " + printable(path) + ": " + std::strerror(errno);
+    struct stat status {};
+    std::string why;
+    if (fstat(fd, &status) != 0) why = std::strerror(errno);
+    else if (!S_ISREG(status.st_mode)) why = "it is not a plain file";
+    else if ((status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        why = "others than its owner may write it, and its via setting runs a command (chmod go-w it)";
+    else if (status.st_size > static_cast<off_t>(maxSettingsBytes)) why = "it is too long for a settings file";
+    char bytes[4096];
+    for (ssize_t n; why.empty() && (n = read(fd, bytes, sizeof bytes)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = std::strerror(errno);
+        else text.append(bytes, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    if (why.empty()) return {};
+    text.clear();
+    return "refusing the settings file " + printable(path) + ": " + why;
+}

@@ -1,0 +1,107 @@
+#include "pickup/inbox.h"
+
+#include <algorithm>
+
+#include "model/radiogram.h"
+#include "model/text.h"
+
+namespace {
+
+constexpr std::string_view lineEnd = "\r\n";
+
+void addLine(std::string& bytes, std::string_view line)
+{
+    bytes += line;
+    bytes += lineEnd;
+}
+
+std::string sendLineOf(const ReadMessage& message)
+{
+    return "ST " + message.zip + " @ " + message.route + " $" + message.bid;
+}
+
+}  // namespace
+
+std::string inboxBody(const ReadMessage& message)
+{
+    std::string body;
+    for (const std::string& line : message.body) addLine(body, line);
+    return body;
+}
+
+std::string inboxRecord(const ReadMessage& message)
+{
+    std::string record;
+    addLine(record, sendLineOf(message));
+    addLine(record, message.subject);
+    record += inboxBody(message);
+    addLine(record, "/EX");
+    return record;
+}
+
+std::string_view recordBody(const FileRecord& record, std::string_view fileBytes)
+{
+    if (!record.hasEnd || record.lines.size() < 3) return {};
+    const std::size_t begin = record.lines[2].begin;
+    return fileBytes.substr(begin, record.lines.back().begin - begin);
+}
+
+std::string inboxRecordProblem(const ReadMessage& message, std::string_view record)
+{
+    for (std::size_t i = 0; i < message.body.size(); ++i)
+        if (endsOrCancelsMessage(message.body[i]))
+            return "its text line " + std::to_string(i + 1) + " would end or cancel the message on a board";
+    const MessageFileView view = readMessageFile(record);
+    const bool one = view.records.size() == 1 && view.items.size() == 1;
+    if (!one || !view.records[0].hasEnd)
+        return "its text holds a line that would end the record, or start another one, in the inbox";
+    const FileRecord& read = view.records[0];
+    const bool sameFields = read.send.to == message.zip && read.send.route == message.route &&
+                            read.send.hasBulletinId && read.send.bulletinId == message.bid && read.subject == message.subject;
+    if (!sameFields) return "its To field, route, id or subject would not read back the same from the inbox";
+    if (recordBody(read, record) != inboxBody(message)) return "its text would not read back the same from the inbox";
+    return {};
+}
+
+TakeDecision decideTake(std::string_view inboxBytes, std::string_view bid, std::string_view body)
+{
+    const MessageFileView view = readMessageFile(inboxBytes);
+    bool sameId = false;
+    for (const FileRecord& record : view.records) {
+        if (!record.send.hasBulletinId || record.send.bulletinId != bid) continue;
+        if (recordBody(record, inboxBytes) == body) return TakeDecision::killOnly;
+        sameId = true;
+    }
+    return sameId ? TakeDecision::storeConflict : TakeDecision::store;
+}
+
+std::string inboxLogPathOf(std::string_view inboxPath) { return std::string(inboxPath) + ".log"; }
+
+std::string inboxLogLine(const LogFacts& facts, const ReadMessage& message)
+{
+    const std::string fields[] = {
+        printable(facts.takenAt), printable(facts.board), std::to_string(message.number), printable(message.bid),
+        printable(message.from),  printable(message.zip), printable(message.route),         printable(message.posted),
+        std::to_string(facts.listedSize),
+    };
+    std::string line;
+    for (const std::string& field : fields) {
+        if (!line.empty()) line += '\t';
+        line += field;
+    }
+    return line + "\n";
+}
+
+bool logHoldsLine(std::string_view log, const ReadMessage& message)
+{
+    // The board's number and the id, the third and fourth fields.
+    const std::string key = "\t" + std::to_string(message.number) + "\t" + printable(message.bid) + "\t";
+    for (std::size_t at = 0; at < log.size();) {
+        const std::size_t end = std::min(log.find('\n', at), log.size());
+        const std::string_view line = log.substr(at, end - at);
+        const std::size_t second = line.find('\t', line.find('\t') + 1);
+        if (second != std::string_view::npos && line.substr(second).starts_with(key)) return true;
+        at = end + 1;
+    }
+    return false;
+}

@@ -1,0 +1,217 @@
+// The pickup command: the options, the session, and the lines the
+// operator reads.
+#include "pickup/pickup_command.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "board/link_options.h"
+#include "board/stop_signals.h"
+#include "edges/session_lock.h"
+#include "model/text.h"
+#include "pickup/inbox_store.h"
+#include "pickup/pickup_options.h"
+#include "pickup/pickup_session.h"
+
+namespace {
+
+constexpr const char* pickupHelpText =
+    "\n"
+    "Takes the NTS traffic for the zips of LIST off the board: each message is\n"
+    "read, appended to INBOX as a record of a message file (its facts go to\n"
+    "INBOX.log), and only then killed on the board. A message the inbox holds\n"
+    "already is only killed.\n"
+    "\n"
+    "  --zip LIST            zips (45000) or prefixes (452*), separated by commas\n"
+    "  --keep                leave the messages on the board\n"
+    "  --bbs HOST[:PORT]     telnet to the board (port 23 when none is given)\n"
+    "  --via COMMAND         use the command's input and output as the link\n"
+    "  --call CALL           the call sign to log in with\n"
+    "  --password-file PATH  the password, where the board asks for one (else\n"
+    "                        the environment variable TARVO_BBS_PASSWORD)\n"
+    "  --timeout SECONDS     the longest wait for each answer (120)\n"
+    "  --verbose             also show the dialogue\n"
+    "  --dry-run             list what would be taken; change nothing\n"
+    "\n"
+    "Defaults come from $XDG_CONFIG_HOME/tarvo/tarvo.conf (or\n"
+    "~/.config/tarvo/tarvo.conf), e.g. \"zip = 45000,452*\".\n"
+    "Exit status: 0 all taken, 1 not all, 2 wrong command line or settings.\n";
+
+std::string shownOr(std::string_view text, std::string_view otherwise)
+{
+    return text.empty() ? std::string(otherwise) : printable(text);
+}
+
+void printMessageLine(std::FILE* out, const ListedMessage& message, const std::string& text)
+{
+    std::fprintf(out, "%-7d %-6s %-6s %s\n", message.number, shownOr(message.to, "-").c_str(),
+                 shownOr(message.from, "-").c_str(), text.c_str());
+    std::fflush(out);
+}
+
+std::string outcomeText(const PickupOutcome& outcome, bool keep)
+{
+    const std::string detail = outcome.detail.empty() ? std::string() : ": " + outcome.detail;
+    const char* onBoard = keep ? "kept on the board" : "killed on the board";
+    switch (outcome.state) {
+    case PickupState::listed: return "would be taken: " + printable(outcome.listed.subject);
+    case PickupState::taken: return std::string("taken, ") + onBoard;
+    case PickupState::alreadyInInbox: return std::string("already in the inbox, ") + onBoard;
+    case PickupState::sameIdOtherText: return "stored, not killed" + detail;
+    case PickupState::takenElsewhere: return "stored, but taken elsewhere too" + detail;
+    case PickupState::notKilled: return "stored, not killed" + detail;
+    case PickupState::notTaken: return "not taken" + detail;
+    }
+    return {};
+}
+
+struct Tally {
+    std::size_t taken = 0, alreadyInInbox = 0, takenElsewhere = 0, notKilled = 0, notTaken = 0;
+};
+
+Tally tallyOf(const std::vector<PickupOutcome>& outcomes)
+{
+    Tally tally;
+    for (const PickupOutcome& outcome : outcomes) {
+        switch (outcome.state) {
+        case PickupState::listed: break;
+        case PickupState::taken: ++tally.taken; break;
+        case PickupState::alreadyInInbox: ++tally.alreadyInInbox; break;
+        case PickupState::takenElsewhere: ++tally.takenElsewhere; break;
+        case PickupState::sameIdOtherText:
+        case PickupState::notKilled: ++tally.notKilled; break;
+        case PickupState::notTaken: ++tally.notTaken; break;
+        }
+    }
+    return tally;
+}
+
+void printSummary(std::FILE* out, const PickupReport& report, const PickupOptions& options)
+{
+    if (options.link.dryRun) {
+        std::fprintf(out, "Dry run: %zu message(s) would be taken; nothing was read, stored or killed.\n",
+                     report.outcomes.size());
+    } else {
+        const Tally tally = tallyOf(report.outcomes);
+        std::fprintf(out,
+                     "Summary: %zu taken, %zu already in the inbox, %zu taken elsewhere too, %zu stored but not killed, "
+                     "%zu not taken.\n",
+                     tally.taken, tally.alreadyInInbox, tally.takenElsewhere, tally.notKilled, tally.notTaken);
+    }
+    std::fflush(out);
+}
+
+std::string utcNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// The board as the log names it: HOST:PORT, or the link's command.
+std::string logBoardName(const LinkOptions& options)
+{
+    return options.haveVia ? options.via : boardName(options);
+}
+
+bool allTaken(const PickupReport& report, bool dryRun)
+{
+    if (report.session.end != SessionEnd::loggedOff || !report.listingErrors.empty()) return false;
+    return dryRun || std::all_of(report.outcomes.begin(), report.outcomes.end(),
+                                 [](const PickupOutcome& outcome) { return isTaken(outcome.state); });
+}
+
+int pickUpFromBoard(const PickupOptions& options, const std::optional<std::string>& password, std::FILE* out,
+                    std::FILE* err)
+{
+    StopSignals signals;
+    BoardLink link;
+    if (LinkResult r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
+        std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
+        return pickupIncomplete;
+    }
+    InboxFiles inbox{options.inbox, options.link.timeoutSeconds * 1000, &boardStopRequested, {}, {}, false};
+    const std::string board = logBoardName(options.link);
+    PickupPlan plan;
+    plan.zips = options.zips;
+    plan.keep = options.keep;
+    plan.dryRun = options.link.dryRun;
+    plan.store = [&](const ReadMessage& message, const ListedMessage& listed) {
+        const std::string takenAt = utcNow();
+        return storeInInbox(inbox, message, LogFacts{takenAt, board, listed.size});
+    };
+    plan.onOutcome = [&](const PickupOutcome& outcome) { printMessageLine(out, outcome.listed, outcomeText(outcome, options.keep)); };
+    const BoardSettings settings{options.link.call, password, options.link.timeoutSeconds * 1000,
+                                 options.link.verbose ? out : nullptr, &boardStopRequested};
+    const PickupReport report = runPickupSession(link, settings, plan);
+    closeInbox(inbox);
+    if (report.outcomes.empty() && report.session.end == SessionEnd::loggedOff)
+        std::fprintf(out, "Nothing to take for the zips given.\n");
+    printSummary(out, report, options);
+    for (const std::string& error : report.listingErrors) std::fprintf(err, "tarvo: the board would not list %s\n", error.c_str());
+    if (const std::string error = sessionEndText(report.session, options.link); !error.empty())
+        std::fprintf(err, "tarvo: %s\n", error.c_str());
+    return allTaken(report, options.link.dryRun) ? pickupAllTaken : pickupIncomplete;
+}
+
+// The inbox is created when missing, so that the session lock can be
+// taken on it: a second pickup (or a send) on the same file is refused at
+// once, before it logs in.
+int withSessionLock(const PickupOptions& options, const std::function<int()>& pickUp, std::FILE* err)
+{
+    MessageStore created;
+    StoreResult r = openMessageStore(created, options.inbox);
+    (void)closeMessageStore(created);
+    SessionLock lock;
+    if (r.ok()) r = takeSessionLock(lock, options.inbox);
+    if (r.error == EWOULDBLOCK) {
+        std::fprintf(err, "tarvo pickup: %s is in use by another send or pickup; nothing was done\n",
+                     printable(options.inbox).c_str());
+        return pickupIncomplete;
+    }
+    if (!r.ok()) {
+        std::fprintf(err, "tarvo pickup: cannot open %s: %s\n", printable(options.inbox).c_str(), std::strerror(r.error));
+        return pickupUsage;
+    }
+    const int status = pickUp();
+    releaseSessionLock(lock);
+    return status;
+}
+
+
+}  // namespace
+
+int runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+{
+    if (std::any_of(args.begin(), args.end(), [](const char* arg) { return std::string_view(arg) == "--help"; })) {
+        std::fprintf(out, "%s%s", pickupUsageText, pickupHelpText);
+        return pickupAllTaken;
+    }
+    ParsedSettings settings;
+    if (const std::string error = loadSettings(settings); !error.empty()) {
+        std::fprintf(err, "tarvo pickup: %s\n", error.c_str());
+        return pickupUsage;
+    }
+    const ParsedPickupOptions parsed = parsePickupOptions(args, settings);
+    if (!parsed.error.empty()) {
+        std::fprintf(err, "tarvo pickup: %s\n%s", parsed.error.c_str(), pickupUsageText);
+        return pickupUsage;
+    }
+    const PickupOptions& options = parsed.options;
+    std::optional<std::string> password;
+    if (const std::string error = readPassword(options.link, password); !error.empty()) {
+        std::fprintf(err, "tarvo pickup: %s\n", error.c_str());
+        return pickupUsage;
+    }
+    const auto pickUp = [&] { return pickUpFromBoard(options, password, out, err); };
+    // A dry run writes nothing, so it needs no lock and creates no inbox.
+    return options.link.dryRun ? pickUp() : withSessionLock(options, pickUp, err);
+}

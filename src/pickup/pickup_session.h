@@ -1,0 +1,62 @@
+// One pickup session with the board: log in, list the traffic for each
+// zip item, then for each message read it, have it stored, and kill it on
+// the board only once it is safe on disk; log off. Every wait is bounded.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board/board_link.h"
+#include "board/board_session.h"
+#include "pickup/board_listing.h"
+#include "pickup/board_read.h"
+#include "pickup/inbox.h"
+#include "pickup/zip_list.h"
+
+enum class PickupState {
+    listed,          // --dry-run: it would be taken
+    taken,           // stored, and killed on the board (or kept there with --keep)
+    alreadyInInbox,  // the inbox held it already: only killed (or kept)
+    sameIdOtherText, // the inbox holds another message with its id: stored, not killed
+    takenElsewhere,  // stored, but the board says it cannot be killed: another station took it too
+    notKilled,       // stored, but the board did not confirm the kill
+    notTaken,        // not stored: the read or the store failed, or the session ended first
+};
+
+[[nodiscard]] constexpr bool isTaken(PickupState state)
+{
+    return state == PickupState::taken || state == PickupState::alreadyInInbox;
+}
+
+struct PickupOutcome {
+    ListedMessage listed;
+    PickupState state = PickupState::notTaken;
+    bool killed = false;
+    std::string detail;  // printable: why it was not taken, or the board's answer
+};
+
+// What storing a message gave: its decision, or an error (printable).
+struct StoreOutcome {
+    TakeDecision decision = TakeDecision::store;
+    std::string error;
+};
+
+struct PickupPlan {
+    std::vector<ZipItem> zips;
+    bool keep = false;     // leave the messages on the board
+    bool dryRun = false;   // list only
+    // Stores a message that was read whole; called before any kill.
+    std::function<StoreOutcome(const ReadMessage&, const ListedMessage&)> store;
+    // Called as each message's outcome is known.
+    std::function<void(const PickupOutcome&)> onOutcome;
+};
+
+struct PickupReport {
+    SessionReport session;
+    std::vector<std::string> listingErrors;  // printable: an item the board would not list
+    std::vector<PickupOutcome> outcomes;     // each listed message once, oldest first
+};
+
+// Runs the session on an open link and closes it.
+[[nodiscard]] PickupReport runPickupSession(BoardLink& link, const BoardSettings& settings, const PickupPlan& plan);

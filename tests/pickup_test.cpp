@@ -1,0 +1,244 @@
+// The pickup's pure parts: the zip list, the board's listing and read
+// answers, the inbox record and log line, and the decision that stores
+// each message once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pickup/board_listing.h"
+#include "pickup/board_read.h"
+#include "pickup/inbox.h"
+#include "pickup/zip_list.h"
+
+namespace {
+
+TEST(ZipListTest, ZipsAndPrefixesOnly)
+{
+    const ParsedZipList list = parseZipList("45000,452*,4501*,45000");
+    ASSERT_EQ(list.error, "");
+    ASSERT_EQ(list.items.size(), 3u);
+    EXPECT_EQ(list.items[0].text, "45000");
+    EXPECT_FALSE(list.items[0].prefix);
+    EXPECT_EQ(list.items[1].text, "452*");
+    EXPECT_TRUE(list.items[2].prefix);
+
+    for (const char* wrong : {"", "*", "45*", "4500", "450000", "45000-1234", "4500*1", "45000,", ",45000", "45000 ",
+                              "452**", "45000*", "45a00", "45000;K 101", "452?"}) {
+        const ParsedZipList parsed = parseZipList(wrong);
+        EXPECT_NE(parsed.error, "") << wrong;
+        EXPECT_TRUE(parsed.items.empty()) << wrong;
+    }
+}
+
+TEST(ZipListTest, ItemsMatchTheirZips)
+{
+    const ZipItem zip{"45000", false};
+    const ZipItem prefix{"452*", true};
+    EXPECT_TRUE(zipItemMatches(zip, "45000"));
+    EXPECT_FALSE(zipItemMatches(zip, "45001"));
+    EXPECT_TRUE(zipItemMatches(prefix, "45202"));
+    EXPECT_FALSE(zipItemMatches(prefix, "45302"));
+    EXPECT_FALSE(zipItemMatches(prefix, "452"));
+    EXPECT_FALSE(zipItemMatches(prefix, "452OH"));
+}
+
+TEST(ListingTest, ReadByColumns)
+{
+    const auto message = parseListingLine("106    T$L     99 43001 @NTSOH  N8CCC  1225/0907 QTC1 ALEXANDRIA OH 43001");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->number, 106);
+    EXPECT_EQ(message->type, 'T');
+    EXPECT_EQ(message->status, '$');
+    EXPECT_EQ(message->size, 99);
+    EXPECT_EQ(message->to, "43001");
+    EXPECT_EQ(message->route, "NTSOH");
+    EXPECT_EQ(message->from, "N8CCC");
+    EXPECT_EQ(message->posted, "1225/0907");
+    EXPECT_EQ(message->subject, "QTC1 ALEXANDRIA OH 43001");
+    EXPECT_TRUE(isTakeableTraffic(*message));
+
+    const auto personal = parseListingLine("103    PNL      3 K8BBB         W1AAA  1225/1047 personal");
+    ASSERT_TRUE(personal);
+    EXPECT_EQ(personal->route, "");
+    EXPECT_FALSE(isTakeableTraffic(*personal));
+    const auto noSubject = parseListingLine("1234567T$    9999 45000 @NTSOH  W1AAA  1225/1047");
+    ASSERT_TRUE(noSubject);
+    EXPECT_EQ(noSubject->number, 1234567);
+    EXPECT_EQ(noSubject->subject, "");
+}
+
+TEST(ListingTest, StatusDecidesWhatIsTaken)
+{
+    struct Case {
+        const char* typeStatus;
+        bool taken;
+    };
+    for (const Case c : {Case{"T$", true}, Case{"TF", true}, Case{"TH", false}, Case{"TK", false}, Case{"TN", false},
+                         Case{"B$", false}, Case{"PN", false}, Case{"P$", false}}) {
+        const std::string line = std::string("106    ") + c.typeStatus + "L     99 45000 @NTSOH  N8CCC  1225/0907 QTC1";
+        const auto message = parseListingLine(line);
+        ASSERT_TRUE(message) << line;
+        EXPECT_EQ(isTakeableTraffic(*message), c.taken) << c.typeStatus;
+    }
+}
+
+TEST(ListingTest, OtherLinesListNothing)
+{
+    for (const char* line : {"", "Msg#   TSLD  Size To    @Route  From   Date/Time Subject  [LC-choice: *]",
+                             "There are no such messages (message choice: *).", "(1) N0BBS BBS (H for help) >",
+                             "You have -1 new (unread) message(s).", "106    T$L     99 43001 @NTSOH  N8CCC  12250907 QTC1",
+                             "10x    T$L     99 43001 @NTSOH  N8CCC  1225/0907 QTC1",
+                             "106    T$L     99 43001 NTSOH   N8CCC  1225/0907 QTC1", "106    T$L     99 43001"})
+        EXPECT_FALSE(parseListingLine(line)) << line;
+}
+
+std::vector<std::string> readLines(int number, const std::vector<std::string>& body, const std::string& to = "45000@NTSOH   ")
+{
+    std::vector<std::string> lines{"From        : W1AAA",
+                                   "To          : " + to,
+                                   "Type/Status : T$",
+                                   "Date/Time   : 25-Dec-26 09:07",
+                                   "BID (MID)   : " + std::to_string(number) + "_N0BBS",
+                                   "Message #   : " + std::to_string(number),
+                                   "Subject     : QTC1 ANYTOWN OH 45000 ",
+                                   "",
+                                   "(This message has been read 1   times so far in this BBS).",
+                                   ""};
+    lines.insert(lines.end(), body.begin(), body.end());
+    const std::vector<std::string> tail{"", "         --- End of message#: " + std::to_string(number) + " from W1AAA to 45000 ---",
+                                        "", "", "You have 1 new (unread) message(s).", "", "(1) N0BBS BBS (H for help) >"};
+    lines.insert(lines.end(), tail.begin(), tail.end());
+    return lines;
+}
+
+int sizeOf(const std::vector<std::string>& body) { return static_cast<int>(bodySize(body, 1)); }
+
+TEST(ReadTest, HeaderAndBodyCutOut)
+{
+    const std::vector<std::string> body{"7 R N0CALL 2 ANYTOWN OH", "MARY  ", "", "\tTAB X", ""};
+    const ReadAnswer answer = cutReadAnswer(readLines(101, body), 101, sizeOf(body));
+    ASSERT_EQ(answer.cut, ReadCut::complete) << answer.why;
+    const ReadMessage& m = answer.message;
+    EXPECT_EQ(m.number, 101);
+    EXPECT_EQ(m.from, "W1AAA");
+    EXPECT_EQ(m.zip, "45000");
+    EXPECT_EQ(m.route, "NTSOH");
+    EXPECT_EQ(m.typeStatus, "T$");
+    EXPECT_EQ(m.posted, "25-Dec-26 09:07");
+    EXPECT_EQ(m.bid, "101_N0BBS");
+    EXPECT_EQ(m.subject, "QTC1 ANYTOWN OH 45000 ");
+    EXPECT_EQ(m.body, body);
+
+    // The size as counted with two-byte line ends is taken too.
+    EXPECT_EQ(cutReadAnswer(readLines(101, body), 101, static_cast<int>(bodySize(body, 2))).cut, ReadCut::complete);
+    const ReadAnswer empty = cutReadAnswer(readLines(101, {}), 101, 0);
+    ASSERT_EQ(empty.cut, ReadCut::complete);
+    EXPECT_TRUE(empty.message.body.empty());
+    EXPECT_EQ(cutReadAnswer(readLines(101, {""}), 101, 1).message.body, std::vector<std::string>{""});
+}
+
+TEST(ReadTest, ImitatedEndMarkerAndPromptInTheBody)
+{
+    const std::vector<std::string> body{"A", "", "         --- End of message#: 101 from W1AAA to 45000 ---", "",
+                                        "(1) N0BBS BBS (H for help) >", "LAST"};
+    const std::vector<std::string> all = readLines(101, body);
+    // Up to the imitated prompt the answer is not over.
+    const std::size_t imitatedPrompt = 10 + 4;
+    EXPECT_EQ(cutReadAnswer(std::span(all).first(imitatedPrompt + 1), 101, sizeOf(body)).cut, ReadCut::incomplete);
+    const ReadAnswer answer = cutReadAnswer(all, 101, sizeOf(body));
+    ASSERT_EQ(answer.cut, ReadCut::complete);
+    EXPECT_EQ(answer.message.body, body);
+    // A marker of another message number ends nothing.
+    EXPECT_EQ(cutReadAnswer(readLines(102, {"X"}), 102, 2).message.body, std::vector<std::string>{"X"});
+}
+
+TEST(ReadTest, AnswersThatAreNotTheMessage)
+{
+    const std::vector<std::string> error{"*** Error : Message #107 does not exist.", "", "(1) N0BBS BBS (H for help) >"};
+    const ReadAnswer refused = cutReadAnswer(error, 107, 10);
+    EXPECT_EQ(refused.cut, ReadCut::refused);
+    EXPECT_EQ(refused.why, "*** Error : Message #107 does not exist.");
+    EXPECT_EQ(cutReadAnswer(readLines(101, {"X"}), 102, 2).cut, ReadCut::malformed);
+    EXPECT_EQ(cutReadAnswer(readLines(101, {"X"}, "45000"), 101, 2).cut, ReadCut::malformed);
+    EXPECT_EQ(cutReadAnswer(std::vector<std::string>{"What?", "(1) N0BBS BBS (H for help) >"}, 101, 2).cut, ReadCut::malformed);
+    // A subject ending as a prompt does ends nothing.
+    std::vector<std::string> subject = readLines(101, {"X"});
+    subject[6] = "Subject     : QTC 1 >";
+    EXPECT_EQ(cutReadAnswer(std::span(subject).first(7), 101, 2).cut, ReadCut::incomplete);
+    EXPECT_EQ(cutReadAnswer(subject, 101, 2).message.subject, "QTC 1 >");
+    // Before the prompt, or with a size the body does not have, the answer goes on.
+    std::vector<std::string> unfinished = readLines(101, {"X"});
+    unfinished.pop_back();
+    EXPECT_EQ(cutReadAnswer(unfinished, 101, 2).cut, ReadCut::incomplete);
+    EXPECT_EQ(cutReadAnswer(readLines(101, {"X"}), 101, 5).cut, ReadCut::incomplete);
+}
+
+ReadMessage message(const std::vector<std::string>& body, const std::string& bid = "101_N0BBS")
+{
+    ReadMessage m;
+    m.number = 101;
+    m.from = "W1AAA";
+    m.zip = "45000";
+    m.route = "NTSOH";
+    m.typeStatus = "T$";
+    m.posted = "25-Dec-26 09:07";
+    m.bid = bid;
+    m.subject = "QTC1 ANYTOWN OH 45000 ";
+    m.body = body;
+    return m;
+}
+
+TEST(InboxTest, RecordOfAMessageFile)
+{
+    const ReadMessage m = message({"7 R N0CALL 2 ANYTOWN OH", "", "HELLO  "});
+    const std::string record = inboxRecord(m);
+    EXPECT_EQ(record, "ST 45000 @ NTSOH $101_N0BBS\r\nQTC1 ANYTOWN OH 45000 \r\n7 R N0CALL 2 ANYTOWN OH\r\n\r\nHELLO  \r\n/EX\r\n");
+    EXPECT_EQ(inboxRecordProblem(m, record), "");
+    ReadMessage longRoute = m;
+    longRoute.route = "NTSOH.OH.USA.NOAM";
+    EXPECT_EQ(inboxRecordProblem(longRoute, inboxRecord(longRoute)), "");
+}
+
+TEST(InboxTest, WhatTheRecordCannotHoldIsRefused)
+{
+    const std::vector<std::vector<std::string>> bodies{{"A", "/EX", "K 101"}, {"/ab"}, {"ST 45000 @ NTSOH", "X"}};
+    for (const auto& body : bodies) EXPECT_NE(inboxRecordProblem(message(body), inboxRecord(message(body))), "") << body[0];
+    ReadMessage blankRoute = message({"X"});
+    blankRoute.route = "NTSOH K 101";
+    EXPECT_NE(inboxRecordProblem(blankRoute, inboxRecord(blankRoute)), "");
+    ReadMessage blankBid = message({"X"}, "101 N0BBS");
+    EXPECT_NE(inboxRecordProblem(blankBid, inboxRecord(blankBid)), "");
+}
+
+TEST(InboxTest, EachMessageStoredOnce)
+{
+    const ReadMessage m = message({"HELLO"});
+    const std::string other = "ST 45202 @ NTSOH $102_N0BBS\r\nS\r\nX\r\n/EX\r\n";
+    EXPECT_EQ(decideTake("", m.bid, inboxBody(m)), TakeDecision::store);
+    EXPECT_EQ(decideTake(other, m.bid, inboxBody(m)), TakeDecision::store);
+    EXPECT_EQ(decideTake(other + inboxRecord(m) + "B\r\n", m.bid, inboxBody(m)), TakeDecision::killOnly);
+    // The same id with another text: a second message, stored beside it.
+    const ReadMessage reused = message({"GOODBYE"});
+    EXPECT_EQ(decideTake(inboxRecord(m), reused.bid, inboxBody(reused)), TakeDecision::storeConflict);
+    EXPECT_EQ(decideTake(inboxRecord(m) + inboxRecord(reused), reused.bid, inboxBody(reused)), TakeDecision::killOnly);
+}
+
+TEST(InboxTest, LogLineFieldsCannotSplitIt)
+{
+    ReadMessage m = message({"X"});
+    m.from = "W1\tAAA";
+    m.posted = "25-Dec-26\x1b[2J";
+    const std::string line = inboxLogLine({"2026-12-25T09:07:41Z", "127.0.0.1:6300", 99}, m);
+    EXPECT_EQ(line, "2026-12-25T09:07:41Z\t127.0.0.1:6300\t101\t101_N0BBS\tW1\\x09AAA\t45000\tNTSOH\t25-Dec-26\\x1B[2J\t99\n");
+    EXPECT_EQ(inboxLogPathOf("dir/INBOX.TXT"), "dir/INBOX.TXT.log");
+    EXPECT_TRUE(logHoldsLine("x\n" + line, m));
+    ReadMessage other = m;
+    other.number = 10;
+    EXPECT_FALSE(logHoldsLine(line, other));
+    other = m;
+    other.bid = "101_N0";
+    EXPECT_FALSE(logHoldsLine(line, other));
+}
+
+}  // namespace
