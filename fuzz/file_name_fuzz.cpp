@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "edges/file_channel.h"
+#include "console/message_file.h"
 
 namespace {
 

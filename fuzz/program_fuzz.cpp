@@ -79,6 +79,7 @@ struct RunEnded {
 };
 
 struct DriverState {
+    Run run;  // a new run for each input
     Workspace ws;
     std::string_view input;
     std::size_t at = 0;
@@ -95,7 +96,7 @@ DriverState driver;
 [[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "invariant broken: %s\n", what);
-    for (int r = 1; r <= screenRows; ++r) std::fprintf(stderr, "%2d|%s|\n", r, rowText(screenModel(), r).c_str());
+    for (int r = 1; r <= screenRows; ++r) std::fprintf(stderr, "%2d|%s|\n", r, rowText(screenModel(driver.run), r).c_str());
     std::abort();
 }
 
@@ -111,12 +112,12 @@ void force(std::string_view chars)
 
 std::string cells(int row, int from, int to)
 {
-    return rowText(screenModel(), row).substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+    return rowText(screenModel(driver.run), row).substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
 }
 
 bool editorShown()
 {
-    const ScreenModel& m = screenModel();
+    const ScreenModel& m = screenModel(driver.run);
     return cellAt(m, 1, 1).ch == 0xDA && cellAt(m, 17, 1).ch == 0xC3 && cellAt(m, 24, 80).ch == 0xD9;
 }
 
@@ -131,7 +132,7 @@ bool isBreakKey(Key key) { return key == charKey(3) || key.kind == Key::ctrlBrea
 // read of type-ahead before it closes the file.
 void checkNoFatalReport()
 {
-    if (!driver.inMenu || driver.fileClosed || messageFileOpen()) return;
+    if (!driver.inMenu || driver.fileClosed || messageFileOpen(driver.run)) return;
     driver.fileClosed = true;
     check(isBreakKey(driver.lastKeys[0]) || isBreakKey(driver.lastKeys[1]), "fatal report");
 }
@@ -140,7 +141,7 @@ void checkNoFatalReport()
 // row 8, column 39, right after the question, and nothing is typed yet.
 bool atFileNameQuestion()
 {
-    const ScreenModel& m = screenModel();
+    const ScreenModel& m = screenModel(driver.run);
     return driver.inSetup && m.entryCursor != EntryCursor::none && m.row == 8 && m.col == 39 &&
            cells(8, 16, 38) == "name of message file:  " && cells(8, 39, 80) == std::string(42, ' ');
 }
@@ -175,7 +176,7 @@ void checkRelayEntries(const RelayState& relay)
 void checkInvariants(bool wait)
 {
     const Workspace& ws = driver.ws;
-    const ScreenModel& m = screenModel();
+    const ScreenModel& m = screenModel(driver.run);
     for (int n = 1; n <= textLineCount; ++n) check(ws.text[n].size() == textLineLength, "text line length");
     check(m.row >= 1 && m.row <= screenRows && m.col >= 1 && m.col <= pendingCol, "model cursor");
     for (const auto& row : m.cells)
@@ -303,18 +304,18 @@ void checkMessageFile()
 
 void runProgram()
 {
-    showTitleScreen();
+    showTitleScreen(driver.run);
     const bool relay = driver.ws.relay.active;
-    if (!relay && !confirmDateTime()) endProgram(exitNormal);
+    if (!relay && !confirmDateTime(driver.run)) endProgram(driver.run, exitNormal);
     driver.inSetup = true;
     if (relay)
-        runRelaySetup(driver.ws);
+        runRelaySetup(driver.run, driver.ws);
     else
-        runOperatorSetup(driver.ws);
+        runOperatorSetup(driver.run, driver.ws);
     driver.inSetup = false;
     driver.inMenu = true;
     driver.firstNumber = driver.ws.profile.messageNumber;
-    runMainMenu(driver.ws);
+    runMainMenu(driver.run, driver.ws);
 }
 
 void startRun(std::string_view input, bool answerSetup, bool relay)
@@ -327,8 +328,9 @@ void startRun(std::string_view input, bool answerSetup, bool relay)
     if (answerSetup && !relay) force("xxN0CALL\r7\r" + std::string(fileName) + "\rN\rANYTOWN OH\r");
     for (const auto& entry : std::filesystem::directory_iterator("."))
         std::filesystem::remove_all(entry.path());
-    resetRun();
-    installConsoleIo(ConsoleIo{
+    recordedTones().clear();
+    setEndHook(driver.run, endRun);
+    installConsoleIo(driver.run, ConsoleIo{
         readKeys,
         [](ScreenModel&) {},
         [] {},
@@ -349,7 +351,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (homeDir < 0 || !mkdtemp(scratchDir)) std::abort();
     std::atexit([] { std::filesystem::remove_all(scratchDir); });
     useRecordingSound();
-    setEndHook(endRun);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/current_run.h"
 #include "console/console.h"
 #include "edges/sound.h"
 #include "model/keys.h"
@@ -22,7 +23,7 @@ inline std::string screenDump()
     for (int r = 1; r <= screenRows; ++r) {
         char number[8];
         std::snprintf(number, sizeof number, "%2d|", r);
-        out += number + rowText(screenModel(), r) + "|\n";
+        out += number + rowText(screenModel(currentRun()), r) + "|\n";
     }
     return out;
 }
@@ -38,11 +39,14 @@ struct ScriptedConsole {
     // (the run ends with exitFatal), for tests of that end.
     bool closedAtScriptEnd = false;
 
-    ScriptedConsole() : outer(installedConsoleIo())
+    // Each console is a run of its own, the current one while it lives.
+    Run run;
+
+    ScriptedConsole() : scope(run)
     {
-        resetRun();
         useRecordingSound();
-        installConsoleIo(ConsoleIo{
+        recordedTones().clear();
+        installConsoleIo(currentRun(), ConsoleIo{
             // One key per read, as if the operator typed at the speed the
             // program reads.
             [this](std::deque<Key>& keys, bool wait) {
@@ -61,8 +65,6 @@ struct ScriptedConsole {
             [this] { return clock; },
         });
     }
-    // The console of an enclosing test gets its own keys back.
-    ~ScriptedConsole() { installConsoleIo(outer); }
     ScriptedConsole(const ScriptedConsole&) = delete;
     ScriptedConsole& operator=(const ScriptedConsole&) = delete;
 
@@ -73,13 +75,13 @@ struct ScriptedConsole {
     void press(Key key) { script.push_back(key); }
     void enter() { type("\r"); }
 
-    static std::string row(int r) { return rowText(screenModel(), r); }
+    static std::string row(int r) { return rowText(screenModel(currentRun()), r); }
     // Columns from..to (inclusive) of row r.
     static std::string cells(int r, int from, int to) { return row(r).substr(from - 1, to - from + 1); }
-    static const ScreenModel& model() { return screenModel(); }
+    static const ScreenModel& model() { return screenModel(currentRun()); }
 
 private:
-    ConsoleIo outer;
+    RunScope scope;  // the run of an enclosing test comes back after this one
 };
 
 // The whole screen against 25 expected rows, trailing blanks not counted;
@@ -92,7 +94,7 @@ inline ::testing::AssertionResult screenIs(const std::vector<std::string>& expec
     std::string diff;
     for (int r = 1; r <= screenRows; ++r) {
         std::string want = trimmed(expected[static_cast<std::size_t>(r - 1)]);
-        std::string got = trimmed(rowText(screenModel(), r));
+        std::string got = trimmed(rowText(screenModel(currentRun()), r));
         if (want == got) continue;
         diff += "row " + std::to_string(r) + "\n  expected |" + want + "|\n  actual   |" + got + "|\n";
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
+#include "support/current_run.h"
 #include "console_fixture.h"
 
 namespace {
@@ -11,11 +12,11 @@ void readPastTheScript()
 {
     ScriptedConsole con;
     con.type("a");
-    moveCursor(3, 1);
-    writeText("Name? ");
+    moveCursor(currentRun(), 3, 1);
+    writeText(currentRun(), "Name? ");
     try {
-        (void)readKey();
-        (void)readKey();
+        (void)readKey(currentRun());
+        (void)readKey(currentRun());
     } catch (const ScriptRanOut&) {
     }
 }
@@ -30,20 +31,20 @@ TEST(ScriptedConsoleTest, ANestedConsoleGivesTheKeysBackWhenItEnds)
 {
     ScriptedConsole outer;
     outer.type("xy");
-    EXPECT_EQ(readKey(), "x");
+    EXPECT_EQ(readKey(currentRun()), "x");
     {
         ScriptedConsole inner;
         inner.type("1");
-        EXPECT_EQ(readKey(), "1");
+        EXPECT_EQ(readKey(currentRun()), "1");
     }
-    EXPECT_EQ(readKey(), "y");
+    EXPECT_EQ(readKey(currentRun()), "y");
 }
 
 TEST(ScriptedConsoleTest, WholeScreenDiffNamesOnlyTheRowsThatDiffer)
 {
     ScriptedConsole con;
-    moveCursor(2, 1);
-    writeText("HELLO");
+    moveCursor(currentRun(), 2, 1);
+    writeText(currentRun(), "HELLO");
     std::vector<std::string> rows(screenRows);
     rows[1] = "HELLO";
     EXPECT_TRUE(screenIs(rows));

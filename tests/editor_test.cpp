@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/current_run.h"
 #include "console_fixture.h"
 #include "editor/editor.h"
 
@@ -28,7 +29,7 @@ protected:
     void run()
     {
         con.type(key(ctrlQ));
-        runTextEditor(ws);
+        runTextEditor(currentRun(), ws);
     }
     // Every text line filled with its own letter: line 1 'a', line 2 'b', ...
     void fillText()
@@ -66,8 +67,8 @@ TEST_F(EditorTest, DrawsTheBoxLegendAndInitialStatus)
     EXPECT_EQ(row(22), "\xB3   CTRL/D - erase to end line" + repeated(19, ' ') + "CTRL/Q - quit (menu)" + repeated(10, ' ') + "\xB3");
     EXPECT_EQ(row(23), "\xB3   CTRL/E - erase message" + repeated(23, ' ') + "CTRL/R - erase to end message" + " \xB3");
 
-    EXPECT_EQ(cellAt(screenModel(), 19, 65).attr, 0x07);
-    EXPECT_TRUE(screenModel().cursorVisible);
+    EXPECT_EQ(cellAt(screenModel(currentRun()), 19, 65).attr, 0x07);
+    EXPECT_TRUE(screenModel(currentRun()).cursorVisible);
 }
 
 TEST_F(EditorTest, TitleIsCentredInReverseColoursAndCutToFitBetweenTheCorners)
@@ -87,9 +88,9 @@ TEST_F(EditorTest, TitleIsCentredInReverseColoursAndCutToFitBetweenTheCorners)
         for (int i = 0; i < c.length; ++i) title += static_cast<char>('A' + i % 26);
         ws.profile.editorTitle = title;
         fresh.type(key(ctrlQ));
-        runTextEditor(ws);
+        runTextEditor(currentRun(), ws);
 
-        const ScreenModel& m = screenModel();
+        const ScreenModel& m = screenModel(currentRun());
         EXPECT_EQ(ScriptedConsole::cells(1, c.column, c.column + c.shown - 1), title.substr(0, c.shown)) << c.length;
         EXPECT_EQ(cellAt(m, 1, c.column).attr, 0x70) << c.length;
         EXPECT_EQ(cellAt(m, 1, c.column - 1).ch, c.column == 2 ? 0xDA : 0xC4) << c.length;
@@ -111,7 +112,7 @@ TEST_F(EditorTest, StatusFollowsTheCursorAndWipesLongerValues)
     pressOn(again, scan::down, 11);
     again.enter();  // column 1 wipes the 3 of 13
     again.type(key(ctrlQ));
-    runTextEditor(ws);
+    runTextEditor(currentRun(), ws);
     EXPECT_EQ(status(), statusText(1, 13));
 }
 
@@ -144,7 +145,7 @@ TEST_F(EditorTest, EraseCommandsBlankTextAndScreenAndLeaveTheStatus)
         pressOn(fresh, scan::down, c.downs);
         pressOn(fresh, scan::right, c.rights);
         fresh.type(std::string{c.command, ctrlQ});
-        runTextEditor(ws);
+        runTextEditor(currentRun(), ws);
 
         for (int n = 1; n <= textLineCount; ++n) {
             std::string expected = original.text[n];
@@ -167,13 +168,13 @@ TEST_F(EditorTest, BellRingsWhenTypingReachesColumn76)
 {
     con.type(repeated(73, 'x'));
     run();
-    EXPECT_EQ(consoleStats().bells, 0);
+    EXPECT_EQ(consoleStats(currentRun()).bells, 0);
 
     ScriptedConsole again;
     again.type(repeated(78, 'y'));
     again.type(key(ctrlQ));
-    runTextEditor(ws);
-    EXPECT_EQ(consoleStats().bells, 1);
+    runTextEditor(currentRun(), ws);
+    EXPECT_EQ(consoleStats(currentRun()).bells, 1);
     EXPECT_EQ(ws.text[1], repeated(78, 'y'));
     EXPECT_EQ(ScriptedConsole::row(2), "\xB3" + repeated(78, 'y') + "\xB3");
 }
@@ -227,14 +228,14 @@ TEST_F(EditorTest, ArrowsEnterAndBackspaceMoveWrapAndSoundAtTheEdges)
         ws.cursorCol = c.col;
         if (c.key.kind == Key::extended) {
             ws.lastKey = std::string(1, static_cast<char>(c.key.code));
-            handleExtendedKey(ws);
+            handleExtendedKey(currentRun(), ws);
         } else {
             ws.lastKey = std::string(1, static_cast<char>(c.key.code));
-            handlePlainKey(ws);
+            handlePlainKey(currentRun(), ws);
         }
         EXPECT_EQ(ws.cursorRow, c.wantRow) << c.name;
         EXPECT_EQ(ws.cursorCol, c.wantCol) << c.name;
-        EXPECT_EQ(consoleStats().errorTones, c.tones) << c.name;
+        EXPECT_EQ(consoleStats(currentRun()).errorTones, c.tones) << c.name;
         EXPECT_EQ(ws.text, original.text) << c.name;
     }
 }
@@ -259,14 +260,14 @@ TEST_F(EditorTest, ReentryShowsEarlierTextWithTheCursorOnLine1Column1)
 
     ScriptedConsole again;
     again.type(key(ctrlQ));
-    runTextEditor(ws);
+    runTextEditor(currentRun(), ws);
     EXPECT_EQ(shownLine(1), "first" + repeated(73, ' '));
     EXPECT_EQ(shownLine(7), "     seventh" + repeated(66, ' '));
     EXPECT_EQ(ws.cursorRow, 2);
     EXPECT_EQ(ws.cursorCol, 2);
     EXPECT_EQ(status(), "Col =  1   |Row = 1    ");
-    EXPECT_EQ(screenModel().row, 2);
-    EXPECT_EQ(screenModel().col, 2);
+    EXPECT_EQ(screenModel(currentRun()).row, 2);
+    EXPECT_EQ(screenModel(currentRun()).col, 2);
 }
 
 // Every control code that is no command, 127 included (a terminal can send
@@ -287,8 +288,8 @@ TEST_F(EditorTest, ControlCharactersThatAreNoCommandsAreRefused)
     EXPECT_EQ(ws.text[1], "AC" + repeated(76, ' '));
     EXPECT_EQ(shownLine(1), ws.text[1]);
     EXPECT_EQ(ws.cursorCol, 4);
-    EXPECT_EQ(consoleStats().errorTones, static_cast<int>(refused.size()));
-    EXPECT_EQ(consoleStats().bells, 0);
+    EXPECT_EQ(consoleStats(currentRun()).errorTones, static_cast<int>(refused.size()));
+    EXPECT_EQ(consoleStats(currentRun()).bells, 0);
     EXPECT_EQ(ScriptedConsole::row(1), "\xDA" + repeated(78, 0xC4) + "\xBF");
 }
 

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "support/current_run.h"
 #include "console/message_file.h"
 #include "edges/file_channel.h"
 #include "console_fixture.h"
@@ -20,34 +21,34 @@ protected:
     ScratchDir dir;
     void SetUp() override
     {
-        clearScreen();
-        setEndHook(printScreenAndExit);
+        clearScreen(currentRun());
+        setEndHook(currentRun(), printScreenAndExit);
     }
     void TearDown() override
     {
-        setEndHook(nullptr);
-        closeChannelQuietly();
+        setEndHook(currentRun(), nullptr);
+        closeChannelQuietly(currentRun().channel);
     }
 };
 
 TEST_F(FatalTest, ReportGoesBelowTheCursorThenWaitsForANewKey)
 {
-    moveCursor(10, 1);
-    writeText("Msg number? 7");
+    moveCursor(currentRun(), 10, 1);
+    writeText(currentRun(), "Msg number? 7");
     con.type("ab");
-    EXPECT_EXIT(fatalError("Disk full"), ExitedWithCode(exitFatal), "R10:Msg number\\? 7\n" + reportRow(11, "Disk full"));
+    EXPECT_EXIT(fatalError(currentRun(), "Disk full"), ExitedWithCode(exitFatal), "R10:Msg number\\? 7\n" + reportRow(11, "Disk full"));
 }
 
 TEST_F(FatalTest, ReportAtTheBottomScrollsAll25Rows)
 {
     for (int r = 1; r <= screenRows; ++r) {
-        moveCursor(r, 1);
-        writeText("row " + std::to_string(r));
+        moveCursor(currentRun(), r, 1);
+        writeText(currentRun(), "row " + std::to_string(r));
     }
     con.type("ab");
     // Row 25 moves up with the others: one scroll for the report's row,
     // one for its line end and one for the line end after the key.
-    EXPECT_EXIT(fatalError("Device I/O error"), ExitedWithCode(exitFatal),
+    EXPECT_EXIT(fatalError(currentRun(), "Device I/O error"), ExitedWithCode(exitFatal),
                 "^R1:row 4\n.*R22:row 25\n" + reportRow(23, "Device I/O error") + "$");
 }
 
@@ -64,16 +65,16 @@ TEST_F(FatalTest, AddressNamesTheCallingPlace)
 
 TEST_F(FatalTest, BreakWaitsForAKeyTypedAfterItAndEndsWith130)
 {
-    moveCursor(5, 1);
-    writeText("N0CALL*Break*");
+    moveCursor(currentRun(), 5, 1);
+    writeText(currentRun(), "N0CALL*Break*");
     con.type("ab");
-    EXPECT_EXIT(breakProgram(), ExitedWithCode(exitBreak),
+    EXPECT_EXIT(breakProgram(currentRun()), ExitedWithCode(exitBreak),
                 "^R5:N0CALL\\*Break\\*\nR6:Hit any key to return to system\n$");
     // The only key was typed ahead and is dropped; the wait then finds no
     // terminal, which ends the run as a fatal end.
     con.script.pop_front();
     con.closedAtScriptEnd = true;
-    EXPECT_EXIT(breakProgram(), ExitedWithCode(exitFatal), "");
+    EXPECT_EXIT(breakProgram(currentRun()), ExitedWithCode(exitFatal), "");
 }
 
 TEST_F(FatalTest, EveryEndWritesTheBufferedLines)
@@ -85,11 +86,11 @@ TEST_F(FatalTest, EveryEndWritesTheBufferedLines)
         int status;
     };
     const Case cases[] = {
-        {"fatal", [] { fatalError("Device fault"); }, exitFatal},
-        {"break", [] { breakProgram(); }, exitBreak},
-        {"normal", [] { endProgram(exitNormal); }, exitNormal},
+        {"fatal", [] { fatalError(currentRun(), "Device fault"); }, exitFatal},
+        {"break", [] { breakProgram(currentRun()); }, exitBreak},
+        {"normal", [] { endProgram(currentRun(), exitNormal); }, exitNormal},
         // No key is waited for: the script is empty by then.
-        {"hangup", [] { endProgram(exitForSignal(SIGHUP)); }, 128 + SIGHUP},
+        {"hangup", [] { endProgram(currentRun(), exitForSignal(SIGHUP)); }, 128 + SIGHUP},
     };
     for (const Case& c : cases) {
         writeBytes(path, "");
@@ -98,8 +99,8 @@ TEST_F(FatalTest, EveryEndWritesTheBufferedLines)
             {
                 con.script.clear();
                 if (c.status == exitFatal || c.status == exitBreak) con.type("ab");
-                openMessageFile(path);
-                writeFileLine("SAVED");
+                openMessageFile(currentRun(), path);
+                writeFileLine(currentRun(), "SAVED");
                 c.end();
             },
             ExitedWithCode(c.status), "")
@@ -113,9 +114,9 @@ TEST_F(FatalTest, FlushedRecordSurvivesAKill)
     std::string path = dir.file("msgs.txt");
     EXPECT_EXIT(
         {
-            openMessageFile(path);
-            writeFileLine("RECORD");
-            flushMessageFile();
+            openMessageFile(currentRun(), path);
+            writeFileLine(currentRun(), "RECORD");
+            flushMessageFile(currentRun());
             raise(SIGKILL);
         },
         KilledBySignal(SIGKILL), "");
@@ -124,15 +125,15 @@ TEST_F(FatalTest, FlushedRecordSurvivesAKill)
 
 TEST_F(FatalTest, AbruptEndWithoutAFileAndAFailureWhileEndingStillEnd)
 {
-    EXPECT_EXIT(endProgram(exitForSignal(SIGTERM)), ExitedWithCode(128 + SIGTERM), "");
-    setEndHook(nullptr);
+    EXPECT_EXIT(endProgram(currentRun(), exitForSignal(SIGTERM)), ExitedWithCode(128 + SIGTERM), "");
+    setEndHook(currentRun(), nullptr);
     EXPECT_EXIT(
         {
             // The terminal fails while the end presents the last screen.
-            installConsoleIo(ConsoleIo{[](std::deque<Key>&, bool) { return inputGone; },
-                                       [](ScreenModel&) { fatalError("Device fault"); }, [] {},
+            installConsoleIo(currentRun(), ConsoleIo{[](std::deque<Key>&, bool) { return inputGone; },
+                                       [](ScreenModel&) { fatalError(currentRun(), "Device fault"); }, [] {},
                                        [] { return std::timespec{}; }});
-            endProgram(exitNormal);
+            endProgram(currentRun(), exitNormal);
         },
         ExitedWithCode(exitNormal), "");
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/current_run.h"
 #include "console_fixture.h"
 #include "form/field_entry.h"
 
@@ -21,16 +22,16 @@ protected:
     // just before an entry: marker written, cursor at column 37.
     void prepareCity(const std::string& value)
     {
-        clearScreen();
+        clearScreen(currentRun());
         ws.header[toCity] = value;
-        moveCursor(cityRow, 20);
-        writeText("          City:  ");
-        writeLine(value);
+        moveCursor(currentRun(), cityRow, 20);
+        writeText(currentRun(), "          City:  ");
+        writeLine(currentRun(), value);
         ws.cursorRow = toCity;
         ws.cursorCol = fieldValueColumn;
         state.oldValueWidth = static_cast<int>(value.size());
-        moveCursor(cityRow, 36);
-        writeText(">");
+        moveCursor(currentRun(), cityRow, 36);
+        writeText(currentRun(), ">");
     }
 
     static std::string valueCells() { return ScriptedConsole::cells(cityRow, 37, 80); }
@@ -42,7 +43,7 @@ TEST_F(FieldEntryTest, ReturnAsFirstKeyKeepsTheValueAndTheRow)
     for (const std::string value : {"", "BOSTON "}) {
         prepareCity(value);
         con.enter();
-        EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::kept);
+        EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::kept);
         EXPECT_EQ(ws.header[toCity], value);
         EXPECT_EQ(valueCells(), shown(value));
         EXPECT_EQ(state.entryKeyCount, 0);
@@ -54,7 +55,7 @@ TEST_F(FieldEntryTest, FirstKeyClearsTheOldValue)
     prepareCity("BOSTON ");
     con.type("A");
     con.enter();
-    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::stored);
+    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::stored);
     EXPECT_EQ(valueCells(), shown("A"));
     EXPECT_EQ(ws.cursorCol, 38);
     EXPECT_EQ(ws.header[toCity], "A ");
@@ -78,7 +79,7 @@ TEST_F(FieldEntryTest, StoredValueIsTheTypedTextAndOneBlank)
         SCOPED_TRACE(c.keys);
         prepareCity("BOSTON ");
         con.type(c.keys);
-        EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::stored);
+        EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::stored);
         EXPECT_EQ(ws.header[toCity], c.stored);
         EXPECT_EQ(valueCells(), shown(c.row));
         EXPECT_TRUE(con.script.empty());
@@ -89,8 +90,8 @@ TEST_F(FieldEntryTest, BackspaceAtTheFirstColumnIsRefused)
 {
     prepareCity("BOSTON ");
     con.press(charKey(8));
-    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::refused);
-    EXPECT_EQ(consoleStats().errorTones, 1);
+    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::refused);
+    EXPECT_EQ(consoleStats(currentRun()).errorTones, 1);
     EXPECT_EQ(ws.header[toCity], "BOSTON ");
     EXPECT_EQ(valueCells(), shown("BOSTON "));
 }
@@ -99,8 +100,8 @@ TEST_F(FieldEntryTest, RefusedBackspaceLeavesAFreshEntryAndTheStoredValueShown)
 {
     prepareCity("BOSTON ");
     con.type("AB\b\b\b");
-    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::refused);
-    EXPECT_EQ(consoleStats().errorTones, 1);
+    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::refused);
+    EXPECT_EQ(consoleStats(currentRun()).errorTones, 1);
     EXPECT_EQ(ws.header[toCity], "BOSTON ");
     EXPECT_EQ(valueCells(), shown("BOSTON "));
     EXPECT_EQ(state.entryKeyCount, 0);
@@ -108,7 +109,7 @@ TEST_F(FieldEntryTest, RefusedBackspaceLeavesAFreshEntryAndTheStoredValueShown)
     // The form enters the field again: return keeps the value.
     ws.cursorCol = fieldValueColumn;
     con.enter();
-    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::kept);
+    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::kept);
     EXPECT_EQ(ws.header[toCity], "BOSTON ");
     EXPECT_EQ(valueCells(), shown("BOSTON "));
 }
@@ -117,9 +118,9 @@ TEST_F(FieldEntryTest, CarriedOutBackspaceShowsTheCursor)
 {
     prepareCity("");
     con.type("AB\b\r");
-    EXPECT_FALSE(screenModel().cursorVisible);
-    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::stored);
-    EXPECT_TRUE(screenModel().cursorVisible);
+    EXPECT_FALSE(screenModel(currentRun()).cursorVisible);
+    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::stored);
+    EXPECT_TRUE(screenModel(currentRun()).cursorVisible);
 }
 
 TEST_F(FieldEntryTest, TypingStopsAtFortyThreeCharacters)
@@ -129,8 +130,8 @@ TEST_F(FieldEntryTest, TypingStopsAtFortyThreeCharacters)
     con.type(typed);
     con.type("XY");
     con.enter();
-    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::stored);
-    EXPECT_EQ(consoleStats().errorTones, 2);
+    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::stored);
+    EXPECT_EQ(consoleStats(currentRun()).errorTones, 2);
     EXPECT_EQ(ScriptedConsole::cells(cityRow, 37, 79), typed);
     EXPECT_EQ(ScriptedConsole::cells(cityRow, 80, 80), " ");
     EXPECT_EQ(ScriptedConsole::row(cityRow + 1), std::string(80, ' '));
@@ -146,10 +147,10 @@ TEST_F(FieldEntryTest, CodePageGlyphsAboveTheControlCodesAreStored)
 {
     prepareCity("");
     con.type("\x80\xdb\xff\r");
-    EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::stored);
+    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::stored);
     EXPECT_EQ(ws.header[toCity], "\x80\xdb\xff ");
     EXPECT_EQ(ScriptedConsole::cells(cityRow, 37, 40), "\x80\xdb\xff ");
-    EXPECT_EQ(consoleStats().errorTones, 0);
+    EXPECT_EQ(consoleStats(currentRun()).errorTones, 0);
 }
 
 // Every control code but backspace and return, 127 and the 0 that an arrow
@@ -162,24 +163,24 @@ TEST_F(FieldEntryTest, ControlCharactersChangeNothing)
         if (c != 8 && c != 13) refusedKeys.push_back(charKey(static_cast<uint8_t>(c)));
     for (Key key : refusedKeys) {
         SCOPED_TRACE(int{key.code});
-        consoleStats() = {};
+        consoleStats(currentRun()) = {};
         prepareCity("BOSTON ");
         // As the first key it leaves the entry without a first key, so
         // return still keeps the old value.
         con.press(key);
         con.enter();
-        EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::kept);
+        EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::kept);
         EXPECT_EQ(valueCells(), shown("BOSTON "));
 
         ws.cursorCol = fieldValueColumn;
         con.type("A");
         con.press(key);
         con.type("B\r");
-        EXPECT_EQ(readFieldEntry(ws, state), FieldEntryOutcome::stored);
+        EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::stored);
         EXPECT_EQ(ws.header[toCity], "AB ");
         EXPECT_EQ(valueCells(), shown("AB"));
-        EXPECT_EQ(consoleStats().errorTones, 2);
-        EXPECT_EQ(consoleStats().bells, 0);
+        EXPECT_EQ(consoleStats(currentRun()).errorTones, 2);
+        EXPECT_EQ(consoleStats(currentRun()).bells, 0);
         EXPECT_EQ(ScriptedConsole::cells(cityRow, 20, 36), "          City: >");
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/current_run.h"
 #include "console_fixture.h"
 #include "form/header_form.h"
 
@@ -41,14 +42,14 @@ protected:
             [] {},
             [] { return std::timespec{}; },
         };
-        installConsoleIo(io);
+        installConsoleIo(currentRun(), io);
     }
 
     static int markerRow()
     {
         int found = 0;
         for (int r = 1; r <= screenRows; ++r)
-            if (cellAt(screenModel(), r, 36).ch == '>') found = found == 0 ? r : -1;
+            if (cellAt(screenModel(currentRun()), r, 36).ch == '>') found = found == 0 ? r : -1;
         return found;
     }
 
@@ -64,7 +65,7 @@ protected:
 TEST_F(HeaderFormTest, FirstOpeningShowsLabelsBracketAndOnlyThePhoneDefault)
 {
     passFields(headerFieldCount);
-    runHeaderForm(ws);
+    runHeaderForm(currentRun(), ws);
 
     const char* labels[] = {"    To element:  ", "       Address:  ", "          City:  ", "         State:  ",
                             "       Zipcode:  ", "         Phone:  ", "  Msg priority:  ", " Handling inst:  ",
@@ -88,7 +89,7 @@ TEST_F(HeaderFormTest, FourteenReturnsChangeNothingAndVisitEveryRow)
     ws.header[returnZip] = "02134 ";
     const Workspace before = ws;
     passFields(headerFieldCount);
-    runHeaderForm(ws);
+    runHeaderForm(currentRun(), ws);
 
     EXPECT_EQ(ws.header, before.header);
     EXPECT_EQ(ws.cursorRow, 15);
@@ -97,7 +98,7 @@ TEST_F(HeaderFormTest, FourteenReturnsChangeNothingAndVisitEveryRow)
     EXPECT_EQ(value(returnZip), "02134 " + blanks(38));
     EXPECT_EQ(markerRows, (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
     EXPECT_EQ(markerRow(), 0);
-    EXPECT_EQ(consoleStats().errorTones, 0);
+    EXPECT_EQ(consoleStats(currentRun()).errorTones, 0);
 }
 
 TEST_F(HeaderFormTest, LimitedFieldsAskAgainUntilTheValueFits)
@@ -118,7 +119,7 @@ TEST_F(HeaderFormTest, LimitedFieldsAskAgainUntilTheValueFits)
         ws = makeWorkspace();
         markerRows.clear();
         valuesAtRead.clear();
-        consoleStats() = {};
+        consoleStats(currentRun()) = {};
         const int row = c.field + 2;
         const int fieldsAfter = headerFieldCount - c.field;
 
@@ -129,11 +130,11 @@ TEST_F(HeaderFormTest, LimitedFieldsAskAgainUntilTheValueFits)
         con.type(c.fits);
         con.enter();
         passFields(fieldsAfter);
-        runHeaderForm(ws);
+        runHeaderForm(currentRun(), ws);
 
         EXPECT_EQ(ws.header[c.field], c.fits + " ");
         EXPECT_EQ(value(c.field), c.fits + blanks(44 - static_cast<int>(c.fits.size())));
-        EXPECT_EQ(consoleStats().errorTones, 2);
+        EXPECT_EQ(consoleStats(currentRun()).errorTones, 2);
         // The read after the refused value: its text is gone from the row and
         // the marker stays; it moves on only after the value that fits.
         const std::size_t afterRefusal = static_cast<std::size_t>(c.field) + c.tooLong.size();
@@ -152,7 +153,7 @@ TEST_F(HeaderFormTest, EmptiedAddresseePhoneGetsItsDefaultBack)
     con.type("X\b\r");
     passFields(headerFieldCount - toPhone - 1);
     con.type("X\b\r");  // the return phone has no default
-    runHeaderForm(ws);
+    runHeaderForm(currentRun(), ws);
 
     EXPECT_EQ(ws.header[toPhone], "UNKNOWN ");
     EXPECT_EQ(value(toPhone), "UNKNOWN" + blanks(37));
@@ -166,11 +167,11 @@ TEST_F(HeaderFormTest, RefusedBackspaceEntersTheSameFieldAgain)
     con.type("A\b\b");
     con.enter();  // a fresh entry: keeps the value
     passFields(headerFieldCount - 1);
-    runHeaderForm(ws);
+    runHeaderForm(currentRun(), ws);
 
     EXPECT_EQ(ws.header[toElement], "FIRST ");
     EXPECT_EQ(value(toElement), "FIRST " + blanks(38));
-    EXPECT_EQ(consoleStats().errorTones, 1);
+    EXPECT_EQ(consoleStats(currentRun()).errorTones, 1);
     EXPECT_EQ(markerRows.at(3), 3);
     EXPECT_EQ(markerRows.at(4), 4);
 }
@@ -181,7 +182,7 @@ TEST_F(HeaderFormTest, StoredValuesAreDrawnInPlace)
     ws.header[signature] = longest + " ";
     ws.header[toElement] = "JOHN DOE ";
     passFields(headerFieldCount);
-    runHeaderForm(ws);
+    runHeaderForm(currentRun(), ws);
     EXPECT_EQ(value(toElement), "JOHN DOE " + blanks(35));
     EXPECT_EQ(value(signature), longest + " ");
     EXPECT_EQ(ScriptedConsole::cells(returnAddress + 2, 25, 80), "  Address:  " + blanks(44));

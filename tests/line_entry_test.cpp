@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/current_run.h"
 #include "console/fatal.h"
 #include "console/line_entry.h"
 #include "console_fixture.h"
@@ -51,7 +52,7 @@ std::string blanks(std::size_t n) { return std::string(n, ' '); }
 class LineEntryTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
-    void SetUp() override { clearScreen(); }
+    void SetUp() override { clearScreen(currentRun()); }
     void feed(const Keys& keys)
     {
         for (Key k : keys) con.press(k);
@@ -61,12 +62,12 @@ protected:
     std::string enterLine(const Keys& keys)
     {
         feed(keys + enterKey + chars("<redo>") + enterKey);
-        std::string line = promptLine();
+        std::string line = promptLine(currentRun());
         con.script.clear();
         return line;
     }
-    static int row() { return screenModel().row; }
-    static int col() { return screenModel().col; }
+    static int row() { return screenModel(currentRun()).row; }
+    static int col() { return screenModel(currentRun()).col; }
 };
 
 struct EditCase {
@@ -112,10 +113,10 @@ TEST_F(LineEntryTest, EditingKeys)
         {"high codes are typed", chars("\xdb\xff"), "\xdb\xff"},
     };
     for (const EditCase& c : cases) {
-        clearScreen();
+        clearScreen(currentRun());
         EXPECT_EQ(enterLine(c.keys), c.line) << c.name;
     }
-    EXPECT_EQ(consoleStats().bells, 0);
+    EXPECT_EQ(consoleStats(currentRun()).bells, 0);
 }
 
 // Which keys leave insert mode: after each, "X" is typed at position 0 of
@@ -134,7 +135,7 @@ TEST_F(LineEntryTest, InsertModeIsSwitchedOffByMovesAndErasesOnly)
         {"a refused key", Keys{ins, extKey(scan::up)}, "XABC"},
     };
     for (const EditCase& c : cases) {
-        clearScreen();
+        clearScreen(currentRun());
         EXPECT_EQ(enterLine(chars("ABC") + home + c.keys + chars("X")), c.line) << c.name;
     }
     // Del and Backspace keep it too.
@@ -155,7 +156,7 @@ TEST_F(LineEntryTest, OtherKeysBeepAndChangeNothing)
         extKey(scan::shiftTab), extKey(scan::ctrlPrtSc), extKey(16) /* Alt-Q */, extKey(84) /* Shift-F1 */,
     };
     EXPECT_EQ(enterLine(chars("AB") + refused + chars("C")), "ABC");
-    EXPECT_EQ(consoleStats().bells, static_cast<int>(refused.size()));
+    EXPECT_EQ(consoleStats(currentRun()).bells, static_cast<int>(refused.size()));
     EXPECT_EQ(ScriptedConsole::cells(1, 1, 4), "ABC ");
 }
 
@@ -165,10 +166,10 @@ TEST_F(LineEntryTest, LineIsHeldTo255Characters)
     // Typing a 256th character, right at the end and Tab beep; a character
     // that replaces one does not lengthen the line and is taken.
     EXPECT_EQ(enterLine(chars(full) + end + chars("b") + right + charKey(9)), full);
-    EXPECT_EQ(consoleStats().bells, 3);
+    EXPECT_EQ(consoleStats(currentRun()).bells, 3);
     EXPECT_EQ(enterLine(chars(full) + home + chars("z")), "z" + full.substr(1));
     EXPECT_EQ(enterLine(chars(full) + home + ins + chars("z")), full);
-    EXPECT_EQ(consoleStats().bells, 4);
+    EXPECT_EQ(consoleStats(currentRun()).bells, 4);
 }
 
 TEST_F(LineEntryTest, TypedAheadGroupThatDoesNotFitIsRefusedWhole)
@@ -177,12 +178,12 @@ TEST_F(LineEntryTest, TypedAheadGroupThatDoesNotFitIsRefusedWhole)
     // The fixture hands every scripted key over as typed ahead; End
     // separates the groups.
     EXPECT_EQ(enterLine(chars(start) + end + chars("bcdefgh") + end + chars("xyz")), start + "xyz");
-    EXPECT_EQ(consoleStats().bells, 1);
+    EXPECT_EQ(consoleStats(currentRun()).bells, 1);
 }
 
 TEST_F(LineEntryTest, LineWrapsFromTheStartCellAndBlanksWhatWasRemoved)
 {
-    moveCursor(3, 75);
+    moveCursor(currentRun(), 3, 75);
     const std::string text = "0123456789ABCDEFGHIJ";
     EXPECT_EQ(enterLine(chars(text) + home + del + del + end + backspace), "23456789ABCDEFGHI");
     EXPECT_EQ(ScriptedConsole::cells(3, 75, 80), "234567");
@@ -193,29 +194,29 @@ TEST_F(LineEntryTest, LineWrapsFromTheStartCellAndBlanksWhatWasRemoved)
 
 TEST_F(LineEntryTest, LinePassingRow24ScrollsAndKeepsItsStart)
 {
-    moveCursor(23, 1);
-    writeText("MARK");
-    moveCursor(24, 71);
+    moveCursor(currentRun(), 23, 1);
+    writeText(currentRun(), "MARK");
+    moveCursor(currentRun(), 24, 71);
     const std::string text(30, 'x');
     // Home and Del redraw the line after the scroll: from its moved start.
     feed(chars(text) + home + del + chars("S") + enterKey);
-    EXPECT_EQ(promptLine(), "S" + text.substr(2));
+    EXPECT_EQ(promptLine(currentRun()), "S" + text.substr(2));
     EXPECT_EQ(ScriptedConsole::cells(22, 1, 4), "MARK");
     EXPECT_EQ(ScriptedConsole::cells(23, 71, 80), "S" + text.substr(0, 9));
     EXPECT_EQ(ScriptedConsole::row(24), text.substr(0, 19) + blanks(61));
     // Carriage return at position 1 (row 23) leaves the cursor on row 24.
     EXPECT_EQ(row(), 24);
-    EXPECT_EQ(screenModel().scrollsPending, 1);
+    EXPECT_EQ(screenModel(currentRun()).scrollsPending, 1);
 }
 
 TEST_F(LineEntryTest, EnterInTheMiddleOfATwoRowLineEndsBelowTheCursorRow)
 {
-    moveCursor(5, 1);
+    moveCursor(currentRun(), 5, 1);
     const std::string text(150, 'y');
     EXPECT_EQ(enterLine(chars(text) + repeat(left, 100)), text);
     EXPECT_EQ(row(), 6);
     EXPECT_EQ(col(), 1);
-    writeText("NEXT");
+    writeText(currentRun(), "NEXT");
     EXPECT_EQ(ScriptedConsole::cells(6, 1, 5), "NEXTy");
 }
 
@@ -229,7 +230,7 @@ struct Snapshot {
 TEST_F(LineEntryTest, CursorStandsOnTheEditPositionInTheShapeOfTheMode)
 {
     std::vector<Snapshot> shots;
-    installConsoleIo(ConsoleIo{
+    installConsoleIo(currentRun(), ConsoleIo{
         [this](std::deque<Key>& keys, bool wait) {
             if (!wait) return inputOpen;
             if (con.script.empty()) return inputGone;
@@ -241,7 +242,7 @@ TEST_F(LineEntryTest, CursorStandsOnTheEditPositionInTheShapeOfTheMode)
         [] {},
         [this] { return con.clock; },
     });
-    moveCursor(7, 79, 0);
+    moveCursor(currentRun(), 7, 79, 0);
     EXPECT_EQ(enterLine(chars("AB") + ins + chars("C") + home + chars("D")), "DBC");
     const std::vector<std::tuple<int, int, EntryCursor>> expected = {
         {7, 79, EntryCursor::underline},  // before A
@@ -258,19 +259,19 @@ TEST_F(LineEntryTest, CursorStandsOnTheEditPositionInTheShapeOfTheMode)
         EXPECT_EQ(shots[i].col, std::get<1>(expected[i])) << "key " << i;
         EXPECT_EQ(shots[i].cursor, std::get<2>(expected[i])) << "key " << i;
     }
-    EXPECT_EQ(screenModel().entryCursor, EntryCursor::none);
-    EXPECT_FALSE(screenModel().cursorVisible);
+    EXPECT_EQ(screenModel(currentRun()).entryCursor, EntryCursor::none);
+    EXPECT_FALSE(screenModel(currentRun()).cursorVisible);
     EXPECT_EQ(row(), 8);
 }
 
 TEST_F(LineEntryTest, FailedLineIsAskedAgainBelowWithoutThePrompt)
 {
     const std::string question = "Enter your call sign, in capitals please: ";
-    moveCursor(6, 1);
-    writeText(question);
+    moveCursor(currentRun(), 6, 1);
+    writeText(currentRun(), question);
     ASSERT_EQ(col(), 43);
     feed(chars("N0CALL, K1ABC") + enterKey + chars("K1ABC") + enterKey);
-    EXPECT_EQ(promptLine(), "K1ABC");
+    EXPECT_EQ(promptLine(currentRun()), "K1ABC");
     EXPECT_TRUE(screenIs({
         "", "", "", "", "",
         question + "N0CALL, K1ABC",
@@ -296,10 +297,10 @@ TEST_F(LineEntryTest, NumberFailuresShowTheirMessages)
         {"12a", ""},
     };
     for (const FailureRows& c : cases) {
-        clearScreen();
-        moveCursor(6, 10);
+        clearScreen(currentRun());
+        moveCursor(currentRun(), 6, 10);
         feed(chars(c.line) + enterKey + chars("7") + enterKey);
-        EXPECT_EQ(promptNumber(), 7.0f) << c.line;
+        EXPECT_EQ(promptNumber(currentRun()), 7.0f) << c.line;
         EXPECT_EQ(ScriptedConsole::cells(6, 10, 9 + static_cast<int>(c.line.size())), c.line);
         EXPECT_EQ(ScriptedConsole::row(7), blanks(80)) << c.line;
         int redoRow = 8;
@@ -315,16 +316,16 @@ TEST_F(LineEntryTest, NumberFailuresShowTheirMessages)
 TEST_F(LineEntryTest, EmptyLinesGiveZeroAndTheEmptyText)
 {
     feed(Keys{enterKey} + chars("\"") + enterKey);
-    EXPECT_EQ(promptNumber(), 0.0f);
-    EXPECT_EQ(promptLine(), "");
+    EXPECT_EQ(promptNumber(currentRun()), 0.0f);
+    EXPECT_EQ(promptLine(currentRun()), "");
     EXPECT_EQ(row(), 3);
 }
 
 TEST_F(LineEntryTest, FailuresAtTheBottomScrollTheWindow)
 {
-    moveCursor(23, 1);
+    moveCursor(currentRun(), 23, 1);
     feed(chars("x,y") + enterKey + chars("ok") + enterKey);
-    EXPECT_EQ(promptLine(), "ok");
+    EXPECT_EQ(promptLine(currentRun()), "ok");
     EXPECT_TRUE(screenIs({
         "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
         "x,y",
@@ -339,21 +340,21 @@ TEST_F(LineEntryTest, FailuresAtTheBottomScrollTheWindow)
 TEST_F(LineEntryTest, CtrlTSwitchesTheLegendForTheNextClear)
 {
     feed(chars("A") + charKey(20) + enterKey);
-    EXPECT_EQ(promptLine(), "A");
-    EXPECT_TRUE(screenModel().legendOn);
+    EXPECT_EQ(promptLine(currentRun()), "A");
+    EXPECT_TRUE(screenModel(currentRun()).legendOn);
     EXPECT_EQ(ScriptedConsole::row(25), blanks(80));
-    clearScreen();
+    clearScreen(currentRun());
     EXPECT_EQ(ScriptedConsole::cells(25, 1, 10), "1       2 ");
     feed(Keys{charKey(20)} + enterKey);
-    EXPECT_EQ(promptLine(), "");
-    EXPECT_FALSE(screenModel().legendOn);
+    EXPECT_EQ(promptLine(currentRun()), "");
+    EXPECT_FALSE(screenModel(currentRun()).legendOn);
 }
 
 // The break ends the run: the end hook shows the screen on standard error
 // so the death test can read it.
 void showScreenAndExit(int status)
 {
-    const ScreenModel& m = screenModel();
+    const ScreenModel& m = screenModel(currentRun());
     for (int r = 1; r <= screenRows; ++r) {
         std::string text = rowText(m, r);
         text.erase(text.find_last_not_of(' ') + 1);
@@ -375,14 +376,14 @@ TEST_F(LineEntryTest, BreakWritesBreakAfterTheLineAndEndsTheRun)
         EXPECT_EXIT(
             {
                 ScriptedConsole console;
-                setEndHook(showScreenAndExit);
-                clearScreen();
-                moveCursor(3, 1);
-                writeText("Name? ");
+                setEndHook(currentRun(), showScreenAndExit);
+                clearScreen(currentRun());
+                moveCursor(currentRun(), 3, 1);
+                writeText(currentRun(), "Name? ");
                 for (Key k : keys) console.press(k);
                 // Keys typed after the break, and one for the final wait.
                 console.type("zzzz");
-                promptLine();
+                promptLine(currentRun());
             },
             ::testing::ExitedWithCode(exitBreak), screen);
     }

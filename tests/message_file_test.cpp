@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "support/current_run.h"
 #include "console/message_file.h"
 #include "edges/file_channel.h"
 #include "console_fixture.h"
@@ -26,9 +27,9 @@ protected:
     void SetUp() override
     {
         con.type("xy");  // one key typed ahead, one for the fatal report's wait
-        moveCursor(3, 1);
+        moveCursor(currentRun(), 3, 1);
     }
-    void TearDown() override { closeChannelQuietly(); }
+    void TearDown() override { closeChannelQuietly(currentRun().channel); }
 };
 
 std::string pad(std::size_t n) { return std::string(n, '\x1A'); }
@@ -36,14 +37,14 @@ std::string pad(std::size_t n) { return std::string(n, '\x1A'); }
 TEST_F(MessageFileTest, MissingFileIsCreatedEmptyAndGetsTheLinesUnchanged)
 {
     std::string path = dir.file("new.txt");
-    openMessageFile(path);
+    openMessageFile(currentRun(), path);
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
-    writeFileLine("ST 12345 @ NTSMN");
-    writeFileLine("");
-    writeFileLine("A\x1A" "B\xDB");
-    closeMessageFile();
-    EXPECT_FALSE(messageFileOpen());
+    writeFileLine(currentRun(), "ST 12345 @ NTSMN");
+    writeFileLine(currentRun(), "");
+    writeFileLine(currentRun(), "A\x1A" "B\xDB");
+    closeMessageFile(currentRun());
+    EXPECT_FALSE(messageFileOpen(currentRun()));
     EXPECT_EQ(readBytes(path), "ST 12345 @ NTSMN\r\n\r\nA\x1A" "B\xDB\r\n");
 }
 
@@ -69,9 +70,9 @@ TEST_F(MessageFileTest, NewLinesGoToTheAppendPosition)
     for (const Case& c : cases) {
         std::string path = dir.file("append.txt");
         writeBytes(path, c.before);
-        openMessageFile(path);
-        writeFileLine("NEW");
-        closeMessageFile();
+        openMessageFile(currentRun(), path);
+        writeFileLine(currentRun(), "NEW");
+        closeMessageFile(currentRun());
         EXPECT_EQ(readBytes(path), c.after) << c.what;
     }
 }
@@ -79,14 +80,14 @@ TEST_F(MessageFileTest, NewLinesGoToTheAppendPosition)
 TEST_F(MessageFileTest, ARecordReachesTheFileWholeAtItsFlush)
 {
     std::string path = dir.file("record.txt");
-    openMessageFile(path);
-    writeFileLine("short");
-    writeFileLine(std::string(600, 'x'));
+    openMessageFile(currentRun(), path);
+    writeFileLine(currentRun(), "short");
+    writeFileLine(currentRun(), std::string(600, 'x'));
     EXPECT_EQ(readBytes(path), "");
-    flushMessageFile();
+    flushMessageFile(currentRun());
     EXPECT_EQ(readBytes(path), "short\r\n" + std::string(600, 'x') + "\r\n");
-    writeFileLine("next");
-    closeMessageFile();
+    writeFileLine(currentRun(), "next");
+    closeMessageFile(currentRun());
     EXPECT_EQ(readBytes(path), "short\r\n" + std::string(600, 'x') + "\r\nnext\r\n");
 }
 
@@ -136,25 +137,25 @@ TEST(FileNameTest, SystemErrorsThatNoTestCanCauseAreSorted)
 
 TEST_F(MessageFileTest, RefusedNameEndsTheRunWithStatus1AndTouchesNoFile)
 {
-    setEndHook(printScreenAndExit);
-    EXPECT_EXIT(openMessageFile(""), ExitedWithCode(exitFatal), reportRow(4, "Bad file name or number"));
+    setEndHook(currentRun(), printScreenAndExit);
+    EXPECT_EXIT(openMessageFile(currentRun(), ""), ExitedWithCode(exitFatal), reportRow(4, "Bad file name or number"));
     EXPECT_EXIT(
         {
             if (chdir(dir.path.c_str()) != 0) _exit(99);
-            openMessageFile("a+b");
+            openMessageFile(currentRun(), "a+b");
         },
         ExitedWithCode(exitFatal), reportRow(4, "Bad file name"));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
-    setEndHook(nullptr);
+    setEndHook(currentRun(), nullptr);
 }
 
 // The channel itself reports refusals as error numbers and changes nothing
 // on a refusal; only the console's operations turn them into the report.
 TEST_F(MessageFileTest, ChannelHandsBackTheErrorNumber)
 {
-    EXPECT_EQ(writeChannelLine("LOST"), EBADF);
-    EXPECT_EQ(flushChannel(), 0);
-    EXPECT_EQ(closeChannel(), 0);
+    EXPECT_EQ(writeChannelLine(currentRun().channel, "LOST").error, EBADF);
+    EXPECT_EQ(flushChannel(currentRun().channel).error, 0);
+    EXPECT_EQ(closeChannel(currentRun().channel).error, 0);
     struct Case {
         const char* what;
         std::string name;
@@ -166,12 +167,12 @@ TEST_F(MessageFileTest, ChannelHandsBackTheErrorNumber)
         {"missing directory", dir.file("nodir/msg.txt"), ENOENT},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(openChannel(c.name), c.error) << c.what;
-        EXPECT_FALSE(channelOpen()) << c.what;
+        EXPECT_EQ(openChannel(currentRun().channel, c.name).error, c.error) << c.what;
+        EXPECT_FALSE(channelOpen(currentRun().channel)) << c.what;
     }
-    ASSERT_EQ(openChannel(dir.file("ok.txt")), 0);
-    EXPECT_EQ(writeChannelLine("KEPT"), 0);
-    EXPECT_EQ(closeChannel(), 0);
+    ASSERT_EQ(openChannel(currentRun().channel, dir.file("ok.txt")).error, 0);
+    EXPECT_EQ(writeChannelLine(currentRun().channel, "KEPT").error, 0);
+    EXPECT_EQ(closeChannel(currentRun().channel).error, 0);
     EXPECT_EQ(readBytes(dir.file("ok.txt")), "KEPT\r\n");
 }
 
@@ -203,55 +204,55 @@ TEST_F(MessageFileTest, FileSystemRefusalsEndTheRunWithTheirMessage)
         std::string message;
     };
     const Case cases[] = {
-        {"missing directory", [&] { openMessageFile(dir.file("nodir/msg.txt")); }, "Path not found"},
-        {"a file as directory", [&] { openMessageFile(dir.file("readonly.txt/msg.txt")); }, "Path not found"},
-        {"directory", [&] { openMessageFile(dir.path.string()); }, "Path/File access error"},
+        {"missing directory", [&] { openMessageFile(currentRun(), dir.file("nodir/msg.txt")); }, "Path not found"},
+        {"a file as directory", [&] { openMessageFile(currentRun(), dir.file("readonly.txt/msg.txt")); }, "Path not found"},
+        {"directory", [&] { openMessageFile(currentRun(), dir.path.string()); }, "Path/File access error"},
         {"read-only file",
          [&] {
              dropPrivileges();
-             openMessageFile(dir.file("readonly.txt"));
+             openMessageFile(currentRun(), dir.file("readonly.txt"));
          },
          "Path/File access error"},
         {"cannot be created",
          [&] {
              dropPrivileges();
-             openMessageFile(dir.file("closed/msg.txt"));
+             openMessageFile(currentRun(), dir.file("closed/msg.txt"));
          },
          "Path/File access error"},
         {"too many open files",
          [&] {
              limitResource(RLIMIT_NOFILE, 3);
-             openMessageFile(dir.file("many.txt"));
+             openMessageFile(currentRun(), dir.file("many.txt"));
          },
          "Path/File access error"},
-        {"FIFO", [&] { openMessageFile(dir.file("fifo")); }, "Device unavailable"},
-        {"character device", [&] { openMessageFile("/dev/null"); }, "Device unavailable"},
+        {"FIFO", [&] { openMessageFile(currentRun(), dir.file("fifo")); }, "Device unavailable"},
+        {"character device", [&] { openMessageFile(currentRun(), "/dev/null"); }, "Device unavailable"},
     };
-    setEndHook(printScreenAndExit);
+    setEndHook(currentRun(), printScreenAndExit);
     for (const Case& c : cases) EXPECT_EXIT(c.run(), ExitedWithCode(exitFatal), reportRow(4, c.message)) << c.what;
-    setEndHook(nullptr);
+    setEndHook(currentRun(), nullptr);
     EXPECT_EQ(readBytes(dir.file("readonly.txt")), "OLD\r\n");
 }
 
 TEST_F(MessageFileTest, FullDiskEndsTheRunWithDiskFull)
 {
     std::string path = dir.file("full.txt");
-    setEndHook(printScreenAndExit);
+    setEndHook(currentRun(), printScreenAndExit);
     // A record that does not fit fails at its flush and leaves nothing of it.
     const std::string before[] = {"", std::string(98, 'x') + "\r\n"};
     for (const std::string& old : before) {
         writeBytes(path, old);
         EXPECT_EXIT(
             {
-                openMessageFile(path);
+                openMessageFile(currentRun(), path);
                 limitResource(RLIMIT_FSIZE, 105);
-                writeFileLine(std::string(old.empty() ? 600 : 10, 'y'));
-                flushMessageFile();
+                writeFileLine(currentRun(), std::string(old.empty() ? 600 : 10, 'y'));
+                flushMessageFile(currentRun());
             },
             ExitedWithCode(exitFatal), reportRow(4, "Disk full"));
         EXPECT_EQ(readBytes(path), old);
     }
-    setEndHook(nullptr);
+    setEndHook(currentRun(), nullptr);
 }
 
 }  // namespace

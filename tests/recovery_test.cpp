@@ -2,6 +2,7 @@
 // standard error names the recovery file, or says why none could be written.
 #include <gtest/gtest.h>
 
+#include "support/current_run.h"
 #include "console/message_file.h"
 #include "console/recovery.h"
 #include "edges/file_channel.h"
@@ -16,11 +17,11 @@ std::string nothingUnsaved() { return {}; }
 // which writes the note after restoring the terminal.
 [[noreturn]] void recoverAndEnd(const std::string& directory, UnsavedWorkSource source, bool removeDirectory)
 {
-    openMessageFile(directory + "/MSGS.TXT");
+    openMessageFile(currentRun(), directory + "/MSGS.TXT");
     if (removeDirectory) std::filesystem::remove_all(directory);
-    setUnsavedWorkSource(source);
-    saveUnsavedWork();
-    endProcess(exitForSignal(1));
+    setUnsavedWorkSource(currentRun(), source);
+    saveUnsavedWork(currentRun());
+    endProgram(currentRun(), exitForSignal(1));
 }
 
 TEST(RecoveryTest, NoteNamesTheRecoveryFileOrSaysWhyThereIsNone)

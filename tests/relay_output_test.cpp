@@ -8,8 +8,10 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "support/current_run.h"
 #include "console/message_file.h"
 #include "console_fixture.h"
+#include "support/scratch_dir.h"
 #include "output/display.h"
 #include "output/unsaved_work.h"
 
@@ -49,23 +51,18 @@ Workspace receivedRadiogram()
 class RelayOutputTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
-    std::filesystem::path dir;
-    std::string file;
+    ScratchDir dir{"/tmp/tarvo-relay-XXXXXX"};
+    std::string file = dir.file("MSGS.TXT");
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/tarvo-relay-XXXXXX";
-        dir = mkdtemp(tmpl);
-        file = (dir / "MSGS.TXT").string();
-        openMessageFile(file);
+        openMessageFile(currentRun(), file);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string fileBytes()
     {
-        closeMessageFile();
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        closeMessageFile(currentRun());
+        return readBytes(file);
     }
 };
 
@@ -78,7 +75,7 @@ TEST_F(RelayOutputTest, PreviewShowsTheReceivedPreambleNotesAndWhichCheckIsSaved
 {
     Workspace ws = receivedRadiogram();
     con.type("s");
-    displayMessage(ws);
+    displayMessage(currentRun(), ws);
     EXPECT_TRUE(screenIs({
         "ST 45000 @ NTSOH",
         "NTS TRAFFIC TO 45000",
@@ -109,12 +106,12 @@ TEST_F(RelayOutputTest, ASaveClearsThePreambleAndNotesAndKeepsHeaderAndText)
     ws.header[returnAddress] = "1 OAK ST ";
     EXPECT_TRUE(hasUnsavedWork(ws));
     // The recovery record is the relayed one, return line before the note.
-    const std::string recovered = unsavedRecordBytes(ws);
+    const std::string recovered = unsavedRecordBytes(currentRun(), ws);
     EXPECT_NE(recovered.find("\r\nBOB \r\n1 OAK ST \r\nOP NOTE RELAYED FROM 40M NET\r\n/EX\r\n"), std::string::npos);
     EXPECT_EQ(recovered.find("N0CALL"), std::string::npos);
 
     con.type("S");
-    displayMessage(ws);
+    displayMessage(currentRun(), ws);
     EXPECT_FALSE(hasUnsavedWork(ws));
     for (int f = 1; f <= relayFieldCount; ++f) EXPECT_EQ(ws.relay.fields[static_cast<std::size_t>(f)], "") << f;
     EXPECT_EQ(ws.header[toElement], "MARY SAMPLE ");
@@ -129,7 +126,7 @@ TEST_F(RelayOutputTest, ACorrectedTextSavesTheCheckAsReceived)
     ws.relay.fields[relayNoteAfterAddress] = "";
     ws.relay.fields[relayNoteAfterSignature] = " ";
     con.type("m");
-    displayMessage(ws);
+    displayMessage(currentRun(), ws);
     EXPECT_EQ(ScriptedConsole::row(3).substr(0, 52), "945 EMERGENCY HXB12 N2XYZ 10 BUTLER NJ 1830Z JUL 1  ");
     EXPECT_EQ(ScriptedConsole::row(8).substr(0, 13), "513 555 0100 ");
     EXPECT_EQ(ScriptedConsole::row(9), std::string(80, ' '));

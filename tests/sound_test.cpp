@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "support/current_run.h"
 #include "console_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -116,10 +118,10 @@ TEST(SynthesisTest, TonesFollowInOrderWithSilentPauses)
 TEST(ToneQueueTest, QueuedTonesAreRecordedInOrder)
 {
     ScriptedConsole con;
-    playTone(880, 18.2f);
-    playTone(0, 1.0f);
-    playTone(440, 0.02f);  // too short to sound
-    playErrorTone();
+    playTone(currentRun(), 880, 18.2f);
+    playTone(currentRun(), 0, 1.0f);
+    playTone(currentRun(), 440, 0.02f);  // too short to sound
+    playErrorTone(currentRun());
     std::vector<Tone> expected = {{880, 600}, {0, 33}};
     for (const Tone& t : errorChirp()) expected.push_back(t);
     const std::vector<Tone>& recorded = recordedTones();
@@ -137,7 +139,7 @@ protected:
 
     void SetUp() override
     {
-        installConsoleIo(ConsoleIo{
+        installConsoleIo(currentRun(), ConsoleIo{
             [](std::deque<Key>&, bool wait) { return wait ? inputGone : inputOpen; },
             [](ScreenModel&) {},
             [this] { ++bells; },
@@ -158,9 +160,9 @@ TEST_F(SoundDeviceTest, WithoutADeviceTonesAreDroppedAndTheChirpIsOneBell)
     queueTone({440, 60000});  // would take almost two minutes if it were played
     waitTonesFinished();
     stopTones();
-    playErrorTone();
+    playErrorTone(currentRun());
     EXPECT_EQ(bells, 1);
-    beep();
+    beep(currentRun());
     EXPECT_EQ(bells, 2);
     EXPECT_FALSE(soundAvailable());
 }
@@ -168,7 +170,7 @@ TEST_F(SoundDeviceTest, WithoutADeviceTonesAreDroppedAndTheChirpIsOneBell)
 // A directory with an ALSA configuration that defines a playback device
 // writing its raw samples to a file.
 struct FileSoundDevice {
-    std::string dir;
+    ScratchDir dir{"/tmp/tarvo-sound-XXXXXX", false};
     std::string samplesPath;
     std::string configPath;
     std::string savedConfigPath;
@@ -176,10 +178,8 @@ struct FileSoundDevice {
 
     FileSoundDevice()
     {
-        char pattern[] = "/tmp/tarvo-sound-XXXXXX";
-        dir = mkdtemp(pattern);
-        samplesPath = dir + "/out.raw";
-        configPath = dir + "/asound.conf";
+        samplesPath = dir.file("out.raw");
+        configPath = dir.file("asound.conf");
         std::ofstream(configPath) << "pcm.tarvotest {\n"
                                      "    type file\n"
                                      "    slave.pcm { type null }\n"
@@ -200,14 +200,10 @@ struct FileSoundDevice {
             setenv("ALSA_CONFIG_PATH", savedConfigPath.c_str(), 1);
         else
             unsetenv("ALSA_CONFIG_PATH");
-        std::remove(samplesPath.c_str());
-        std::remove(configPath.c_str());
-        std::remove(dir.c_str());
     }
     std::vector<int16_t> samples() const
     {
-        std::ifstream in(samplesPath, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = readBytes(samplesPath);
         std::vector<int16_t> result(bytes.size() / 2);
         for (size_t i = 0; i < result.size(); ++i)
             result[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
@@ -220,7 +216,7 @@ TEST_F(SoundDeviceTest, ErrorChirpPlaysThroughTheDeviceAsRisingTones)
     FileSoundDevice device;
     useSoundDevice("tarvotest");
     ASSERT_TRUE(soundAvailable()) << "ALSA could not open the file device of " << device.configPath;
-    playErrorTone();
+    playErrorTone(currentRun());
     waitTonesFinished();
     useRecordingSound();  // closes the device, so the file holds every sample
     EXPECT_EQ(bells, 0);
@@ -248,7 +244,7 @@ TEST_F(SoundDeviceTest, WithoutTheSoundLibraryTheChirpIsOneBellEvenWithADevice)
     useSoundLibrary("libtarvo-no-such-sound-library.so.2");
     useSoundDevice("tarvotest");
     EXPECT_FALSE(soundAvailable());
-    playErrorTone();
+    playErrorTone(currentRun());
     EXPECT_EQ(bells, 1);
     useRecordingSound();
     EXPECT_TRUE(device.samples().empty());

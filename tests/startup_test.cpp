@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "support/current_run.h"
 #include "console_fixture.h"
 #include "shell/startup.h"
 
@@ -14,7 +15,7 @@ TEST(TitleScreen, LaysOutLogoTitleNoticesAndPrompt)
 {
     ScriptedConsole con;
     con.type("x");
-    showTitleScreen();
+    showTitleScreen(currentRun());
 
     for (int r = 1; r <= 3; ++r) EXPECT_EQ(ScriptedConsole::row(r), blanks(80)) << r;
     for (int r = 4; r <= 8; ++r) {
@@ -47,8 +48,8 @@ TEST(TitleScreen, LaysOutLogoTitleNoticesAndPrompt)
     }
     EXPECT_NE(ScriptedConsole::row(18).find("amateur"), std::string::npos);
     EXPECT_EQ(ScriptedConsole::row(23), "Press any key to continue" + blanks(55));
-    EXPECT_EQ(screenModel().row, 24);
-    EXPECT_FALSE(screenModel().cursorVisible);
+    EXPECT_EQ(screenModel(currentRun()).row, 24);
+    EXPECT_FALSE(screenModel(currentRun()).cursorVisible);
     EXPECT_TRUE(con.script.empty());
 }
 
@@ -56,7 +57,7 @@ TEST(DateTimeWarning, ShowsTheWarningAndEscapeEndsTheRun)
 {
     ScriptedConsole con;
     con.type("\x1b");
-    EXPECT_FALSE(confirmDateTime());
+    EXPECT_FALSE(confirmDateTime(currentRun()));
     EXPECT_TRUE(screenIs({
         "", "", "", "", "", "", "", "", "",
         "    If you have not set your DOS DATE/TIME, press 'ESC' to exit to DOS",
@@ -64,7 +65,7 @@ TEST(DateTimeWarning, ShowsTheWarningAndEscapeEndsTheRun)
         "                             or press any key to continue.",
         "", "", "", "", "", "", "", "", "", "", "", "", "",
     }));
-    EXPECT_FALSE(screenModel().cursorVisible);
+    EXPECT_FALSE(screenModel(currentRun()).cursorVisible);
 }
 
 TEST(DateTimeWarning, EveryOtherKeyGoesOn)
@@ -74,7 +75,7 @@ TEST(DateTimeWarning, EveryOtherKeyGoesOn)
     for (Key key : keys) {
         ScriptedConsole con;
         con.press(key);
-        EXPECT_TRUE(confirmDateTime()) << int(key.kind) << "/" << int(key.code);
+        EXPECT_TRUE(confirmDateTime(currentRun())) << int(key.kind) << "/" << int(key.code);
     }
 }
 
@@ -82,9 +83,9 @@ TEST(StartUp, EscapeOnTheTitleScreenLeadsToTheWarning)
 {
     ScriptedConsole con;
     con.type("\x1b\x1b");
-    showTitleScreen();
+    showTitleScreen(currentRun());
     ASSERT_EQ(con.script.size(), 1u);  // the title took exactly one key
-    EXPECT_FALSE(confirmDateTime());
+    EXPECT_FALSE(confirmDateTime(currentRun()));
 }
 
 }  // namespace

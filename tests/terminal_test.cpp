@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/current_run.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "edges/sound.h"
@@ -25,6 +26,8 @@ using testing::ExitedWithCode;
 // A pseudo-terminal whose far end a thread keeps reading, so that frames
 // written by the program never fill it up.
 struct Pty {
+    Run run;
+    RunScope scope{run};
     int master = -1, slave = -1;
     std::thread drain;
     std::mutex mutex;
@@ -34,8 +37,8 @@ struct Pty {
     {
         winsize size{25, 80, 0, 0};
         if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty failed";
-        resetRun();
         useRecordingSound();
+        recordedTones().clear();
     }
     ~Pty()
     {
@@ -58,8 +61,8 @@ struct Pty {
     void start()
     {
         TerminalStart terminal = startTerminal(slave, slave);
-        ASSERT_TRUE(terminal.started) << terminal.error;
-        installConsoleIo(std::move(terminal.io));
+        ASSERT_TRUE(terminal.started) << terminalStartProblem(terminal);
+        installConsoleIo(currentRun(), std::move(terminal.io));
     }
     void send(std::string_view bytes) const
     {
@@ -124,10 +127,10 @@ TEST(Terminal, RefusesDescriptorsThatAreNoTerminal)
     const termios before = settingsOf(pty.slave);
     TerminalStart input = startTerminal(fds[0], pty.slave);
     EXPECT_FALSE(input.started);
-    EXPECT_EQ(input.error, "standard input is not a terminal");
+    EXPECT_EQ(terminalStartProblem(input), "standard input is not a terminal");
     TerminalStart output = startTerminal(pty.slave, fds[1]);
     EXPECT_FALSE(output.started);
-    EXPECT_EQ(output.error, "standard output is not a terminal");
+    EXPECT_EQ(terminalStartProblem(output), "standard output is not a terminal");
     EXPECT_EQ(settingsOf(pty.slave).c_lflag, before.c_lflag);
     close(fds[0]);
     close(fds[1]);
@@ -140,7 +143,7 @@ TEST(Terminal, ControlKeysArriveAsKeys)
     pty.start();
     // Ctrl-C, Ctrl-\, Ctrl-Q, Ctrl-S, Ctrl-V, Ctrl-Z, Ctrl-O, CR, Del.
     pty.send("\x03\x1c\x11\x13\x16\x1a\x0f\r\x7f");
-    for (uint8_t code : {3, 28, 17, 19, 22, 26, 15, 13, 8}) EXPECT_EQ(waitKey(), charKey(code));
+    for (uint8_t code : {3, 28, 17, 19, 22, 26, 15, 13, 8}) EXPECT_EQ(waitKey(currentRun()), charKey(code));
 }
 
 TEST(Terminal, LoneEscapeIsEscapeOnceTheDelayIsOver)
@@ -149,10 +152,10 @@ TEST(Terminal, LoneEscapeIsEscapeOnceTheDelayIsOver)
     pty.drainOutput();
     pty.start();
     pty.send("\x1b");
-    EXPECT_EQ(waitKey(), charKey(27));
+    EXPECT_EQ(waitKey(currentRun()), charKey(27));
     pty.send("\x1b\x1b[B");
-    EXPECT_EQ(waitKey(), charKey(27));
-    EXPECT_EQ(waitKey(), extKey(scan::down));
+    EXPECT_EQ(waitKey(currentRun()), charKey(27));
+    EXPECT_EQ(waitKey(currentRun()), extKey(scan::down));
 }
 
 TEST(Terminal, SequenceSplitOverTwoWritesIsOneKey)
@@ -162,9 +165,9 @@ TEST(Terminal, SequenceSplitOverTwoWritesIsOneKey)
     pty.start();
     pty.send("\x1b[");
     ASSERT_TRUE(pty.inputArrived());
-    EXPECT_EQ(takeWaitingKey(), std::nullopt);  // reads the first half
+    EXPECT_EQ(takeWaitingKey(currentRun()), std::nullopt);  // reads the first half
     pty.send("C");
-    EXPECT_EQ(waitKey(), extKey(scan::right));
+    EXPECT_EQ(waitKey(currentRun()), extKey(scan::right));
 }
 
 TEST(Terminal, PollingResolvesALoneEscapeToo)
@@ -176,7 +179,7 @@ TEST(Terminal, PollingResolvesALoneEscapeToo)
     ASSERT_TRUE(pty.inputArrived());
     std::optional<Key> key;
     for (int i = 0; i < 10000 && !key; ++i) {
-        key = takeWaitingKey();
+        key = takeWaitingKey(currentRun());
         if (!key) {
             pollfd none{-1, 0, 0};
             poll(&none, 0, 1);
@@ -190,7 +193,7 @@ TEST(Terminal, BellIsWritten)
     Pty pty;
     pty.drainOutput();
     pty.start();
-    beep();
+    beep(currentRun());
     EXPECT_TRUE(pty.outputContains("\a"));
 }
 
@@ -204,13 +207,13 @@ TEST(Terminal, SignalAndLostInputComeBackAsTheReadsStatus)
         pty.drainOutput();
         pty.start();
         raise(SIGTERM);
-        EXPECT_EQ(installedConsoleIo().readKeys(keys, true), inputSignalled(SIGTERM));
+        EXPECT_EQ(installedConsoleIo(currentRun()).readKeys(keys, true), inputSignalled(SIGTERM));
     }
     Pty pty;
     pty.start();
     close(pty.master);
     pty.master = -1;
-    EXPECT_EQ(installedConsoleIo().readKeys(keys, true), inputGone);
+    EXPECT_EQ(installedConsoleIo(currentRun()).readKeys(keys, true), inputGone);
     EXPECT_TRUE(keys.empty());
 }
 
@@ -222,7 +225,7 @@ TEST(TerminalDeathTest, EndOfInputEndsTheRun)
             pty.start();
             close(pty.master);
             pty.master = -1;
-            waitKey();
+            waitKey(currentRun());
         },
         ExitedWithCode(exitFatal), "");
 }
@@ -236,7 +239,7 @@ TEST(TerminalDeathTest, TerminationSignalEndsTheRunWithItsStatus)
                 pty.drainOutput();
                 pty.start();
                 raise(sig);
-                waitKey();
+                waitKey(currentRun());
             },
             ExitedWithCode(128 + sig), "")
             << sig;

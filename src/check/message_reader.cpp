@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "model/radiogram.h"
+#include "model/message_format.h"
+#include "model/text.h"
 
 namespace {
 
@@ -258,7 +260,7 @@ ItemKind kindOfOutsideLine(const FileLine& line)
     if (isLogOffLine(line.text)) return ItemKind::logOff;
     if (trimmed(line.text).empty()) return ItemKind::blank;
     const bool padding = line.ending == LineEnd::none &&
-                         line.text.find_first_not_of('\x1a') == std::string_view::npos;
+                         line.text.find_first_not_of(endOfFileMark) == std::string_view::npos;
     return padding ? ItemKind::padding : ItemKind::command;
 }
 

@@ -15,13 +15,13 @@
 #include "check/message_reader.h"
 #include "check/text_rules.h"
 #include "model/keys.h"
+#include "model/message_format.h"
 #include "model/radiogram.h"
 #include "model/radiogram_rules.h"
 
 namespace {
 
 constexpr std::size_t subjectLimit = 60;
-constexpr char ctrlZ = 0x1a;
 
 // A piece of the file quoted in a finding, shown as printable ASCII.
 std::string quoted(std::string_view text)
@@ -116,7 +116,7 @@ void checkControlBytes(Checker& checker, int number, std::string_view text)
     for (char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
         if (!isControlCode(byte)) continue;
-        if (ch == ctrlZ)
+        if (ch == endOfFileMark)
             checker.error(number, "Ctrl-Z (byte 0x1A) in the line: the board ends the message there and runs the rest as commands");
         else if (ch == '\r')
             checker.error(number, "a lone CR (byte 0x0D) in the line: the board splits the line there");

@@ -14,135 +14,135 @@ std::string extendedText(uint8_t scanCode)
 
 }  // namespace
 
-void clearScreen()
+void clearScreen(Run& run)
 {
-    clearModel(screenModel());
+    clearModel(screenModel(run));
 }
 
-void moveCursor(int row, int col)
+void moveCursor(Run& run, int row, int col)
 {
-    ScreenModel& m = screenModel();
-    if (row < 1 || row > screenRows || col < 1 || col > screenCols) fatalError(illegalFunctionCall);
-    if (row == screenRows && m.legendOn) fatalError(illegalFunctionCall);
+    ScreenModel& m = screenModel(run);
+    if (row < 1 || row > screenRows || col < 1 || col > screenCols) fatalError(run, illegalFunctionCall);
+    if (row == screenRows && m.legendOn) fatalError(run, illegalFunctionCall);
     placeCursor(m, row, col);
 }
 
-void moveCursor(int row, int col, int visibility)
+void moveCursor(Run& run, int row, int col, int visibility)
 {
-    if (visibility != 0 && visibility != 1) fatalError(illegalFunctionCall);
-    moveCursor(row, col);
-    setCursorVisible(screenModel(), visibility == 1);
+    if (visibility != 0 && visibility != 1) fatalError(run, illegalFunctionCall);
+    moveCursor(run, row, col);
+    setCursorVisible(screenModel(run), visibility == 1);
 }
 
-void setColors(int foreground, int background)
+void setColors(Run& run, int foreground, int background)
 {
     if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
-        fatalError(illegalFunctionCall);
-    setModelColors(screenModel(), foreground, background);
+        fatalError(run, illegalFunctionCall);
+    setModelColors(screenModel(run), foreground, background);
 }
 
-void writeText(std::string_view text)
+void writeText(Run& run, std::string_view text)
 {
-    ScreenModel& m = screenModel();
+    ScreenModel& m = screenModel(run);
     applyRoomRule(m, text.size());
     for (char ch : text) {
         if (ch == ascii::bell)
-            beep();
+            beep(run);
         else
             writeModelChar(m, static_cast<uint8_t>(ch));
     }
 }
 
-void writeLine(std::string_view text)
+void writeLine(Run& run, std::string_view text)
 {
-    writeText(text);
-    lineEnd(screenModel());
+    writeText(run, text);
+    lineEnd(screenModel(run));
 }
 
-void writeNumberLine(float value)
+void writeNumberLine(Run& run, float value)
 {
-    writeLine(numberText(value) + " ");
+    writeLine(run, numberText(value) + " ");
 }
 
-void writeGlyphLine(std::string_view text)
+void writeGlyphLine(Run& run, std::string_view text)
 {
-    ScreenModel& m = screenModel();
+    ScreenModel& m = screenModel(run);
     applyRoomRule(m, text.size());
     for (char ch : text) writeGlyph(m, static_cast<uint8_t>(ch));
     lineEnd(m);
 }
 
-Key waitKey()
+Key waitKey(Run& run)
 {
-    KeyRead read = nextKey(true);
-    if (!read.key) endForLostInput(read.input);
+    KeyRead read = nextKey(run, true);
+    if (!read.key) endForLostInput(run, read.input);
     return *read.key;
 }
 
-std::optional<Key> takeWaitingKey()
+std::optional<Key> takeWaitingKey(Run& run)
 {
-    KeyRead read = nextKey(false);
-    if (read.input != inputOpen) endForLostInput(read.input);
+    KeyRead read = nextKey(run, false);
+    if (read.input != inputOpen) endForLostInput(run, read.input);
     return read.key;
 }
 
-void waitUntilKeyWaiting()
+void waitUntilKeyWaiting(Run& run)
 {
-    if (InputStatus input = waitForQueuedKey(); input != inputOpen) endForLostInput(input);
+    if (InputStatus input = waitForQueuedKey(run); input != inputOpen) endForLostInput(run, input);
 }
 
-void discardTypeAhead()
+void discardTypeAhead(Run& run)
 {
-    if (InputStatus input = dropTypeAhead(); input != inputOpen) endForLostInput(input);
+    if (InputStatus input = dropTypeAhead(run); input != inputOpen) endForLostInput(run, input);
 }
 
-std::string readKey()
+std::string readKey(Run& run)
 {
-    Key key = waitKey();
+    Key key = waitKey(run);
     if (key.kind == Key::character) return std::string(1, static_cast<char>(key.code));
     return std::string(1, '\0');
 }
 
-std::string pollKey()
+std::string pollKey(Run& run)
 {
-    while (std::optional<Key> key = takeWaitingKey()) {
+    while (std::optional<Key> key = takeWaitingKey(run)) {
         if (key->kind == Key::character) return std::string(1, static_cast<char>(key->code));
         if (key->kind == Key::extended) return extendedText(key->code);
     }
     return {};
 }
 
-void beep()
+void beep(Run& run)
 {
     waitTonesFinished();
-    ringTerminalBell();
-    ++consoleStats().bells;
+    ringTerminalBell(run);
+    ++consoleStats(run).bells;
 }
 
-void playTone(int frequency, float duration)
+void playTone(Run& run, int frequency, float duration)
 {
-    if (frequency != 0 && (frequency < 37 || frequency > 32767)) fatalError(illegalFunctionCall);
-    if (!(duration >= 0 && duration <= 65535)) fatalError(illegalFunctionCall);
+    if (frequency != 0 && (frequency < 37 || frequency > 32767)) fatalError(run, illegalFunctionCall);
+    if (!(duration >= 0 && duration <= 65535)) fatalError(run, illegalFunctionCall);
     if (duration == 0) {
         stopTones();
         return;
     }
     int steps = toneSteps(duration);
     if (steps == 0) return;
-    presentScreen();
+    presentScreen(run);
     queueTone(Tone{frequency, steps});
 }
 
-void playErrorTone()
+void playErrorTone(Run& run)
 {
-    ++consoleStats().errorTones;
+    ++consoleStats(run).errorTones;
     if (!soundAvailable()) {
         // Without a sound device the chirp is one terminal bell.
-        ringTerminalBell();
+        ringTerminalBell(run);
         return;
     }
-    for (int frequency = 440; frequency <= 2000; frequency += 100) playTone(frequency, 0.06f);
+    for (int frequency = 440; frequency <= 2000; frequency += 100) playTone(run, frequency, 0.06f);
 }
 
-std::string currentDate() { return dateText(clockNow()); }
-std::string currentTime() { return timeText(clockNow()); }
+std::string currentDate(Run& run) { return dateText(clockNow(run)); }
+std::string currentTime(Run& run) { return timeText(clockNow(run)); }

@@ -1,5 +1,5 @@
 // The console operations every screen draws and reads keys with. They work
-// on the one screen model and key queue of the run; how keys arrive and how
+// on the screen model and key queue of the run they are given; how keys arrive and how
 // the model reaches a terminal is decided by the ConsoleIo installed.
 #pragma once
 
@@ -13,33 +13,33 @@
 #include "model/screen.h"
 
 // Screen.
-void clearScreen();
-void moveCursor(int row, int col);
-void moveCursor(int row, int col, int visibility);
-void setColors(int foreground, int background);
-void writeText(std::string_view text);
-void writeLine(std::string_view text);
-void writeNumberLine(float value);
+void clearScreen(Run& run);
+void moveCursor(Run& run, int row, int col);
+void moveCursor(Run& run, int row, int col, int visibility);
+void setColors(Run& run, int foreground, int background);
+void writeText(Run& run, std::string_view text);
+void writeLine(Run& run, std::string_view text);
+void writeNumberLine(Run& run, float value);
 // As writeLine, but every character is stored as its glyph, control codes
 // included: text the operator typed never moves the cursor or rings the bell.
-void writeGlyphLine(std::string_view text);
+void writeGlyphLine(Run& run, std::string_view text);
 
 // Keys. readKey and pollKey give the texts the screens compare against;
 // waitKey and takeWaitingKey give whole keys, for line entry. Each ends the
 // run when the input has gone or a termination signal arrived.
-std::string readKey();
-std::string pollKey();
-Key waitKey();
-std::optional<Key> takeWaitingKey();
+std::string readKey(Run& run);
+std::string pollKey(Run& run);
+Key waitKey(Run& run);
+std::optional<Key> takeWaitingKey(Run& run);
 // Blocks until a key is waiting, without taking it (the editor's idle wait).
-void waitUntilKeyWaiting();
-void discardTypeAhead();
+void waitUntilKeyWaiting(Run& run);
+void discardTypeAhead(Run& run);
 
 // Sound.
-void beep();
-void playTone(int frequency, float duration);
-void playErrorTone();
+void beep(Run& run);
+void playTone(Run& run, int frequency, float duration);
+void playErrorTone(Run& run);
 
 // Clock.
-std::string currentDate();  // "mm-dd-yyyy", UTC
-std::string currentTime();  // "hh:mm:ss", UTC, rounded to the second
+std::string currentDate(Run& run);  // "mm-dd-yyyy", UTC
+std::string currentTime(Run& run);  // "hh:mm:ss", UTC, rounded to the second

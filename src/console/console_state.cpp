@@ -1,17 +1,23 @@
 #include "console/console_state.h"
 
+#include <cstring>
 #include <deque>
 
-#include "console/recovery.h"
-#include "edges/file_channel.h"
 #include "edges/process_end.h"
-#include "edges/sound.h"
 #include "edges/terminal.h"
 
 namespace {
 
-// Until a terminal or a test installs its own, the console has no keys.
-ConsoleIo defaultIo()
+// Fetches what has arrived; with `wait`, blocks until something does.
+[[nodiscard]] InputStatus fetchKeys(Run& c, bool wait)
+{
+    if (wait) c.io.present(c.model);
+    return c.io.readKeys(c.keys, wait);
+}
+
+}  // namespace
+
+ConsoleIo idleConsoleIo()
 {
     return ConsoleIo{
         [](std::deque<Key>&, bool) { return inputGone; },
@@ -21,93 +27,70 @@ ConsoleIo defaultIo()
     };
 }
 
-struct ConsoleState {
-    ScreenModel model;
-    std::deque<Key> keys;
-    ConsoleIo io = defaultIo();
-    ConsoleStats stats;
-};
-
-ConsoleState& console()
+void installConsoleIo(Run& run, ConsoleIo io)
 {
-    static ConsoleState state;
-    return state;
+    run.io = std::move(io);
 }
 
-// Fetches what has arrived; with `wait`, blocks until something does.
-[[nodiscard]] InputStatus fetchKeys(bool wait)
+const ConsoleIo& installedConsoleIo(Run& run) { return run.io; }
+
+ScreenModel& screenModel(Run& run) { return run.model; }
+ConsoleStats& consoleStats(Run& run) { return run.stats; }
+void setEndHook(Run& run, EndHook hook) { run.end.hook = hook; }
+
+void presentScreen(Run& run)
 {
-    ConsoleState& c = console();
-    if (wait) c.io.present(c.model);
-    return c.io.readKeys(c.keys, wait);
+    run.io.present(run.model);
 }
 
-}  // namespace
-
-void installConsoleIo(ConsoleIo io)
+void ringTerminalBell(Run& run)
 {
-    console().io = std::move(io);
+    run.io.present(run.model);
+    run.io.bell();
 }
 
-const ConsoleIo& installedConsoleIo() { return console().io; }
+std::timespec clockNow(Run& run) { return run.io.now(); }
 
-void resetRun()
+KeyRead nextKey(Run& run, bool wait)
 {
-    ConsoleState& c = console();
-    c.model = makeScreenModel();
-    c.keys.clear();
-    c.stats = {};
-    resetProcessEnd();
-    closeChannelQuietly();
-    setUnsavedWorkSource(nullptr);
-    recordedTones().clear();
-}
-
-ScreenModel& screenModel() { return console().model; }
-ConsoleStats& consoleStats() { return console().stats; }
-
-void presentScreen()
-{
-    ConsoleState& c = console();
-    c.io.present(c.model);
-}
-
-void ringTerminalBell()
-{
-    ConsoleState& c = console();
-    c.io.present(c.model);
-    c.io.bell();
-}
-
-std::timespec clockNow() { return console().io.now(); }
-
-KeyRead nextKey(bool wait)
-{
-    ConsoleState& c = console();
-    if (c.keys.empty()) {
+    if (run.keys.empty()) {
         do {
-            if (InputStatus input = fetchKeys(wait); input != inputOpen) return {std::nullopt, input};
-        } while (wait && c.keys.empty());
-        if (c.keys.empty()) return {std::nullopt, inputOpen};
+            if (InputStatus input = fetchKeys(run, wait); input != inputOpen) return {std::nullopt, input};
+        } while (wait && run.keys.empty());
+        if (run.keys.empty()) return {std::nullopt, inputOpen};
     }
-    Key key = c.keys.front();
-    c.keys.pop_front();
+    Key key = run.keys.front();
+    run.keys.pop_front();
     return {key, inputOpen};
 }
 
-InputStatus waitForQueuedKey()
+InputStatus waitForQueuedKey(Run& run)
 {
-    ConsoleState& c = console();
-    while (c.keys.empty())
-        if (InputStatus input = fetchKeys(true); input != inputOpen) return input;
+    while (run.keys.empty())
+        if (InputStatus input = fetchKeys(run, true); input != inputOpen) return input;
     return inputOpen;
 }
 
-InputStatus dropTypeAhead()
+InputStatus dropTypeAhead(Run& run)
 {
-    InputStatus input = fetchKeys(false);
-    console().keys.clear();
+    InputStatus input = fetchKeys(run, false);
+    run.keys.clear();
     return input;
+}
+
+std::string terminalStartProblem(const TerminalStart& start)
+{
+    const auto withError = [&start](const char* what) { return std::string(what) + ": " + std::strerror(start.failure.error); };
+    switch (start.failedStep) {
+    case TerminalStep::none: return {};
+    case TerminalStep::alreadyStarted: return "the terminal is already in use";
+    case TerminalStep::inputNoTerminal: return "standard input is not a terminal";
+    case TerminalStep::outputNoTerminal: return "standard output is not a terminal";
+    case TerminalStep::readSettings: return withError("cannot read the terminal settings");
+    case TerminalStep::createPipe: return withError("cannot create a pipe");
+    case TerminalStep::rawMode: return withError("cannot put the terminal into raw mode");
+    }
+    return {};
 }
 
 int exitStatusFor(InputStatus input)

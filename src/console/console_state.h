@@ -1,39 +1,32 @@
-// The console's state for the run: the one screen model, the key queue, the
-// installed ConsoleIo and the counters, and the key fetch that reports the
-// input's end or a signal as a value. The console operations and the ends
-// of a run both build on it.
+// The console's part of a run (console/run.h): the screen model,
+// the key queue, the installed ConsoleIo and the counters, and the key fetch
+// that reports the input's end or a signal as a value. The console
+// operations and the ends of a run both build on it.
 #pragma once
 
 #include <ctime>
 #include <optional>
+#include <string>
 
+#include "console/run.h"
+#include "edges/terminal.h"
 #include "model/console_io.h"
 #include "model/keys.h"
 #include "model/screen.h"
 
-// Counters of what the console sounded, for tests and diagnostics.
-struct ConsoleStats {
-    int bells = 0;
-    int errorTones = 0;
-};
-
-void installConsoleIo(ConsoleIo io);
-// The ConsoleIo installed now (a test's console puts it back when done).
-const ConsoleIo& installedConsoleIo();
-// Puts the run's state back to its start, for the next run in the same
-// process: the model, key queue and counters, the end under way, the
-// message file (written and closed), the source of unsaved work and the
-// tones recorded.
-void resetRun();
-ScreenModel& screenModel();
-ConsoleStats& consoleStats();
+// The run's console io, screen model, counters and end hook.
+void installConsoleIo(Run& run, ConsoleIo io);
+const ConsoleIo& installedConsoleIo(Run& run);
+ScreenModel& screenModel(Run& run);
+void setEndHook(Run& run, EndHook hook);
+ConsoleStats& consoleStats(Run& run);
 
 // Shows the model on the terminal now (done before every wait anyway).
-void presentScreen();
+void presentScreen(Run& run);
 // Shows the model, then sounds the terminal's bell.
-void ringTerminalBell();
+void ringTerminalBell(Run& run);
 // Reads the system clock once, for texts that must agree with each other.
-std::timespec clockNow();
+std::timespec clockNow(Run& run);
 
 // The first key of the queue. With `wait` keys are fetched until one is
 // there; without, only what has arrived is fetched. No key: `input` says
@@ -42,11 +35,14 @@ struct KeyRead {
     std::optional<Key> key;
     InputStatus input;
 };
-[[nodiscard]] KeyRead nextKey(bool wait);
+[[nodiscard]] KeyRead nextKey(Run& run, bool wait);
 // Waits until a key is queued, without taking it.
-[[nodiscard]] InputStatus waitForQueuedKey();
+[[nodiscard]] InputStatus waitForQueuedKey(Run& run);
 // Fetches what has arrived and drops every queued key.
-[[nodiscard]] InputStatus dropTypeAhead();
+[[nodiscard]] InputStatus dropTypeAhead(Run& run);
+
+// Why the terminal did not start, in the words standard error shows.
+std::string terminalStartProblem(const TerminalStart& start);
 
 // The exit status for an input that is no longer open.
 int exitStatusFor(InputStatus input);

@@ -28,21 +28,21 @@ void pauseBriefly()
 
 // The common tail of the fatal report and the break: the message file is
 // closed and the tones stopped before the operator is asked for a key.
-[[noreturn]] void waitForKeyAndEnd(int status)
+[[noreturn]] void waitForKeyAndEnd(Run& run, int status)
 {
-    ScreenModel& m = screenModel();
-    closeChannelQuietly();
+    ScreenModel& m = screenModel(run);
+    closeChannelQuietly(run.channel);
     stopTones();
     writePlainGlyphs(m, hitAnyKey);
-    presentScreen();
+    presentScreen(run);
     pauseBriefly();
-    if (InputStatus input = dropTypeAhead(); input != inputOpen) endForLostInput(input);
-    if (KeyRead read = nextKey(true); !read.key) endForLostInput(read.input);
+    if (InputStatus input = dropTypeAhead(run); input != inputOpen) endForLostInput(run, input);
+    if (KeyRead read = nextKey(run, true); !read.key) endForLostInput(run, read.input);
     plainLineEnd(m);
     // A failure ends the run with the message perhaps unsaved; a break is
     // the operator's own choice, like leaving through the menu.
-    if (status == exitFatal) saveUnsavedWork();
-    endProgram(status);
+    if (status == exitFatal) saveUnsavedWork(run);
+    endProgram(run, status);
 }
 
 }  // namespace
@@ -59,22 +59,22 @@ std::string fatalAddress(std::source_location where)
     return text;
 }
 
-void endProgram(int status)
+void endProgram(Run& run, int status)
 {
-    endProcess(status, presentScreen);
+    endProcess(run.end, run.channel, status, [&run] { presentScreen(run); });
 }
 
-void endForLostInput(InputStatus input)
+void endForLostInput(Run& run, InputStatus input)
 {
-    saveUnsavedWork();
-    endProgram(exitStatusFor(input));
+    saveUnsavedWork(run);
+    endProgram(run, exitStatusFor(input));
 }
 
-void fatalError(std::string_view message, std::source_location where)
+void fatalError(Run& run, std::string_view message, std::source_location where)
 {
     // A failure while a report or the end is under way ends the run at once.
-    if (!beginFinalReport()) endProgram(exitFatal);
-    ScreenModel& m = screenModel();
+    if (!beginFinalReport(run.end)) endProgram(run, exitFatal);
+    ScreenModel& m = screenModel(run);
     plainLineEnd(m);
     writePlainGlyphs(m, message);
     writePlainGlyphs(m, " in ");
@@ -83,12 +83,12 @@ void fatalError(std::string_view message, std::source_location where)
     writePlainGlyphs(m, " at address ");
     writePlainGlyphs(m, fatalAddress(where));
     plainLineEnd(m);
-    waitForKeyAndEnd(exitFatal);
+    waitForKeyAndEnd(run, exitFatal);
 }
 
-void breakProgram()
+void breakProgram(Run& run)
 {
-    (void)beginFinalReport();
-    plainLineEnd(screenModel());
-    waitForKeyAndEnd(exitBreak);
+    (void)beginFinalReport(run.end);
+    plainLineEnd(screenModel(run));
+    waitForKeyAndEnd(run, exitBreak);
 }

@@ -78,9 +78,9 @@ void putLineCell(EntryView& view, ScreenModel& m, std::size_t index, uint8_t ch)
 
 // Shows the line from its start cell, blanks what was removed from its end
 // and puts the cursor on the cell of the edit position.
-void drawLine(EntryView& view, const EntryLine& line)
+void drawLine(Run& run, EntryView& view, const EntryLine& line)
 {
-    ScreenModel& m = screenModel();
+    ScreenModel& m = screenModel(run);
     (void)reachLineCell(view, m, line.text.size());  // the cursor may stand just past the end
     for (std::size_t i = 0; i < line.text.size(); ++i)
         putLineCell(view, m, i, static_cast<uint8_t>(line.text[i]));
@@ -127,11 +127,11 @@ struct HeldKey {
     Key key{};
 };
 
-std::string takeTypedGroup(Key first, HeldKey& held)
+std::string takeTypedGroup(Run& run, Key first, HeldKey& held)
 {
     std::string group(1, static_cast<char>(first.code));
     while (group.size() < typeAheadGroup) {
-        std::optional<Key> next = takeWaitingKey();
+        std::optional<Key> next = takeWaitingKey(run);
         if (!next) break;
         if (!isTypeable(*next)) {
             held = {true, *next};
@@ -218,7 +218,7 @@ void backspace(EntryLine& line)
 }
 
 // Applies an editing action; false when it is refused and nothing changed.
-[[nodiscard]] bool applyEdit(EntryLine& line, Action action)
+[[nodiscard]] bool applyEdit(Run& run, EntryLine& line, Action action)
 {
     switch (action) {
     case Action::backspace: backspace(line); return true;
@@ -227,7 +227,7 @@ void backspace(EntryLine& line)
         return true;
     case Action::tab: return typeChars(line, std::string(8 - line.pos % 8, ' '));
     case Action::toggleInsert: line.insert = !line.insert; return true;
-    case Action::toggleLegend: setLegend(screenModel(), !screenModel().legendOn); return true;
+    case Action::toggleLegend: setLegend(screenModel(run), !screenModel(run).legendOn); return true;
     case Action::none: return true;
     default: break;
     }
@@ -256,68 +256,68 @@ void backspace(EntryLine& line)
     return true;
 }
 
-[[noreturn]] void breakEntry(EntryView& view, EntryLine& line)
+[[noreturn]] void breakEntry(Run& run, EntryView& view, EntryLine& line)
 {
     line.pos = line.text.size();
-    drawLine(view, line);
-    discardTypeAhead();
-    setEntryCursor(screenModel(), EntryCursor::none);
-    writeText("*Break*");
-    breakProgram();
+    drawLine(run, view, line);
+    discardTypeAhead(run);
+    setEntryCursor(screenModel(run), EntryCursor::none);
+    writeText(run, "*Break*");
+    breakProgram(run);
 }
 
 // One attempt: edits a line from the cursor until carriage return.
-std::string readEntryLine()
+std::string readEntryLine(Run& run)
 {
-    ScreenModel& m = screenModel();
+    ScreenModel& m = screenModel(run);
     EntryView view{m.col, {m.row}, 0};
     EntryLine line;
-    drawLine(view, line);
+    drawLine(run, view, line);
     HeldKey held;
     for (;;) {
-        Key key = held.present ? held.key : waitKey();
+        Key key = held.present ? held.key : waitKey(run);
         held.present = false;
         bool done = true;
         if (isTypeable(key)) {
-            done = typeChars(line, takeTypedGroup(key, held));
+            done = typeChars(line, takeTypedGroup(run, key, held));
         } else {
             Action action = actionFor(key);
-            if (action == Action::breakEntry) breakEntry(view, line);
+            if (action == Action::breakEntry) breakEntry(run, view, line);
             if (action == Action::accept) break;
-            done = applyEdit(line, action);
+            done = applyEdit(run, line, action);
         }
-        if (!done) beep();
-        drawLine(view, line);
+        if (!done) beep(run);
+        drawLine(run, view, line);
     }
     setEntryCursor(m, EntryCursor::none);
     lineEnd(m);
     return line.text;
 }
 
-void reportFailure(NumberFailure failure)
+void reportFailure(Run& run, NumberFailure failure)
 {
-    lineEnd(screenModel());
-    if (failure == NumberFailure::overflow) writeLine("Overflow");
-    if (failure == NumberFailure::typeMismatch) writeLine("Type mismatch");
-    writeLine("Redo from start");
+    lineEnd(screenModel(run));
+    if (failure == NumberFailure::overflow) writeLine(run, "Overflow");
+    if (failure == NumberFailure::typeMismatch) writeLine(run, "Type mismatch");
+    writeLine(run, "Redo from start");
 }
 
 }  // namespace
 
-std::string promptLine()
+std::string promptLine(Run& run)
 {
     for (;;) {
-        std::optional<std::string> value = convertText(readEntryLine());
+        std::optional<std::string> value = convertText(readEntryLine(run));
         if (value) return *value;
-        reportFailure(NumberFailure::redo);
+        reportFailure(run, NumberFailure::redo);
     }
 }
 
-float promptNumber()
+float promptNumber(Run& run)
 {
     for (;;) {
-        NumberConversion number = convertNumber(readEntryLine());
+        NumberConversion number = convertNumber(readEntryLine(run));
         if (number.failure == NumberFailure::none) return number.value;
-        reportFailure(number.failure);
+        reportFailure(run, number.failure);
     }
 }

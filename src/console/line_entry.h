@@ -2,9 +2,11 @@
 // "Redo from start" retry. The caller writes the question first.
 #pragma once
 
+#include "console/run.h"
+
 #include <string>
 
 inline constexpr int entryLineLimit = 255;
 
-std::string promptLine();
-float promptNumber();
+std::string promptLine(Run& run);
+float promptNumber(Run& run);

@@ -1,45 +1,118 @@
-// The message-file operations: the file channel's error numbers become the
-// fatal report, with the message the failure table gives them.
+// The message-file operations: the name the operator typed is checked, and
+// the file channel's failures become the fatal report, with the message
+// the failure table gives their error numbers.
 #include "console/message_file.h"
 
+#include <cctype>
+#include <cerrno>
 #include <optional>
 
 #include "console/fatal.h"
+#include "console/run.h"
 #include "edges/file_channel.h"
+#include "model/text.h"
 
 namespace {
 
-void failOn(int error, std::source_location where)
+constexpr std::string_view badFileNameOrNumber = "Bad file name or number";
+constexpr std::string_view badFileName = "Bad file name";
+constexpr std::string_view deviceUnavailable = "Device unavailable";
+constexpr std::string_view pathFileAccessError = "Path/File access error";
+
+bool namesDevice(std::string_view name)
 {
-    if (error) fatalError(fileErrorMessage(error), where);
+    static constexpr std::string_view devices[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                                   "LPT1", "LPT2", "LPT3", "PIPE"};
+    if (name.size() < 5 || name[4] != ':') return false;
+    for (std::string_view device : devices)
+        if (equalsIgnoringCase(name.substr(0, 4), device)) return true;
+    return false;
+}
+
+bool startsWithDrive(std::string_view name)
+{
+    return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
+bool usableCharacter(std::string_view name, std::size_t i)
+{
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 32 || c > 126) return false;
+    if (c == ':') return i == 1 && startsWithDrive(name);
+    return std::string_view("\"+,;<=>[]|*?").find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+void failOn(Run& run, const Result& result, std::source_location where)
+{
+    if (!result.ok()) fatalError(run, result.words.empty() ? fileErrorMessage(result.error) : result.words, where);
 }
 
 }  // namespace
 
-void openMessageFile(std::string_view name, std::source_location where)
+std::optional<std::string_view> checkFileName(std::string_view name)
 {
-    if (std::optional<std::string_view> refusal = checkFileName(name)) fatalError(*refusal, where);
-    failOn(openChannel(name), where);
+    if (name.empty()) return badFileNameOrNumber;
+    if (namesDevice(name)) return deviceUnavailable;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (!usableCharacter(name, i)) return badFileName;
+    // Drive letters name no place on this system; a name such as "A:MSG"
+    // asks for a drive that does not exist here.
+    if (startsWithDrive(name)) return deviceUnavailable;
+    return std::nullopt;
 }
 
-void writeFileLine(std::string_view text, std::source_location where)
+std::string_view fileErrorMessage(int error)
 {
-    failOn(writeChannelLine(text), where);
+    switch (error) {
+    case EBADF: return badFileNameOrNumber;  // no file open
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP: return "Path not found";
+    case ENAMETOOLONG: return badFileName;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EMFILE:
+    case ENFILE: return pathFileAccessError;
+    case EROFS:
+    case EAGAIN: return "Permission denied";
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return "Disk full";
+    case ENXIO:
+    case ENODEV: return deviceUnavailable;
+    case ENOMEDIUM: return "Disk not ready";
+    case EMEDIUMTYPE: return "Disk-media error";
+    case EIO: return "Device I/O error";
+    default: return pathFileAccessError;
+    }
 }
 
-void flushMessageFile(std::source_location where)
+void openMessageFile(Run& run, std::string_view name, std::source_location where)
 {
-    failOn(flushChannel(), where);
+    if (std::optional<std::string_view> refusal = checkFileName(name)) fatalError(run, *refusal, where);
+    failOn(run, openChannel(run.channel, name), where);
 }
 
-void writeLogOffLine(std::string_view text, std::source_location where)
+void writeFileLine(Run& run, std::string_view text, std::source_location where)
 {
-    failOn(writeChannelLogOff(text), where);
+    failOn(run, writeChannelLine(run.channel, text), where);
 }
 
-void closeMessageFile(std::source_location where)
+void flushMessageFile(Run& run, std::source_location where)
 {
-    failOn(closeChannel(), where);
+    failOn(run, flushChannel(run.channel), where);
 }
 
-bool messageFileOpen() { return channelOpen(); }
+void writeLogOffLine(Run& run, std::string_view text, std::source_location where)
+{
+    failOn(run, writeChannelLogOff(run.channel, text), where);
+}
+
+void closeMessageFile(Run& run, std::source_location where)
+{
+    failOn(run, closeChannel(run.channel), where);
+}
+
+bool messageFileOpen(Run& run) { return channelOpen(run.channel); }

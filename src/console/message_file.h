@@ -1,16 +1,28 @@
 // The message-file operations the screens call. Each one ends the run
 // through fatalError when the file system refuses; the report names the
-// place it was called from.
+// place it was called from and gives the failure its words.
 #pragma once
 
+#include "console/run.h"
+
+#include <optional>
 #include <source_location>
 #include <string_view>
 
-void openMessageFile(std::string_view name, std::source_location where = std::source_location::current());
-void writeFileLine(std::string_view text, std::source_location where = std::source_location::current());
+#include "model/result.h"
+
+// The message for a name refused before any file is touched, if any.
+std::optional<std::string_view> checkFileName(std::string_view name);
+
+// The fatal report's message for a system error code met while opening,
+// writing, syncing or closing the file.
+std::string_view fileErrorMessage(int error);
+
+void openMessageFile(Run& run, std::string_view name, std::source_location where = std::source_location::current());
+void writeFileLine(Run& run, std::string_view text, std::source_location where = std::source_location::current());
 // Appends the record written since the last flush, whole, and syncs it.
-void flushMessageFile(std::source_location where = std::source_location::current());
+void flushMessageFile(Run& run, std::source_location where = std::source_location::current());
 // Appends the log-off line, unless the file ends with one already.
-void writeLogOffLine(std::string_view text, std::source_location where = std::source_location::current());
-void closeMessageFile(std::source_location where = std::source_location::current());
-bool messageFileOpen();
+void writeLogOffLine(Run& run, std::string_view text, std::source_location where = std::source_location::current());
+void closeMessageFile(Run& run, std::source_location where = std::source_location::current());
+bool messageFileOpen(Run& run);

@@ -1,33 +1,26 @@
 #include "console/recovery.h"
 
 #include <cstring>
+#include <utility>
 
 #include "edges/file_channel.h"
-#include "edges/process_end.h"
 
-namespace {
-
-UnsavedWorkSource unsavedWorkSource = nullptr;
-bool attempted = false;  // one recovery file a run, whichever end comes first
-
-}  // namespace
-
-void setUnsavedWorkSource(UnsavedWorkSource source)
+void setUnsavedWorkSource(Run& run, UnsavedWorkSource source)
 {
-    unsavedWorkSource = source;
-    attempted = false;
+    run.unsavedWork = std::move(source);
+    run.recoveryTried = false;
 }
 
-void saveUnsavedWork()
+void saveUnsavedWork(Run& run)
 {
-    if (!unsavedWorkSource || attempted) return;
-    attempted = true;
-    const std::string bytes = unsavedWorkSource();
+    if (!run.unsavedWork || run.recoveryTried) return;
+    run.recoveryTried = true;
+    const std::string bytes = run.unsavedWork();
     if (bytes.empty()) return;
     std::string name;
-    if (int error = writeChannelRecovery(bytes, name))
-        setExitNote(std::string("tarvo: the unsaved message could not be written to a recovery file: ") +
-                    std::strerror(error));
+    if (Result written = writeChannelRecovery(run.channel, bytes, name); !written.ok())
+        run.end.note = std::string("tarvo: the unsaved message could not be written to a recovery file: ") +
+                       std::strerror(written.error);
     else
-        setExitNote("tarvo: the unsaved message was written to " + name);
+        run.end.note = "tarvo: the unsaved message was written to " + name;
 }

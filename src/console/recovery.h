@@ -3,14 +3,12 @@
 // the message file rather than lost.
 #pragma once
 
-#include <string>
+#include "console/run.h"
 
-// What a save would write for the operator's unsaved work at this moment,
-// or an empty text when there is none. Installed by the program's shell.
-using UnsavedWorkSource = std::string (*)();
-void setUnsavedWorkSource(UnsavedWorkSource source);
+// Installs what a save would write for the unsaved work.
+void setUnsavedWorkSource(Run& run, UnsavedWorkSource source);
 
 // Writes the unsaved work, if any, to a new recovery file and leaves a
 // note naming it (or saying why it failed) for standard error once the
 // terminal is restored. Only the first call of a run does anything.
-void saveUnsavedWork();
+void saveUnsavedWork(Run& run);

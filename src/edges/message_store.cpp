@@ -11,23 +11,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "model/keys.h"
+#include "model/message_format.h"
 #include "model/radiogram.h"
 #include "model/text.h"
 
 namespace {
 
-constexpr char endOfFileMark = ascii::endOfFile;
 constexpr int maxRecoveryNames = 1000;
 
-StoreResult fromErrno() { return StoreResult{errno}; }
-
-std::string_view trimBlanks(std::string_view s)
-{
-    const std::size_t first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
+Result fromErrno() { return Result{errno}; }
 
 // Where the trailing 0x1A padding starts in `tail`, or tail.size().
 std::size_t paddingStart(std::string_view tail)
@@ -60,7 +52,7 @@ std::size_t logOffStart(std::string_view content, bool wholeFile)
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (isLogOffLine(line))
             start = lineStart;
-        else if (!trimBlanks(line).empty())
+        else if (!trimmedBlanksAndTabs(line).empty())
             break;
         if (atStart) break;
         lineEnd = newline;
@@ -72,23 +64,23 @@ std::string lineEndNeeded(std::string_view content)
 {
     if (content.empty() || content.back() == '\n') return {};
     if (content.back() == '\r') return "\n";
-    return "\r\n";
+    return std::string(messageLineEnd);
 }
 
-StoreResult writeAllAt(int fd, std::string_view bytes, off_t at)
+Result writeAllAt(int fd, std::string_view bytes, off_t at)
 {
     while (!bytes.empty()) {
         const ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fromErrno();
-        if (n == 0) return StoreResult{ENOSPC};
+        if (n == 0) return Result{ENOSPC};
         bytes.remove_prefix(static_cast<std::size_t>(n));
         at += n;
     }
     return {};
 }
 
-StoreResult readAllAt(int fd, std::string& bytes, off_t at, std::size_t length)
+Result readAllAt(int fd, std::string& bytes, off_t at, std::size_t length)
 {
     bytes.resize(length);
     std::size_t done = 0;
@@ -103,7 +95,7 @@ StoreResult readAllAt(int fd, std::string& bytes, off_t at, std::size_t length)
     return {};
 }
 
-StoreResult syncFile(int fd)
+Result syncFile(int fd)
 {
     while (fsync(fd) != 0) {
         if (errno == EINTR) continue;
@@ -114,16 +106,16 @@ StoreResult syncFile(int fd)
     return {};
 }
 
-StoreResult closeFd(int fd)
+Result closeFd(int fd)
 {
     if (close(fd) == 0 || errno == EINTR) return {};
     return fromErrno();
 }
 
-StoreResult refuseKind(const struct stat& info)
+Result refuseKind(const struct stat& info)
 {
     if (S_ISREG(info.st_mode)) return {};
-    return StoreResult{S_ISDIR(info.st_mode) ? EISDIR : ENODEV};
+    return Result{S_ISDIR(info.st_mode) ? EISDIR : ENODEV};
 }
 
 std::string directoryOf(const std::string& path)
@@ -134,31 +126,31 @@ std::string directoryOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-StoreResult syncDirectory(const std::string& path)
+Result syncDirectory(const std::string& path)
 {
     int fd = -1;
     do fd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return fromErrno();
-    StoreResult result = syncFile(fd);
+    Result result = syncFile(fd);
     close(fd);
     return result;
 }
 
 // Opens (or creates) the file the name leads to now.
-StoreResult openByName(MessageStore& store)
+Result openByName(MessageStore& store)
 {
     struct stat info {};
     const bool existed = (store.followLinks ? stat(store.path.c_str(), &info) : lstat(store.path.c_str(), &info)) == 0;
-    if (existed && !store.followLinks && S_ISLNK(info.st_mode)) return StoreResult{ELOOP};
+    if (existed && !store.followLinks && S_ISLNK(info.st_mode)) return Result{ELOOP};
     if (existed)
-        if (StoreResult refused = refuseKind(info); !refused.ok()) return refused;
+        if (Result refused = refuseKind(info); !refused.ok()) return refused;
     const int noFollow = store.followLinks ? 0 : O_NOFOLLOW;
     int fd = -1;
     do fd = open(store.path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | noFollow, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return fromErrno();
-    StoreResult refused = fstat(fd, &info) != 0 ? fromErrno() : refuseKind(info);
+    Result refused = fstat(fd, &info) != 0 ? fromErrno() : refuseKind(info);
     if (!refused.ok()) {
         close(fd);
         return refused;
@@ -189,7 +181,7 @@ bool nameLeadsToOpenFile(const MessageStore& store)
     return info.st_dev == store.device && info.st_ino == store.inode;
 }
 
-StoreResult fileSize(int fd, off_t& size)
+Result fileSize(int fd, off_t& size)
 {
     struct stat info {};
     if (fstat(fd, &info) != 0) return fromErrno();
@@ -199,11 +191,11 @@ StoreResult fileSize(int fd, off_t& size)
 
 // Writes `plan` with `bytes` in one write and syncs; on failure puts back
 // the bytes from plan.writeAt on (`original`) and the length `size`.
-StoreResult writePlanned(int fd, const AppendPlan& plan, std::string_view bytes, off_t size,
+Result writePlanned(int fd, const AppendPlan& plan, std::string_view bytes, off_t size,
                          const std::string& original)
 {
     const std::string whole = plan.before + std::string(bytes) + plan.after;
-    StoreResult result = writeAllAt(fd, whole, plan.writeAt);
+    Result result = writeAllAt(fd, whole, plan.writeAt);
     if (result.ok()) result = syncFile(fd);
     if (result.ok()) return result;
     // Cut off what reached the file past its old end, then restore what
@@ -215,14 +207,14 @@ StoreResult writePlanned(int fd, const AppendPlan& plan, std::string_view bytes,
     return result;
 }
 
-StoreResult appendLocked(MessageStore& store, std::string_view bytes, bool logOff)
+Result appendLocked(MessageStore& store, std::string_view bytes, bool logOff)
 {
     off_t size = 0;
-    if (StoreResult r = fileSize(store.fd, size); !r.ok()) return r;
+    if (Result r = fileSize(store.fd, size); !r.ok()) return r;
     const std::size_t tailLength =
         size < static_cast<off_t>(appendTailLength) ? static_cast<std::size_t>(size) : appendTailLength;
     std::string tail;
-    if (StoreResult r = readAllAt(store.fd, tail, size - static_cast<off_t>(tailLength), tailLength); !r.ok())
+    if (Result r = readAllAt(store.fd, tail, size - static_cast<off_t>(tailLength), tailLength); !r.ok())
         return r;
     if (tail.size() < tailLength) size -= static_cast<off_t>(tailLength - tail.size());
     const AppendPlan plan = planAppend(tail, size);
@@ -231,12 +223,12 @@ StoreResult appendLocked(MessageStore& store, std::string_view bytes, bool logOf
     return writePlanned(store.fd, plan, bytes, size, tail.substr(writeAtInTail));
 }
 
-StoreResult appendUnderLock(MessageStore& store, std::string_view bytes, bool logOff)
+Result appendUnderLock(MessageStore& store, std::string_view bytes, bool logOff)
 {
     const bool heldBefore = store.locked;
     if (!heldBefore)
-        if (StoreResult r = lockMessageStore(store); !r.ok()) return r;
-    StoreResult result = appendLocked(store, bytes, logOff);
+        if (Result r = lockMessageStore(store); !r.ok()) return r;
+    Result result = appendLocked(store, bytes, logOff);
     if (!heldBefore) unlockMessageStore(store);
     return result;
 }
@@ -244,25 +236,25 @@ StoreResult appendUnderLock(MessageStore& store, std::string_view bytes, bool lo
 // Gives the new file the owner, group and mode of the one it replaces, so
 // that a rewrite by another user (root) does not take the file over. A
 // group that cannot be kept gives EPERM as an owner that cannot does.
-StoreResult keepOwnerAndMode(int fd, const struct stat& old)
+Result keepOwnerAndMode(int fd, const struct stat& old)
 {
     struct stat now {};
     if (fstat(fd, &now) != 0) return fromErrno();
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0)
-        return StoreResult{EPERM};
+        return Result{EPERM};
     if (fchmod(fd, old.st_mode & 07777) != 0) return fromErrno();
     return {};
 }
 
 // Creates a new file in the message file's directory and fills it.
-StoreResult writeTemporary(const MessageStore& store, std::string_view content, std::string& name, int& fd)
+Result writeTemporary(const MessageStore& store, std::string_view content, std::string& name, int& fd)
 {
     name = store.path + ".tmpXXXXXX";
     do fd = mkostemp(name.data(), O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return fromErrno();
     struct stat info {};
-    StoreResult result = fstat(store.fd, &info) == 0 ? StoreResult{} : fromErrno();
+    Result result = fstat(store.fd, &info) == 0 ? Result{} : fromErrno();
     if (result.ok()) result = keepOwnerAndMode(fd, info);
     if (result.ok()) result = writeAllAt(fd, content, 0);
     if (result.ok()) result = syncFile(fd);
@@ -295,7 +287,7 @@ AppendPlan planAppend(std::string_view tail, off_t size)
     return plan;
 }
 
-StoreResult openMessageStore(MessageStore& store, std::string_view path)
+Result openMessageStore(MessageStore& store, std::string_view path)
 {
     // A file size limit must show as a failed write, not kill the program.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -347,7 +339,7 @@ struct LockTicks {
 // is up (ETIMEDOUT) or `stop` is set (EINTR). A stop asked for before the
 // wait (the end of a session that still moves what the board took) does
 // not end it; the time limit does.
-StoreResult lockFollowingName(MessageStore& store, int timeoutMs, const volatile std::sig_atomic_t* stop)
+Result lockFollowingName(MessageStore& store, int timeoutMs, const volatile std::sig_atomic_t* stop)
 {
     if (stop != nullptr && *stop) stop = nullptr;
     std::optional<LockTicks> ticks;
@@ -355,15 +347,15 @@ StoreResult lockFollowingName(MessageStore& store, int timeoutMs, const volatile
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         if (store.fd < 0)
-            if (StoreResult r = openByName(store); !r.ok()) return r;
+            if (Result r = openByName(store); !r.ok()) return r;
         const int taken = takeFlock(store.fd);
         if (taken == EINTR) {
             if (!ticks) continue;
-            if (stop != nullptr && *stop) return StoreResult{EINTR};
-            if (std::chrono::steady_clock::now() >= deadline) return StoreResult{ETIMEDOUT};
+            if (stop != nullptr && *stop) return Result{EINTR};
+            if (std::chrono::steady_clock::now() >= deadline) return Result{ETIMEDOUT};
             continue;
         }
-        if (taken != 0) return StoreResult{taken};
+        if (taken != 0) return Result{taken};
         store.locked = true;
         if (nameLeadsToOpenFile(store)) return {};
         // Moved aside, deleted or replaced while we waited: follow the name.
@@ -373,9 +365,9 @@ StoreResult lockFollowingName(MessageStore& store, int timeoutMs, const volatile
 
 }  // namespace
 
-StoreResult lockMessageStore(MessageStore& store) { return lockFollowingName(store, -1, nullptr); }
+Result lockMessageStore(MessageStore& store) { return lockFollowingName(store, -1, nullptr); }
 
-StoreResult lockMessageStoreWithin(MessageStore& store, int timeoutMs, const volatile std::sig_atomic_t* stop)
+Result lockMessageStoreWithin(MessageStore& store, int timeoutMs, const volatile std::sig_atomic_t* stop)
 {
     return lockFollowingName(store, timeoutMs < 0 ? 0 : timeoutMs, stop);
 }
@@ -386,31 +378,31 @@ void unlockMessageStore(MessageStore& store)
     store.locked = false;
 }
 
-StoreResult appendRecord(MessageStore& store, std::string_view bytes)
+Result appendRecord(MessageStore& store, std::string_view bytes)
 {
     return appendUnderLock(store, bytes, false);
 }
 
-StoreResult appendLogOffLine(MessageStore& store, std::string_view line)
+Result appendLogOffLine(MessageStore& store, std::string_view line)
 {
     return appendUnderLock(store, line, true);
 }
 
-StoreResult readMessageStore(const MessageStore& store, std::string& content)
+Result readMessageStore(const MessageStore& store, std::string& content)
 {
     off_t size = 0;
-    if (StoreResult r = fileSize(store.fd, size); !r.ok()) return r;
+    if (Result r = fileSize(store.fd, size); !r.ok()) return r;
     return readAllAt(store.fd, content, 0, static_cast<std::size_t>(size));
 }
 
-StoreResult rewriteMessageStore(MessageStore& store, std::string_view content)
+Result rewriteMessageStore(MessageStore& store, std::string_view content)
 {
-    if (store.fd < 0 || !store.locked) return StoreResult{EBADF};
+    if (store.fd < 0 || !store.locked) return Result{EBADF};
     std::string temporary;
     int fd = -1;
-    if (StoreResult r = writeTemporary(store, content, temporary, fd); !r.ok()) return r;
+    if (Result r = writeTemporary(store, content, temporary, fd); !r.ok()) return r;
     if (rename(temporary.c_str(), store.path.c_str()) != 0) {
-        StoreResult failed = fromErrno();
+        Result failed = fromErrno();
         close(fd);
         unlink(temporary.c_str());
         return failed;
@@ -427,7 +419,7 @@ StoreResult rewriteMessageStore(MessageStore& store, std::string_view content)
     return syncDirectory(store.path);
 }
 
-StoreResult closeMessageStore(MessageStore& store)
+Result closeMessageStore(MessageStore& store)
 {
     if (store.fd < 0) return {};
     const int fd = store.fd;
@@ -436,7 +428,7 @@ StoreResult closeMessageStore(MessageStore& store)
     return closeFd(fd);
 }
 
-StoreResult writeRecoveryFile(std::string_view messagePath, std::string_view bytes, std::string& usedName)
+Result writeRecoveryFile(std::string_view messagePath, std::string_view bytes, std::string& usedName)
 {
     const std::string base = std::string(messagePath) + ".save";
     for (int n = 0; n < maxRecoveryNames; ++n) {
@@ -446,9 +438,9 @@ StoreResult writeRecoveryFile(std::string_view messagePath, std::string_view byt
         while (fd < 0 && errno == EINTR);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return fromErrno();
-        StoreResult result = writeAllAt(fd, bytes, 0);
+        Result result = writeAllAt(fd, bytes, 0);
         if (result.ok()) result = syncFile(fd);
-        if (StoreResult closed = closeFd(fd); result.ok()) result = closed;
+        if (Result closed = closeFd(fd); result.ok()) result = closed;
         if (!result.ok()) {
             unlink(name.c_str());
             return result;
@@ -457,5 +449,5 @@ StoreResult writeRecoveryFile(std::string_view messagePath, std::string_view byt
         (void)syncDirectory(name);  // the file itself is on disk already
         return {};
     }
-    return StoreResult{EEXIST};
+    return Result{EEXIST};
 }

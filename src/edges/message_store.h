@@ -3,7 +3,7 @@
 // every save lands whole at the end of the file that has the name at that
 // moment, whatever other copies of the program or other tools do to it.
 //
-// Every operation returns a status: 0, or the errno value of the failure.
+// Every operation returns a Result: ok, or the errno value of the failure.
 // Nothing here reports to the operator; the console turns errors into the
 // fatal report.
 #pragma once
@@ -14,10 +14,10 @@
 #include <string_view>
 #include <sys/types.h>
 
-struct [[nodiscard]] StoreResult {
-    int error = 0;  // 0, or the errno value of the failure
-    constexpr bool ok() const { return error == 0; }
-};
+#include "model/result.h"
+
+// The sender and the session lock still name the store's result so.
+using StoreResult = Result;
 
 // One message file, by name. `fd` is -1 while nothing is open; `device`
 // and `inode` identify the file `fd` refers to.
@@ -61,33 +61,33 @@ AppendPlan planAppend(std::string_view tail, off_t size);
 // descriptor on to children. A directory gives EISDIR, any other kind of
 // file that is not a plain file ENODEV. Also makes a file size limit show
 // as EFBIG instead of a signal. Any file open before is closed first.
-StoreResult openMessageStore(MessageStore& store, std::string_view path);
+Result openMessageStore(MessageStore& store, std::string_view path);
 
 // Takes the exclusive lock, waiting for other holders. When the name no
 // longer leads to the open file (renamed, deleted, replaced), the file the
 // name leads to now is opened (created when missing) and locked instead.
 // On a file system that has no locks it goes on without one.
-StoreResult lockMessageStore(MessageStore& store);
+Result lockMessageStore(MessageStore& store);
 void unlockMessageStore(MessageStore& store);
 
 // As lockMessageStore, but waits at most `timeoutMs` (then ETIMEDOUT) and
 // ends the wait with EINTR once `stop` is set (unless it was set before).
 // SIGALRM and the real-time interval timer are its own while it waits.
-StoreResult lockMessageStoreWithin(MessageStore& store, int timeoutMs, const volatile std::sig_atomic_t* stop);
+Result lockMessageStoreWithin(MessageStore& store, int timeoutMs, const volatile std::sig_atomic_t* stop);
 
 // Appends `bytes` (whole lines, CR LF ended) under the lock by the plan of
 // the file's end found under the lock: one write, then fsync. On any
 // failure the file is put back as it was (cut to its length before, the
 // bytes written over restored) and the error returned. Locks and unlocks
 // itself unless the caller holds the lock already.
-StoreResult appendRecord(MessageStore& store, std::string_view bytes);
+Result appendRecord(MessageStore& store, std::string_view bytes);
 
 // Appends the log-off line as appendRecord does, unless the file already
 // ends with a log-off line: then nothing is written.
-StoreResult appendLogOffLine(MessageStore& store, std::string_view line);
+Result appendLogOffLine(MessageStore& store, std::string_view line);
 
 // Reads the whole file (the caller holds the lock, or accepts a torn read).
-StoreResult readMessageStore(const MessageStore& store, std::string& content);
+Result readMessageStore(const MessageStore& store, std::string& content);
 
 // Replaces the whole file, for a caller that holds the lock: writes a
 // temporary file in the same directory (with the file's owner, group and
@@ -95,12 +95,12 @@ StoreResult readMessageStore(const MessageStore& store, std::string& content);
 // fsyncs it, locks it, renames it over the name and fsyncs the directory.
 // Afterwards `store` refers to the new file and still holds the lock; the
 // old file is released. On failure before the rename the file is unchanged.
-StoreResult rewriteMessageStore(MessageStore& store, std::string_view content);
+Result rewriteMessageStore(MessageStore& store, std::string_view content);
 
 // Closes the file (releasing any lock).
-StoreResult closeMessageStore(MessageStore& store);
+Result closeMessageStore(MessageStore& store);
 
 // Writes `bytes` to a new recovery file beside the message file: NAME.save,
 // or NAME.save.1, NAME.save.2 ... when earlier ones exist; never an
 // existing file. Syncs it and gives the name used in `usedName`.
-StoreResult writeRecoveryFile(std::string_view messagePath, std::string_view bytes, std::string& usedName);
+Result writeRecoveryFile(std::string_view messagePath, std::string_view bytes, std::string& usedName);

@@ -1,65 +1,36 @@
 #include "edges/process_end.h"
 
 #include <cstdio>
-#include <utility>
 #include <unistd.h>
 
-#include "edges/file_channel.h"
 #include "edges/sound.h"
 #include "edges/terminal.h"
 
-namespace {
-
-// Where the run is on its way out: the one record the ends consult.
-enum class EndStage { running, reporting, ending };
-
-struct EndState {
-    EndHook hook = nullptr;
-    EndStage stage = EndStage::running;
-    int status = 0;  // of the end under way
-    std::string note;  // for standard error after the terminal is restored
-};
-
-EndState endState;
-
-}  // namespace
-
-void setEndHook(EndHook hook) { endState.hook = hook; }
-
-void setExitNote(std::string note) { endState.note = std::move(note); }
-
-void resetProcessEnd()
+bool beginFinalReport(RunEnd& end)
 {
-    endState.stage = EndStage::running;
-    endState.note.clear();
-}
-
-bool beginFinalReport()
-{
-    if (endState.stage != EndStage::running) return false;
-    endState.stage = EndStage::reporting;
+    if (end.stage != RunEnd::Stage::running) return false;
+    end.stage = RunEnd::Stage::reporting;
     return true;
 }
 
-void endProcess(int status, void (*showLastFrame)())
+void endProcess(RunEnd& e, MessageChannel& channel, int status, const std::function<void()>& showLastFrame)
 {
-    EndState& e = endState;
-    if (e.stage == EndStage::ending) {
+    if (e.stage == RunEnd::Stage::ending) {
         // A failure while the run ends: the file is written already, or
         // cannot be; end now rather than go round again.
-        closeChannelQuietly();
+        closeChannelQuietly(channel);
         std::fflush(nullptr);
         _exit(e.status);
     }
-    e.stage = EndStage::ending;
+    e.stage = RunEnd::Stage::ending;
     e.status = status;
-    closeChannelQuietly();
+    closeChannelQuietly(channel);
     stopTones();
     if (e.hook) {
         // A hook that returns to its own code may start another run.
-        e.stage = EndStage::running;
+        e.stage = RunEnd::Stage::running;
         e.hook(status);
-        e.stage = EndStage::ending;
+        e.stage = RunEnd::Stage::ending;
     }
     if (showLastFrame) showLastFrame();
     restoreTerminal();

@@ -26,7 +26,7 @@ int lockWhole(int fd)
 
 }  // namespace
 
-StoreResult takeSessionLock(SessionLock& lock, std::string_view path)
+Result takeSessionLock(SessionLock& lock, std::string_view path)
 {
     releaseSessionLock(lock);
     const std::string name(path);
@@ -34,10 +34,10 @@ StoreResult takeSessionLock(SessionLock& lock, std::string_view path)
         int fd = -1;
         do fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         while (fd < 0 && errno == EINTR);
-        if (fd < 0) return StoreResult{errno};
+        if (fd < 0) return Result{errno};
         if (const int locked = lockWhole(fd); locked != 0) {
             close(fd);
-            return StoreResult{locked};
+            return Result{locked};
         }
         // A session that replaced the file while this one opened it left
         // the lock on the old file: take it on the one the name leads to.

@@ -17,7 +17,7 @@ struct SessionLock {
 // Takes the lock on the file `path` leads to, without waiting: EWOULDBLOCK
 // when another session holds it, ENOENT when the file does not exist (it
 // is not created). The lock is on the file the name leads to once taken.
-[[nodiscard]] StoreResult takeSessionLock(SessionLock& lock, std::string_view path);
+[[nodiscard]] Result takeSessionLock(SessionLock& lock, std::string_view path);
 
 // Releases the lock (closing its descriptor); nothing when none is held.
 void releaseSessionLock(SessionLock& lock);

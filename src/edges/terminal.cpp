@@ -313,10 +313,11 @@ std::string localeCodeset()
     return codeset;
 }
 
-TerminalStart fail(const std::string& message)
+TerminalStart fail(TerminalStep step, int error = 0)
 {
     closeWakePipe();
-    return TerminalStart{false, message, {}};
+    const Result failure = error != 0 ? Result{error} : Result{0, ResultKind::refused};
+    return TerminalStart{false, step, failure, {}};
 }
 
 }  // namespace
@@ -324,19 +325,19 @@ TerminalStart fail(const std::string& message)
 TerminalStart startTerminal(int inFd, int outFd)
 {
     TerminalState& t = terminal();
-    if (t.started) return fail("the terminal is already in use");
-    if (!isatty(inFd)) return fail("standard input is not a terminal");
-    if (!isatty(outFd)) return fail("standard output is not a terminal");
+    if (t.started) return fail(TerminalStep::alreadyStarted);
+    if (!isatty(inFd)) return fail(TerminalStep::inputNoTerminal);
+    if (!isatty(outFd)) return fail(TerminalStep::outputNoTerminal);
     termios saved{};
     if (tcgetattr(inFd, &saved) != 0)
-        return fail(std::string("cannot read the terminal settings: ") + std::strerror(errno));
+        return fail(TerminalStep::readSettings, errno);
     if (pipe2(t.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
-        return fail(std::string("cannot create a pipe: ") + std::strerror(errno));
+        return fail(TerminalStep::createPipe, errno);
 
     termios raw = saved;
     makeRaw(raw);
     if (tcsetattr(inFd, TCSANOW, &raw) != 0)
-        return fail(std::string("cannot put the terminal into raw mode: ") + std::strerror(errno));
+        return fail(TerminalStep::rawMode, errno);
     t.saved = saved;
     t.termiosSaved = true;
 
@@ -359,7 +360,7 @@ TerminalStart startTerminal(int inFd, int outFd)
     readWindowSize();
 
     writeAll(terminalEnterSequence(t.view.glyphs ? t.glyphs : utf8Glyphs()));
-    return TerminalStart{true, {}, ConsoleIo{readKeys, present, bell, systemClock}};
+    return TerminalStart{true, TerminalStep::none, {}, ConsoleIo{readKeys, present, bell, systemClock}};
 }
 
 void restoreTerminal()

@@ -8,16 +8,22 @@
 #include <string>
 
 #include "model/console_io.h"
+#include "model/result.h"
 #include "model/renderer.h"
+
+// The step of the start that failed.
+enum class TerminalStep { none, alreadyStarted, inputNoTerminal, outputNoTerminal, readSettings, createPipe, rawMode };
 
 struct TerminalStart {
     bool started = false;
-    std::string error;  // why not, when not started
-    ConsoleIo io;       // for the console to install, when started
+    TerminalStep failedStep = TerminalStep::none;  // when not started
+    Result failure;  // the system's error behind it, when there is one
+    ConsoleIo io;    // for the console to install, when started
 };
 
 // Puts the terminal on these descriptors into raw mode and hands back the
-// ConsoleIo for it. On failure the error says why and nothing is changed.
+// ConsoleIo for it. On failure the step and the system's error say why
+// (the console gives them words) and nothing is changed.
 [[nodiscard]] TerminalStart startTerminal(int inFd, int outFd);
 
 // Puts the terminal back as it was; safe to call more than once, and when

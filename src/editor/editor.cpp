@@ -27,28 +27,28 @@ std::string boxRow(uint8_t left, uint8_t fill, uint8_t right)
 
 // Centred by the rounding rule (halves to the even column); a title longer
 // than the room between the corners is cut, and it never covers a corner.
-void drawTitle(std::string_view title)
+void drawTitle(Run& run, std::string_view title)
 {
     title = title.substr(0, std::min<std::size_t>(title.size(), titleRoom));
     int col = roundHalfEven((screenCols - static_cast<double>(title.size())) / 2);
-    setColors(0, 7);
-    moveCursor(1, std::max(col, 2));
-    writeGlyphLine(title);
-    setColors(7, 0);
+    setColors(run, 0, 7);
+    moveCursor(run, 1, std::max(col, 2));
+    writeGlyphLine(run, title);
+    setColors(run, 7, 0);
 }
 
-void drawBox()
+void drawBox(Run& run)
 {
-    writeText(boxRow(0xDA, 0xC4, 0xBF));
-    for (int r = 0; r < textLineCount; ++r) writeText(boxRow(0xB3, ' ', 0xB3));
-    writeText(boxRow(0xC3, 0xC4, 0xB4));
-    for (int r = 0; r < 6; ++r) writeText(boxRow(0xB3, ' ', 0xB3));
-    writeText(boxRow(0xC0, 0xC4, 0xD9));
+    writeText(run, boxRow(0xDA, 0xC4, 0xBF));
+    for (int r = 0; r < textLineCount; ++r) writeText(run, boxRow(0xB3, ' ', 0xB3));
+    writeText(run, boxRow(0xC3, 0xC4, 0xB4));
+    for (int r = 0; r < 6; ++r) writeText(run, boxRow(0xB3, ' ', 0xB3));
+    writeText(run, boxRow(0xC0, 0xC4, 0xD9));
 }
 
-void showTextLine(const Workspace& ws, int n)
+void showTextLine(Run& run, const Workspace& ws, int n)
 {
-    writeGlyphLine(ws.text[n]);
+    writeGlyphLine(run, ws.text[n]);
 }
 
 void blankTextLine(Workspace& ws, int n)
@@ -56,100 +56,100 @@ void blankTextLine(Workspace& ws, int n)
     ws.text[n].assign(textLineLength, ' ');
 }
 
-void drawEditorScreen(const Workspace& ws)
+void drawEditorScreen(Run& run, const Workspace& ws)
 {
-    clearScreen();
-    moveCursor(1, 1);
-    drawBox();
-    drawTitle(ws.profile.editorTitle);
+    clearScreen(run);
+    moveCursor(run, 1, 1);
+    drawBox(run);
+    drawTitle(run, ws.profile.editorTitle);
     for (int n = 1; n <= textLineCount; ++n) {
-        moveCursor(n + 1, 2);
-        showTextLine(ws, n);
+        moveCursor(run, n + 1, 2);
+        showTextLine(run, ws, n);
     }
-    drawEditorLegend();
+    drawEditorLegend(run);
 }
 
-void eraseCurrentLine(Workspace& ws)
+void eraseCurrentLine(Run& run, Workspace& ws)
 {
     int n = ws.cursorRow - 1;
     blankTextLine(ws, n);
-    moveCursor(ws.cursorRow, 2, 0);
-    showTextLine(ws, n);
+    moveCursor(run, ws.cursorRow, 2, 0);
+    showTextLine(run, ws, n);
     ws.cursorCol = editorFirstCol;
 }
 
-void eraseMessage(Workspace& ws)
+void eraseMessage(Run& run, Workspace& ws)
 {
     for (int n = 1; n <= textLineCount; ++n) {
         blankTextLine(ws, n);
-        moveCursor(n + 1, 2);
-        showTextLine(ws, n);
+        moveCursor(run, n + 1, 2);
+        showTextLine(run, ws, n);
     }
     ws.cursorRow = editorFirstRow;
     ws.cursorCol = editorFirstCol;
 }
 
-void eraseToEndOfLine(Workspace& ws)
+void eraseToEndOfLine(Run& run, Workspace& ws)
 {
     int n = ws.cursorRow - 1;
     std::size_t from = static_cast<std::size_t>(ws.cursorCol - 2);
     ws.text[n].replace(from, textLineLength - from, textLineLength - from, ' ');
-    moveCursor(ws.cursorRow, 2);
-    showTextLine(ws, n);
+    moveCursor(run, ws.cursorRow, 2);
+    showTextLine(run, ws, n);
 }
 
-void eraseToEndOfMessage(Workspace& ws)
+void eraseToEndOfMessage(Run& run, Workspace& ws)
 {
-    eraseToEndOfLine(ws);
+    eraseToEndOfLine(run, ws);
     for (int n = ws.cursorRow; n <= textLineCount; ++n) {
         blankTextLine(ws, n);
-        moveCursor(n + 1, 2, 0);
-        showTextLine(ws, n);
+        moveCursor(run, n + 1, 2, 0);
+        showTextLine(run, ws, n);
     }
 }
 
 // Carries out an erase command; false when the key is none.
-[[nodiscard]] bool runEraseCommand(Workspace& ws)
+[[nodiscard]] bool runEraseCommand(Run& run, Workspace& ws)
 {
     if (ws.lastKey.size() != 1) return false;
     switch (ws.lastKey[0]) {
-    case ctrlL: eraseCurrentLine(ws); return true;
-    case ctrlE: eraseMessage(ws); return true;
-    case ctrlR: eraseToEndOfMessage(ws); return true;
-    case ctrlD: eraseToEndOfLine(ws); return true;
+    case ctrlL: eraseCurrentLine(run, ws); return true;
+    case ctrlE: eraseMessage(run, ws); return true;
+    case ctrlR: eraseToEndOfMessage(run, ws); return true;
+    case ctrlD: eraseToEndOfLine(run, ws); return true;
     default: return false;
     }
 }
 
-void handleKey(Workspace& ws)
+void handleKey(Run& run, Workspace& ws)
 {
     if (ws.lastKey.size() == 2) {
         ws.lastKey.erase(0, 1);
-        handleExtendedKey(ws);
+        handleExtendedKey(run, ws);
     } else {
-        handlePlainKey(ws);
+        handlePlainKey(run, ws);
     }
-    if (ws.cursorCol == bellCol) writeLine("\a");
+    if (ws.cursorCol == bellCol) writeLine(run, "\a");
     if (ws.cursorCol == pastLastCol) ws.cursorCol = editorLastCol;
-    showCursorStatus(ws);
+    showCursorStatus(run, ws);
 }
 
 }  // namespace
 
-void runTextEditor(Workspace& ws)
+void runTextEditor(Run& run, Workspace& ws)
 {
-    drawEditorScreen(ws);
+    drawEditorScreen(run, ws);
     ws.cursorRow = editorFirstRow;
     ws.cursorCol = editorFirstCol;
     for (;;) {
-        waitEditorKey(ws);
+        waitEditorKey(run, ws);
         if (ws.lastKey == std::string(1, ctrlQ)) return;
-        if (runEraseCommand(ws)) continue;
-        handleKey(ws);
+        if (runEraseCommand(run, ws)) continue;
+        handleKey(run, ws);
     }
 }
 
-void drawEditorLegend()
+void drawEditorLegend(Run& run)
 {
     struct LegendText {
         int row;
@@ -169,29 +169,29 @@ void drawEditorLegend()
         {23, 50, "CTRL/R - erase to end message"},
     };
     for (const LegendText& item : legend) {
-        moveCursor(item.row, item.col);
-        writeLine(item.text);
+        moveCursor(run, item.row, item.col);
+        writeLine(run, item.text);
     }
 }
 
-void showCursorStatus(const Workspace& ws)
+void showCursorStatus(Run& run, const Workspace& ws)
 {
-    moveCursor(19, 65);
-    writeText("Col = ");
-    writeNumberLine(static_cast<float>(ws.cursorCol - 1));
-    moveCursor(20, 65);
-    writeText("Row = ");
-    writeNumberLine(static_cast<float>(ws.cursorRow - 1));
+    moveCursor(run, 19, 65);
+    writeText(run, "Col = ");
+    writeNumberLine(run, static_cast<float>(ws.cursorCol - 1));
+    moveCursor(run, 20, 65);
+    writeText(run, "Row = ");
+    writeNumberLine(run, static_cast<float>(ws.cursorRow - 1));
 }
 
 // Blocks on the terminal between polls, so an idle editor costs nothing;
 // a key that gives no text (Ctrl-Break) is dropped and the wait goes on.
-void waitEditorKey(Workspace& ws)
+void waitEditorKey(Run& run, Workspace& ws)
 {
     ws.lastKey.clear();
-    moveCursor(ws.cursorRow, ws.cursorCol, 1);
+    moveCursor(run, ws.cursorRow, ws.cursorCol, 1);
     while (ws.lastKey.empty()) {
-        waitUntilKeyWaiting();
-        ws.lastKey = pollKey();
+        waitUntilKeyWaiting(run);
+        ws.lastKey = pollKey(run);
     }
 }

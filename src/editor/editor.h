@@ -1,6 +1,8 @@
 // The boxed full-screen editor of the 15 text lines.
 #pragma once
 
+#include "console/run.h"
+
 #include "workspace/workspace.h"
 
 // Screen rows and columns of the text area: text line n is on row n + 1,
@@ -10,9 +12,9 @@ inline constexpr int editorLastRow = 16;
 inline constexpr int editorFirstCol = 2;
 inline constexpr int editorLastCol = 79;
 
-void runTextEditor(Workspace& ws);
-void drawEditorLegend();
-void showCursorStatus(const Workspace& ws);
-void waitEditorKey(Workspace& ws);
-void handlePlainKey(Workspace& ws);
-void handleExtendedKey(Workspace& ws);
+void runTextEditor(Run& run, Workspace& ws);
+void drawEditorLegend(Run& run);
+void showCursorStatus(Run& run, const Workspace& ws);
+void waitEditorKey(Run& run, Workspace& ws);
+void handlePlainKey(Run& run, Workspace& ws);
+void handleExtendedKey(Run& run, Workspace& ws);

@@ -18,35 +18,35 @@ void goToNextLineStart(Workspace& ws)
     ws.cursorCol = editorFirstCol;
 }
 
-void moveBack(Workspace& ws)
+void moveBack(Run& run, Workspace& ws)
 {
     ws.cursorCol -= 1;
     if (ws.cursorCol >= editorFirstCol) return;
-    playErrorTone();
+    playErrorTone(run);
     ws.cursorCol = editorFirstCol;
 }
 
 // Overwrites the character under the cursor. A control character that is
 // no command is refused: stored, it would reach the board and the
 // terminals of those who read the message.
-void typeCharacter(Workspace& ws, char ch)
+void typeCharacter(Run& run, Workspace& ws, char ch)
 {
     if (isControlCode(static_cast<uint8_t>(ch))) {
-        playErrorTone();
+        playErrorTone(run);
         return;
     }
-    moveCursor(ws.cursorRow, ws.cursorCol, 1);
-    writeGlyphLine(std::string_view(&ch, 1));
+    moveCursor(run, ws.cursorRow, ws.cursorCol, 1);
+    writeGlyphLine(run, std::string_view(&ch, 1));
     ws.text[ws.cursorRow - 1][static_cast<std::size_t>(ws.cursorCol - 2)] = ch;
     ws.cursorCol += 1;
 }
 
-void moveLeft(Workspace& ws)
+void moveLeft(Run& run, Workspace& ws)
 {
     if (ws.cursorCol - 1 >= editorFirstCol) {
         ws.cursorCol -= 1;
     } else if (ws.cursorRow - 1 < editorFirstRow) {
-        playErrorTone();
+        playErrorTone(run);
         ws.cursorCol = editorFirstCol;
     } else {
         ws.cursorCol = editorLastCol - 1;
@@ -64,10 +64,10 @@ void moveRight(Workspace& ws)
         ws.cursorCol += 1;
 }
 
-void moveUp(Workspace& ws)
+void moveUp(Run& run, Workspace& ws)
 {
     if (ws.cursorRow - 1 < editorFirstRow) {
-        playErrorTone();
+        playErrorTone(run);
         ws.cursorRow = editorLastRow;
     } else {
         ws.cursorRow -= 1;
@@ -84,25 +84,25 @@ void moveDown(Workspace& ws)
 
 }  // namespace
 
-void handlePlainKey(Workspace& ws)
+void handlePlainKey(Run& run, Workspace& ws)
 {
     if (ws.lastKey.size() != 1) return;
     char ch = ws.lastKey[0];
     if (ch == carriageReturn)
         goToNextLineStart(ws);
     else if (ch == backspace)
-        moveBack(ws);
+        moveBack(run, ws);
     else
-        typeCharacter(ws, ch);
+        typeCharacter(run, ws, ch);
 }
 
-void handleExtendedKey(Workspace& ws)
+void handleExtendedKey(Run& run, Workspace& ws)
 {
     if (ws.lastKey.size() != 1) return;
     switch (static_cast<uint8_t>(ws.lastKey[0])) {
-    case scan::left: moveLeft(ws); break;
+    case scan::left: moveLeft(run, ws); break;
     case scan::right: moveRight(ws); break;
-    case scan::up: moveUp(ws); break;
+    case scan::up: moveUp(run, ws); break;
     case scan::down: moveDown(ws); break;
     default: break;
     }

@@ -25,56 +25,56 @@ bool isTypeable(char key)
 // Puts the stored value back on the row after the entry had cleared it and
 // everything typed was erased again, so that the row shows what the field
 // holds when the entry is refused.
-void restoreStoredValue(const FieldPlace& place)
+void restoreStoredValue(Run& run, const FieldPlace& place)
 {
-    moveCursor(place.row, place.valueColumn);
-    writeText(place.value);
-    moveCursor(place.row, place.valueColumn);
+    moveCursor(run, place.row, place.valueColumn);
+    writeText(run, place.value);
+    moveCursor(run, place.row, place.valueColumn);
 }
 
-void eraseLastCharacter(const FieldPlace& place, int& cursorCol, FieldEntryState& state)
+void eraseLastCharacter(Run& run, const FieldPlace& place, int& cursorCol, FieldEntryState& state)
 {
-    moveCursor(place.row, cursorCol - 1);
-    writeText(" ");
+    moveCursor(run, place.row, cursorCol - 1);
+    writeText(run, " ");
     --cursorCol;
-    moveCursor(place.row, cursorCol, 1);
+    moveCursor(run, place.row, cursorCol, 1);
     state.entryBuffer.pop_back();
 }
 
-void clearOldValue(const FieldPlace& place, int cursorCol, const FieldEntryState& state)
+void clearOldValue(Run& run, const FieldPlace& place, int cursorCol, const FieldEntryState& state)
 {
-    moveCursor(place.row, cursorCol);
-    writeLine(std::string(static_cast<std::size_t>(state.oldValueWidth), ' '));
+    moveCursor(run, place.row, cursorCol);
+    writeLine(run, std::string(static_cast<std::size_t>(state.oldValueWidth), ' '));
 }
 
-void appendCharacter(const FieldPlace& place, int& cursorCol, FieldEntryState& state, char key)
+void appendCharacter(Run& run, const FieldPlace& place, int& cursorCol, FieldEntryState& state, char key)
 {
     state.entryBuffer.push_back(key);
-    moveCursor(place.row, cursorCol);
-    writeText(std::string(1, key));
+    moveCursor(run, place.row, cursorCol);
+    writeText(run, std::string(1, key));
     ++cursorCol;
 }
 
 }  // namespace
 
-FieldEntryOutcome readFieldEntry(Workspace& ws, FieldEntryState& state)
+FieldEntryOutcome readFieldEntry(Run& run, Workspace& ws, FieldEntryState& state)
 {
     const FieldPlace place{ws.header[static_cast<std::size_t>(ws.cursorRow)], fieldRow(ws.cursorRow)};
-    return readFieldEntry(place, ws.cursorCol, state);
+    return readFieldEntry(run, place, ws.cursorCol, state);
 }
 
-FieldEntryOutcome readFieldEntry(const FieldPlace& place, int& cursorCol, FieldEntryState& state)
+FieldEntryOutcome readFieldEntry(Run& run, const FieldPlace& place, int& cursorCol, FieldEntryState& state)
 {
     state.entryBuffer.clear();
     bool rowCleared = false;
     for (;;) {
-        std::string key = readKey();
+        std::string key = readKey(run);
         char ch = key.empty() ? '\0' : key[0];
         bool full = state.entryBuffer.size() >= static_cast<std::size_t>(place.typedLimit);
         // A key that cannot be taken changes nothing, not even the key count,
         // so a carriage return after it still keeps the old value.
         if (ch != backspaceKey && ch != returnKey && (!isTypeable(ch) || full)) {
-            playErrorTone();
+            playErrorTone(run);
             continue;
         }
         ++state.entryKeyCount;
@@ -82,12 +82,12 @@ FieldEntryOutcome readFieldEntry(const FieldPlace& place, int& cursorCol, FieldE
             if (cursorCol - 1 <= place.valueColumn - 1) {
                 // The next entry of the field starts afresh: carriage return
                 // keeps the value, and the row shows it again.
-                playErrorTone();
+                playErrorTone(run);
                 state.entryKeyCount = 0;
-                if (rowCleared) restoreStoredValue(place);
+                if (rowCleared) restoreStoredValue(run, place);
                 return FieldEntryOutcome::refused;
             }
-            eraseLastCharacter(place, cursorCol, state);
+            eraseLastCharacter(run, place, cursorCol, state);
             continue;
         }
         if (state.entryKeyCount == 1) {
@@ -95,13 +95,13 @@ FieldEntryOutcome readFieldEntry(const FieldPlace& place, int& cursorCol, FieldE
                 state.entryKeyCount = 0;
                 return FieldEntryOutcome::kept;
             }
-            clearOldValue(place, cursorCol, state);
+            clearOldValue(run, place, cursorCol, state);
             rowCleared = true;
         } else if (ch == returnKey) {
             state.entryKeyCount = 0;
             place.value = state.entryBuffer + " ";
             return FieldEntryOutcome::stored;
         }
-        appendCharacter(place, cursorCol, state, ch);
+        appendCharacter(run, place, cursorCol, state, ch);
     }
 }

@@ -1,6 +1,8 @@
 // Entry of one header field, key by key, on its row of the header form.
 #pragma once
 
+#include "console/run.h"
+
 #include <string>
 
 #include "workspace/workspace.h"
@@ -20,7 +22,7 @@ inline constexpr int fieldTypedLimit = 43;  // typed characters that still show 
 constexpr int fieldRow(int field) { return field + 2; }
 
 // Enters header field ws.cursorRow on its row of the header form.
-FieldEntryOutcome readFieldEntry(Workspace& ws, FieldEntryState& state);
+FieldEntryOutcome readFieldEntry(Run& run, Workspace& ws, FieldEntryState& state);
 
 // Where an entry of the same kind happens on another form: the value it
 // stores into, its row, its first column and how many characters may be
@@ -32,4 +34,4 @@ struct FieldPlace {
     int valueColumn = fieldValueColumn;
     int typedLimit = fieldTypedLimit;
 };
-FieldEntryOutcome readFieldEntry(const FieldPlace& place, int& cursorCol, FieldEntryState& state);
+FieldEntryOutcome readFieldEntry(Run& run, const FieldPlace& place, int& cursorCol, FieldEntryState& state);

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "form/field_entry.h"
+#include "model/text.h"
 
 namespace {
 
@@ -57,19 +58,19 @@ const std::string& headerValue(const Workspace& ws, int field)
 
 // The bracket to the left of fields 10 to 14 that marks the return address
 // as optional; its lines cover only leading blanks of the labels.
-void drawReturnAddressBracket()
+void drawReturnAddressBracket(Run& run)
 {
     const std::string rule(8, '\xC4');
-    moveCursor(12, 16);
-    writeText("\xDA" + rule);
-    moveCursor(13, 12);
-    writeText("Optional");
-    moveCursor(14, 12);
-    writeText(" Return");
-    moveCursor(15, 12);
-    writeText(" Address");
-    moveCursor(16, 16);
-    writeText("\xC0" + rule);
+    moveCursor(run, 12, 16);
+    writeText(run, "\xDA" + rule);
+    moveCursor(run, 13, 12);
+    writeText(run, "Optional");
+    moveCursor(run, 14, 12);
+    writeText(run, " Return");
+    moveCursor(run, 15, 12);
+    writeText(run, " Address");
+    moveCursor(run, 16, 16);
+    writeText(run, "\xC0" + rule);
 }
 
 // A relayed message brings its precedence and handling in the preamble as
@@ -85,15 +86,15 @@ const std::string& shownValue(const Workspace& ws, int field)
     return ws.relay.fields[field == msgPriority ? relayPrecedence : relayHandling];
 }
 
-void drawForm(const Workspace& ws)
+void drawForm(Run& run, const Workspace& ws)
 {
-    clearScreen();
+    clearScreen(run);
     for (int i = 1; i <= headerFieldCount; ++i) {
-        moveCursor(fieldRow(i), labelColumn);
-        writeText(fieldLabels[static_cast<std::size_t>(i)]);
-        writeLine(shownValue(ws, i));
+        moveCursor(run, fieldRow(i), labelColumn);
+        writeText(run, fieldLabels[static_cast<std::size_t>(i)]);
+        writeLine(run, shownValue(ws, i));
     }
-    drawReturnAddressBracket();
+    drawReturnAddressBracket(run);
 }
 
 bool withinLengthLimits(const Workspace& ws)
@@ -104,46 +105,46 @@ bool withinLengthLimits(const Workspace& ws)
 }
 
 // Sounds the error tone and blanks what was just typed on the field's row.
-void refuseTooLong(const Workspace& ws, const FieldEntryState& state)
+void refuseTooLong(Run& run, const Workspace& ws, const FieldEntryState& state)
 {
-    playErrorTone();
-    moveCursor(fieldRow(ws.cursorRow), fieldValueColumn);
-    writeLine(std::string(state.entryBuffer.size(), ' '));
+    playErrorTone(run);
+    moveCursor(run, fieldRow(ws.cursorRow), fieldValueColumn);
+    writeLine(run, std::string(state.entryBuffer.size(), ' '));
 }
 
-void restorePhoneDefault(Workspace& ws)
+void restorePhoneDefault(Run& run, Workspace& ws)
 {
     if (!isBlank(ws.header[toPhone])) return;
     ws.header[toPhone] = phoneDefault;
-    moveCursor(phoneRow, fieldValueColumn);
-    writeLine("UNKNOWN");
+    moveCursor(run, phoneRow, fieldValueColumn);
+    writeLine(run, "UNKNOWN");
 }
 
 // Enters field ws.cursorRow until it ends with a value within its limit.
-void enterField(Workspace& ws, FieldEntryState& state)
+void enterField(Run& run, Workspace& ws, FieldEntryState& state)
 {
     int row = fieldRow(ws.cursorRow);
     for (;;) {
         ws.cursorCol = fieldValueColumn;
         state.oldValueWidth = static_cast<int>(headerValue(ws, ws.cursorRow).size());
-        moveCursor(row, markerColumn);
-        writeText(">");
-        if (readFieldEntry(ws, state) == FieldEntryOutcome::refused) continue;
+        moveCursor(run, row, markerColumn);
+        writeText(run, ">");
+        if (readFieldEntry(run, ws, state) == FieldEntryOutcome::refused) continue;
         if (withinLengthLimits(ws)) break;
-        refuseTooLong(ws, state);
+        refuseTooLong(run, ws, state);
     }
-    restorePhoneDefault(ws);
-    moveCursor(row, markerColumn);
-    writeLine(" ");
+    restorePhoneDefault(run, ws);
+    moveCursor(run, row, markerColumn);
+    writeLine(run, " ");
     ws.cursorCol = fieldValueColumn;
 }
 
 }  // namespace
 
-void runHeaderForm(Workspace& ws)
+void runHeaderForm(Run& run, Workspace& ws)
 {
     FieldEntryState state;
-    drawForm(ws);
+    drawForm(run, ws);
     for (ws.cursorRow = 1; ws.cursorRow <= headerFieldCount; ++ws.cursorRow)
-        if (!takenFromRelayPreamble(ws, ws.cursorRow)) enterField(ws, state);
+        if (!takenFromRelayPreamble(ws, ws.cursorRow)) enterField(run, ws, state);
 }

@@ -1,6 +1,8 @@
 // The header form: the 14 addressee, header, signature and return fields.
 #pragma once
 
+#include "console/run.h"
+
 #include "workspace/workspace.h"
 
-void runHeaderForm(Workspace& ws);
+void runHeaderForm(Run& run, Workspace& ws);

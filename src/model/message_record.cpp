@@ -1,6 +1,6 @@
 #include "model/message_record.h"
 
-#include "model/keys.h"
+#include "model/message_format.h"
 #include "model/radiogram.h"
 #include "model/radiogram_rules.h"
 #include "model/record_lines.h"
@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr char endOfFile = ascii::endOfFile;
-constexpr std::string_view routingStart = "ST ", routingToState = "@ NTS";
-constexpr std::string_view subjectStart = "NTS TRAFFIC TO ";
 
 void addIfNotBlank(std::vector<std::string>& lines, const std::string& value)
 {
@@ -21,7 +18,7 @@ void addIfNotBlank(std::vector<std::string>& lines, const std::string& value)
 // the subject line has it after its own start) and "@ NTS".
 std::string_view routedState(const std::vector<std::string>& lines)
 {
-    std::size_t at = routingStart.size() + (lines[1].size() - subjectStart.size()) + routingToState.size();
+    std::size_t at = sendLineStart.size() + (lines[1].size() - subjectLineStart.size()) + sendLineRoute.size();
     return at < lines[0].size() ? std::string_view(lines[0]).substr(at) : std::string_view();
 }
 
@@ -74,28 +71,28 @@ std::optional<std::string> firstFinding(const MessageRecord& record, Severity se
 
 }  // namespace
 
-MessageRecord buildMessageRecord(const Workspace& ws, const std::string& preambleLine)
+MessageRecord buildMessageRecord(const MessageFields& message, const std::string& preambleLine)
 {
-    const auto& h = ws.header;
+    const auto& h = message.header;
     MessageRecord record;
     auto& lines = record.lines;
-    lines.push_back(std::string(routingStart) + h[toZip] + std::string(routingToState) + h[toState]);
-    lines.push_back(std::string(subjectStart) + h[toZip]);
+    lines.push_back(std::string(sendLineStart) + h[toZip] + std::string(sendLineRoute) + h[toState]);
+    lines.push_back(std::string(subjectLineStart) + h[toZip]);
     lines.push_back(preambleLine);
     lines.push_back(h[toElement]);
     lines.push_back(h[toAddress]);
     lines.push_back(h[toCity] + h[toState] + h[toZip]);
     lines.push_back(h[toPhone]);
     for (int n = 1; n <= textLineCount; ++n) {
-        if (isBlank(ws.text[n])) continue;
-        lines.push_back(ws.text[n]);
+        if (isBlank(message.text[n])) continue;
+        lines.push_back(message.text[n]);
         ++record.textLines;
     }
     lines.push_back(h[signature]);
     addIfNotBlank(lines, h[returnAddress]);
     addIfNotBlank(lines, h[returnCity] + h[returnState] + h[returnZip]);
     addIfNotBlank(lines, h[returnPhone]);
-    lines.push_back("/EX");
+    lines.push_back(std::string(messageEndLine));
     return record;
 }
 
@@ -113,11 +110,11 @@ std::vector<std::string> previewLines(const MessageRecord& record)
 std::optional<std::string> findRecordFault(const MessageRecord& record)
 {
     const auto& lines = record.lines;
-    if (lines.size() < 2 || isBlank(std::string_view(lines[1]).substr(subjectStart.size())))
+    if (lines.size() < 2 || isBlank(std::string_view(lines[1]).substr(subjectLineStart.size())))
         return "Zip code is empty: the board would refuse this message";
     if (isBlank(routedState(lines))) return "State is empty: the board would route this message nowhere";
     for (const std::string& line : lines) {
-        if (line.find(endOfFile) != std::string::npos) return "Remove the Ctrl-Z: the board would end the message there";
+        if (line.find(endOfFileMark) != std::string::npos) return "Remove the Ctrl-Z: the board would end the message there";
         // Tab, ESC, a bare CR or LF and the others: the board splits lines
         // at some, and a reader's terminal acts on the rest.
         if (holdsControlCode(line)) return "Remove the control character: the board would act on it";

@@ -2,12 +2,13 @@
 // the bulletin board's send command, the radiogram and its end line.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "workspace/workspace.h"
+#include "workspace/workspace.h"  // HeaderField and the field counts
 
 struct MessageRecord {
     std::vector<std::string> lines;  // in file order, "ST " line to "/EX"
@@ -18,7 +19,15 @@ struct MessageRecord {
 // the four addressee lines.
 inline constexpr int recordHeadLines = 7;
 
-MessageRecord buildMessageRecord(const Workspace& ws, const std::string& preambleLine);
+// The message's own fields as the header form and the editor keep them:
+// the 14 header fields ([1..14], HeaderField) and the 15 text lines
+// ([1..15]). Nothing of the editor's state (cursor, last key) goes in.
+struct MessageFields {
+    const std::array<std::string, headerFieldCount + 1>& header;
+    const std::array<std::string, textLineCount + 1>& text;
+};
+
+MessageRecord buildMessageRecord(const MessageFields& message, const std::string& preambleLine);
 
 // The record with the three empty lines the preview adds: after the
 // preamble, after the addressee's phone and before the signature.

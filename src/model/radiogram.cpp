@@ -1,19 +1,20 @@
 #include "model/radiogram.h"
 
+#include "model/message_format.h"
 #include "model/text.h"
 
 bool endsOrCancelsMessage(std::string_view line)
 {
     const std::string_view start = line.substr(0, 3);
-    return equalsIgnoringCase(start, "/EX") || equalsIgnoringCase(start, "/AB");
+    return equalsIgnoringCase(start, messageEndLine) || equalsIgnoringCase(start, messageCancelLine);
 }
 
 bool isLogOffLine(std::string_view line)
 {
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    const std::string_view word = line.substr(first, line.find_last_not_of(" \t") - first + 1);
-    return equalsIgnoringCase(word, "B") || equalsIgnoringCase(word, "BYE");
+    const std::string_view word = trimmedBlanksAndTabs(line);
+    for (std::string_view logOff : logOffWords)
+        if (equalsIgnoringCase(word, logOff)) return true;
+    return false;
 }
 
 int countGroups(std::string_view line)

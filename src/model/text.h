@@ -5,6 +5,15 @@
 #include <string>
 #include <string_view>
 
+// True when the text is empty or holds blanks only. Inline: the check of a
+// message file asks it of every line.
+[[nodiscard]] inline bool isBlank(std::string_view s)
+{
+    for (const char ch : s)
+        if (ch != ' ') return false;
+    return true;
+}
+
 // True when both texts hold the same letters, upper or lower case alike
 // (ASCII letters; other bytes must be equal). Inline: the check of a
 // message file asks it of many words.

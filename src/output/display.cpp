@@ -15,16 +15,16 @@ constexpr std::string_view savePrompt = "(S)ave to disk file  (M)ain menu ";
 
 // Row 24 from column 20: what is wrong with the message, over whatever
 // stood there.
-void showOnFaultRow(const std::string& text)
+void showOnFaultRow(Run& run, const std::string& text)
 {
-    moveCursor(24, 20);
-    writeText(text + std::string(faultRowWidth - std::min(text.size(), faultRowWidth), ' '));
+    moveCursor(run, 24, 20);
+    writeText(run, text + std::string(faultRowWidth - std::min(text.size(), faultRowWidth), ' '));
 }
 
-void saveRecord(Workspace& ws, const MessageRecord& record)
+void saveRecord(Run& run, Workspace& ws, const MessageRecord& record)
 {
-    for (const std::string& line : record.lines) writeFileLine(line);
-    flushMessageFile();
+    for (const std::string& line : record.lines) writeFileLine(run, line);
+    flushMessageFile(run);
     markWorkSaved(ws);
     ws.profile.messageNumber += 1;
     // Every relayed message comes with a preamble of its own.
@@ -32,41 +32,41 @@ void saveRecord(Workspace& ws, const MessageRecord& record)
 }
 
 // Relay mode: the text's count against the received check, above the prompt.
-void showCheckComparison(const std::string& comparison)
+void showCheckComparison(Run& run, const std::string& comparison)
 {
     if (comparison.empty()) return;
-    moveCursor(22, comparison.size() <= faultRowWidth ? 20 : 81 - static_cast<int>(comparison.size()));
-    writeText(comparison);
+    moveCursor(run, 22, comparison.size() <= faultRowWidth ? 20 : 81 - static_cast<int>(comparison.size()));
+    writeText(run, comparison);
 }
 
 }  // namespace
 
-void displayMessage(Workspace& ws)
+void displayMessage(Run& run, Workspace& ws)
 {
-    clearScreen();
-    const ShownMessage shown = buildShownMessage(ws);
+    clearScreen(run);
+    const ShownMessage shown = buildShownMessage(run, ws);
     const MessageRecord& record = shown.record;
-    for (const std::string& line : shown.preview) writeLine(line);
-    showCheckComparison(shown.checkComparison);
-    moveCursor(23, 20);
-    writeLine(savePrompt);
+    for (const std::string& line : shown.preview) writeLine(run, line);
+    showCheckComparison(run, shown.checkComparison);
+    moveCursor(run, 23, 20);
+    writeLine(run, savePrompt);
     // What the check of the file would warn about; the message is saved all the same.
     if (const auto warning = findRecordWarning(record)) {
-        moveCursor(24, 20);
-        writeText(*warning);
+        moveCursor(run, 24, 20);
+        writeText(run, *warning);
     }
 
     for (;;) {
-        const std::string key = readKey();
+        const std::string key = readKey(run);
         if (key != "S" && key != "s") return;
         const auto fault = findRecordFault(record);
         if (!fault) {
-            saveRecord(ws, record);
+            saveRecord(run, ws, record);
             return;
         }
         // Saving would hand the board commands or a message the sender
         // holds back: say what to fix and wait.
-        beep();
-        showOnFaultRow(*fault);
+        beep(run);
+        showOnFaultRow(run, *fault);
     }
 }

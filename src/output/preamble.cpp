@@ -30,7 +30,7 @@ std::string buildPreamble(const Workspace& ws, std::timespec now)
            ws.profile.arlPrefix + checkText + ws.profile.placeOfOrigin + preambleTime + "z/" + preambleDate;
 }
 
-std::string buildPreamble(const Workspace& ws)
+std::string buildPreamble(Run& run, const Workspace& ws)
 {
-    return buildPreamble(ws, clockNow());
+    return buildPreamble(ws, clockNow(run));
 }

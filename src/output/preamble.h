@@ -1,6 +1,8 @@
 // The preamble line of a message and its check (the word count).
 #pragma once
 
+#include "console/run.h"
+
 #include <ctime>
 #include <string>
 
@@ -16,4 +18,4 @@ std::string precedenceText(const Workspace& ws);
 // station of origin, ARL, check, place of origin, time and date filed.
 std::string buildPreamble(const Workspace& ws, std::timespec now);
 // The same, reading the clock once.
-std::string buildPreamble(const Workspace& ws);
+std::string buildPreamble(Run& run, const Workspace& ws);

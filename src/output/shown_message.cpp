@@ -31,7 +31,7 @@ ShownMessage buildRelayMessage(const Workspace& ws)
 {
     const CheckComparison check = compareCheck(ws.relay.fields[relayCheck], countCheck(ws));
     ShownMessage shown;
-    shown.record = buildMessageRecord(ws, relayPreambleLine(ws.relay, check.saved));
+    shown.record = buildMessageRecord({ws.header, ws.text}, relayPreambleLine(ws.relay, check.saved));
     shown.preview = previewLines(shown.record);
     shown.checkComparison = checkComparisonText(check);
     addOperatorNotes(ws.relay, shown);
@@ -40,11 +40,11 @@ ShownMessage buildRelayMessage(const Workspace& ws)
 
 }  // namespace
 
-ShownMessage buildShownMessage(const Workspace& ws)
+ShownMessage buildShownMessage(Run& run, const Workspace& ws)
 {
     if (ws.relay.active) return buildRelayMessage(ws);
     ShownMessage shown;
-    shown.record = buildMessageRecord(ws, buildPreamble(ws));
+    shown.record = buildMessageRecord({ws.header, ws.text}, buildPreamble(run, ws));
     shown.preview = previewLines(shown.record);
     return shown;
 }

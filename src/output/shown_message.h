@@ -4,6 +4,8 @@
 // operator's notes, and the line that compares the check with the text.
 #pragma once
 
+#include "console/run.h"
+
 #include <string>
 #include <vector>
 
@@ -17,4 +19,4 @@ struct ShownMessage {
 };
 
 // Reads the clock once (normal mode).
-ShownMessage buildShownMessage(const Workspace& ws);
+ShownMessage buildShownMessage(Run& run, const Workspace& ws);

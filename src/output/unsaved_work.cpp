@@ -1,5 +1,6 @@
 #include "output/unsaved_work.h"
 
+#include "model/message_format.h"
 #include "output/shown_message.h"
 #include "relay/relay_rules.h"
 
@@ -15,9 +16,9 @@ void markWorkSaved(Workspace& ws)
     ws.saved.text = ws.text;
 }
 
-std::string unsavedRecordBytes(const Workspace& ws)
+std::string unsavedRecordBytes(Run& run, const Workspace& ws)
 {
     std::string bytes;
-    for (const std::string& line : buildShownMessage(ws).record.lines) bytes += line + "\r\n";
+    for (const std::string& line : buildShownMessage(run, ws).record.lines) bytes += fileLine(line);
     return bytes;
 }

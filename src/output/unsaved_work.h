@@ -3,6 +3,8 @@
 // would write for them now, for the recovery file at an abrupt end.
 #pragma once
 
+#include "console/run.h"
+
 #include <string>
 
 #include "workspace/workspace.h"
@@ -14,4 +16,4 @@ void markWorkSaved(Workspace& ws);
 
 // The record's bytes (CR LF after each line) as a save at this moment
 // would write them: the clock is read now.
-std::string unsavedRecordBytes(const Workspace& ws);
+std::string unsavedRecordBytes(Run& run, const Workspace& ws);

@@ -47,32 +47,32 @@ std::string& valueOf(Workspace& ws, const FormField& field)
     return ws.relay.fields[static_cast<std::size_t>(field.field)];
 }
 
-void drawFields(Workspace& ws, std::span<const FormField> fields)
+void drawFields(Run& run, Workspace& ws, std::span<const FormField> fields)
 {
     for (const FormField& field : fields) {
-        moveCursor(field.labelRow, field.labelColumn);
+        moveCursor(run, field.labelRow, field.labelColumn);
         if (field.labelRow == field.valueRow) {
-            writeText(field.label);
+            writeText(run, field.label);
         } else {
-            writeLine(field.label);
-            moveCursor(field.valueRow, field.valueColumn);
+            writeLine(run, field.label);
+            moveCursor(run, field.valueRow, field.valueColumn);
         }
-        writeLine(valueOf(ws, field));
+        writeLine(run, valueOf(ws, field));
     }
 }
 
 // The typed text the rules refuse leaves the row; the old value, still the
 // field's, shows again.
-void refuseValue(const FormField& field, const std::string& kept, const FieldEntryState& state)
+void refuseValue(Run& run, const FormField& field, const std::string& kept, const FieldEntryState& state)
 {
-    playErrorTone();
-    moveCursor(field.valueRow, field.valueColumn);
-    writeText(std::string(state.entryBuffer.size(), ' '));
-    moveCursor(field.valueRow, field.valueColumn);
-    writeText(kept);
+    playErrorTone(run);
+    moveCursor(run, field.valueRow, field.valueColumn);
+    writeText(run, std::string(state.entryBuffer.size(), ' '));
+    moveCursor(run, field.valueRow, field.valueColumn);
+    writeText(run, kept);
 }
 
-void enterField(Workspace& ws, const FormField& field, FieldEntryState& state)
+void enterField(Run& run, Workspace& ws, const FormField& field, FieldEntryState& state)
 {
     std::string& value = valueOf(ws, field);
     const int markerColumn = field.valueColumn - 1;
@@ -80,42 +80,42 @@ void enterField(Workspace& ws, const FormField& field, FieldEntryState& state)
         std::string entered = value;
         int cursorCol = field.valueColumn;
         state.oldValueWidth = static_cast<int>(value.size());
-        moveCursor(field.valueRow, markerColumn);
-        writeText(">");
+        moveCursor(run, field.valueRow, markerColumn);
+        writeText(run, ">");
         const FieldPlace place{entered, field.valueRow, field.valueColumn, relayTypedLimits[field.field]};
-        const FieldEntryOutcome outcome = readFieldEntry(place, cursorCol, state);
+        const FieldEntryOutcome outcome = readFieldEntry(run, place, cursorCol, state);
         if (outcome == FieldEntryOutcome::refused) continue;
         if (outcome == FieldEntryOutcome::stored && !isRelayFieldValue(field.field, trimmedValue(entered))) {
-            refuseValue(field, value, state);
+            refuseValue(run, field, value, state);
             continue;
         }
         value = entered;
         break;
     }
-    moveCursor(field.valueRow, markerColumn);
-    writeLine(" ");
+    moveCursor(run, field.valueRow, markerColumn);
+    writeLine(run, " ");
 }
 
-void runForm(Workspace& ws, std::span<const FormField> fields)
+void runForm(Run& run, Workspace& ws, std::span<const FormField> fields)
 {
     FieldEntryState state;
-    for (const FormField& field : fields) enterField(ws, field, state);
+    for (const FormField& field : fields) enterField(run, ws, field, state);
 }
 
 }  // namespace
 
-void runPreambleForm(Workspace& ws)
+void runPreambleForm(Run& run, Workspace& ws)
 {
-    clearScreen();
-    drawFields(ws, preambleFields);
-    runForm(ws, preambleFields);
+    clearScreen(run);
+    drawFields(run, ws, preambleFields);
+    runForm(run, ws, preambleFields);
 }
 
-void runOperatorNotesForm(Workspace& ws)
+void runOperatorNotesForm(Run& run, Workspace& ws)
 {
-    clearScreen();
-    moveCursor(3, noteColumn);
-    writeLine(notesTitle);
-    drawFields(ws, noteFields);
-    runForm(ws, noteFields);
+    clearScreen(run);
+    moveCursor(run, 3, noteColumn);
+    writeLine(run, notesTitle);
+    drawFields(run, ws, noteFields);
+    runForm(run, ws, noteFields);
 }

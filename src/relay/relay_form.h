@@ -5,7 +5,9 @@
 // chirp and the field is entered again with its old value.
 #pragma once
 
+#include "console/run.h"
+
 #include "workspace/workspace.h"
 
-void runPreambleForm(Workspace& ws);
-void runOperatorNotesForm(Workspace& ws);
+void runPreambleForm(Run& run, Workspace& ws);
+void runOperatorNotesForm(Run& run, Workspace& ws);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "check/message_reader.h"
+#include "model/message_format.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ std::vector<std::string_view> recordsIn(std::string_view content)
 void appendWholeLines(std::string& out, std::string_view bytes)
 {
     out += bytes;
-    if (!out.empty() && out.back() != '\n') out += "\r\n";
+    if (!out.empty() && out.back() != '\n') out += messageLineEnd;
 }
 
 // Where the trailing run of padding items starts (items.size() when none).

@@ -11,7 +11,7 @@
 #include "check/check_command.h"
 #include "console/console.h"
 #include "console/fatal.h"
-#include "console/recovery.h"
+#include "console/run.h"
 #include "edges/terminal.h"
 #include "model/usage_error.h"
 #include "output/unsaved_work.h"
@@ -58,15 +58,6 @@ constexpr const char* usageText =
     "                 each message keeps the preamble it came with, entered\n"
     "                 field by field; the setup asks only for the file name\n";
 
-// The run's one Workspace, for the recovery of unsaved work at an abrupt end.
-Workspace* runWorkspace = nullptr;
-
-std::string unsavedWork()
-{
-    if (!runWorkspace || !hasUnsavedWork(*runWorkspace)) return {};
-    return unsavedRecordBytes(*runWorkspace);
-}
-
 // A wrong command line: what was wrong and where to look, on standard error.
 int reportUsageError(std::string_view problem)
 {
@@ -79,23 +70,27 @@ int reportUsageError(std::string_view problem)
 {
     TerminalStart terminal = startTerminal(STDIN_FILENO, STDOUT_FILENO);
     if (!terminal.started) {
-        std::fprintf(stderr, "tarvo: %s\n", terminal.error.c_str());
+        std::fprintf(stderr, "tarvo: %s\n", terminalStartProblem(terminal).c_str());
         std::exit(1);
     }
-    installConsoleIo(std::move(terminal.io));
+    Run run;
+    run.io = std::move(terminal.io);
     Workspace ws = makeWorkspace();
     ws.relay.active = relay;
-    runWorkspace = &ws;
-    setUnsavedWorkSource(unsavedWork);
-    showTitleScreen();
+    // What an abrupt end writes to the recovery file.
+    run.unsavedWork = [&run, &ws]() -> std::string {
+        if (!hasUnsavedWork(ws)) return {};
+        return unsavedRecordBytes(run, ws);
+    };
+    showTitleScreen(run);
     if (relay) {
         // The clock makes no preamble here: no date and time warning.
-        runRelaySetup(ws);
+        runRelaySetup(run, ws);
     } else {
-        if (!confirmDateTime()) endProgram(exitNormal);
-        runOperatorSetup(ws);
+        if (!confirmDateTime(run)) endProgram(run, exitNormal);
+        runOperatorSetup(run, ws);
     }
-    runMainMenu(ws);
+    runMainMenu(run, ws);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "console/line_entry.h"
 #include "console/message_file.h"
 #include "editor/editor.h"
+#include "model/message_format.h"
 #include "form/header_form.h"
 #include "output/display.h"
 #include "relay/relay_form.h"
@@ -30,65 +31,65 @@ constexpr MenuLine selectionPrompt{15, 15, "Enter selection: "};
 constexpr MenuLine relayTitle{4, 27, "Relay of received traffic"};
 constexpr MenuLine relayEntry1{6, 30, "1.  Enter preamble/addressee/header."};
 
-void drawMenu(const Workspace& ws)
+void drawMenu(Run& run, const Workspace& ws)
 {
-    clearScreen();
+    clearScreen(run);
     for (const MenuLine& line : menuLines) {
         const MenuLine& shown = ws.relay.active && line.row == relayEntry1.row ? relayEntry1 : line;
-        moveCursor(shown.row, shown.col);
-        writeLine(shown.text);
+        moveCursor(run, shown.row, shown.col);
+        writeLine(run, shown.text);
     }
     if (ws.relay.active) {
-        moveCursor(relayTitle.row, relayTitle.col);
-        writeLine(relayTitle.text);
+        moveCursor(run, relayTitle.row, relayTitle.col);
+        writeLine(run, relayTitle.text);
     }
-    moveCursor(selectionPrompt.row, selectionPrompt.col);
-    writeText(selectionPrompt.text);
+    moveCursor(run, selectionPrompt.row, selectionPrompt.col);
+    writeText(run, selectionPrompt.text);
 }
 
 // A relayed message: its preamble as received, the addressee and
 // signature, then the relaying operator's notes.
-void enterHeader(Workspace& ws)
+void enterHeader(Run& run, Workspace& ws)
 {
     if (!ws.relay.active) {
-        runHeaderForm(ws);
+        runHeaderForm(run, ws);
         return;
     }
-    runPreambleForm(ws);
-    runHeaderForm(ws);
-    runOperatorNotesForm(ws);
+    runPreambleForm(run, ws);
+    runHeaderForm(run, ws);
+    runOperatorNotesForm(run, ws);
 }
 
 }  // namespace
 
-void runMainMenu(Workspace& ws)
+void runMainMenu(Run& run, Workspace& ws)
 {
     for (;;) {
-        drawMenu(ws);
-        const float selection = promptNumber();
+        drawMenu(run, ws);
+        const float selection = promptNumber(run);
         if (selection < 1 || selection > 4) {
-            beep();
+            beep(run);
             continue;
         }
         switch (roundHalfEven(selection)) {
-        case 1: enterHeader(ws); break;
-        case 2: runTextEditor(ws); break;
-        case 3: displayMessage(ws); break;
-        default: leaveProgram();
+        case 1: enterHeader(run, ws); break;
+        case 2: runTextEditor(run, ws); break;
+        case 3: displayMessage(run, ws); break;
+        default: leaveProgram(run);
         }
     }
 }
 
-void leaveProgram()
+void leaveProgram(Run& run)
 {
-    clearScreen();
-    moveCursor(8, 10);
-    writeLine("If you are finished typing and ready to transmit the message");
-    moveCursor(9, 10);
-    writeLine("file enter the letter B otherwise just press the RETURN.");
-    const std::string answer = promptLine();
-    if (answer == "B" || answer == "b") writeLogOffLine("B");
-    closeMessageFile();
-    clearScreen();
-    endProgram(exitNormal);
+    clearScreen(run);
+    moveCursor(run, 8, 10);
+    writeLine(run, "If you are finished typing and ready to transmit the message");
+    moveCursor(run, 9, 10);
+    writeLine(run, "file enter the letter B otherwise just press the RETURN.");
+    const std::string answer = promptLine(run);
+    if (answer == "B" || answer == "b") writeLogOffLine(run, logOffLineText);
+    closeMessageFile(run);
+    clearScreen(run);
+    endProgram(run, exitNormal);
 }

@@ -1,7 +1,9 @@
 // The main menu, the hub of the run, and leaving the program.
 #pragma once
 
+#include "console/run.h"
+
 #include "workspace/workspace.h"
 
-[[noreturn]] void runMainMenu(Workspace& ws);
-[[noreturn]] void leaveProgram();
+[[noreturn]] void runMainMenu(Run& run, Workspace& ws);
+[[noreturn]] void leaveProgram(Run& run);

@@ -24,56 +24,56 @@ constexpr SetupPrompt prompts[] = {callSignPrompt, numberPrompt, fileNamePrompt,
 constexpr int promptCol = 10;
 constexpr int refusedNumberWidth = 20;
 
-std::string askLine(const SetupPrompt& prompt)
+std::string askLine(Run& run, const SetupPrompt& prompt)
 {
-    moveCursor(prompt.row, prompt.answerCol, 1);
-    return promptLine();
+    moveCursor(run, prompt.row, prompt.answerCol, 1);
+    return promptLine(run);
 }
 
 // Asks until the number lies in 1..999; a refusal rings the bell and
 // clears the first 20 columns of the answer.
-float askMessageNumber()
+float askMessageNumber(Run& run)
 {
     for (;;) {
-        moveCursor(numberPrompt.row, numberPrompt.answerCol, 1);
-        float number = promptNumber();
+        moveCursor(run, numberPrompt.row, numberPrompt.answerCol, 1);
+        float number = promptNumber(run);
         if (number >= 1 && number <= 999) return number;
-        writeLine("\a");
-        moveCursor(numberPrompt.row, numberPrompt.answerCol);
-        writeLine(std::string(refusedNumberWidth, ' '));
+        writeLine(run, "\a");
+        moveCursor(run, numberPrompt.row, numberPrompt.answerCol);
+        writeLine(run, std::string(refusedNumberWidth, ' '));
     }
 }
 
-void openNamedMessageFile(OperatorProfile& profile)
+void openNamedMessageFile(Run& run, OperatorProfile& profile)
 {
-    openMessageFile(profile.messageFileName);
+    openMessageFile(run, profile.messageFileName);
     profile.editorTitle = " " + profile.messageFileName + " ";
 }
 
 }  // namespace
 
-void runOperatorSetup(Workspace& ws)
+void runOperatorSetup(Run& run, Workspace& ws)
 {
     OperatorProfile& profile = ws.profile;
-    clearScreen();
+    clearScreen(run);
     for (const SetupPrompt& prompt : prompts) {
-        moveCursor(prompt.row, promptCol);
-        writeLine(prompt.text);
+        moveCursor(run, prompt.row, promptCol);
+        writeLine(run, prompt.text);
     }
-    profile.callSign = askLine(callSignPrompt) + " ";
-    profile.messageNumber = askMessageNumber();
-    profile.messageFileName = askLine(fileNamePrompt);
-    const std::string arl = askLine(arlPrompt);
+    profile.callSign = askLine(run, callSignPrompt) + " ";
+    profile.messageNumber = askMessageNumber(run);
+    profile.messageFileName = askLine(run, fileNamePrompt);
+    const std::string arl = askLine(run, arlPrompt);
     profile.arlPrefix = arl == "Y" || arl == "y" ? "ARL" : "";
-    profile.placeOfOrigin = askLine(originPrompt) + " ";
-    openNamedMessageFile(profile);
+    profile.placeOfOrigin = askLine(run, originPrompt) + " ";
+    openNamedMessageFile(run, profile);
 }
 
-void runRelaySetup(Workspace& ws)
+void runRelaySetup(Run& run, Workspace& ws)
 {
-    clearScreen();
-    moveCursor(fileNamePrompt.row, promptCol);
-    writeLine(fileNamePrompt.text);
-    ws.profile.messageFileName = askLine(fileNamePrompt);
-    openNamedMessageFile(ws.profile);
+    clearScreen(run);
+    moveCursor(run, fileNamePrompt.row, promptCol);
+    writeLine(run, fileNamePrompt.text);
+    ws.profile.messageFileName = askLine(run, fileNamePrompt);
+    openNamedMessageFile(run, ws.profile);
 }

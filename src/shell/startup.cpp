@@ -53,31 +53,31 @@ std::string logoRow(std::string_view picture)
 
 }  // namespace
 
-void showTitleScreen()
+void showTitleScreen(Run& run)
 {
-    clearScreen();
-    moveCursor(4, 1, 0);
-    for (std::string_view picture : logoPicture) writeLine(logoRow(picture));
-    moveCursor(12, 22);
-    writeText("Tarvo Message Editor v1.1");
-    moveCursor(14, 22);
-    writeText("Copyright (c) Tarvo Software.  All rights reserved.");
-    moveCursor(15, 25);
-    writeLine("Send comments and reports to Tarvo Software.");
-    moveCursor(18, 1);
-    for (std::string_view text : distributionNotice) writeText(text);
-    writeLine("");
-    moveCursor(23, 1);
-    writeLine("Press any key to continue");
-    (void)readKey();
+    clearScreen(run);
+    moveCursor(run, 4, 1, 0);
+    for (std::string_view picture : logoPicture) writeLine(run, logoRow(picture));
+    moveCursor(run, 12, 22);
+    writeText(run, "Tarvo Message Editor v1.1");
+    moveCursor(run, 14, 22);
+    writeText(run, "Copyright (c) Tarvo Software.  All rights reserved.");
+    moveCursor(run, 15, 25);
+    writeLine(run, "Send comments and reports to Tarvo Software.");
+    moveCursor(run, 18, 1);
+    for (std::string_view text : distributionNotice) writeText(run, text);
+    writeLine(run, "");
+    moveCursor(run, 23, 1);
+    writeLine(run, "Press any key to continue");
+    (void)readKey(run);
 }
 
-bool confirmDateTime()
+bool confirmDateTime(Run& run)
 {
-    clearScreen();
-    moveCursor(10, 5);
-    writeLine("If you have not set your DOS DATE/TIME, press 'ESC' to exit to DOS");
-    moveCursor(12, 30);
-    writeLine("or press any key to continue.");
-    return readKey() != std::string(1, escape);
+    clearScreen(run);
+    moveCursor(run, 10, 5);
+    writeLine(run, "If you have not set your DOS DATE/TIME, press 'ESC' to exit to DOS");
+    moveCursor(run, 12, 30);
+    writeLine(run, "or press any key to continue.");
+    return readKey(run) != std::string(1, escape);
 }

@@ -1,6 +1,8 @@
 // The title screen and the date and time warning.
 #pragma once
 
-void showTitleScreen();
+#include "console/run.h"
+
+void showTitleScreen(Run& run);
 // False when the operator pressed ESC to leave.
-bool confirmDateTime();
+bool confirmDateTime(Run& run);

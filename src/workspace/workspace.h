@@ -90,12 +90,3 @@ void setTextLine(Workspace& ws, int n, std::string_view value);
 // Empties the received preamble and the notes: each relayed message has
 // its own.
 void clearRelayEntries(RelayState& relay);
-
-// True when the text is empty or holds blanks only. Inline: the check of a
-// message file asks it of every line.
-[[nodiscard]] inline bool isBlank(std::string_view s)
-{
-    for (const char ch : s)
-        if (ch != ' ') return false;
-    return true;
-}

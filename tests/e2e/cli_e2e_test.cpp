@@ -35,34 +35,28 @@ TEST(CommandLineTest, HelpVersionAndNoTerminal)
     EXPECT_NE(help.output.find("tarvo check FILE..."), std::string::npos);
     EXPECT_NE(help.output.find("tarvo list FILE"), std::string::npos);
 
-    Result version = run("--version");
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output, "tarvo " TARVO_VERSION_TEXT "\n");
-
-    Result unknown = run("--frobnicate");
-    EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(unknown.output, "tarvo: unknown option '--frobnicate'\nTry 'tarvo --help' for more information.\n");
-
-    // An argument that would be a terminal control sequence is shown escaped.
-    Result hostile = run("'--\x1b[2J'");
-    EXPECT_EQ(hostile.status, 2);
-    EXPECT_EQ(hostile.output, "tarvo: unknown option '--\\x1B[2J'\nTry 'tarvo --help' for more information.\n");
-
-    Result command = run("frobnicate");
-    EXPECT_EQ(command.status, 2);
-    EXPECT_EQ(command.output, "tarvo: unknown command 'frobnicate'\nTry 'tarvo --help' for more information.\n");
-
-    Result noTerminal = run("");
-    EXPECT_EQ(noTerminal.status, 1);
-    EXPECT_EQ(noTerminal.output, "tarvo: standard input is not a terminal\n");
-
-    // The relay mode is the same full-screen program and takes no operand.
-    Result relayWithoutTerminal = run("relay");
-    EXPECT_EQ(relayWithoutTerminal.status, 1);
-    EXPECT_EQ(relayWithoutTerminal.output, "tarvo: standard input is not a terminal\n");
-    Result relayOperand = run("relay msgs.txt");
-    EXPECT_EQ(relayOperand.status, 2);
-    EXPECT_EQ(relayOperand.output, "tarvo: unknown command 'msgs.txt'\nTry 'tarvo --help' for more information.\n");
+    // Every other answer, whole: a run and what it says.
+    struct Case {
+        const char* args;
+        int status;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"--version", 0, "tarvo " TARVO_VERSION_TEXT "\n"},
+        {"--frobnicate", 2, "tarvo: unknown option '--frobnicate'\nTry 'tarvo --help' for more information.\n"},
+        // An argument that would be a terminal control sequence is shown escaped.
+        {"'--\x1b[2J'", 2, "tarvo: unknown option '--\\x1B[2J'\nTry 'tarvo --help' for more information.\n"},
+        {"frobnicate", 2, "tarvo: unknown command 'frobnicate'\nTry 'tarvo --help' for more information.\n"},
+        {"", 1, "tarvo: standard input is not a terminal\n"},
+        // The relay mode is the same full-screen program and takes no operand.
+        {"relay", 1, "tarvo: standard input is not a terminal\n"},
+        {"relay msgs.txt", 2, "tarvo: unknown command 'msgs.txt'\nTry 'tarvo --help' for more information.\n"},
+    };
+    for (const Case& c : cases) {
+        Result result = run(c.args);
+        EXPECT_EQ(result.status, c.status) << "tarvo " << c.args;
+        EXPECT_EQ(result.output, c.output) << "tarvo " << c.args;
+    }
 }
 
 }  // namespace

@@ -105,33 +105,42 @@ TEST(HostileInputE2eTest, SequencesTypedIntoPromptFormAndEditorAreNeverActedOn)
     ASSERT_NO_FATAL_FAILURE(answerSetup(s));
     ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
 
-    s.type("1\r");
-    ASSERT_TRUE(s.waitForRow(3, "To element:")) << s.screenDump();
-    s.type("MR");
-    ASSERT_TRUE(s.waitForRow(3, "MR")) << s.screenDump();
-    ASSERT_NO_FATAL_FAILURE(typeEverySequence(s));
-    s.type("\x01\x02\x07\x0b\x0e");
-    // The return ends the field: the form goes on to the address, column 37.
-    ASSERT_NO_FATAL_FAILURE(typeEscapeAndReturn(s, 4, 37));
-    expectMarkerUntouched(s, 3, 37, "MR");
-    expectNoControlGlyphs(s, 3);
-    EXPECT_EQ(s.cellsText(4, 20, 36), "       Address: >");
-    s.type(std::string(13, '\r'));
-    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
-
-    s.type("2\r");
-    ASSERT_TRUE(s.waitForText("CTRL/Q - quit (menu)")) << s.screenDump();
-    s.type("TEXT");
-    ASSERT_TRUE(s.waitForRow(2, "TEXT")) << s.screenDump();
-    ASSERT_NO_FATAL_FAILURE(typeEverySequence(s));
-    // Control characters that are no editor commands are refused.
-    s.type("\x01\x02\x07\x0b\x0e");
-    ASSERT_NO_FATAL_FAILURE(typeEscapeAndReturn(s, 3, 2));
-    expectMarkerUntouched(s, 2, 2, "TEXT");
-    expectNoControlGlyphs(s, 2);
-    EXPECT_EQ(s.cellsText(21, 5, 19), "C/R - next line");
-    s.type(keys::ctrl('q'));
-    ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+    // The header form and the editor, the same way: a marker typed, then
+    // every sequence and the control characters that are no command there.
+    struct Screen {
+        const char* menuKey;
+        int openRow;  // the row that shows `openText` once open, 0 for any
+        const char* openText;
+        int markerRow, markerCol;
+        const char* marker;
+        int returnRow, returnCol;  // where the return moves the cursor
+        int legendRow, legendFrom, legendTo;
+        const char* legend;  // a text the screen still shows as it was
+        std::string leaveKeys;
+    };
+    const Screen screens[] = {
+        // The return ends the field: the form goes on to the address, column 37.
+        {"1\r", 3, "To element:", 3, 37, "MR", 4, 37, 4, 20, 36, "       Address: >", std::string(13, '\r')},
+        {"2\r", 0, "CTRL/Q - quit (menu)", 2, 2, "TEXT", 3, 2, 21, 5, 19, "C/R - next line", keys::ctrl('q')},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.marker);
+        s.type(screen.menuKey);
+        if (screen.openRow != 0)
+            ASSERT_TRUE(s.waitForRow(screen.openRow, screen.openText)) << s.screenDump();
+        else
+            ASSERT_TRUE(s.waitForText(screen.openText)) << s.screenDump();
+        s.type(screen.marker);
+        ASSERT_TRUE(s.waitForRow(screen.markerRow, screen.marker)) << s.screenDump();
+        ASSERT_NO_FATAL_FAILURE(typeEverySequence(s));
+        s.type("\x01\x02\x07\x0b\x0e");
+        ASSERT_NO_FATAL_FAILURE(typeEscapeAndReturn(s, screen.returnRow, screen.returnCol));
+        expectMarkerUntouched(s, screen.markerRow, screen.markerCol, screen.marker);
+        expectNoControlGlyphs(s, screen.markerRow);
+        EXPECT_EQ(s.cellsText(screen.legendRow, screen.legendFrom, screen.legendTo), screen.legend);
+        s.type(screen.leaveKeys);
+        ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+    }
     ASSERT_NO_FATAL_FAILURE(leaveProgram(s));
 
     EXPECT_EQ(firstForeignControl(s.rawOutput()), "");

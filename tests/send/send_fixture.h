@@ -31,6 +31,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 
+#include "support/scratch_dir.h"
+
 extern char** environ;
 
 namespace sendtest {
@@ -47,29 +49,14 @@ inline int msLeft(Clock::time_point deadline)
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+inline std::string readFile(const std::string& path) { return readBytes(path); }
+inline void writeFile(const std::string& path, const std::string& bytes) { writeBytes(path, bytes); }
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
-struct TempDir {
-    std::string path;
-    explicit TempDir(const char* prefix = "/tmp/tarvo-send-XXXXXX")
-    {
-        std::string name = prefix;
-        path = mkdtemp(name.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string file(const std::string& name) const { return path + "/" + name; }
+// A send test's working directory, open to its owner only.
+struct TempDir : ScratchDir {
+    explicit TempDir(const char* pattern = "/tmp/tarvo-send-XXXXXX") : ScratchDir(pattern, false) {}
 };
 
 struct RunResult {

@@ -1,114 +1,21 @@
+// The record a save appends: its lines from the message's fields, the
+// preview's empty lines, and what the save refuses or warns about.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
+#include <string>
 
 #include "check/message_reader.h"
-#include "console/message_file.h"
-#include "edges/file_channel.h"
-#include "console_fixture.h"
-#include "output/display.h"
 #include "model/message_record.h"
 #include "output/preamble.h"
+#include "support/worked_example.h"
 
 namespace {
-
-// 1992-03-14 09:05:41 UTC
-constexpr std::timespec workedExampleClock{700563941, 0};
-
-// The workspace of the worked example: every entered field carries its
-// trailing blank, handling and the return address were never entered.
-Workspace workedExample()
-{
-    Workspace ws = makeWorkspace();
-    ws.profile.callSign = "N0CALL ";
-    ws.profile.messageNumber = 7;
-    ws.profile.placeOfOrigin = "ANYTOWN OH ";
-    ws.header[toElement] = "MARY SAMPLE ";
-    ws.header[toAddress] = "12 ELM STREET ";
-    ws.header[toCity] = "CENTERVILLE ";
-    ws.header[toState] = "OH ";
-    ws.header[toZip] = "45000 ";
-    ws.header[toPhone] = "513 555 0100 ";
-    ws.header[msgPriority] = "R ";
-    ws.header[signature] = "BOB ";
-    setTextLine(ws, 1, "HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY");
-    return ws;
-}
-
-const std::string workedExampleLine8 = "HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY" + std::string(27, ' ');
-
-TEST(CountCheck, CountsBlankSeparatedRunsPerLine)
-{
-    struct Case {
-        std::vector<std::pair<int, std::string>> lines;
-        int words;
-    };
-    const Case cases[] = {
-        {{}, 0},
-        {{{1, "HAPPY BIRTHDAY"}}, 2},
-        {{{1, "   HAPPY   BIRTHDAY"}}, 2},
-        {{{1, std::string(75, ' ') + "END"}}, 1},
-        {{{1, std::string(78, 'X')}}, 1},
-        {{{1, "FIRST"}, {15, "LAST WORDS"}}, 3},
-        {{{1, std::string(77, ' ') + "A"}, {2, "B"}}, 2},  // no word runs across lines
-        {{{3, "X, Y. \x01 ?"}}, 4},
-    };
-    for (const Case& c : cases) {
-        Workspace ws = makeWorkspace();
-        for (const auto& [n, text] : c.lines) setTextLine(ws, n, text);
-        EXPECT_EQ(countCheck(ws), c.words) << (c.lines.empty() ? "" : c.lines[0].second);
-    }
-}
-
-TEST(Preamble, JoinsTheTenPiecesWithTheirOwnBlanks)
-{
-    Workspace ws = workedExample();
-    EXPECT_EQ(buildPreamble(ws, workedExampleClock), "7 R N0CALL  10 ANYTOWN OH 0905z/920314");
-
-    ws.profile.arlPrefix = "ARL";
-    ws.header[handlingInst] = "HXG ";
-    ws.profile.messageNumber = 123;
-    setTextLine(ws, 1, "");
-    EXPECT_EQ(buildPreamble(ws, workedExampleClock), "123 R HXG N0CALL ARL 0 ANYTOWN OH 0905z/920314");
-
-    ws.profile.messageNumber = 12.5f;
-    ws.header[msgPriority] = "";
-    EXPECT_EQ(buildPreamble(ws, {946684799, 0}), "12.5 HXG N0CALL ARL 0 ANYTOWN OH 2359z/991231");
-
-    // EMERGENCY is written in full; the field keeps its one letter.
-    for (const char* emergency : {"E ", "e "}) {
-        ws.header[msgPriority] = emergency;
-        EXPECT_EQ(buildPreamble(ws, {946684799, 0}), "12.5 EMERGENCY HXG N0CALL ARL 0 ANYTOWN OH 2359z/991231");
-        EXPECT_EQ(ws.header[msgPriority], emergency);
-    }
-}
-
-TEST(Preamble, TimeAndDateAreUtcWhateverTheLocalZone)
-{
-    const char* oldZone = std::getenv("TZ");
-    std::string saved = oldZone ? oldZone : "";
-    setenv("TZ", "AEST-10", 1);  // ten hours ahead: local date is already the 15th
-    tzset();
-    ScriptedConsole con;
-    con.clock = {700576200, 0};  // 1992-03-14 12:30:00 UTC, 22:30 local
-    EXPECT_EQ(currentTime(), "12:30:00");
-    con.clock = {700590600, 0};  // 16:30 UTC, 02:30 on the 15th local
-    Workspace ws = workedExample();
-    std::string preamble = buildPreamble(ws);
-    EXPECT_EQ(preamble.substr(preamble.size() - 12), "1630z/920314");
-    oldZone ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
-    tzset();
-}
 
 TEST(MessageRecord, WorkedExample)
 {
     Workspace ws = workedExample();
-    MessageRecord record = buildMessageRecord(ws, buildPreamble(ws, workedExampleClock));
+    MessageRecord record = buildMessageRecord({ws.header, ws.text}, buildPreamble(ws, workedExampleClock));
     const std::vector<std::string> expected = {
         "ST 45000 @ NTSOH ", "NTS TRAFFIC TO 45000 ", "7 R N0CALL  10 ANYTOWN OH 0905z/920314",
         "MARY SAMPLE ",      "12 ELM STREET ",        "CENTERVILLE OH 45000 ",
@@ -127,8 +34,6 @@ TEST(MessageRecord, WorkedExample)
     EXPECT_EQ(preview[11], "BOB ");
 }
 
-std::string padded(const std::string& text) { return text + std::string(78 - text.size(), ' '); }
-
 TEST(MessageRecord, EmptyFieldsAndConditionalLines)
 {
     Workspace ws = makeWorkspace();
@@ -137,7 +42,7 @@ TEST(MessageRecord, EmptyFieldsAndConditionalLines)
     ws.header[returnPhone] = "555 ";
     setTextLine(ws, 2, "TWO");
     setTextLine(ws, 5, "FIVE");
-    MessageRecord record = buildMessageRecord(ws, "P");
+    MessageRecord record = buildMessageRecord({ws.header, ws.text}, "P");
     const std::vector<std::string> expected = {
         "ST 45000 @ NTS", "NTS TRAFFIC TO 45000 ", "P", "", "", "45000 ", "UNKNOWN ",
         padded("TWO"), padded("FIVE"), "", "555 ", "/EX",
@@ -147,7 +52,7 @@ TEST(MessageRecord, EmptyFieldsAndConditionalLines)
 
     setTextLine(ws, 2, "");
     setTextLine(ws, 5, "");
-    std::vector<std::string> preview = previewLines(buildMessageRecord(ws, "P"));
+    std::vector<std::string> preview = previewLines(buildMessageRecord({ws.header, ws.text}, "P"));
     EXPECT_EQ(preview[9], "");  // no text: two empty lines in a row before the signature
     EXPECT_EQ(preview[10], "");
 }
@@ -194,7 +99,7 @@ TEST(MessageRecord, FaultsThatWouldTurnLinesIntoBoardCommands)
     for (const Case& c : cases) {
         Workspace ws = workedExample();
         c.change(ws);
-        MessageRecord record = buildMessageRecord(ws, buildPreamble(ws, workedExampleClock));
+        MessageRecord record = buildMessageRecord({ws.header, ws.text}, buildPreamble(ws, workedExampleClock));
         const auto fault = findRecordFault(record);
         ASSERT_EQ(fault.has_value(), c.fault != nullptr) << c.what;
         if (!fault) continue;
@@ -245,7 +150,7 @@ TEST(MessageRecord, TheSaveAgreesWithTheCheckOfTheSavedFile)
     for (const Case& c : cases) {
         Workspace ws = workedExample();
         c.change(ws);
-        const MessageRecord record = buildMessageRecord(ws, buildPreamble(ws, workedExampleClock));
+        const MessageRecord record = buildMessageRecord({ws.header, ws.text}, buildPreamble(ws, workedExampleClock));
         const auto fault = findRecordFault(record);
         const auto warning = findRecordWarning(record);
         const auto shown = fault ? fault : warning;
@@ -264,118 +169,6 @@ TEST(MessageRecord, TheSaveAgreesWithTheCheckOfTheSavedFile)
                                             [](const Finding& f) { return f.severity == Severity::warning; });
         EXPECT_EQ(checkWarns, warning.has_value()) << c.what << ": " << warning.value_or("");
     }
-}
-
-class DisplayTest : public ::testing::Test {
-protected:
-    ScriptedConsole con;
-    std::filesystem::path dir;
-    std::string file;
-
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/tarvo-display-XXXXXX";
-        dir = mkdtemp(tmpl);
-        file = (dir / "MSGS.TXT").string();
-        con.clock = workedExampleClock;
-        openMessageFile(file);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string fileBytes()
-    {
-        closeMessageFile();
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-};
-
-TEST_F(DisplayTest, SavingTheWorkedExampleWritesItsTenLines)
-{
-    Workspace ws = workedExample();
-    con.type("s");
-    displayMessage(ws);
-    EXPECT_EQ(ScriptedConsole::row(1), padded("ST 45000 @ NTSOH ").substr(0, 80) + "  ");
-    EXPECT_EQ(ScriptedConsole::cells(23, 20, 52), "(S)ave to disk file  (M)ain menu ");
-    EXPECT_EQ(ws.profile.messageNumber, 8);
-    EXPECT_EQ(fileBytes(),
-              "ST 45000 @ NTSOH \r\nNTS TRAFFIC TO 45000 \r\n7 R N0CALL  10 ANYTOWN OH 0905z/920314\r\n"
-              "MARY SAMPLE \r\n12 ELM STREET \r\nCENTERVILLE OH 45000 \r\n513 555 0100 \r\n" +
-                  workedExampleLine8 + "\r\nBOB \r\n/EX\r\n");
-}
-
-TEST_F(DisplayTest, SavingTwiceNumbersOnAndOtherKeysWriteNothing)
-{
-    Workspace ws = workedExample();
-    ws.profile.messageNumber = 999;
-    con.type("SMS");
-    displayMessage(ws);
-    displayMessage(ws);  // M: back to the menu, nothing written
-    displayMessage(ws);
-    EXPECT_EQ(ws.profile.messageNumber, 1001);
-    std::string bytes = fileBytes();
-    EXPECT_NE(bytes.find("\r\n999 R N0CALL"), std::string::npos);
-    EXPECT_NE(bytes.find("\r\n1000 R N0CALL"), std::string::npos);
-    EXPECT_EQ(bytes.find("1001"), std::string::npos);
-}
-
-TEST_F(DisplayTest, AFaultyRecordIsNotSavedAndSaysWhy)
-{
-    Workspace ws = workedExample();
-    ws.header[toZip] = "";
-    con.type("SSm");
-    displayMessage(ws);
-    EXPECT_EQ(consoleStats().bells, 2);
-    EXPECT_EQ(ScriptedConsole::cells(24, 20, 36), "Zip code is empty");
-    EXPECT_EQ(ws.profile.messageNumber, 7);
-    EXPECT_EQ(fileBytes(), "");
-}
-
-// The editor's own ARL check on a plain text is saved, with the check's
-// warning shown as the preview opens.
-TEST_F(DisplayTest, AWarningShowsAndTheMessageIsSaved)
-{
-    Workspace ws = workedExample();
-    ws.profile.arlPrefix = "ARL";
-    con.type("s");
-    displayMessage(ws);
-    EXPECT_EQ(ScriptedConsole::cells(24, 20, 80), "Warning: ARL in the check, no ARL text" + std::string(23, ' '));
-    EXPECT_EQ(consoleStats().bells, 0);
-    EXPECT_EQ(ws.profile.messageNumber, 8);
-    EXPECT_NE(fileBytes().find("7 R N0CALL ARL 10 ANYTOWN OH"), std::string::npos);
-}
-
-TEST_F(DisplayTest, ARefusalReplacesTheWarning)
-{
-    Workspace ws = workedExample();
-    ws.header[msgPriority] = "Q ";
-    ws.header[toPhone] = "555 0100 ";
-    con.type("m");
-    displayMessage(ws);
-    EXPECT_EQ(ScriptedConsole::cells(24, 20, 80), "Warning: phone 555 0100 has 7 figures, not 10" + std::string(16, ' '));
-    con.type("Sm");
-    displayMessage(ws);
-    EXPECT_EQ(consoleStats().bells, 1);
-    EXPECT_EQ(ScriptedConsole::cells(24, 20, 80), "Error: precedence Q is not R, W, P or EMERGENCY" + std::string(14, ' '));
-    EXPECT_EQ(ws.profile.messageNumber, 7);
-    EXPECT_EQ(fileBytes(), "");
-}
-
-TEST_F(DisplayTest, ALongPreviewScrollsAndThePromptStaysAtRow23)
-{
-    Workspace ws = workedExample();
-    for (int n = 1; n <= 15; ++n) setTextLine(ws, n, "LINE " + std::to_string(n));
-    con.type("m");
-    displayMessage(ws);
-    // 27 preview lines, each ended by a line end: four have scrolled off.
-    EXPECT_TRUE(screenIs({
-        "MARY SAMPLE", "12 ELM STREET", "CENTERVILLE OH 45000", "513 555 0100", "",
-        "LINE 1", "LINE 2", "LINE 3", "LINE 4", "LINE 5", "LINE 6", "LINE 7", "LINE 8",
-        "LINE 9", "LINE 10", "LINE 11", "LINE 12", "LINE 13", "LINE 14", "LINE 15", "",
-        "BOB",
-        "/EX                (S)ave to disk file  (M)ain menu",
-        "                   Warning: the text has 30 groups, more than 25", "",
-    }));
 }
 
 }  // namespace
