@@ -38,7 +38,8 @@
 #include <string_view>
 #include <vector>
 
-#include "check/message_reader.h"
+#include "reading/message_reader.h"
+#include "reading/message_rules.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "model/keys.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/board_login.h"
-#include "check/text_rules.h"
+#include "model/text_rules.h"
 
 namespace {
 
