@@ -30,7 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "check/message_reader.h"
+#include "reading/message_reader.h"
+#include "reading/message_rules.h"
 
 extern char** environ;
 

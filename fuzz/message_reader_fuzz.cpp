@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "check/message_reader.h"
+#include "reading/message_reader.h"
+#include "reading/message_rules.h"
 
 namespace {
 

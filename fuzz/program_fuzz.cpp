@@ -38,12 +38,14 @@
 #include <string_view>
 #include <vector>
 
-#include "check/message_reader.h"
+#include "reading/message_reader.h"
+#include "reading/message_rules.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "model/keys.h"
 #include "console/message_file.h"
 #include "model/screen.h"
+#include "model/text_rules.h"
 #include "edges/sound.h"
 #include "relay/relay_rules.h"
 #include "shell/menu.h"
@@ -169,7 +171,7 @@ void checkRelayEntries(const RelayState& relay)
         const std::string& value = relay.fields[static_cast<std::size_t>(f)];
         check(!holdsControlCode(value), "control code in a relay field");
         check(value.size() <= static_cast<std::size_t>(relayTypedLimits[f]) + 1, "relay field limit");
-        check(isRelayFieldValue(static_cast<RelayField>(f), trimmedValue(value)), "relay field rule");
+        check(isRelayFieldValue(static_cast<RelayField>(f), trimmed(value)), "relay field rule");
     }
 }
 

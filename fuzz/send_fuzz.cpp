@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "check/message_reader.h"
-#include "check/text_rules.h"
+#include "reading/message_reader.h"
+#include "reading/message_rules.h"
+#include "model/text_rules.h"
 #include "board/board_login.h"
 #include "send/board_dialogue.h"
 #include "send/outbox.h"

@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include "check/check_command.h"
-#include "check/message_reader.h"
+#include "reading/message_reader.h"
+#include "reading/message_rules.h"
 #include "send_records.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "check/message_reader.h"
+#include "reading/message_reader.h"
+#include "reading/message_rules.h"
 #include "model/message_record.h"
 #include "output/preamble.h"
 #include "support/worked_example.h"

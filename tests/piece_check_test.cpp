@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "check/check_command.h"
-#include "check/message_reader.h"
+#include "reading/message_reader.h"
+#include "reading/message_rules.h"
 #include "check/piece_check.h"
 
 namespace {

@@ -14,7 +14,8 @@
 
 #include "board/board_login.h"
 #include "board/board_session.h"
-#include "check/message_reader.h"
+#include "reading/message_reader.h"
+#include "reading/message_rules.h"
 #include "send/board_dialogue.h"
 #include "send/outbox.h"
 #include "send/outgoing.h"

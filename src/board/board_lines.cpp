@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "check/text_rules.h"
+#include "model/text_rules.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "board/board_login.h"
-#include "check/text_rules.h"
+#include "model/message_format.h"
+#include "model/text_rules.h"
 
 namespace {
 
 constexpr std::string_view maskedPassword = "********";
-constexpr std::string_view logOffLine = "B";
 constexpr int maxGoodbyeMs = 15000;
 constexpr std::size_t maxLineBytes = 8192;
 
@@ -177,7 +177,7 @@ std::optional<SessionReport> logIn(BoardSession& session)
 
 void logOff(BoardSession& session)
 {
-    if (!sendBoardLine(session, logOffLine).ok()) return;
+    if (!sendBoardLine(session, logOffLineText).ok()) return;
     // The board says goodbye and closes the link; what it says is only
     // shown, and nothing depends on it, so the wait for it is short, also
     // when the board goes on talking.

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "agw/agw_frame.h"
-#include "check/text_rules.h"
+#include "model/text_rules.h"
 #include "model/keys.h"
 
 namespace {

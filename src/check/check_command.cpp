@@ -15,9 +15,10 @@
 #include <vector>
 #include <unistd.h>
 
-#include "check/message_reader.h"
+#include "reading/message_reader.h"
+#include "reading/message_rules.h"
 #include "check/piece_check.h"
-#include "check/text_rules.h"
+#include "model/text_rules.h"
 #include "model/radiogram.h"
 #include "model/usage_error.h"
 

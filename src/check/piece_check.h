@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "check/message_reader.h"
+#include "reading/message_rules.h"
 
 struct PieceCheckCounts {
     std::size_t messages = 0;

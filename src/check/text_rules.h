@@ -1,4 +1,5 @@
-// The text helpers live in the model, below the check and the save.
+// The text helpers live in the model; this keeps the send command's
+// include working until it names them there.
 #pragma once
 
 #include "model/text_rules.h"

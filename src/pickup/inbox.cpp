@@ -2,22 +2,21 @@
 
 #include <algorithm>
 
+#include "model/message_format.h"
 #include "model/radiogram.h"
 #include "model/text.h"
 
 namespace {
 
-constexpr std::string_view lineEnd = "\r\n";
-
 void addLine(std::string& bytes, std::string_view line)
 {
     bytes += line;
-    bytes += lineEnd;
+    bytes += messageLineEnd;
 }
 
 std::string sendLineOf(const ReadMessage& message)
 {
-    return "ST " + message.zip + " @ " + message.route + " $" + message.bid;
+    return std::string(sendLineStart) + message.zip + " @ " + message.route + " $" + message.bid;
 }
 
 }  // namespace
@@ -35,7 +34,7 @@ std::string inboxRecord(const ReadMessage& message)
     addLine(record, sendLineOf(message));
     addLine(record, message.subject);
     record += inboxBody(message);
-    addLine(record, "/EX");
+    addLine(record, messageEndLine);
     return record;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/message_reader.h"
+#include "reading/message_reader.h"
 #include "pickup/board_read.h"
 
 // "ST 45000 @ NTSOH $101_N0BBS", the subject, the body, "/EX", each line

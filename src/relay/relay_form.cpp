@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "form/field_entry.h"
+#include "model/text_rules.h"
 #include "relay/relay_rules.h"
 
 namespace {
@@ -85,7 +86,7 @@ void enterField(Run& run, Workspace& ws, const FormField& field, FieldEntryState
         const FieldPlace place{entered, field.valueRow, field.valueColumn, relayTypedLimits[field.field]};
         const FieldEntryOutcome outcome = readFieldEntry(run, place, cursorCol, state);
         if (outcome == FieldEntryOutcome::refused) continue;
-        if (outcome == FieldEntryOutcome::stored && !isRelayFieldValue(field.field, trimmedValue(entered))) {
+        if (outcome == FieldEntryOutcome::stored && !isRelayFieldValue(field.field, trimmed(entered))) {
             refuseValue(run, field, value, state);
             continue;
         }

@@ -4,18 +4,12 @@
 #include <vector>
 
 #include "model/text.h"
+#include "model/text_rules.h"
 
 namespace {
 
-bool isFigure(char ch) { return ch >= '0' && ch <= '9'; }
-bool isLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
-
-bool allFigures(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), isFigure);
-}
-
-std::vector<std::string_view> wordsOf(std::string_view text)
+// The words of a value, as texts.
+std::vector<std::string_view> wordTextsOf(std::string_view text)
 {
     std::vector<std::string_view> words;
     std::size_t at = 0;
@@ -27,18 +21,13 @@ std::vector<std::string_view> wordsOf(std::string_view text)
     return words;
 }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view start)
-{
-    return text.size() >= start.size() && equalsIgnoringCase(text.substr(0, start.size()), start);
-}
-
 // HX, at least one letter, then figures if any: HXA, HXB12, HXCE.
 bool isHandlingCode(std::string_view word)
 {
     if (!startsWithIgnoringCase(word, "HX") || word.size() < 3 || !isLetter(word[2])) return false;
     std::size_t at = 2;
     while (at < word.size() && isLetter(word[at])) ++at;
-    return std::all_of(word.begin() + static_cast<std::ptrdiff_t>(at), word.end(), isFigure);
+    return std::all_of(word.begin() + static_cast<std::ptrdiff_t>(at), word.end(), isDigit);
 }
 
 // One side of a check: figures, with "ARL " before them in an ARL message.
@@ -55,7 +44,7 @@ std::optional<CheckPart> parseCheckPart(std::string_view part)
         part.remove_prefix(4);
     }
     // More than four figures is no group count (the field holds 13).
-    if (!allFigures(part) || part.size() > 4) return std::nullopt;
+    if (!allDigits(part) || part.size() > 4) return std::nullopt;
     for (char ch : part) parsed.groups = parsed.groups * 10 + (ch - '0');
     return parsed;
 }
@@ -86,13 +75,6 @@ std::string groupsText(int groups)
 
 }  // namespace
 
-std::string_view trimmedValue(std::string_view value)
-{
-    const std::size_t first = value.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return value.substr(first, value.find_last_not_of(' ') - first + 1);
-}
-
 bool isRelayFieldValue(RelayField field, std::string_view value)
 {
     switch (field) {
@@ -107,13 +89,13 @@ bool isRelayFieldValue(RelayField field, std::string_view value)
 
 bool isMessageNumberText(std::string_view value)
 {
-    return value.empty() || allFigures(value);
+    return value.empty() || allDigits(value);
 }
 
 bool isPrecedenceText(std::string_view value)
 {
     if (value.empty()) return true;
-    std::vector<std::string_view> words = wordsOf(value);
+    std::vector<std::string_view> words = wordTextsOf(value);
     if (words.size() == 2 && equalsIgnoringCase(words[0], "TEST")) words.erase(words.begin());
     if (words.size() != 1) return false;
     for (std::string_view precedence : {"R", "W", "P", "E", "EMERGENCY"})
@@ -123,10 +105,10 @@ bool isPrecedenceText(std::string_view value)
 
 bool isHandlingText(std::string_view value)
 {
-    const std::vector<std::string_view> words = wordsOf(value);
+    const std::vector<std::string_view> words = wordTextsOf(value);
     for (std::size_t i = 0; i < words.size(); ++i) {
         // The figures of a code may stand apart from it: HXB 6.
-        const bool figuresOfCode = i > 0 && allFigures(words[i]) && isHandlingCode(words[i - 1]);
+        const bool figuresOfCode = i > 0 && allDigits(words[i]) && isHandlingCode(words[i - 1]);
         if (!isHandlingCode(words[i]) && !figuresOfCode) return false;
     }
     return true;
@@ -144,7 +126,7 @@ bool isPlaceText(std::string_view value)
 
 CheckComparison compareCheck(std::string_view received, int counted)
 {
-    CheckComparison comparison{std::string(trimmedValue(received)), counted, false, std::to_string(counted)};
+    CheckComparison comparison{std::string(trimmed(received)), counted, false, std::to_string(counted)};
     if (comparison.received.empty()) return comparison;
     const auto check = parseCheck(comparison.received);
     if (check && check->last.groups == counted) {
@@ -171,7 +153,7 @@ std::string relayPreambleLine(const RelayState& relay, std::string_view check)
     std::string line;
     for (int field = relayNumber; field <= relayPreambleFieldCount; ++field) {
         const std::string_view value =
-            field == relayCheck ? check : trimmedValue(relay.fields[static_cast<std::size_t>(field)]);
+            field == relayCheck ? check : trimmed(relay.fields[static_cast<std::size_t>(field)]);
         if (value.empty()) continue;
         if (!line.empty()) line += ' ';
         line += value;
@@ -181,7 +163,7 @@ std::string relayPreambleLine(const RelayState& relay, std::string_view check)
 
 std::optional<std::string> operatorNoteLine(const std::string& note)
 {
-    const std::string_view text = trimmedValue(note);
+    const std::string_view text = trimmed(note);
     if (text.empty()) return std::nullopt;
     return "OP NOTE " + std::string(text);
 }

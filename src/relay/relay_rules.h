@@ -26,9 +26,6 @@ inline constexpr std::array<int, relayFieldCount + 1> relayTypedLimits = {0, 6, 
 [[nodiscard]] bool isCheckText(std::string_view value);          // 10, ARL 5, 10/9, 5/ARL 5, ARL 14/ARL 15
 [[nodiscard]] bool isPlaceText(std::string_view value);          // no comma
 
-// A field's value with the blanks around it taken off.
-[[nodiscard]] std::string_view trimmedValue(std::string_view value);
-
 // The received check against the groups the text holds now.
 struct CheckComparison {
     std::string received;  // as typed, trimmed; empty when none was received

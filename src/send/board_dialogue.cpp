@@ -1,7 +1,7 @@
 // The record dialogue: the table of what each answer means in each phase.
 #include "send/board_dialogue.h"
 
-#include "check/text_rules.h"
+#include "model/text_rules.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <unordered_map>
 
-#include "check/message_reader.h"
+#include "reading/message_reader.h"
 #include "model/message_format.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "check/text_rules.h"
+#include "model/text_rules.h"
 #include "model/keys.h"
 #include "model/radiogram.h"
 

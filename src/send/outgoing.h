@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/message_reader.h"
+#include "reading/message_reader.h"
 
 inline constexpr std::size_t maxBidLength = 12;
 

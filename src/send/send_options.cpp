@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "check/text_rules.h"
+#include "model/text_rules.h"
 
 namespace {
 

@@ -1,23 +1,21 @@
 // The rules the bulletin board and the NTS apply to a message file, as
 // findings in the operator's words: what is wrong and what the board or
 // the receiving operator will do with it.
+#include "reading/message_rules.h"
+
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "check/message_reader.h"
-#include "check/text_rules.h"
 #include "model/keys.h"
 #include "model/message_format.h"
 #include "model/radiogram.h"
 #include "model/radiogram_rules.h"
+#include "model/text_rules.h"
+#include "reading/byte_classes.h"
+#include "reading/hash_tables.h"
+#include "reading/message_reader.h"
 
 namespace {
 
@@ -44,72 +42,6 @@ struct Checker {
     void error(int line, std::string text) { findings.push_back({line, Severity::error, std::move(text), record, {}}); }
     void warning(int line, std::string text) { findings.push_back({line, Severity::warning, std::move(text), record, {}}); }
 };
-
-// What kinds of bytes a line holds, found in one quick pass, so that the
-// rules that look for rare bytes only read the lines that have them.
-enum ByteClass : std::uint8_t {
-    controlBytes = 1,  // below 0x20 or 0x7F
-    lowerCase = 2,     // a to z
-    notTextBytes = 4,  // other than blank, letters, figures, / and control bytes
-};
-
-constexpr std::array<std::uint8_t, 256> byteClasses = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (int b = 0; b < 256; ++b) {
-        const auto ch = static_cast<char>(b);
-        const auto byte = static_cast<unsigned char>(b);
-        if (isControlCode(byte)) table[byte] = controlBytes;
-        else if (isLower(ch)) table[byte] = lowerCase;
-        else if (ch != ' ' && !isUpper(ch) && !isDigit(ch) && ch != '/') table[byte] = notTextBytes;
-    }
-    return table;
-}();
-
-#if defined(__SSE2__)
-// Sixteen bytes at a time, the rest by the table.
-std::uint8_t classesOf(std::string_view text)
-{
-    const __m128i controlEnd = _mm_set1_epi8(0x20);
-    const __m128i del = _mm_set1_epi8(0x7f);
-    const __m128i minusOne = _mm_set1_epi8(-1);
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i slash = _mm_set1_epi8('/');
-    const auto inRange = [](__m128i x, char low, char high) {
-        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
-                             _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
-    };
-    __m128i control = _mm_setzero_si128();
-    __m128i lower = _mm_setzero_si128();
-    __m128i other = _mm_setzero_si128();
-    const auto add = [&](__m128i x) {
-        // Signed compares: bytes from 0x80 on are negative, so neither
-        // control bytes nor letters.
-        const __m128i isControl =
-            _mm_or_si128(_mm_and_si128(_mm_cmplt_epi8(x, controlEnd), _mm_cmpgt_epi8(x, minusOne)), _mm_cmpeq_epi8(x, del));
-        const __m128i isLower = inRange(x, 'a', 'z');
-        const __m128i isText = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, blank), _mm_cmpeq_epi8(x, slash)),
-                                            _mm_or_si128(inRange(x, '0', '9'), inRange(x, 'A', 'Z')));
-        control = _mm_or_si128(control, isControl);
-        lower = _mm_or_si128(lower, isLower);
-        other = _mm_or_si128(other, _mm_andnot_si128(_mm_or_si128(isText, _mm_or_si128(isControl, isLower)), minusOne));
-    };
-    std::size_t i = 0;
-    for (; i + 16 <= text.size(); i += 16) add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
-    std::uint8_t classes = 0;
-    for (; i < text.size(); ++i) classes |= byteClasses[static_cast<unsigned char>(text[i])];
-    if (_mm_movemask_epi8(control) != 0) classes |= controlBytes;
-    if (_mm_movemask_epi8(lower) != 0) classes |= lowerCase;
-    if (_mm_movemask_epi8(other) != 0) classes |= notTextBytes;
-    return classes;
-}
-#else
-std::uint8_t classesOf(std::string_view text)
-{
-    std::uint8_t classes = 0;
-    for (char ch : text) classes |= byteClasses[static_cast<unsigned char>(ch)];
-    return classes;
-}
-#endif
 
 void checkControlBytes(Checker& checker, int number, std::string_view text)
 {
@@ -236,40 +168,15 @@ void checkRecordCapitals(Checker& checker, const FileRecord& record)
 }
 
 // Addressee and text with trailing blanks dropped are what make two saves
-// of one message the same. Records are compared by a hash of that first,
-// taken eight bytes at a time; each line adds its length, so that the
-// lines cannot run into each other.
-std::uint64_t mixed(std::uint64_t hash, std::uint64_t word)
-{
-    constexpr std::uint64_t multiplier = 0x9e3779b97f4a7c15ull;
-    hash = (hash ^ word) * multiplier;
-    return hash ^ (hash >> 29);
-}
-
-std::uint64_t withLine(std::uint64_t hash, std::string_view text)
-{
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, 8);
-        hash = mixed(hash, word);
-    }
-    if (i < text.size()) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, text.size() - i);
-        hash = mixed(hash, word);
-    }
-    return mixed(hash, text.size());
-}
-
+// of one message the same. Records are compared by a hash of that first.
 std::uint64_t contentHash(const FileRecord& record)
 {
     constexpr std::uint64_t start = 0x243f6a8885a308d3ull;
     constexpr std::uint64_t betweenParts = 0x13198a2e03707344ull;
     std::uint64_t hash = start;
-    for (const FileLine& line : linesOf(record, record.addressee)) hash = withLine(hash, trimmedRight(line.text));
-    hash = mixed(hash, betweenParts);
-    for (const FileLine& line : linesOf(record, record.text)) hash = withLine(hash, trimmedRight(line.text));
+    for (const FileLine& line : linesOf(record, record.addressee)) hash = hashWithLine(hash, trimmedRight(line.text));
+    hash = mixedHash(hash, betweenParts);
+    for (const FileLine& line : linesOf(record, record.text)) hash = hashWithLine(hash, trimmedRight(line.text));
     return hash;
 }
 
@@ -325,50 +232,6 @@ void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
     if (isRadiogram(record)) checkAsRadiogram(checker, record);
 }
 
-// The hash table of prints: a slot holds the print's position plus one
-// above the hash's low bits; the slot is found by the hash's high bits.
-// Only the first print of each hash is in the table, the others hang off
-// it through `sameHash`.
-constexpr int slotHashBits = 32;
-constexpr std::uint64_t slotHashMask = (std::uint64_t{1} << slotHashBits) - 1;
-constexpr std::uint32_t noPrint = static_cast<std::uint32_t>(-1);
-
-std::size_t firstSlot(const std::vector<std::uint64_t>& slots, std::uint64_t hash)
-{
-    return static_cast<std::size_t>(hash >> slotHashBits) & (slots.size() - 1);
-}
-
-std::uint32_t findPrint(const FileCheck& check, std::uint64_t hash)
-{
-    if (check.slots.empty()) return noPrint;
-    const std::size_t mask = check.slots.size() - 1;
-    for (std::size_t at = firstSlot(check.slots, hash); check.slots[at] != 0; at = (at + 1) & mask) {
-        const std::uint64_t slot = check.slots[at];
-        const auto print = static_cast<std::uint32_t>((slot >> slotHashBits) - 1);
-        if ((slot & slotHashMask) == (hash & slotHashMask) && check.prints[print].hash == hash) return print;
-    }
-    return noPrint;
-}
-
-void placePrint(std::vector<std::uint64_t>& slots, std::uint32_t print, std::uint64_t hash)
-{
-    const std::size_t mask = slots.size() - 1;
-    std::size_t at = firstSlot(slots, hash);
-    while (slots[at] != 0) at = (at + 1) & mask;
-    slots[at] = (std::uint64_t{print} + 1) << slotHashBits | (hash & slotHashMask);
-}
-
-// Keeps the table at most half full, so that a search ends soon.
-void makeRoomForPrint(FileCheck& check)
-{
-    constexpr std::size_t firstSize = 1024;
-    if (check.slots.size() >= 2 * (check.prints.size() + 1)) return;
-    check.slots.assign(std::max(firstSize, 2 * check.slots.size()), 0);
-    for (std::uint32_t p = 0; p < check.prints.size(); ++p)
-        if (findPrint(check, check.prints[p].hash) == noPrint) placePrint(check.slots, p, check.prints[p].hash);
-}
-
-// The first earlier record with the same addressee and text, if any.
 // The first earlier record with the same addressee and text as the record
 // at [begin, end), if any. `current` is that record, or null to read it
 // again after each earlier one (which may push it out of `earlier`'s room).
@@ -378,8 +241,8 @@ const RecordPrint* earlierSame(const FileCheck& check, std::uint32_t print, cons
 {
     unreadable = !check.earlier;
     if (unreadable) return nullptr;
-    for (; print != noPrint; print = check.prints[print].sameHash - 1) {
-        const RecordPrint& candidate = check.prints[print];
+    for (; print != noPrint; print = check.prints.prints[print].sameHash - 1) {
+        const RecordPrint& candidate = check.prints.prints[print];
         const FileRecord* earlier = check.earlier(candidate.begin, candidate.end);
         const FileRecord* record = current != nullptr ? current : check.earlier(begin, end);
         if (earlier == nullptr || record == nullptr) unreadable = true;
@@ -463,7 +326,7 @@ void settleOutsideLine(FileCheck& check, const ItemFindings& item, std::vector<F
 // addressee and text. `current` is the record, or null to read it again.
 void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, const FileRecord* current, Checker& checker)
 {
-    const std::uint32_t first = findPrint(check, item.hash);
+    const std::uint32_t first = findPrint(check.prints, item.hash);
     if (first != noPrint) {
         bool unreadable = false;
         const RecordPrint* earlier = earlierSame(check, first, current, item.begin, item.end, unreadable);
@@ -476,17 +339,7 @@ void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, 
         // the table rather than let the list of one hash grow with it.
         if (unreadable) return;
     }
-    if (check.prints.size() >= noPrint - 1) return;
-    const auto print = static_cast<std::uint32_t>(check.prints.size());
-    check.prints.push_back({item.hash, item.begin, item.end, item.firstLine + lineBase, 0});
-    if (first != noPrint) {
-        std::uint32_t last = first;
-        while (check.prints[last].sameHash != 0) last = check.prints[last].sameHash - 1;
-        check.prints[last].sameHash = print + 1;
-        return;
-    }
-    makeRoomForPrint(check);
-    if (findPrint(check, item.hash) == noPrint) placePrint(check.slots, print, item.hash);
+    addPrint(check.prints, {item.hash, item.begin, item.end, item.firstLine + lineBase, 0}, first);
 }
 
 // A radiogram's station of origin and message number, as one key: two
@@ -494,36 +347,13 @@ void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, 
 std::uint64_t numberKey(const FileRecord& record)
 {
     if (!isRadiogram(record) || !record.hasPreamble || record.preamble.number.empty()) return 0;
-    const std::uint64_t hash = withLine(withLine(0x452821e638d01377ull, record.preamble.station), record.preamble.number);
+    const std::uint64_t hash = hashWithLine(hashWithLine(0x452821e638d01377ull, record.preamble.station), record.preamble.number);
     return hash | 1;
-}
-
-// The first line of the first record with this key, or 0 after noting
-// `line` for it; the table stays at most half full.
-int earlierNumberLine(FileCheck& check, std::uint64_t key, int line)
-{
-    constexpr std::size_t firstSize = 1024;
-    if (2 * (check.numbersUsed + 1) > check.numbers.size()) {
-        std::vector<std::pair<std::uint64_t, int>> old(std::max(firstSize, 2 * check.numbers.size()));
-        old.swap(check.numbers);
-        check.numbersUsed = 0;
-        for (const auto& [oldKey, oldLine] : old)
-            if (oldKey != 0) earlierNumberLine(check, oldKey, oldLine);
-    }
-    const std::size_t mask = check.numbers.size() - 1;
-    for (std::size_t at = static_cast<std::size_t>(key >> slotHashBits) & mask;; at = (at + 1) & mask) {
-        auto& slot = check.numbers[at];
-        if (slot.first == key) return slot.second;
-        if (slot.first != 0) continue;
-        slot = {key, line};
-        ++check.numbersUsed;
-        return 0;
-    }
 }
 
 void settleNumber(FileCheck& check, const ItemFindings& item, int lineBase, Checker& checker)
 {
-    const int earlier = earlierNumberLine(check, item.numberKey, item.firstLine + lineBase);
+    const int earlier = earlierNumberLine(check.numbers, item.numberKey, item.firstLine + lineBase);
     if (earlier != 0)
         checker.warning(item.numberLine + lineBase, "the message at line " + std::to_string(earlier) +
                                   " has the same number from the same station: the receiving station may take one for a repeat of the other");
@@ -563,9 +393,7 @@ FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords)
 {
     FileCheck check;
     check.earlier = std::move(earlier);
-    std::size_t slots = 1024;
-    while (slots < 2 * expectedRecords && slots < (std::size_t{1} << 30)) slots *= 2;
-    check.slots.assign(slots, 0);
+    check.prints = printTableFor(expectedRecords);
     return check;
 }
 
@@ -637,8 +465,7 @@ void settleItems(FileCheck& check, std::span<const ItemFindings> items, std::vec
     // cache while these are settled.
     constexpr std::size_t ahead = 16;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + ahead < items.size() && items[i + ahead].hashed && !check.slots.empty())
-            __builtin_prefetch(&check.slots[firstSlot(check.slots, items[i + ahead].hash)]);
+        if (i + ahead < items.size() && items[i + ahead].hashed) prefetchPrint(check.prints, items[i + ahead].hash);
         settleItem(check, items[i], found, lineBase, nullptr, findings);
     }
 }

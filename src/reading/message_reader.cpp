@@ -3,7 +3,7 @@
 // record, its "/EX" line closes it, every other line outside a record is an
 // item of its own. The parts of a record are found by their structure, so
 // records other programs or hand edits wrote are read too.
-#include "check/message_reader.h"
+#include "reading/message_reader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,117 @@
+#include "reading/hash_tables.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int slotHashBits = 32;
+constexpr std::uint64_t slotHashMask = (std::uint64_t{1} << slotHashBits) - 1;
+constexpr std::size_t firstSize = 1024;
+
+std::size_t firstSlot(const std::vector<std::uint64_t>& slots, std::uint64_t hash)
+{
+    return static_cast<std::size_t>(hash >> slotHashBits) & (slots.size() - 1);
+}
+
+void placePrint(std::vector<std::uint64_t>& slots, std::uint32_t print, std::uint64_t hash)
+{
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = firstSlot(slots, hash);
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = (std::uint64_t{print} + 1) << slotHashBits | (hash & slotHashMask);
+}
+
+void makeRoomForPrint(PrintTable& table)
+{
+    if (table.slots.size() >= 2 * (table.prints.size() + 1)) return;
+    table.slots.assign(std::max(firstSize, 2 * table.slots.size()), 0);
+    for (std::uint32_t p = 0; p < table.prints.size(); ++p)
+        if (findPrint(table, table.prints[p].hash) == noPrint) placePrint(table.slots, p, table.prints[p].hash);
+}
+
+}  // namespace
+
+std::uint64_t mixedHash(std::uint64_t hash, std::uint64_t word)
+{
+    constexpr std::uint64_t multiplier = 0x9e3779b97f4a7c15ull;
+    hash = (hash ^ word) * multiplier;
+    return hash ^ (hash >> 29);
+}
+
+std::uint64_t hashWithLine(std::uint64_t hash, std::string_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        hash = mixedHash(hash, word);
+    }
+    if (i < text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, text.size() - i);
+        hash = mixedHash(hash, word);
+    }
+    return mixedHash(hash, text.size());
+}
+
+PrintTable printTableFor(std::size_t expectedRecords)
+{
+    PrintTable table;
+    std::size_t slots = firstSize;
+    while (slots < 2 * expectedRecords && slots < (std::size_t{1} << 30)) slots *= 2;
+    table.slots.assign(slots, 0);
+    return table;
+}
+
+std::uint32_t findPrint(const PrintTable& table, std::uint64_t hash)
+{
+    if (table.slots.empty()) return noPrint;
+    const std::size_t mask = table.slots.size() - 1;
+    for (std::size_t at = firstSlot(table.slots, hash); table.slots[at] != 0; at = (at + 1) & mask) {
+        const std::uint64_t slot = table.slots[at];
+        const auto print = static_cast<std::uint32_t>((slot >> slotHashBits) - 1);
+        if ((slot & slotHashMask) == (hash & slotHashMask) && table.prints[print].hash == hash) return print;
+    }
+    return noPrint;
+}
+
+void addPrint(PrintTable& table, const RecordPrint& print, std::uint32_t first)
+{
+    if (table.prints.size() >= noPrint - 1) return;
+    const auto added = static_cast<std::uint32_t>(table.prints.size());
+    table.prints.push_back(print);
+    if (first != noPrint) {
+        std::uint32_t last = first;
+        while (table.prints[last].sameHash != 0) last = table.prints[last].sameHash - 1;
+        table.prints[last].sameHash = added + 1;
+        return;
+    }
+    makeRoomForPrint(table);
+    if (findPrint(table, print.hash) == noPrint) placePrint(table.slots, added, print.hash);
+}
+
+void prefetchPrint(const PrintTable& table, std::uint64_t hash)
+{
+    if (!table.slots.empty()) __builtin_prefetch(&table.slots[firstSlot(table.slots, hash)]);
+}
+
+int earlierNumberLine(NumberTable& table, std::uint64_t key, int line)
+{
+    if (2 * (table.used + 1) > table.slots.size()) {
+        std::vector<std::pair<std::uint64_t, int>> old(std::max(firstSize, 2 * table.slots.size()));
+        old.swap(table.slots);
+        table.used = 0;
+        for (const auto& [oldKey, oldLine] : old)
+            if (oldKey != 0) earlierNumberLine(table, oldKey, oldLine);
+    }
+    const std::size_t mask = table.slots.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(key >> slotHashBits) & mask;; at = (at + 1) & mask) {
+        auto& slot = table.slots[at];
+        if (slot.first == key) return slot.second;
+        if (slot.first != 0) continue;
+        slot = {key, line};
+        ++table.used;
+        return 0;
+    }
+}

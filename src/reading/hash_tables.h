@@ -1,0 +1,58 @@
+// The hashes and hash tables the rules keep over the records of a file:
+// the prints of records for the double-save warning, and the message
+// numbers seen with their stations. Both tables use open addressing and
+// stay at most half full, so that a search ends soon.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// One step of the hash: `word` mixed into `hash`.
+[[nodiscard]] std::uint64_t mixedHash(std::uint64_t hash, std::uint64_t word);
+// `text` mixed into `hash` eight bytes at a time, then its length, so that
+// lines in a row cannot run into each other.
+[[nodiscard]] std::uint64_t hashWithLine(std::uint64_t hash, std::string_view text);
+
+// What the rules keep of a record for the double-save warning: a hash of
+// its addressee and text, and where to read it again to compare.
+struct RecordPrint {
+    std::uint64_t hash = 0;
+    std::size_t begin = 0;       // [begin, end): the record's bytes in the file
+    std::size_t end = 0;
+    int firstLine = 0;
+    std::uint32_t sameHash = 0;  // the next print with this hash, plus one; 0: none
+};
+
+inline constexpr std::uint32_t noPrint = static_cast<std::uint32_t>(-1);
+
+// The prints, and a hash table over them: a slot holds the print's position
+// plus one above the hash's low bits; the slot is found by the hash's high
+// bits. Only the first print of each hash is in the table, the others hang
+// off it through `sameHash`.
+struct PrintTable {
+    std::vector<RecordPrint> prints;
+    std::vector<std::uint64_t> slots;
+};
+
+// A table with room for about `expectedRecords` prints.
+[[nodiscard]] PrintTable printTableFor(std::size_t expectedRecords);
+// The first print with this hash, or noPrint.
+[[nodiscard]] std::uint32_t findPrint(const PrintTable& table, std::uint64_t hash);
+// Adds `print` behind `first`, the first print with its hash (noPrint when
+// there is none). A table that holds as many prints as it can stays as it is.
+void addPrint(PrintTable& table, const RecordPrint& print, std::uint32_t first);
+// Fetches the slot of `hash` into the cache, for a search soon after.
+void prefetchPrint(const PrintTable& table, std::uint64_t hash);
+
+// The message numbers seen, each with its station: (key, line of the
+// preamble that had it first), key 0 for a free slot.
+struct NumberTable {
+    std::vector<std::pair<std::uint64_t, int>> slots;
+    std::size_t used = 0;
+};
+
+// The line noted for `key`, or 0 after noting `line` for it.
+int earlierNumberLine(NumberTable& table, std::uint64_t key, int line);
