@@ -5,16 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "agw/agw_frame.h"
+#include "edges/posix_io.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = SteadyClock;
 
 // Between two questions how much is still queued: a frame at 1200 baud
 // takes about two seconds, so a closer look gains nothing.
@@ -22,28 +22,19 @@ constexpr int queuePollMs = 500;
 // The disconnect itself: one frame each way, with the modem's retries.
 constexpr int disconnectWaitMs = 20000;
 
-int msLeft(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : static_cast<int>(left);
-}
-
-Clock::time_point deadlineIn(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
-
-AgwResult fromErrno() { return {AgwStatus::failed, errno}; }
-
 bool stopped(const AgwSession& session) { return session.stop != nullptr && *session.stop != 0; }
 
 AgwResult waitFor(const AgwSession& session, short events, Clock::time_point deadline, bool heedStop = true)
 {
-    for (;;) {
-        if (heedStop && stopped(session)) return {AgwStatus::interrupted};
-        pollfd watched{session.fd, events, 0};
-        const int ready = poll(&watched, 1, msLeft(deadline));
-        if (ready > 0) return {};
-        if (ready == 0) return {AgwStatus::timedOut};
-        if (errno != EINTR) return fromErrno();
+    const Result waited = waitReady(session.fd, events, deadline, heedStop ? session.stop : nullptr);
+    switch (waited.kind) {
+    case ResultKind::ok: return {};
+    case ResultKind::timedOut: return {AgwStatus::timedOut};
+    case ResultKind::interrupted: return {AgwStatus::interrupted};
+    case ResultKind::system:
+    case ResultKind::refused: break;
     }
+    return {AgwStatus::failed, waited.error};
 }
 
 AgwResult sendFrame(const AgwSession& session, const AgwFrame& frame, Clock::time_point deadline)
@@ -51,20 +42,20 @@ AgwResult sendFrame(const AgwSession& session, const AgwFrame& frame, Clock::tim
     const std::string bytes = encodeAgwFrame(frame);
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = send(session.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        std::size_t n = 0;
+        const Result out = sendSome(session.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT, n);
         if (n > 0) {
-            sent += static_cast<std::size_t>(n);
+            sent += n;
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (out.error == EAGAIN || out.error == EWOULDBLOCK) {
             // Once part of a frame is out, the rest must follow: only the
             // deadline ends this wait, not a stop request.
             if (AgwResult waited = waitFor(session, POLLOUT, deadline, sent == 0); !waited.ok()) return waited;
             continue;
         }
-        if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) return {AgwStatus::closed};
-        return fromErrno();
+        if (out.error == EPIPE || out.error == ECONNRESET) return {AgwStatus::closed};
+        return {AgwStatus::failed, out.error};
     }
     return {};
 }
@@ -89,14 +80,14 @@ AgwResult nextFrame(AgwSession& session, AgwFrame& frame, Clock::time_point dead
         }
         if (AgwResult waited = waitFor(session, POLLIN, deadline, heedStop); !waited.ok()) return waited;
         char bytes[4096];
-        const ssize_t n = recv(session.fd, bytes, sizeof bytes, MSG_DONTWAIT);
-        if (n == 0) return {AgwStatus::closed};
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-            if (errno == ECONNRESET) return {AgwStatus::closed};
-            return fromErrno();
+        std::size_t n = 0;
+        if (const Result got = receiveSome(session.fd, bytes, sizeof bytes, MSG_DONTWAIT, n); !got.ok()) {
+            if (got.error == EAGAIN || got.error == EWOULDBLOCK) continue;
+            if (got.error == ECONNRESET) return {AgwStatus::closed};
+            return {AgwStatus::failed, got.error};
         }
-        session.inbound.append(bytes, static_cast<std::size_t>(n));
+        if (n == 0) return {AgwStatus::closed};
+        session.inbound.append(bytes, n);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "agw/agw_frame.h"
 #include "model/text_rules.h"
+#include "edges/posix_io.h"
 #include "model/keys.h"
 
 namespace {
@@ -184,18 +185,16 @@ constexpr std::size_t maxPasswordBytes = 256;
 std::string readPasswordLine(const std::string& path, std::string& line)
 {
     int fd = -1;
-    do fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return "cannot read the password file " + printable(path) + ": " + std::strerror(errno);
+    if (Result opened = openRetrying(path, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0, fd); !opened.ok())
+        return "cannot read the password file " + printable(path) + ": " + std::strerror(opened.error);
     char buffer[maxPasswordBytes + 2];
     std::size_t size = 0;
     int error = 0;
     while (size < sizeof buffer && std::memchr(buffer, '\n', size) == nullptr) {
-        const ssize_t n = read(fd, buffer + size, sizeof buffer - size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = errno;
-        if (n <= 0) break;
-        size += static_cast<std::size_t>(n);
+        std::size_t n = 0;
+        if (Result r = readSome(fd, buffer + size, sizeof buffer - size, n); !r.ok()) error = r.error;
+        if (n == 0) break;
+        size += n;
     }
     close(fd);
     if (error != 0) return "cannot read the password file " + printable(path) + ": " + std::strerror(error);

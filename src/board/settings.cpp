@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "edges/posix_io.h"
 #include "model/text_rules.h"
 #include "model/keys.h"
 
@@ -140,10 +141,9 @@ std::string readSettingsFile(const std::string& path, std::string& text)
         why = "others than its owner may write it, and its via setting runs a command (chmod go-w it)";
     else if (status.st_size > static_cast<off_t>(maxSettingsBytes)) why = "it is too long for a settings file";
     char bytes[4096];
-    for (ssize_t n; why.empty() && (n = read(fd, bytes, sizeof bytes)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) why = std::strerror(errno);
-        else text.append(bytes, static_cast<std::size_t>(n));
+    for (std::size_t n = 1; why.empty() && n != 0;) {
+        if (Result r = readSome(fd, bytes, sizeof bytes, n); !r.ok()) why = std::strerror(r.error);
+        else text.append(bytes, n);
     }
     close(fd);
     if (why.empty()) return {};

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "edges/posix_io.h"
 #include "model/message_format.h"
 #include "model/radiogram.h"
 #include "model/text.h"
@@ -67,51 +68,6 @@ std::string lineEndNeeded(std::string_view content)
     return std::string(messageLineEnd);
 }
 
-Result writeAllAt(int fd, std::string_view bytes, off_t at)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fromErrno();
-        if (n == 0) return Result{ENOSPC};
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        at += n;
-    }
-    return {};
-}
-
-Result readAllAt(int fd, std::string& bytes, off_t at, std::size_t length)
-{
-    bytes.resize(length);
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = pread(fd, bytes.data() + done, length - done, at + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fromErrno();
-        if (n == 0) break;  // shorter than its size said: its end is what counts
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    return {};
-}
-
-Result syncFile(int fd)
-{
-    while (fsync(fd) != 0) {
-        if (errno == EINTR) continue;
-        // File systems that cannot sync say so; the bytes were still written.
-        if (errno == EINVAL || errno == EROFS) return {};
-        return fromErrno();
-    }
-    return {};
-}
-
-Result closeFd(int fd)
-{
-    if (close(fd) == 0 || errno == EINTR) return {};
-    return fromErrno();
-}
-
 Result refuseKind(const struct stat& info)
 {
     if (S_ISREG(info.st_mode)) return {};
@@ -129,9 +85,8 @@ std::string directoryOf(const std::string& path)
 Result syncDirectory(const std::string& path)
 {
     int fd = -1;
-    do fd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return fromErrno();
+    if (Result opened = openRetrying(directoryOf(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd); !opened.ok())
+        return opened;
     Result result = syncFile(fd);
     close(fd);
     return result;
@@ -147,9 +102,9 @@ Result openByName(MessageStore& store)
         if (Result refused = refuseKind(info); !refused.ok()) return refused;
     const int noFollow = store.followLinks ? 0 : O_NOFOLLOW;
     int fd = -1;
-    do fd = open(store.path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | noFollow, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return fromErrno();
+    if (Result opened = openRetrying(store.path, O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | noFollow, 0666, fd);
+        !opened.ok())
+        return opened;
     Result refused = fstat(fd, &info) != 0 ? fromErrno() : refuseKind(info);
     if (!refused.ok()) {
         close(fd);
@@ -434,10 +389,9 @@ Result writeRecoveryFile(std::string_view messagePath, std::string_view bytes, s
     for (int n = 0; n < maxRecoveryNames; ++n) {
         const std::string name = n == 0 ? base : base + "." + std::to_string(n);
         int fd = -1;
-        do fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0600);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return fromErrno();
+        const Result opened = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0600, fd);
+        if (opened.error == EEXIST) continue;
+        if (!opened.ok()) return opened;
         Result result = writeAllAt(fd, bytes, 0);
         if (result.ok()) result = syncFile(fd);
         if (Result closed = closeFd(fd); result.ok()) result = closed;

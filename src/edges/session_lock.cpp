@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "edges/posix_io.h"
+
 namespace {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -32,9 +34,8 @@ Result takeSessionLock(SessionLock& lock, std::string_view path)
     const std::string name(path);
     for (;;) {
         int fd = -1;
-        do fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0) return Result{errno};
+        if (Result opened = openRetrying(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0, fd); !opened.ok())
+            return opened;
         if (const int locked = lockWhole(fd); locked != 0) {
             close(fd);
             return Result{locked};

@@ -11,6 +11,8 @@ enum class ResultKind {
     ok,
     system,   // the system refused; `error` says why
     refused,  // refused before the system was asked (a name no file can have)
+    timedOut,     // a wait's time ran out
+    interrupted,  // a signal asked the program to stop during a wait
 };
 
 struct [[nodiscard]] Result {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "board/command_front.h"
 #include "board/link_options.h"
 #include "board/stop_signals.h"
 #include "edges/session_lock.h"
@@ -194,26 +195,16 @@ int withSessionLock(const PickupOptions& options, const std::function<int()>& pi
 
 int runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
 {
-    if (std::any_of(args.begin(), args.end(), [](const char* arg) { return std::string_view(arg) == "--help"; })) {
-        std::fprintf(out, "%s%s", pickupUsageText, pickupHelpText);
-        return pickupAllTaken;
-    }
-    ParsedSettings settings;
-    if (const std::string error = loadSettings(settings); !error.empty()) {
-        std::fprintf(err, "tarvo pickup: %s\n", error.c_str());
-        return pickupUsage;
-    }
-    const ParsedPickupOptions parsed = parsePickupOptions(args, settings);
-    if (!parsed.error.empty()) {
-        std::fprintf(err, "tarvo pickup: %s\n%s", parsed.error.c_str(), pickupUsageText);
-        return pickupUsage;
-    }
-    const PickupOptions& options = parsed.options;
+    static constexpr BoardCommandWords words{"tarvo pickup", pickupUsageText, pickupHelpText, pickupAllTaken, pickupUsage};
+    ParsedPickupOptions parsed;
+    const auto parse = [&](const ParsedSettings& settings, const LinkOptions*& link) {
+        parsed = parsePickupOptions(args, settings);
+        link = &parsed.options.link;
+        return parsed.error;
+    };
     std::optional<std::string> password;
-    if (const std::string error = readPassword(options.link, password); !error.empty()) {
-        std::fprintf(err, "tarvo pickup: %s\n", error.c_str());
-        return pickupUsage;
-    }
+    if (const std::optional<int> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
+    const PickupOptions& options = parsed.options;
     const auto pickUp = [&] { return pickUpFromBoard(options, password, out, err); };
     // A dry run writes nothing, so it needs no lock and creates no inbox.
     return options.link.dryRun ? pickUp() : withSessionLock(options, pickUp, err);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "reading/message_reader.h"
+#include "edges/posix_io.h"
 #include "model/message_format.h"
 
 namespace {
@@ -220,13 +221,10 @@ bool readPlainFile(const std::string& path, std::string& content)
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     char buffer[65536];
     while (ok) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
+        std::size_t n = 0;
+        ok = readSome(fd, buffer, sizeof buffer, n).ok();
+        if (n == 0) break;
+        content.append(buffer, n);
     }
     close(fd);
     return ok;

@@ -10,17 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "check/message_reader.h"
-#include "check/text_rules.h"
 #include "board/board_link.h"
+#include "board/command_front.h"
 #include "board/link_options.h"
 #include "board/settings.h"
 #include "board/stop_signals.h"
+#include "edges/session_lock.h"
+#include "model/text_rules.h"
+#include "reading/message_reader.h"
+#include "reading/message_rules.h"
 #include "send/outbox.h"
 #include "send/outgoing.h"
 #include "send/send_options.h"
 #include "send/send_session.h"
-#include "edges/session_lock.h"
 
 namespace {
 
@@ -266,26 +268,16 @@ int sendFile(const SendOptions& options, const std::string& target, int waitMs, 
 
 int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
 {
-    if (std::any_of(args.begin(), args.end(), [](const char* arg) { return std::string_view(arg) == "--help"; })) {
-        std::fprintf(out, "%s%s", sendUsageText, sendHelpText);
-        return sendAllDelivered;
-    }
-    ParsedSettings settings;
-    if (const std::string error = loadSettings(settings); !error.empty()) {
-        std::fprintf(err, "tarvo send: %s\n", error.c_str());
-        return sendUsageOrRead;
-    }
-    const ParsedSendOptions parsed = parseSendOptions(args, settings);
-    if (!parsed.error.empty()) {
-        std::fprintf(err, "tarvo send: %s\n%s", parsed.error.c_str(), sendUsageText);
-        return sendUsageOrRead;
-    }
-    const SendOptions& options = parsed.options;
+    static constexpr BoardCommandWords words{"tarvo send", sendUsageText, sendHelpText, sendAllDelivered, sendUsageOrRead};
+    ParsedSendOptions parsed;
+    const auto parse = [&](const ParsedSettings& settings, const LinkOptions*& link) {
+        parsed = parseSendOptions(args, settings);
+        link = &parsed.options.link;
+        return parsed.error;
+    };
     std::optional<std::string> password;
-    if (const std::string error = readPassword(options.link, password); !error.empty()) {
-        std::fprintf(err, "tarvo send: %s\n", error.c_str());
-        return sendUsageOrRead;
-    }
+    if (const std::optional<int> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
+    const SendOptions& options = parsed.options;
     // A dry run changes nothing: a signal may end it as it comes.
     std::optional<StopSignals> signals;
     if (!options.link.dryRun) signals.emplace();
