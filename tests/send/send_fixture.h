@@ -167,6 +167,22 @@ inline int freeLoopbackPort()
     return ntohs(address.sin_port);
 }
 
+// A socket listening on a port of the loopback address that the system
+// picked; `port` is set to it.
+inline int listenOnLoopback(int backlog, int& port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd, backlog);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 inline int connectLoopback(int port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -368,15 +384,7 @@ public:
 
     CuttingProxy(int boardPort, std::string cutAt) : boardPort_(boardPort), cutAt_(std::move(cutAt))
     {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listen_, 1);
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        listen_ = listenOnLoopback(1, port);
         thread_ = std::thread([this] { relay(); });
     }
     ~CuttingProxy()
@@ -462,15 +470,7 @@ public:
 
     FakeBoard()
     {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listen_, 4);
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        listen_ = listenOnLoopback(4, port);
         pipe2(wake_, O_CLOEXEC);
     }
     ~FakeBoard()
