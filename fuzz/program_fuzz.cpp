@@ -19,8 +19,8 @@
 // before it arrive together, type-ahead; a poll at the pause finds none),
 // and 0xEE makes the byte after it a plain character.
 //
-// The end hook throws back into the driver, so destructors run and leak
-// detection stays on. Runs work in a scratch directory of their own; give
+// The screens return to the driver at the run's end, so destructors run and
+// leak detection stays on. Runs work in a scratch directory of their own; give
 // libFuzzer an absolute -artifact_prefix, as a crash is written from there.
 #include <fcntl.h>
 #include <poll.h>
@@ -75,10 +75,6 @@ constexpr Key extendedKeys[] = {
     extKey(scan::ctrlEnd), extKey(scan::shiftTab), Key{Key::ctrlBreak, 0},
 };
 static_assert(firstExtendedByte + std::size(extendedKeys) == pauseByte);
-
-struct RunEnded {
-    int status;
-};
 
 struct DriverState {
     Run run;  // a new run for each input
@@ -299,25 +295,25 @@ void checkMessageFile()
         check(!recordHasError(findings, record), "a saved message the check calls wrong");
 }
 
-[[noreturn]] void endRun(int status)
-{
-    throw RunEnded{status};
-}
-
+// The screens in the program's order, each phase noted for the checks;
+// returns once the end is decided, as the program's screens do.
 void runProgram()
 {
-    showTitleScreen(driver.run);
+    Run& run = driver.run;
+    showTitleScreen(run);
     const bool relay = driver.ws.relay.active;
-    if (!relay && !confirmDateTime(driver.run)) endProgram(driver.run, exitNormal);
+    if (!relay && !confirmDateTime(run)) endRun(run, exitNormal);
+    if (runEnding(run)) return;
     driver.inSetup = true;
     if (relay)
-        runRelaySetup(driver.run, driver.ws);
+        runRelaySetup(run, driver.ws);
     else
-        runOperatorSetup(driver.run, driver.ws);
+        runOperatorSetup(run, driver.ws);
     driver.inSetup = false;
+    if (runEnding(run)) return;
     driver.inMenu = true;
     driver.firstNumber = driver.ws.profile.messageNumber;
-    runMainMenu(driver.run, driver.ws);
+    runMainMenu(run, driver.ws);
 }
 
 void startRun(std::string_view input, bool answerSetup, bool relay)
@@ -331,7 +327,6 @@ void startRun(std::string_view input, bool answerSetup, bool relay)
     for (const auto& entry : std::filesystem::directory_iterator("."))
         std::filesystem::remove_all(entry.path());
     recordedTones().clear();
-    setEndHook(driver.run, endRun);
     installConsoleIo(driver.run, ConsoleIo{
         readKeys,
         [](ScreenModel&) {},
@@ -361,12 +356,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (size == 0) return 0;
     if (chdir(scratchDir) != 0) std::abort();
     startRun(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), data[0] % 2 == 0, data[0] % 4 >= 2);
-    try {
-        runProgram();
-    } catch (const RunEnded& end) {
-        check(end.status == exitNormal || end.status == exitFatal || end.status == exitBreak, "exit status");
-        checkMessageFile();
-    }
+    runProgram();
+    // What the end does before the process exits: the file is written and closed.
+    closeChannelQuietly(driver.run.channel);
+    const int status = driver.run.end.status;
+    check(status == exitNormal || status == exitFatal || status == exitBreak, "exit status");
+    checkMessageFile();
     if (fchdir(homeDir) != 0) std::abort();
     return 0;
 }

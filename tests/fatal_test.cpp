@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "support/current_run.h"
+#include "console/line_entry.h"
 #include "console/message_file.h"
 #include "edges/file_channel.h"
 #include "console_fixture.h"
@@ -19,16 +20,8 @@ class FatalTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
     ScratchDir dir;
-    void SetUp() override
-    {
-        clearScreen(currentRun());
-        setEndHook(currentRun(), printScreenAndExit);
-    }
-    void TearDown() override
-    {
-        setEndHook(currentRun(), nullptr);
-        closeChannelQuietly(currentRun().channel);
-    }
+    void SetUp() override { clearScreen(currentRun()); }
+    void TearDown() override { closeChannelQuietly(currentRun().channel); }
 };
 
 TEST_F(FatalTest, ReportGoesBelowTheCursorThenWaitsForANewKey)
@@ -36,7 +29,9 @@ TEST_F(FatalTest, ReportGoesBelowTheCursorThenWaitsForANewKey)
     moveCursor(currentRun(), 10, 1);
     writeText(currentRun(), "Msg number? 7");
     con.type("ab");
-    EXPECT_EXIT(fatalError(currentRun(), "Disk full"), ExitedWithCode(exitFatal), "R10:Msg number\\? 7\n" + reportRow(11, "Disk full"));
+    fatalError(currentRun(), "Disk full");
+    EXPECT_EQ(currentRun().end.status, exitFatal);
+    EXPECT_TRUE(holdsPattern(shownAtTheEnd(currentRun()), "R10:Msg number\\? 7\n" + reportRow(11, "Disk full")));
 }
 
 TEST_F(FatalTest, ReportAtTheBottomScrollsAll25Rows)
@@ -48,8 +43,9 @@ TEST_F(FatalTest, ReportAtTheBottomScrollsAll25Rows)
     con.type("ab");
     // Row 25 moves up with the others: one scroll for the report's row,
     // one for its line end and one for the line end after the key.
-    EXPECT_EXIT(fatalError(currentRun(), "Device I/O error"), ExitedWithCode(exitFatal),
-                "^R1:row 4\n.*R22:row 25\n" + reportRow(23, "Device I/O error") + "$");
+    fatalError(currentRun(), "Device I/O error");
+    EXPECT_EQ(currentRun().end.status, exitFatal);
+    EXPECT_TRUE(holdsPattern(shownAtTheEnd(currentRun()), "^R1:row 4\n.*R22:row 25\n" + reportRow(23, "Device I/O error") + "$"));
 }
 
 TEST_F(FatalTest, AddressNamesTheCallingPlace)
@@ -68,13 +64,40 @@ TEST_F(FatalTest, BreakWaitsForAKeyTypedAfterItAndEndsWith130)
     moveCursor(currentRun(), 5, 1);
     writeText(currentRun(), "N0CALL*Break*");
     con.type("ab");
-    EXPECT_EXIT(breakProgram(currentRun()), ExitedWithCode(exitBreak),
-                "^R5:N0CALL\\*Break\\*\nR6:Hit any key to return to system\n$");
+    breakProgram(currentRun());
+    EXPECT_EQ(currentRun().end.status, exitBreak);
+    EXPECT_TRUE(holdsPattern(shownAtTheEnd(currentRun()), "^R5:N0CALL\\*Break\\*\nR6:Hit any key to return to system\n$"));
     // The only key was typed ahead and is dropped; the wait then finds no
     // terminal, which ends the run as a fatal end.
-    con.script.pop_front();
-    con.closedAtScriptEnd = true;
-    EXPECT_EXIT(breakProgram(currentRun()), ExitedWithCode(exitFatal), "");
+    ScriptedConsole next;
+    next.type("b");
+    next.closedAtScriptEnd = true;
+    breakProgram(currentRun());
+    EXPECT_EQ(currentRun().end.status, exitFatal);
+}
+
+// Once the end is decided the screens only return: nothing more is read,
+// sounded, shown or written, and a later failure keeps the first status.
+TEST_F(FatalTest, AfterTheEndIsDecidedTheConsoleAndTheFileStandStill)
+{
+    const std::string path = dir.file("msgs.txt");
+    openMessageFile(currentRun(), path);
+    writeFileLine(currentRun(), "SAVED");
+    con.type("abc");
+    breakProgram(currentRun());
+    const std::size_t keysLeft = con.script.size();
+    writeText(currentRun(), "after the end");
+    writeFileLine(currentRun(), "LATE");
+    flushMessageFile(currentRun());
+    playErrorTone(currentRun());
+    fatalError(currentRun(), "Disk full");
+    EXPECT_EQ(waitKey(currentRun()), Key{});
+    EXPECT_EQ(promptLine(currentRun()), "");
+    EXPECT_EQ(con.script.size(), keysLeft);
+    EXPECT_EQ(consoleStats(currentRun()).errorTones, 0);
+    EXPECT_EQ(currentRun().end.status, exitBreak);
+    EXPECT_EQ(shownAtTheEnd(currentRun()).find("after the end"), std::string::npos);
+    EXPECT_EQ(readBytes(path), "SAVED\r\n");
 }
 
 TEST_F(FatalTest, EveryEndWritesTheBufferedLines)
@@ -86,8 +109,15 @@ TEST_F(FatalTest, EveryEndWritesTheBufferedLines)
         int status;
     };
     const Case cases[] = {
-        {"fatal", [] { fatalError(currentRun(), "Device fault"); }, exitFatal},
-        {"break", [] { breakProgram(currentRun()); }, exitBreak},
+        // The end main runs once the screens have returned.
+        {"fatal", [] {
+             fatalError(currentRun(), "Device fault");
+             endProgram(currentRun(), exitNormal);
+         }, exitFatal},
+        {"break", [] {
+             breakProgram(currentRun());
+             endProgram(currentRun(), exitNormal);
+         }, exitBreak},
         {"normal", [] { endProgram(currentRun(), exitNormal); }, exitNormal},
         // No key is waited for: the script is empty by then.
         {"hangup", [] { endProgram(currentRun(), exitForSignal(SIGHUP)); }, 128 + SIGHUP},
@@ -126,7 +156,6 @@ TEST_F(FatalTest, FlushedRecordSurvivesAKill)
 TEST_F(FatalTest, AbruptEndWithoutAFileAndAFailureWhileEndingStillEnd)
 {
     EXPECT_EXIT(endProgram(currentRun(), exitForSignal(SIGTERM)), ExitedWithCode(128 + SIGTERM), "");
-    setEndHook(currentRun(), nullptr);
     EXPECT_EXIT(
         {
             // The terminal fails while the end presents the last screen.

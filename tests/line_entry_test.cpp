@@ -12,6 +12,7 @@
 #include "console/fatal.h"
 #include "console/line_entry.h"
 #include "console_fixture.h"
+#include "end_fixture.h"
 
 namespace {
 
@@ -350,42 +351,24 @@ TEST_F(LineEntryTest, CtrlTSwitchesTheLegendForTheNextClear)
     EXPECT_FALSE(screenModel(currentRun()).legendOn);
 }
 
-// The break ends the run: the end hook shows the screen on standard error
-// so the death test can read it.
-void showScreenAndExit(int status)
-{
-    const ScreenModel& m = screenModel(currentRun());
-    for (int r = 1; r <= screenRows; ++r) {
-        std::string text = rowText(m, r);
-        text.erase(text.find_last_not_of(' ') + 1);
-        if (!text.empty()) std::fprintf(stderr, "%d|%s\n", r, text.c_str());
-    }
-    std::fflush(stderr);
-    _exit(status);
-}
-
 TEST_F(LineEntryTest, BreakWritesBreakAfterTheLineAndEndsTheRun)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::vector<std::pair<Keys, std::string>> cases = {
-        {chars("ABCDEF") + home + right + charKey(3), "3\\|Name\\? ABCDEF\\*Break\\*"},
-        {chars("xy") + Key{Key::ctrlBreak, 0}, "3\\|Name\\? xy\\*Break\\*"},
-        {Keys{charKey(3)}, "3\\|Name\\? \\*Break\\*"},
+        {chars("ABCDEF") + home + right + charKey(3), "R3:Name\\? ABCDEF\\*Break\\*"},
+        {chars("xy") + Key{Key::ctrlBreak, 0}, "R3:Name\\? xy\\*Break\\*"},
+        {Keys{charKey(3)}, "R3:Name\\? \\*Break\\*"},
     };
     for (const auto& [keys, screen] : cases) {
-        EXPECT_EXIT(
-            {
-                ScriptedConsole console;
-                setEndHook(currentRun(), showScreenAndExit);
-                clearScreen(currentRun());
-                moveCursor(currentRun(), 3, 1);
-                writeText(currentRun(), "Name? ");
-                for (Key k : keys) console.press(k);
-                // Keys typed after the break, and one for the final wait.
-                console.type("zzzz");
-                promptLine(currentRun());
-            },
-            ::testing::ExitedWithCode(exitBreak), screen);
+        ScriptedConsole console;
+        clearScreen(currentRun());
+        moveCursor(currentRun(), 3, 1);
+        writeText(currentRun(), "Name? ");
+        for (Key k : keys) console.press(k);
+        // Keys typed after the break, and one for the final wait.
+        console.type("zzzz");
+        promptLine(currentRun());
+        EXPECT_EQ(console.run.end.status, exitBreak) << screen;
+        EXPECT_TRUE(holdsPattern(shownAtTheEnd(console.run), screen));
     }
 }
 

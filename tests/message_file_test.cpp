@@ -137,16 +137,20 @@ TEST(FileNameTest, SystemErrorsThatNoTestCanCauseAreSorted)
 
 TEST_F(MessageFileTest, RefusedNameEndsTheRunWithStatus1AndTouchesNoFile)
 {
-    setEndHook(currentRun(), printScreenAndExit);
-    EXPECT_EXIT(openMessageFile(currentRun(), ""), ExitedWithCode(exitFatal), reportRow(4, "Bad file name or number"));
+    EXPECT_EXIT(
+        {
+            openMessageFile(currentRun(), "");
+            showEndAndExit();
+        },
+        ExitedWithCode(exitFatal), reportRow(4, "Bad file name or number"));
     EXPECT_EXIT(
         {
             if (chdir(dir.path.c_str()) != 0) _exit(99);
             openMessageFile(currentRun(), "a+b");
+            showEndAndExit();
         },
         ExitedWithCode(exitFatal), reportRow(4, "Bad file name"));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
-    setEndHook(currentRun(), nullptr);
 }
 
 // The channel itself reports refusals as error numbers and changes nothing
@@ -228,16 +232,20 @@ TEST_F(MessageFileTest, FileSystemRefusalsEndTheRunWithTheirMessage)
         {"FIFO", [&] { openMessageFile(currentRun(), dir.file("fifo")); }, "Device unavailable"},
         {"character device", [&] { openMessageFile(currentRun(), "/dev/null"); }, "Device unavailable"},
     };
-    setEndHook(currentRun(), printScreenAndExit);
-    for (const Case& c : cases) EXPECT_EXIT(c.run(), ExitedWithCode(exitFatal), reportRow(4, c.message)) << c.what;
-    setEndHook(currentRun(), nullptr);
+    for (const Case& c : cases)
+        EXPECT_EXIT(
+            {
+                c.run();
+                showEndAndExit();
+            },
+            ExitedWithCode(exitFatal), reportRow(4, c.message))
+            << c.what;
     EXPECT_EQ(readBytes(dir.file("readonly.txt")), "OLD\r\n");
 }
 
 TEST_F(MessageFileTest, FullDiskEndsTheRunWithDiskFull)
 {
     std::string path = dir.file("full.txt");
-    setEndHook(currentRun(), printScreenAndExit);
     // A record that does not fit fails at its flush and leaves nothing of it.
     const std::string before[] = {"", std::string(98, 'x') + "\r\n"};
     for (const std::string& old : before) {
@@ -248,11 +256,11 @@ TEST_F(MessageFileTest, FullDiskEndsTheRunWithDiskFull)
                 limitResource(RLIMIT_FSIZE, 105);
                 writeFileLine(currentRun(), std::string(old.empty() ? 600 : 10, 'y'));
                 flushMessageFile(currentRun());
+                showEndAndExit();
             },
             ExitedWithCode(exitFatal), reportRow(4, "Disk full"));
         EXPECT_EQ(readBytes(path), old);
     }
-    setEndHook(currentRun(), nullptr);
 }
 
 }  // namespace

@@ -148,29 +148,20 @@ TEST_F(ScreenTest, LegendOnRow25WhileSwitchedOn)
     }));
 }
 
-TEST(ScreenDeathTest, IllegalCallsEndTheRun)
+TEST(ScreenEndTest, IllegalCallsEndTheRun)
 {
-    EXPECT_EXIT(
-        {
-            ScriptedConsole con;
-            con.closedAtScriptEnd = true;  // the report's key wait finds no terminal
-            moveCursor(currentRun(), 26, 1);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(
-        {
-            ScriptedConsole con;
-            con.closedAtScriptEnd = true;
-            setColors(currentRun(), 32, 0);
-        },
-        ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(
-        {
-            ScriptedConsole con;
-            con.closedAtScriptEnd = true;
-            playTone(currentRun(), 36, 1);
-        },
-        ::testing::ExitedWithCode(1), "");
+    const std::pair<const char*, void (*)(::Run&)> calls[] = {
+        {"row 26", [](::Run& run) { moveCursor(run, 26, 1); }},
+        {"colour 32", [](::Run& run) { setColors(run, 32, 0); }},
+        {"tone of 36 Hz", [](::Run& run) { playTone(run, 36, 1); }},
+    };
+    for (const auto& [what, call] : calls) {
+        ScriptedConsole con;
+        con.closedAtScriptEnd = true;  // the report's key wait finds no terminal
+        call(con.run);
+        EXPECT_EQ(con.run.end.status, exitFatal) << what;
+        EXPECT_TRUE(runEnding(con.run)) << what;
+    }
 }
 
 }  // namespace

@@ -226,6 +226,7 @@ TEST(TerminalDeathTest, EndOfInputEndsTheRun)
             close(pty.master);
             pty.master = -1;
             waitKey(currentRun());
+            endProgram(currentRun(), exitNormal);
         },
         ExitedWithCode(exitFatal), "");
 }
@@ -240,6 +241,7 @@ TEST(TerminalDeathTest, TerminationSignalEndsTheRunWithItsStatus)
                 pty.start();
                 raise(sig);
                 waitKey(currentRun());
+                endProgram(currentRun(), exitNormal);
             },
             ExitedWithCode(128 + sig), "")
             << sig;

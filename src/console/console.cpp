@@ -7,6 +7,12 @@ namespace {
 
 constexpr std::string_view illegalFunctionCall = "Illegal function call";
 
+// Reports a call the console cannot carry out; the caller then returns.
+void refuseCall(Run& run, std::source_location where = std::source_location::current())
+{
+    fatalError(run, illegalFunctionCall, where);
+}
+
 std::string extendedText(uint8_t scanCode)
 {
     return std::string{'\0', static_cast<char>(scanCode)};
@@ -22,14 +28,14 @@ void clearScreen(Run& run)
 void moveCursor(Run& run, int row, int col)
 {
     ScreenModel& m = screenModel(run);
-    if (row < 1 || row > screenRows || col < 1 || col > screenCols) fatalError(run, illegalFunctionCall);
-    if (row == screenRows && m.legendOn) fatalError(run, illegalFunctionCall);
+    if (row < 1 || row > screenRows || col < 1 || col > screenCols || (row == screenRows && m.legendOn))
+        return refuseCall(run);
     placeCursor(m, row, col);
 }
 
 void moveCursor(Run& run, int row, int col, int visibility)
 {
-    if (visibility != 0 && visibility != 1) fatalError(run, illegalFunctionCall);
+    if (visibility != 0 && visibility != 1) return refuseCall(run);
     moveCursor(run, row, col);
     setCursorVisible(screenModel(run), visibility == 1);
 }
@@ -37,7 +43,7 @@ void moveCursor(Run& run, int row, int col, int visibility)
 void setColors(Run& run, int foreground, int background)
 {
     if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
-        fatalError(run, illegalFunctionCall);
+        return refuseCall(run);
     setModelColors(screenModel(run), foreground, background);
 }
 
@@ -75,8 +81,8 @@ void writeGlyphLine(Run& run, std::string_view text)
 Key waitKey(Run& run)
 {
     KeyRead read = nextKey(run, true);
-    if (!read.key) endForLostInput(run, read.input);
-    return *read.key;
+    if (read.input != inputOpen) endForLostInput(run, read.input);
+    return read.key.value_or(Key{});
 }
 
 std::optional<Key> takeWaitingKey(Run& run)
@@ -114,6 +120,7 @@ std::string pollKey(Run& run)
 
 void beep(Run& run)
 {
+    if (runEnding(run)) return;
     waitTonesFinished();
     ringTerminalBell(run);
     ++consoleStats(run).bells;
@@ -121,8 +128,9 @@ void beep(Run& run)
 
 void playTone(Run& run, int frequency, float duration)
 {
-    if (frequency != 0 && (frequency < 37 || frequency > 32767)) fatalError(run, illegalFunctionCall);
-    if (!(duration >= 0 && duration <= 65535)) fatalError(run, illegalFunctionCall);
+    if (runEnding(run)) return;
+    if ((frequency != 0 && (frequency < 37 || frequency > 32767)) || !(duration >= 0 && duration <= 65535))
+        return refuseCall(run);
     if (duration == 0) {
         stopTones();
         return;
@@ -135,6 +143,7 @@ void playTone(Run& run, int frequency, float duration)
 
 void playErrorTone(Run& run)
 {
+    if (runEnding(run)) return;
     ++consoleStats(run).errorTones;
     if (!soundAvailable()) {
         // Without a sound device the chirp is one terminal bell.

@@ -36,15 +36,24 @@ const ConsoleIo& installedConsoleIo(Run& run) { return run.io; }
 
 ScreenModel& screenModel(Run& run) { return run.model; }
 ConsoleStats& consoleStats(Run& run) { return run.stats; }
-void setEndHook(Run& run, EndHook hook) { run.end.hook = hook; }
+
+void endRun(Run& run, int status)
+{
+    if (runEnding(run)) return;
+    run.lastFrame = run.model;
+    decideEnd(run.end, status);
+}
+
+bool runEnding(const Run& run) { return endDecided(run.end); }
 
 void presentScreen(Run& run)
 {
-    run.io.present(run.model);
+    if (!runEnding(run)) run.io.present(run.model);
 }
 
 void ringTerminalBell(Run& run)
 {
+    if (runEnding(run)) return;
     run.io.present(run.model);
     run.io.bell();
 }
@@ -53,6 +62,7 @@ std::timespec clockNow(Run& run) { return run.io.now(); }
 
 KeyRead nextKey(Run& run, bool wait)
 {
+    if (runEnding(run)) return {std::nullopt, inputOpen};
     if (run.keys.empty()) {
         do {
             if (InputStatus input = fetchKeys(run, wait); input != inputOpen) return {std::nullopt, input};
@@ -66,14 +76,14 @@ KeyRead nextKey(Run& run, bool wait)
 
 InputStatus waitForQueuedKey(Run& run)
 {
-    while (run.keys.empty())
+    while (run.keys.empty() && !runEnding(run))
         if (InputStatus input = fetchKeys(run, true); input != inputOpen) return input;
     return inputOpen;
 }
 
 InputStatus dropTypeAhead(Run& run)
 {
-    InputStatus input = fetchKeys(run, false);
+    InputStatus input = runEnding(run) ? inputOpen : fetchKeys(run, false);
     run.keys.clear();
     return input;
 }

@@ -14,12 +14,17 @@
 #include "model/keys.h"
 #include "model/screen.h"
 
-// The run's console io, screen model, counters and end hook.
+// The run's console io, screen model and counters.
 void installConsoleIo(Run& run, ConsoleIo io);
 const ConsoleIo& installedConsoleIo(Run& run);
 ScreenModel& screenModel(Run& run);
-void setEndHook(Run& run, EndHook hook);
 ConsoleStats& consoleStats(Run& run);
+
+// Decides that the run ends with `status` (the first decision holds) and
+// keeps the screen as it stands for the end to show. From then on the
+// console shows, sounds and reads nothing, and the screens return.
+void endRun(Run& run, int status);
+bool runEnding(const Run& run);
 
 // Shows the model on the terminal now (done before every wait anyway).
 void presentScreen(Run& run);
@@ -30,7 +35,7 @@ std::timespec clockNow(Run& run);
 
 // The first key of the queue. With `wait` keys are fetched until one is
 // there; without, only what has arrived is fetched. No key: `input` says
-// why (open when none is waiting yet).
+// why (open when none is waiting yet, or the run is ending).
 struct KeyRead {
     std::optional<Key> key;
     InputStatus input;

@@ -1,8 +1,8 @@
 // The ends of a run. The fatal report and the break are written as plain
 // output, which scrolls all 25 rows (unlike the screens' 24-row window),
-// then wait for one key; every end then goes through endProcess, which
-// writes and closes the message file, stops the tones and restores the
-// terminal before the process exits.
+// then wait for one key and decide the end. The screens then return to
+// main, whose endProgram writes and closes the message file, stops the
+// tones and restores the terminal before the process exits.
 #include "console/fatal.h"
 
 #include <cstdint>
@@ -27,8 +27,9 @@ void pauseBriefly()
 }
 
 // The common tail of the fatal report and the break: the message file is
-// closed and the tones stopped before the operator is asked for a key.
-[[noreturn]] void waitForKeyAndEnd(Run& run, int status)
+// closed and the tones stopped before the operator is asked for a key;
+// then the end is decided and the screens return to main.
+void waitForKeyAndEnd(Run& run, int status)
 {
     ScreenModel& m = screenModel(run);
     closeChannelQuietly(run.channel);
@@ -36,13 +37,16 @@ void pauseBriefly()
     writePlainGlyphs(m, hitAnyKey);
     presentScreen(run);
     pauseBriefly();
-    if (InputStatus input = dropTypeAhead(run); input != inputOpen) endForLostInput(run, input);
-    if (KeyRead read = nextKey(run, true); !read.key) endForLostInput(run, read.input);
+    if (InputStatus input = dropTypeAhead(run); input != inputOpen) return endForLostInput(run, input);
+    if (KeyRead read = nextKey(run, true); !read.key) {
+        if (read.input != inputOpen) endForLostInput(run, read.input);
+        return;
+    }
     plainLineEnd(m);
     // A failure ends the run with the message perhaps unsaved; a break is
     // the operator's own choice, like leaving through the menu.
     if (status == exitFatal) saveUnsavedWork(run);
-    endProgram(run, status);
+    endRun(run, status);
 }
 
 }  // namespace
@@ -61,19 +65,20 @@ std::string fatalAddress(std::source_location where)
 
 void endProgram(Run& run, int status)
 {
-    endProcess(run.end, run.channel, status, [&run] { presentScreen(run); });
+    if (runEnding(run)) run.model = run.lastFrame;
+    endProcess(run.end, run.channel, status, [&run] { run.io.present(run.model); });
 }
 
 void endForLostInput(Run& run, InputStatus input)
 {
     saveUnsavedWork(run);
-    endProgram(run, exitStatusFor(input));
+    endRun(run, exitStatusFor(input));
 }
 
 void fatalError(Run& run, std::string_view message, std::source_location where)
 {
     // A failure while a report or the end is under way ends the run at once.
-    if (!beginFinalReport(run.end)) endProgram(run, exitFatal);
+    if (!beginFinalReport(run.end)) return endRun(run, exitFatal);
     ScreenModel& m = screenModel(run);
     plainLineEnd(m);
     writePlainGlyphs(m, message);

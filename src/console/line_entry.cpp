@@ -256,7 +256,7 @@ void backspace(EntryLine& line)
     return true;
 }
 
-[[noreturn]] void breakEntry(Run& run, EntryView& view, EntryLine& line)
+void breakEntry(Run& run, EntryView& view, EntryLine& line)
 {
     line.pos = line.text.size();
     drawLine(run, view, line);
@@ -266,7 +266,8 @@ void backspace(EntryLine& line)
     breakProgram(run);
 }
 
-// One attempt: edits a line from the cursor until carriage return.
+// One attempt: edits a line from the cursor until carriage return, or
+// until the run ends (the break, the input gone).
 std::string readEntryLine(Run& run)
 {
     ScreenModel& m = screenModel(run);
@@ -276,13 +277,17 @@ std::string readEntryLine(Run& run)
     HeldKey held;
     for (;;) {
         Key key = held.present ? held.key : waitKey(run);
+        if (runEnding(run)) return {};
         held.present = false;
         bool done = true;
         if (isTypeable(key)) {
             done = typeChars(line, takeTypedGroup(run, key, held));
         } else {
             Action action = actionFor(key);
-            if (action == Action::breakEntry) breakEntry(run, view, line);
+            if (action == Action::breakEntry) {
+                breakEntry(run, view, line);
+                return {};
+            }
             if (action == Action::accept) break;
             done = applyEdit(run, line, action);
         }
@@ -308,6 +313,7 @@ std::string promptLine(Run& run)
 {
     for (;;) {
         std::optional<std::string> value = convertText(readEntryLine(run));
+        if (runEnding(run)) return {};
         if (value) return *value;
         reportFailure(run, NumberFailure::redo);
     }
@@ -317,6 +323,7 @@ float promptNumber(Run& run)
 {
     for (;;) {
         NumberConversion number = convertNumber(readEntryLine(run));
+        if (runEnding(run)) return 0;
         if (number.failure == NumberFailure::none) return number.value;
         reportFailure(run, number.failure);
     }

@@ -8,5 +8,6 @@
 
 inline constexpr int entryLineLimit = 255;
 
+// Each gives an empty line or 0 once the run is ending: the caller returns.
 std::string promptLine(Run& run);
 float promptNumber(Run& run);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "console/console_state.h"
 #include "console/fatal.h"
 #include "console/run.h"
 #include "edges/file_channel.h"
@@ -91,27 +92,32 @@ std::string_view fileErrorMessage(int error)
 
 void openMessageFile(Run& run, std::string_view name, std::source_location where)
 {
-    if (std::optional<std::string_view> refusal = checkFileName(name)) fatalError(run, *refusal, where);
+    if (runEnding(run)) return;
+    if (std::optional<std::string_view> refusal = checkFileName(name)) return fatalError(run, *refusal, where);
     failOn(run, openChannel(run.channel, name), where);
 }
 
 void writeFileLine(Run& run, std::string_view text, std::source_location where)
 {
+    if (runEnding(run)) return;
     failOn(run, writeChannelLine(run.channel, text), where);
 }
 
 void flushMessageFile(Run& run, std::source_location where)
 {
+    if (runEnding(run)) return;
     failOn(run, flushChannel(run.channel), where);
 }
 
 void writeLogOffLine(Run& run, std::string_view text, std::source_location where)
 {
+    if (runEnding(run)) return;
     failOn(run, writeChannelLogOff(run.channel, text), where);
 }
 
 void closeMessageFile(Run& run, std::source_location where)
 {
+    if (runEnding(run)) return;
     failOn(run, closeChannel(run.channel), where);
 }
 

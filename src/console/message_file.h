@@ -1,6 +1,7 @@
 // The message-file operations the screens call. Each one ends the run
 // through fatalError when the file system refuses; the report names the
-// place it was called from and gives the failure its words.
+// place it was called from and gives the failure its words. Once the end
+// is decided they do nothing: the end writes what was buffered then.
 #pragma once
 
 #include "console/run.h"

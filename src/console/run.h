@@ -2,7 +2,8 @@
 // queue, the ConsoleIo that moves keys in and frames out, the counters),
 // the message-file channel, the end under way and the source of unsaved
 // work. `main` makes it and hands it to every screen and console
-// operation; a test makes a new one for each run.
+// operation; a test makes a new one for each run. Once its end is decided
+// the screens return to main, which ends the process.
 #pragma once
 
 #include <deque>
@@ -35,6 +36,7 @@ struct Run {
     ConsoleStats stats;
     MessageChannel channel;
     RunEnd end;
+    ScreenModel lastFrame;  // the screen when the end was decided, for the end to show
     UnsavedWorkSource unsavedWork;
     bool recoveryTried = false;  // one recovery file a run, whichever end comes first
 };

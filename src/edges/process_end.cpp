@@ -13,25 +13,24 @@ bool beginFinalReport(RunEnd& end)
     return true;
 }
 
+void decideEnd(RunEnd& end, int status)
+{
+    if (endDecided(end)) return;
+    end.stage = RunEnd::Stage::decided;
+    end.status = status;
+}
+
+bool endDecided(const RunEnd& end)
+{
+    return end.stage == RunEnd::Stage::decided;
+}
+
 void endProcess(RunEnd& e, MessageChannel& channel, int status, const std::function<void()>& showLastFrame)
 {
-    if (e.stage == RunEnd::Stage::ending) {
-        // A failure while the run ends: the file is written already, or
-        // cannot be; end now rather than go round again.
-        closeChannelQuietly(channel);
-        std::fflush(nullptr);
-        _exit(e.status);
-    }
-    e.stage = RunEnd::Stage::ending;
-    e.status = status;
+    decideEnd(e, status);
+    status = e.status;
     closeChannelQuietly(channel);
     stopTones();
-    if (e.hook) {
-        // A hook that returns to its own code may start another run.
-        e.stage = RunEnd::Stage::running;
-        e.hook(status);
-        e.stage = RunEnd::Stage::ending;
-    }
     if (showLastFrame) showLastFrame();
     restoreTerminal();
     if (!e.note.empty()) std::fprintf(stderr, "%s\n", e.note.c_str());

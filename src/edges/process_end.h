@@ -1,5 +1,5 @@
-// The end of the process: the exit statuses, the guard against ending
-// twice, and the one sequence every end goes through.
+// The end of a run: the exit statuses, the decision that the run is over,
+// and the one sequence every end goes through once the run is back in main.
 #pragma once
 
 #include <functional>
@@ -12,29 +12,30 @@ inline constexpr int exitFatal = 1;
 inline constexpr int exitBreak = 130;
 constexpr int exitForSignal(int signal) { return 128 + signal; }
 
-// What endProcess does after stopping the tones, in place of showing the
-// last frame, restoring the terminal and exiting. Tests and fuzz drivers
-// use it to return to their own code instead; the hook must not return.
-using EndHook = void (*)(int status);
-
 // Where a run is on its way out: the one record the ends consult. Owned by
-// the run.
+// the run. Once the end is decided the screens only return, down to main,
+// which runs endProcess.
 struct RunEnd {
-    enum class Stage { running, reporting, ending };
-    EndHook hook = nullptr;
+    enum class Stage { running, reporting, decided };
     Stage stage = Stage::running;
-    int status = 0;    // of the end under way
+    int status = 0;    // of the end decided
     std::string note;  // a line for standard error once the terminal is restored
 };
 
 // Marks the start of a report that ends the run (the fatal report, the
 // break). False when a report or the end is under way already: the caller
-// then ends at once instead of reporting again.
+// then decides the end at once instead of reporting again.
 [[nodiscard]] bool beginFinalReport(RunEnd& end);
+
+// Decides that the run ends with `status`. The first decision holds: a
+// failure on the way out does not change how the run ends.
+void decideEnd(RunEnd& end, int status);
+// True from the decision on: nothing more is shown, sounded, read or
+// written, and every screen returns.
+bool endDecided(const RunEnd& end);
 
 // Writes and closes the message file, stops the tones, shows the last frame
 // with `showLastFrame` (when given), restores the terminal and ends the
-// process with `status`. A second end while this one is under way (a
-// failure on the way) ends the process at once, with the first status.
+// process with the status decided (`status` when none was).
 [[noreturn]] void endProcess(RunEnd& end, MessageChannel& channel, int status,
                              const std::function<void()>& showLastFrame = {});

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -38,27 +39,42 @@ volatile sig_atomic_t terminationSignal = 0;
 volatile sig_atomic_t resizePending = 0;
 volatile sig_atomic_t wakeFd = -1;
 
-struct TerminalState {
+// The terminal as the process holds it: its descriptors, the settings and
+// signal actions to put back, the wake-up pipe. Process-wide, as raw mode
+// and the signal handlers are, so that the end can restore it from anywhere.
+struct TerminalDevice {
     bool started = false;
     bool termiosSaved = false;
     bool outputGone = false;
-    bool inputEnded = false;
     int inFd = -1, outFd = -1;
     int wakePipe[2] = {-1, -1};
     termios saved{};
     struct sigaction oldActions[signalCount]{};
+    GlyphSet glyphs;  // for a terminal that is not UTF-8
+    bool ownGlyphs = false;
+};
+
+TerminalDevice& device()
+{
+    static TerminalDevice state;
+    return state;
+}
+
+// The reading and drawing of one started terminal, owned by the ConsoleIo
+// that startTerminal hands back.
+struct TerminalIo {
     TerminalView view;
-    GlyphSet glyphs;                   // for a terminal that is not UTF-8
+    bool inputEnded = false;
     ScreenModel* lastModel = nullptr;  // redrawn after a resize during a wait
     std::string pending;               // bytes read but not yet decoded
     std::timespec pendingSince{};      // when the partial sequence last grew
     std::string frame;
 };
 
-TerminalState& terminal()
+const GlyphSet& deviceGlyphs()
 {
-    static TerminalState state;
-    return state;
+    const TerminalDevice& d = device();
+    return d.ownGlyphs ? d.glyphs : utf8Glyphs();
 }
 
 void onSignal(int sig)
@@ -86,7 +102,7 @@ long millisecondsSince(const std::timespec& start)
 // is marked so and gets nothing more; the next key read ends the run.
 void writeAll(std::string_view bytes)
 {
-    TerminalState& t = terminal();
+    TerminalDevice& t = device();
     while (!bytes.empty() && !t.outputGone) {
         ssize_t n = write(t.outFd, bytes.data(), bytes.size());
         if (n > 0) {
@@ -102,24 +118,22 @@ void writeAll(std::string_view bytes)
     }
 }
 
-void readWindowSize()
+void readWindowSize(TerminalIo& t)
 {
-    TerminalState& t = terminal();
     winsize size{};
-    bool known = ioctl(t.outFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+    bool known = ioctl(device().outFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
     t.view.width = known ? size.ws_col : screenCols;
     t.view.height = known ? size.ws_row : screenRows;
     t.view.valid = false;
 }
 
-void present(ScreenModel& model)
+void present(TerminalIo& t, ScreenModel& model)
 {
-    TerminalState& t = terminal();
-    if (!t.started || t.outputGone) return;
+    if (!device().started || device().outputGone) return;
     t.lastModel = &model;
     if (resizePending) {
         resizePending = 0;
-        readWindowSize();
+        readWindowSize(t);
     }
     t.frame.clear();
     renderFrame(model, t.view, t.frame);
@@ -129,25 +143,23 @@ void present(ScreenModel& model)
 void drainWakePipe()
 {
     char buffer[64];
-    while (read(terminal().wakePipe[0], buffer, sizeof buffer) > 0) {
+    while (read(device().wakePipe[0], buffer, sizeof buffer) > 0) {
     }
 }
 
 // Acts on what the signal handlers noted: a termination signal is reported,
 // a resize redraws the whole screen at the new size.
-[[nodiscard]] InputStatus serviceSignals()
+[[nodiscard]] InputStatus serviceSignals(TerminalIo& t)
 {
-    TerminalState& t = terminal();
     if (terminationSignal != 0) return inputSignalled(terminationSignal);
-    if (resizePending && t.lastModel) present(*t.lastModel);
+    if (resizePending && t.lastModel) present(t, *t.lastModel);
     return inputOpen;
 }
 
 // Decodes the pending bytes into keys; a partial sequence stays pending
 // unless nothing more may come for it.
-void decodePending(std::deque<Key>& keys, bool moreMayCome)
+void decodePending(TerminalIo& t, std::deque<Key>& keys, bool moreMayCome)
 {
-    TerminalState& t = terminal();
     std::size_t done = 0;
     while (done < t.pending.size()) {
         Decoded d = decodeKey(std::string_view(t.pending).substr(done), moreMayCome);
@@ -161,20 +173,18 @@ void decodePending(std::deque<Key>& keys, bool moreMayCome)
 // While the "too small" notice stands the operator cannot see what a key
 // would do: the keys decoded since `before` are dropped, each with the
 // bell, so nothing typed blind reaches the screens.
-void refuseKeysTypedBlind(std::deque<Key>& keys, std::size_t before)
+void refuseKeysTypedBlind(const TerminalIo& t, std::deque<Key>& keys, std::size_t before)
 {
-    TerminalState& t = terminal();
     if (keys.size() == before || !terminalTooSmall(t.view)) return;
     writeAll(std::string(keys.size() - before, '\a'));
     keys.resize(before);
 }
 
 // Reads what the terminal has sent; end of input is noted, not returned.
-void readInput()
+void readInput(TerminalIo& t)
 {
-    TerminalState& t = terminal();
     char buffer[4096];
-    ssize_t n = read(t.inFd, buffer, sizeof buffer);
+    ssize_t n = read(device().inFd, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
         t.inputEnded = true;
@@ -186,46 +196,44 @@ void readInput()
 
 // How long poll may wait: for ever (or not at all) with nothing pending,
 // else until the partial sequence's delay is over.
-int pollTimeout(bool wait)
+int pollTimeout(const TerminalIo& t, bool wait)
 {
-    TerminalState& t = terminal();
     if (!wait) return 0;
     if (t.pending.empty()) return -1;
     long left = escapeDelayMs - millisecondsSince(t.pendingSince);
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-bool partialExpired()
+bool partialExpired(const TerminalIo& t)
 {
-    TerminalState& t = terminal();
     return !t.pending.empty() && millisecondsSince(t.pendingSince) >= escapeDelayMs;
 }
 
 // A partial sequence is resolved only once its delay is over and a look at
 // the terminal finds nothing more: bytes already sent always count.
-InputStatus readKeys(std::deque<Key>& keys, bool wait)
+InputStatus readKeys(TerminalIo& t, std::deque<Key>& keys, bool wait)
 {
-    TerminalState& t = terminal();
-    if (!t.started || t.outputGone) return inputGone;
+    const TerminalDevice& d = device();
+    if (!d.started || d.outputGone) return inputGone;
     const std::size_t before = keys.size();
     for (;;) {
-        if (InputStatus status = serviceSignals(); status != inputOpen) return status;
-        decodePending(keys, !t.inputEnded);
-        refuseKeysTypedBlind(keys, before);
+        if (InputStatus status = serviceSignals(t); status != inputOpen) return status;
+        decodePending(t, keys, !t.inputEnded);
+        refuseKeysTypedBlind(t, keys, before);
         if (keys.size() > before) return inputOpen;
         if (t.inputEnded) return inputGone;
 
-        pollfd fds[2] = {{t.inFd, POLLIN, 0}, {t.wakePipe[0], POLLIN, 0}};
-        int ready = poll(fds, 2, pollTimeout(wait));
+        pollfd fds[2] = {{d.inFd, POLLIN, 0}, {d.wakePipe[0], POLLIN, 0}};
+        int ready = poll(fds, 2, pollTimeout(t, wait));
         if (ready < 0 && errno != EINTR) t.inputEnded = true;
         if (ready > 0 && fds[1].revents != 0) drainWakePipe();
-        if (ready > 0 && fds[0].revents != 0) readInput();
-        if (ready == 0 && partialExpired()) {
-            decodePending(keys, false);
+        if (ready > 0 && fds[0].revents != 0) readInput(t);
+        if (ready == 0 && partialExpired(t)) {
+            decodePending(t, keys, false);
             continue;
         }
         if (!wait && ready <= 0) {
-            if (InputStatus status = serviceSignals(); status != inputOpen) return status;
+            if (InputStatus status = serviceSignals(t); status != inputOpen) return status;
             return keys.size() > before || !t.inputEnded ? inputOpen : inputGone;
         }
     }
@@ -233,7 +241,7 @@ InputStatus readKeys(std::deque<Key>& keys, bool wait)
 
 void bell()
 {
-    if (terminal().started) writeAll("\a");
+    if (device().started) writeAll("\a");
 }
 
 void makeRaw(termios& raw)
@@ -253,7 +261,7 @@ void makeRaw(termios& raw)
 // with a raw terminal. SIGPIPE is ignored so a lost terminal shows as EPIPE.
 void installSignalHandlers()
 {
-    TerminalState& t = terminal();
+    TerminalDevice& t = device();
     for (int i = 0; i < signalCount; ++i) {
         int sig = handledSignals[i];
         struct sigaction action {};
@@ -271,13 +279,13 @@ void installSignalHandlers()
 
 void restoreSignalHandlers()
 {
-    TerminalState& t = terminal();
+    TerminalDevice& t = device();
     for (int i = 0; i < signalCount; ++i) sigaction(handledSignals[i], &t.oldActions[i], nullptr);
 }
 
 void closeWakePipe()
 {
-    TerminalState& t = terminal();
+    TerminalDevice& t = device();
     wakeFd = -1;
     for (int& fd : t.wakePipe) {
         if (fd >= 0) close(fd);
@@ -324,7 +332,7 @@ TerminalStart fail(TerminalStep step, int error = 0)
 
 TerminalStart startTerminal(int inFd, int outFd)
 {
-    TerminalState& t = terminal();
+    TerminalDevice& t = device();
     if (t.started) return fail(TerminalStep::alreadyStarted);
     if (!isatty(inFd)) return fail(TerminalStep::inputNoTerminal);
     if (!isatty(outFd)) return fail(TerminalStep::outputNoTerminal);
@@ -345,30 +353,31 @@ TerminalStart startTerminal(int inFd, int outFd)
     t.outFd = outFd;
     t.started = true;
     t.outputGone = false;
-    t.inputEnded = false;
-    t.pending.clear();
-    t.lastModel = nullptr;
-    t.view = TerminalView{};
+    t.ownGlyphs = false;
+    auto io = std::make_shared<TerminalIo>();
     if (std::optional<TerminalCharset> charset = localeCharset(std::getenv("TERM"))) {
         t.glyphs = glyphsFor(*charset);
-        t.view.glyphs = &t.glyphs;
+        t.ownGlyphs = true;
+        io->view.glyphs = &t.glyphs;
     }
     terminationSignal = 0;
     resizePending = 0;
     wakeFd = t.wakePipe[1];
     installSignalHandlers();
-    readWindowSize();
+    readWindowSize(*io);
 
-    writeAll(terminalEnterSequence(t.view.glyphs ? t.glyphs : utf8Glyphs()));
-    return TerminalStart{true, TerminalStep::none, {}, ConsoleIo{readKeys, present, bell, systemClock}};
+    writeAll(terminalEnterSequence(deviceGlyphs()));
+    return TerminalStart{true, TerminalStep::none, {},
+                         ConsoleIo{[io](std::deque<Key>& keys, bool wait) { return readKeys(*io, keys, wait); },
+                                   [io](ScreenModel& model) { present(*io, model); }, bell, systemClock}};
 }
 
 void restoreTerminal()
 {
-    TerminalState& t = terminal();
+    TerminalDevice& t = device();
     if (!t.started) return;
     t.started = false;  // first, so nothing below can come back here
-    if (!t.outputGone) writeAll(terminalLeaveSequence(t.view.glyphs ? t.glyphs : utf8Glyphs()));
+    if (!t.outputGone) writeAll(terminalLeaveSequence(deviceGlyphs()));
     if (t.termiosSaved) {
         while (tcsetattr(t.inFd, TCSANOW, &t.saved) != 0 && errno == EINTR) {
         }

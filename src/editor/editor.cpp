@@ -143,7 +143,7 @@ void runTextEditor(Run& run, Workspace& ws)
     ws.cursorCol = editorFirstCol;
     for (;;) {
         waitEditorKey(run, ws);
-        if (ws.lastKey == std::string(1, ctrlQ)) return;
+        if (runEnding(run) || ws.lastKey == std::string(1, ctrlQ)) return;
         if (runEraseCommand(run, ws)) continue;
         handleKey(run, ws);
     }
@@ -190,7 +190,7 @@ void waitEditorKey(Run& run, Workspace& ws)
 {
     ws.lastKey.clear();
     moveCursor(run, ws.cursorRow, ws.cursorCol, 1);
-    while (ws.lastKey.empty()) {
+    while (ws.lastKey.empty() && !runEnding(run)) {
         waitUntilKeyWaiting(run);
         ws.lastKey = pollKey(run);
     }

@@ -69,6 +69,7 @@ FieldEntryOutcome readFieldEntry(Run& run, const FieldPlace& place, int& cursorC
     bool rowCleared = false;
     for (;;) {
         std::string key = readKey(run);
+        if (runEnding(run)) return FieldEntryOutcome::kept;
         char ch = key.empty() ? '\0' : key[0];
         bool full = state.entryBuffer.size() >= static_cast<std::size_t>(place.typedLimit);
         // A key that cannot be taken changes nothing, not even the key count,

@@ -129,7 +129,9 @@ void enterField(Run& run, Workspace& ws, FieldEntryState& state)
         state.oldValueWidth = static_cast<int>(headerValue(ws, ws.cursorRow).size());
         moveCursor(run, row, markerColumn);
         writeText(run, ">");
-        if (readFieldEntry(run, ws, state) == FieldEntryOutcome::refused) continue;
+        const FieldEntryOutcome outcome = readFieldEntry(run, ws, state);
+        if (runEnding(run)) return;
+        if (outcome == FieldEntryOutcome::refused) continue;
         if (withinLengthLimits(ws)) break;
         refuseTooLong(run, ws, state);
     }
@@ -145,6 +147,6 @@ void runHeaderForm(Run& run, Workspace& ws)
 {
     FieldEntryState state;
     drawForm(run, ws);
-    for (ws.cursorRow = 1; ws.cursorRow <= headerFieldCount; ++ws.cursorRow)
+    for (ws.cursorRow = 1; ws.cursorRow <= headerFieldCount && !runEnding(run); ++ws.cursorRow)
         if (!takenFromRelayPreamble(ws, ws.cursorRow)) enterField(run, ws, state);
 }

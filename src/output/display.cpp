@@ -58,7 +58,7 @@ void displayMessage(Run& run, Workspace& ws)
 
     for (;;) {
         const std::string key = readKey(run);
-        if (key != "S" && key != "s") return;
+        if (runEnding(run) || (key != "S" && key != "s")) return;
         const auto fault = findRecordFault(record);
         if (!fault) {
             saveRecord(run, ws, record);

@@ -85,6 +85,7 @@ void enterField(Run& run, Workspace& ws, const FormField& field, FieldEntryState
         writeText(run, ">");
         const FieldPlace place{entered, field.valueRow, field.valueColumn, relayTypedLimits[field.field]};
         const FieldEntryOutcome outcome = readFieldEntry(run, place, cursorCol, state);
+        if (runEnding(run)) return;
         if (outcome == FieldEntryOutcome::refused) continue;
         if (outcome == FieldEntryOutcome::stored && !isRelayFieldValue(field.field, trimmed(entered))) {
             refuseValue(run, field, value, state);
@@ -100,7 +101,10 @@ void enterField(Run& run, Workspace& ws, const FormField& field, FieldEntryState
 void runForm(Run& run, Workspace& ws, std::span<const FormField> fields)
 {
     FieldEntryState state;
-    for (const FormField& field : fields) enterField(run, ws, field, state);
+    for (const FormField& field : fields) {
+        if (runEnding(run)) return;
+        enterField(run, ws, field, state);
+    }
 }
 
 }  // namespace

@@ -65,6 +65,23 @@ int reportUsageError(std::string_view problem)
     return exitUsage;
 }
 
+// The screens of a run, in order; each returns at once when the end is
+// decided, which the main menu's exit or any failure, break or loss of the
+// input does.
+void runScreens(Run& run, Workspace& ws)
+{
+    showTitleScreen(run);
+    if (ws.relay.active) {
+        // The clock makes no preamble here: no date and time warning.
+        runRelaySetup(run, ws);
+    } else if (confirmDateTime(run)) {
+        runOperatorSetup(run, ws);
+    } else {
+        endRun(run, exitNormal);
+    }
+    runMainMenu(run, ws);
+}
+
 // The full-screen program, in the normal mode or relaying received traffic.
 [[noreturn]] void runFullScreen(bool relay)
 {
@@ -82,15 +99,8 @@ int reportUsageError(std::string_view problem)
         if (!hasUnsavedWork(ws)) return {};
         return unsavedRecordBytes(run, ws);
     };
-    showTitleScreen(run);
-    if (relay) {
-        // The clock makes no preamble here: no date and time warning.
-        runRelaySetup(run, ws);
-    } else {
-        if (!confirmDateTime(run)) endProgram(run, exitNormal);
-        runOperatorSetup(run, ws);
-    }
-    runMainMenu(run, ws);
+    runScreens(run, ws);
+    endProgram(run, exitNormal);
 }
 
 }  // namespace

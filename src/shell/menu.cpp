@@ -64,9 +64,10 @@ void enterHeader(Run& run, Workspace& ws)
 
 void runMainMenu(Run& run, Workspace& ws)
 {
-    for (;;) {
+    while (!runEnding(run)) {
         drawMenu(run, ws);
         const float selection = promptNumber(run);
+        if (runEnding(run)) return;
         if (selection < 1 || selection > 4) {
             beep(run);
             continue;
@@ -91,5 +92,5 @@ void leaveProgram(Run& run)
     if (answer == "B" || answer == "b") writeLogOffLine(run, logOffLineText);
     closeMessageFile(run);
     clearScreen(run);
-    endProgram(run, exitNormal);
+    endRun(run, exitNormal);
 }

@@ -5,5 +5,7 @@
 
 #include "workspace/workspace.h"
 
-[[noreturn]] void runMainMenu(Run& run, Workspace& ws);
-[[noreturn]] void leaveProgram(Run& run);
+// Returns once the end of the run is decided: by leaving through entry 4,
+// or by a failure, a break or the input's end in any screen.
+void runMainMenu(Run& run, Workspace& ws);
+void leaveProgram(Run& run);

@@ -37,7 +37,7 @@ float askMessageNumber(Run& run)
     for (;;) {
         moveCursor(run, numberPrompt.row, numberPrompt.answerCol, 1);
         float number = promptNumber(run);
-        if (number >= 1 && number <= 999) return number;
+        if (runEnding(run) || (number >= 1 && number <= 999)) return number;
         writeLine(run, "\a");
         moveCursor(run, numberPrompt.row, numberPrompt.answerCol);
         writeLine(run, std::string(refusedNumberWidth, ' '));
