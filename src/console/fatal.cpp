@@ -32,7 +32,7 @@ void pauseBriefly()
 {
     ScreenModel& m = screenModel(run);
     closeChannelQuietly(run.channel);
-    stopTones();
+    stopTones(run.sound);
     writePlainGlyphs(m, hitAnyKey);
     presentScreen(run);
     pauseBriefly();
@@ -61,7 +61,7 @@ std::string fatalAddress(std::source_location where)
 
 void endProgram(Run& run, int status)
 {
-    endProcess(run.end, run.channel, status, [&run] { presentScreen(run); });
+    endProcess(run.end, run.channel, run.sound, status, [&run] { presentScreen(run); });
 }
 
 void endForLostInput(Run& run, InputStatus input)

@@ -1,8 +1,8 @@
 // The one record of a full-screen run: the console (screen model, key
 // queue, the ConsoleIo that moves keys in and frames out, the counters),
-// the message-file channel, the end under way and the source of unsaved
-// work. `main` makes it and hands it to every screen and console
-// operation; a test makes a new one for each run.
+// the message-file channel, the tone player, the end under way and the
+// source of unsaved work. `main` makes it and hands it to every screen and
+// console operation; a test makes a new one for each run.
 #pragma once
 
 #include <deque>
@@ -11,6 +11,7 @@
 
 #include "edges/file_channel.h"
 #include "edges/process_end.h"
+#include "edges/sound.h"
 #include "model/console_io.h"
 #include "model/keys.h"
 #include "model/screen.h"
@@ -34,6 +35,7 @@ struct Run {
     ConsoleIo io = idleConsoleIo();
     ConsoleStats stats;
     MessageChannel channel;
+    Sound sound;
     RunEnd end;
     UnsavedWorkSource unsavedWork;
     bool recoveryTried = false;  // one recovery file a run, whichever end comes first

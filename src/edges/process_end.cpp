@@ -13,7 +13,7 @@ bool beginFinalReport(RunEnd& end)
     return true;
 }
 
-void endProcess(RunEnd& e, MessageChannel& channel, int status, const std::function<void()>& showLastFrame)
+void endProcess(RunEnd& e, MessageChannel& channel, Sound& sound, int status, const std::function<void()>& showLastFrame)
 {
     if (e.stage == RunEnd::Stage::ending) {
         // A failure while the run ends: the file is written already, or
@@ -25,7 +25,7 @@ void endProcess(RunEnd& e, MessageChannel& channel, int status, const std::funct
     e.stage = RunEnd::Stage::ending;
     e.status = status;
     closeChannelQuietly(channel);
-    stopTones();
+    stopTones(sound);
     if (e.hook) {
         // A hook that returns to its own code may start another run.
         e.stage = RunEnd::Stage::running;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "edges/file_channel.h"
+#include "edges/sound.h"
 
 inline constexpr int exitNormal = 0;
 inline constexpr int exitFatal = 1;
@@ -36,5 +37,5 @@ struct RunEnd {
 // with `showLastFrame` (when given), restores the terminal and ends the
 // process with `status`. A second end while this one is under way (a
 // failure on the way) ends the process at once, with the first status.
-[[noreturn]] void endProcess(RunEnd& end, MessageChannel& channel, int status,
+[[noreturn]] void endProcess(RunEnd& end, MessageChannel& channel, Sound& sound, int status,
                              const std::function<void()>& showLastFrame = {});
