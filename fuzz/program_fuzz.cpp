@@ -326,7 +326,7 @@ void startRun(std::string_view input, bool answerSetup, bool relay)
     if (answerSetup && !relay) force("xxN0CALL\r7\r" + std::string(fileName) + "\rN\rANYTOWN OH\r");
     for (const auto& entry : std::filesystem::directory_iterator("."))
         std::filesystem::remove_all(entry.path());
-    recordedTones().clear();
+    useRecordingSound(driver.run.sound);
     installConsoleIo(driver.run, ConsoleIo{
         readKeys,
         [](ScreenModel&) {},
@@ -347,7 +347,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     homeDir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (homeDir < 0 || !mkdtemp(scratchDir)) std::abort();
     std::atexit([] { std::filesystem::remove_all(scratchDir); });
-    useRecordingSound();
     return 0;
 }
 

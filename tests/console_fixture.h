@@ -44,8 +44,7 @@ struct ScriptedConsole {
 
     ScriptedConsole() : scope(run)
     {
-        useRecordingSound();
-        recordedTones().clear();
+        useRecordingSound(run.sound);
         installConsoleIo(currentRun(), ConsoleIo{
             // One key per read, as if the operator typed at the speed the
             // program reads.

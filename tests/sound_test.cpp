@@ -1,12 +1,14 @@
 // Tests of the tone queue: the step rule, the square-wave synthesis, the
 // order of queued tones, the bell fallback without a device, and one run
-// of the error chirp through a real ALSA device that writes to a file, and
-// the same bell when the sound library cannot be loaded.
+// of the error chirp through a real ALSA device that writes to a file, two
+// players one after another on that device, and the same bell when the
+// sound library cannot be loaded.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -124,7 +126,7 @@ TEST(ToneQueueTest, QueuedTonesAreRecordedInOrder)
     playErrorTone(currentRun());
     std::vector<Tone> expected = {{880, 600}, {0, 33}};
     for (const Tone& t : errorChirp()) expected.push_back(t);
-    const std::vector<Tone>& recorded = recordedTones();
+    const std::vector<Tone>& recorded = recordedTones(currentRun().sound);
     ASSERT_EQ(recorded.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(recorded[i].frequency, expected[i].frequency) << "tone " << i;
@@ -137,6 +139,7 @@ protected:
     ScriptedConsole con;
     int bells = 0;
 
+    Sound& sound() { return con.run.sound; }
     void SetUp() override
     {
         installConsoleIo(currentRun(), ConsoleIo{
@@ -148,23 +151,23 @@ protected:
     }
     void TearDown() override
     {
-        useSoundLibrary(nullptr);
-        useRecordingSound();
+        useSoundLibrary(sound(), nullptr);
+        useRecordingSound(sound());
     }
 };
 
 TEST_F(SoundDeviceTest, WithoutADeviceTonesAreDroppedAndTheChirpIsOneBell)
 {
-    useSoundDevice("tarvo_no_such_device");
-    EXPECT_FALSE(soundAvailable());
-    queueTone({440, 60000});  // would take almost two minutes if it were played
-    waitTonesFinished();
-    stopTones();
+    useSoundDevice(sound(), "tarvo_no_such_device");
+    EXPECT_FALSE(soundAvailable(sound()));
+    queueTone(sound(), {440, 60000});  // would take almost two minutes if it were played
+    waitTonesFinished(sound());
+    stopTones(sound());
     playErrorTone(currentRun());
     EXPECT_EQ(bells, 1);
     beep(currentRun());
     EXPECT_EQ(bells, 2);
-    EXPECT_FALSE(soundAvailable());
+    EXPECT_FALSE(soundAvailable(sound()));
 }
 
 // A directory with an ALSA configuration that defines a playback device
@@ -214,11 +217,11 @@ struct FileSoundDevice {
 TEST_F(SoundDeviceTest, ErrorChirpPlaysThroughTheDeviceAsRisingTones)
 {
     FileSoundDevice device;
-    useSoundDevice("tarvotest");
-    ASSERT_TRUE(soundAvailable()) << "ALSA could not open the file device of " << device.configPath;
+    useSoundDevice(sound(), "tarvotest");
+    ASSERT_TRUE(soundAvailable(sound())) << "ALSA could not open the file device of " << device.configPath;
     playErrorTone(currentRun());
-    waitTonesFinished();
-    useRecordingSound();  // closes the device, so the file holds every sample
+    waitTonesFinished(sound());
+    useRecordingSound(sound());  // closes the device, so the file holds every sample
     EXPECT_EQ(bells, 0);
 
     std::vector<int16_t> samples = device.samples();
@@ -238,15 +241,39 @@ TEST_F(SoundDeviceTest, ErrorChirpPlaysThroughTheDeviceAsRisingTones)
     }
 }
 
+// A record ends its sound thread mid-tone when destroyed, and the next
+// record loads the library and opens the device afresh.
+TEST_F(SoundDeviceTest, RecordsOneAfterAnotherEachPlayThroughTheirOwnThread)
+{
+    FileSoundDevice device;
+    {
+        Sound first;
+        useSoundDevice(first, "tarvotest");
+        ASSERT_TRUE(soundAvailable(first)) << "ALSA could not open the file device of " << device.configPath;
+        queueTone(first, {440, 60000});  // cut short by the end of the record, not two minutes
+    }
+    std::filesystem::remove(device.samplesPath);
+
+    Sound second;
+    useSoundDevice(second, "tarvotest");
+    ASSERT_TRUE(soundAvailable(second));
+    queueTone(second, {880, 60});
+    waitTonesFinished(second);
+    useRecordingSound(second);  // closes the device, so the file holds every sample
+    std::vector<int16_t> samples = device.samples();
+    ASSERT_NEAR(static_cast<double>(samples.size()), expectedSamples(60, soundSampleRate), 2.0);
+    EXPECT_NEAR(segmentFrequency(samples, 0, samples.size()), 880, 0.03 * 880);
+}
+
 TEST_F(SoundDeviceTest, WithoutTheSoundLibraryTheChirpIsOneBellEvenWithADevice)
 {
     FileSoundDevice device;
-    useSoundLibrary("libtarvo-no-such-sound-library.so.2");
-    useSoundDevice("tarvotest");
-    EXPECT_FALSE(soundAvailable());
+    useSoundLibrary(sound(), "libtarvo-no-such-sound-library.so.2");
+    useSoundDevice(sound(), "tarvotest");
+    EXPECT_FALSE(soundAvailable(sound()));
     playErrorTone(currentRun());
     EXPECT_EQ(bells, 1);
-    useRecordingSound();
+    useRecordingSound(sound());
     EXPECT_TRUE(device.samples().empty());
 }
 

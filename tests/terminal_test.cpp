@@ -37,8 +37,7 @@ struct Pty {
     {
         winsize size{25, 80, 0, 0};
         if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty failed";
-        useRecordingSound();
-        recordedTones().clear();
+        useRecordingSound(run.sound);
     }
     ~Pty()
     {

@@ -121,7 +121,7 @@ std::string pollKey(Run& run)
 void beep(Run& run)
 {
     if (runEnding(run)) return;
-    waitTonesFinished();
+    waitTonesFinished(run.sound);
     ringTerminalBell(run);
     ++consoleStats(run).bells;
 }
@@ -132,20 +132,20 @@ void playTone(Run& run, int frequency, float duration)
     if ((frequency != 0 && (frequency < 37 || frequency > 32767)) || !(duration >= 0 && duration <= 65535))
         return refuseCall(run);
     if (duration == 0) {
-        stopTones();
+        stopTones(run.sound);
         return;
     }
     int steps = toneSteps(duration);
     if (steps == 0) return;
     presentScreen(run);
-    queueTone(Tone{frequency, steps});
+    queueTone(run.sound, Tone{frequency, steps});
 }
 
 void playErrorTone(Run& run)
 {
     if (runEnding(run)) return;
     ++consoleStats(run).errorTones;
-    if (!soundAvailable()) {
+    if (!soundAvailable(run.sound)) {
         // Without a sound device the chirp is one terminal bell.
         ringTerminalBell(run);
         return;

@@ -33,7 +33,7 @@ void waitForKeyAndEnd(Run& run, int status)
 {
     ScreenModel& m = screenModel(run);
     closeChannelQuietly(run.channel);
-    stopTones();
+    stopTones(run.sound);
     writePlainGlyphs(m, hitAnyKey);
     presentScreen(run);
     pauseBriefly();
@@ -66,7 +66,7 @@ std::string fatalAddress(std::source_location where)
 void endProgram(Run& run, int status)
 {
     if (runEnding(run)) run.model = run.lastFrame;
-    endProcess(run.end, run.channel, status, [&run] { run.io.present(run.model); });
+    endProcess(run.end, run.channel, run.sound, status, [&run] { run.io.present(run.model); });
 }
 
 void endForLostInput(Run& run, InputStatus input)

@@ -1,9 +1,9 @@
 // The one record of a full-screen run: the console (screen model, key
 // queue, the ConsoleIo that moves keys in and frames out, the counters),
-// the message-file channel, the end under way and the source of unsaved
-// work. `main` makes it and hands it to every screen and console
-// operation; a test makes a new one for each run. Once its end is decided
-// the screens return to main, which ends the process.
+// the message-file channel, the tone player, the end under way and the
+// source of unsaved work. `main` makes it and hands it to every screen and
+// console operation; a test makes a new one for each run. Once its end is
+// decided the screens return to main, which ends the process.
 #pragma once
 
 #include <deque>
@@ -12,6 +12,7 @@
 
 #include "edges/file_channel.h"
 #include "edges/process_end.h"
+#include "edges/sound.h"
 #include "model/console_io.h"
 #include "model/keys.h"
 #include "model/screen.h"
@@ -35,6 +36,7 @@ struct Run {
     ConsoleIo io = idleConsoleIo();
     ConsoleStats stats;
     MessageChannel channel;
+    Sound sound;
     RunEnd end;
     ScreenModel lastFrame;  // the screen when the end was decided, for the end to show
     UnsavedWorkSource unsavedWork;

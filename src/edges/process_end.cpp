@@ -25,12 +25,13 @@ bool endDecided(const RunEnd& end)
     return end.stage == RunEnd::Stage::decided;
 }
 
-void endProcess(RunEnd& e, MessageChannel& channel, int status, const std::function<void()>& showLastFrame)
+void endProcess(RunEnd& e, MessageChannel& channel, Sound& sound, int status,
+                const std::function<void()>& showLastFrame)
 {
     decideEnd(e, status);
     status = e.status;
     closeChannelQuietly(channel);
-    stopTones();
+    stopTones(sound);
     if (showLastFrame) showLastFrame();
     restoreTerminal();
     if (!e.note.empty()) std::fprintf(stderr, "%s\n", e.note.c_str());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "edges/file_channel.h"
+#include "edges/sound.h"
 
 inline constexpr int exitNormal = 0;
 inline constexpr int exitFatal = 1;
@@ -37,5 +38,5 @@ bool endDecided(const RunEnd& end);
 // Writes and closes the message file, stops the tones, shows the last frame
 // with `showLastFrame` (when given), restores the terminal and ends the
 // process with the status decided (`status` when none was).
-[[noreturn]] void endProcess(RunEnd& end, MessageChannel& channel, int status,
+[[noreturn]] void endProcess(RunEnd& end, MessageChannel& channel, Sound& sound, int status,
                              const std::function<void()>& showLastFrame = {});

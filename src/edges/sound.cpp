@@ -8,7 +8,7 @@
 // rest of the run and tones are dropped at once. Every wait of the sound
 // thread is a poll(2) with a relative timeout (or none), and it wakes
 // through an eventfd, so a stalled device or a faked clock never holds the
-// program.
+// program. All of it belongs to one `Sound` record, the run's.
 #include "edges/sound.h"
 
 #include "edges/loaded_library.h"
@@ -68,11 +68,6 @@ struct AlsaLibrary {
     decltype(&snd_pcm_delay) pcmDelay = nullptr;
 };
 
-// Filled by the sound thread before it opens a device, and used by that
-// thread alone; there is never more than one sound thread at a time.
-AlsaLibrary alsa;
-void* alsaHandle = nullptr;  // the library the table was resolved from
-
 bool resolveAlsa(void* library, AlsaLibrary& a)
 {
     return resolveFunction(library, "snd_lib_error_set_handler", a.setErrorHandler) &&
@@ -97,7 +92,7 @@ bool resolveAlsa(void* library, AlsaLibrary& a)
 // Loads the library on first use. It stays loaded: the plugins it loads
 // itself may still run code. A library that cannot be loaded is tried again
 // only when a device is chosen anew.
-bool loadAlsa(const std::string& fileName)
+bool loadAlsa(const std::string& fileName, AlsaLibrary& alsa, void*& alsaHandle)
 {
     void* library = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) return false;
@@ -142,6 +137,8 @@ void appendToneSamples(std::vector<int16_t>& out, int frequency, long long from,
 // `opening` while the sound thread loads the library and opens the device.
 enum class Device { untried, opening, open, failed, closed };
 
+}  // namespace
+
 struct SoundState {
     std::mutex mutex;
     // Signalled by the sound thread whenever a tone begins, a step is
@@ -161,14 +158,20 @@ struct SoundState {
     std::unique_ptr<std::thread> thread;
     pid_t threadOwner = 0;
     std::vector<Tone> recorded;  // while recording, for tests
+    // Filled by the sound thread before it opens a device, and used by that
+    // thread alone; a record has at most one sound thread at a time.
+    AlsaLibrary alsa;
+    void* alsaHandle = nullptr;  // the library the table was resolved from
+
+    ~SoundState();
 };
 
-// Never destroyed: the sound thread may still use it while static objects
-// are destroyed at exit.
-SoundState& sound()
+namespace {
+
+SoundState& stateOf(Sound& sound)
 {
-    static SoundState* state = new SoundState;
-    return *state;
+    if (!sound.state) sound.state = std::make_unique<SoundState>();
+    return *sound.state;
 }
 
 void wakeSoundThread(SoundState& s)
@@ -202,7 +205,7 @@ bool interrupted(SoundState& s)
 // ALSA reports problems on standard error, which is the operator's screen.
 void discardAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
-snd_pcm_t* openPcm(const std::string& name)
+snd_pcm_t* openPcm(const AlsaLibrary& alsa, const std::string& name)
 {
     alsa.setErrorHandler(discardAlsaMessage);
     snd_pcm_t* pcm = nullptr;
@@ -230,11 +233,11 @@ snd_pcm_t* openPcm(const std::string& name)
 // Loads the library and opens the device; null when either cannot be had.
 // ALSA keeps the configuration it read for the next open, which seldom
 // comes: it is freed at once, as the open device needs none of it.
-snd_pcm_t* openDevice(const std::string& libraryName, const std::string& deviceName)
+snd_pcm_t* openDevice(SoundState& s, const std::string& libraryName, const std::string& deviceName)
 {
-    if (!loadAlsa(libraryName)) return nullptr;
-    snd_pcm_t* pcm = openPcm(deviceName);
-    alsa.freeConfigCache();
+    if (!loadAlsa(libraryName, s.alsa, s.alsaHandle)) return nullptr;
+    snd_pcm_t* pcm = openPcm(s.alsa, deviceName);
+    s.alsa.freeConfigCache();
     return pcm;
 }
 
@@ -242,10 +245,10 @@ enum class Room { ready, woken, stalled };
 
 Room waitForRoom(SoundState& s, snd_pcm_t* pcm)
 {
-    int count = alsa.pollDescriptorsCount(pcm);
+    int count = s.alsa.pollDescriptorsCount(pcm);
     if (count < 0) return Room::stalled;
     std::vector<pollfd> fds(static_cast<size_t>(count) + 1);
-    if (alsa.pollDescriptors(pcm, fds.data(), static_cast<unsigned>(count)) < 0) return Room::stalled;
+    if (s.alsa.pollDescriptors(pcm, fds.data(), static_cast<unsigned>(count)) < 0) return Room::stalled;
     fds[count] = pollfd{s.wakeFd, POLLIN, 0};
     int ready = poll(fds.data(), fds.size(), stallTimeoutMs);
     if (ready <= 0) return ready < 0 && errno == EINTR ? Room::woken : Room::stalled;
@@ -256,7 +259,7 @@ Room waitForRoom(SoundState& s, snd_pcm_t* pcm)
     // Some plugins do their bookkeeping here; errors are left for the next
     // write to report.
     unsigned short revents = 0;
-    alsa.pollDescriptorsRevents(pcm, fds.data(), static_cast<unsigned>(count), &revents);
+    s.alsa.pollDescriptorsRevents(pcm, fds.data(), static_cast<unsigned>(count), &revents);
     return Room::ready;
 }
 
@@ -266,13 +269,13 @@ bool writeFrames(SoundState& s, snd_pcm_t* pcm, const int16_t* frames, long coun
 {
     while (count > 0) {
         if (interrupted(s)) return true;
-        snd_pcm_sframes_t written = alsa.pcmWritei(pcm, frames, static_cast<snd_pcm_uframes_t>(count));
+        snd_pcm_sframes_t written = s.alsa.pcmWritei(pcm, frames, static_cast<snd_pcm_uframes_t>(count));
         if (written > 0) {
             frames += written;
             count -= written;
         } else if (written == 0 || written == -EAGAIN) {
             if (waitForRoom(s, pcm) == Room::stalled) return false;
-        } else if (alsa.pcmRecover(pcm, static_cast<int>(written), 1) < 0) {
+        } else if (s.alsa.pcmRecover(pcm, static_cast<int>(written), 1) < 0) {
             return false;
         }
     }
@@ -311,8 +314,8 @@ bool playTone(SoundState& s, snd_pcm_t* pcm, Tone tone, Stream& stream)
 
 void fallSilent(SoundState& s, snd_pcm_t* pcm)
 {
-    alsa.pcmDrop(pcm);
-    alsa.pcmPrepare(pcm);
+    s.alsa.pcmDrop(pcm);
+    s.alsa.pcmPrepare(pcm);
     std::lock_guard lock(s.mutex);
     s.busy = false;
     s.changed.notify_all();
@@ -323,11 +326,11 @@ void fallSilent(SoundState& s, snd_pcm_t* pcm)
 // tones queued in time follow without a gap).
 void playOut(SoundState& s, snd_pcm_t* pcm)
 {
-    if (alsa.pcmState(pcm) == SND_PCM_STATE_PREPARED) alsa.pcmStart(pcm);
+    if (s.alsa.pcmState(pcm) == SND_PCM_STATE_PREPARED) s.alsa.pcmStart(pcm);
     snd_pcm_sframes_t lastDelay = -1;
     for (;;) {
         snd_pcm_sframes_t delay = 0;
-        if (alsa.pcmState(pcm) != SND_PCM_STATE_RUNNING || alsa.pcmDelay(pcm, &delay) < 0 || delay <= 0) break;
+        if (s.alsa.pcmState(pcm) != SND_PCM_STATE_RUNNING || s.alsa.pcmDelay(pcm, &delay) < 0 || delay <= 0) break;
         // A delay that no longer shrinks is a stalled device: stop waiting for it.
         if (lastDelay >= 0 && delay >= lastDelay) break;
         lastDelay = delay;
@@ -374,7 +377,7 @@ void playQueue(SoundState& s, snd_pcm_t* pcm)
         Tone tone;
         switch (takeWork(s, tone)) {
         case Work::shutDown:
-            alsa.pcmClose(pcm);
+            s.alsa.pcmClose(pcm);
             return;
         case Work::silence:
             fallSilent(s, pcm);
@@ -387,7 +390,7 @@ void playQueue(SoundState& s, snd_pcm_t* pcm)
         case Work::play:
             if (!playTone(s, pcm, tone, stream)) {
                 failDevice(s);
-                alsa.pcmClose(pcm);
+                s.alsa.pcmClose(pcm);
                 return;
             }
             break;
@@ -414,21 +417,20 @@ bool reportOpened(SoundState& s, bool opened)
 
 // The sound thread: loads the library and opens the device here, so the
 // program's thread pays nothing for sound until it needs the answer.
-void runSoundThread(const std::string& libraryName, const std::string& deviceName)
+void runSoundThread(SoundState* state, const std::string& libraryName, const std::string& deviceName)
 {
-    SoundState& s = sound();
-    snd_pcm_t* pcm = openDevice(libraryName, deviceName);
+    SoundState& s = *state;
+    snd_pcm_t* pcm = openDevice(s, libraryName, deviceName);
     if (!reportOpened(s, pcm != nullptr)) {
-        if (pcm) alsa.pcmClose(pcm);
+        if (pcm) s.alsa.pcmClose(pcm);
         return;
     }
     playQueue(s, pcm);
 }
 
 // Ends the sound thread (silencing the device) and waits for it.
-void closeSoundDevice()
+void closeSoundDevice(SoundState& s)
 {
-    SoundState& s = sound();
     std::unique_ptr<std::thread> thread;
     {
         std::lock_guard lock(s.mutex);
@@ -465,7 +467,7 @@ void ensureDevice(SoundState& s)
     }
     s.device = Device::opening;
     s.threadOwner = getpid();
-    s.thread = std::make_unique<std::thread>(runSoundThread, s.libraryName, s.deviceName);
+    s.thread = std::make_unique<std::thread>(runSoundThread, &s, s.libraryName, s.deviceName);
 }
 
 bool mayQueue(const SoundState& s)
@@ -507,9 +509,21 @@ std::vector<int16_t> synthesizeTones(const std::vector<Tone>& tones, int sampleR
     return samples;
 }
 
-bool soundAvailable()
+// Silences the device and joins the sound thread before the state goes.
+SoundState::~SoundState()
 {
-    SoundState& s = sound();
+    closeSoundDevice(*this);
+    if (wakeFd >= 0) close(wakeFd);
+}
+
+Sound::Sound() = default;
+Sound::~Sound() = default;
+Sound::Sound(Sound&&) noexcept = default;
+Sound& Sound::operator=(Sound&&) noexcept = default;
+
+bool soundAvailable(Sound& sound)
+{
+    SoundState& s = stateOf(sound);
     std::unique_lock lock(s.mutex);
     if (s.recording) return true;
     ensureDevice(s);
@@ -517,10 +531,10 @@ bool soundAvailable()
     return s.device == Device::open;
 }
 
-void queueTone(Tone tone)
+void queueTone(Sound& sound, Tone tone)
 {
     if (tone.steps <= 0) return;
-    SoundState& s = sound();
+    SoundState& s = stateOf(sound);
     std::unique_lock lock(s.mutex);
     if (s.recording) {
         s.recorded.push_back(tone);
@@ -534,9 +548,10 @@ void queueTone(Tone tone)
     wakeSoundThread(s);
 }
 
-void stopTones()
+void stopTones(Sound& sound)
 {
-    SoundState& s = sound();
+    if (!sound.state) return;  // nothing was ever queued
+    SoundState& s = *sound.state;
     {
         std::lock_guard lock(s.mutex);
         if (s.recording || s.device != Device::open) return;
@@ -547,42 +562,43 @@ void stopTones()
     wakeSoundThread(s);
 }
 
-void waitTonesFinished()
+void waitTonesFinished(Sound& sound)
 {
-    SoundState& s = sound();
+    if (!sound.state) return;
+    SoundState& s = *sound.state;
     std::unique_lock lock(s.mutex);
     if (s.recording) return;
     s.changed.wait(lock, [&s] { return tonesFinished(s); });
 }
 
-void useRecordingSound()
+void useRecordingSound(Sound& sound)
 {
-    closeSoundDevice();
-    SoundState& s = sound();
+    SoundState& s = stateOf(sound);
+    closeSoundDevice(s);
     std::lock_guard lock(s.mutex);
     s.recording = true;
     s.device = Device::untried;
 }
 
-std::vector<Tone>& recordedTones()
+std::vector<Tone>& recordedTones(Sound& sound)
 {
-    return sound().recorded;
+    return stateOf(sound).recorded;
 }
 
-void useSoundDevice(const char* name)
+void useSoundDevice(Sound& sound, const char* name)
 {
-    closeSoundDevice();
-    SoundState& s = sound();
+    SoundState& s = stateOf(sound);
+    closeSoundDevice(s);
     std::lock_guard lock(s.mutex);
     s.recording = false;
     s.device = Device::untried;
     s.deviceName = name ? name : "default";
 }
 
-void useSoundLibrary(const char* fileName)
+void useSoundLibrary(Sound& sound, const char* fileName)
 {
-    closeSoundDevice();
-    SoundState& s = sound();
+    SoundState& s = stateOf(sound);
+    closeSoundDevice(s);
     std::lock_guard lock(s.mutex);
     s.device = Device::untried;
     s.libraryName = fileName ? fileName : defaultSoundLibrary;

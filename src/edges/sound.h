@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 inline constexpr double toneStepSeconds = 2048.0 / 1193180.0;
@@ -22,25 +23,40 @@ int toneSteps(float duration);
 // Square-wave samples (signed 16 bit, mono) for the tones, back to back.
 std::vector<int16_t> synthesizeTones(const std::vector<Tone>& tones, int sampleRate);
 
+// The queue, its sound thread and the loaded sound library; made on first use.
+struct SoundState;
+
+// The tone player of one run. Its sound thread starts with the first tone
+// that is to be heard; destroying the record silences the device and ends
+// and joins the thread. Records may follow one another in one process.
+struct Sound {
+    std::unique_ptr<SoundState> state;
+
+    Sound();
+    ~Sound();
+    Sound(Sound&&) noexcept;
+    Sound& operator=(Sound&&) noexcept;
+};
+
 // True when a sound device could be opened (tried once, lazily, by the
 // sound thread: the first call waits for its answer); always true while
 // tones are recorded for tests.
-bool soundAvailable();
+bool soundAvailable(Sound& sound);
 // Queues a tone; first waits until the caller is at most about two tones
 // ahead of what is heard.
-void queueTone(Tone tone);
+void queueTone(Sound& sound, Tone tone);
 // Silences the tone sounding and drops the queued ones.
-void stopTones();
+void stopTones(Sound& sound);
 // Waits until every queued tone has finished.
-void waitTonesFinished();
+void waitTonesFinished(Sound& sound);
 
 // For tests: no device, every queued tone is recorded instead of played.
 // Closes a device that is open.
-void useRecordingSound();
-std::vector<Tone>& recordedTones();
+void useRecordingSound(Sound& sound);
+std::vector<Tone>& recordedTones(Sound& sound);
 // For tests: plays through the named ALSA device ("default" unless chosen),
 // opened on the next use. Closes a device that is open and ends recording.
-void useSoundDevice(const char* name);
+void useSoundDevice(Sound& sound, const char* name);
 // For tests: the file the sound library is loaded from ("libasound.so.2"
 // unless chosen) when a device is next opened. Closes a device that is open.
-void useSoundLibrary(const char* fileName);
+void useSoundLibrary(Sound& sound, const char* fileName);
