@@ -25,8 +25,10 @@ void writeNumberLine(Run& run, float value);
 void writeGlyphLine(Run& run, std::string_view text);
 
 // Keys. readKey and pollKey give the texts the screens compare against;
-// waitKey and takeWaitingKey give whole keys, for line entry. Each ends the
-// run when the input has gone or a termination signal arrived.
+// waitKey and takeWaitingKey give whole keys, for line entry. Each decides
+// the end of the run when the input has gone or a termination signal
+// arrived, and from then on finds no key (waitKey gives a NUL character):
+// the caller looks at runEnding and returns.
 std::string readKey(Run& run);
 std::string pollKey(Run& run);
 Key waitKey(Run& run);
