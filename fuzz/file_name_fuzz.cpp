@@ -32,9 +32,9 @@ bool acceptable(std::string_view name)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     std::string_view name(reinterpret_cast<const char*>(data), size);
-    auto refusal = checkFileName(name);
-    check(refusal.has_value() != acceptable(name));
-    if (refusal) check(!refusal->empty());
+    const Result named = checkFileName(name);
+    check(named.ok() == acceptable(name));
+    if (!named.ok()) check(!named.words.empty());
     if (size >= sizeof(int)) {
         int error = 0;
         std::memcpy(&error, data, sizeof error);

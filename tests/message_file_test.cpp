@@ -121,7 +121,11 @@ TEST(FileNameTest, NamesAreCheckedInOrder)
         {"COM1", std::nullopt},
         {" spaced name ", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(checkFileName(c.name), c.message) << c.name;
+    for (const Case& c : cases) {
+        const Result named = checkFileName(c.name);
+        EXPECT_EQ(named.ok(), !c.message) << c.name;
+        EXPECT_EQ(named.words, c.message.value_or("")) << c.name;
+    }
 }
 
 TEST(FileNameTest, SystemErrorsThatNoTestCanCauseAreSorted)

@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <optional>
 
 #include "console/console_state.h"
 #include "console/fatal.h"
@@ -50,16 +49,16 @@ void failOn(Run& run, const Result& result, std::source_location where)
 
 }  // namespace
 
-std::optional<std::string_view> checkFileName(std::string_view name)
+Result checkFileName(std::string_view name)
 {
-    if (name.empty()) return badFileNameOrNumber;
-    if (namesDevice(name)) return deviceUnavailable;
+    if (name.empty()) return refusal(std::string(badFileNameOrNumber));
+    if (namesDevice(name)) return refusal(std::string(deviceUnavailable));
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (!usableCharacter(name, i)) return badFileName;
+        if (!usableCharacter(name, i)) return refusal(std::string(badFileName));
     // Drive letters name no place on this system; a name such as "A:MSG"
     // asks for a drive that does not exist here.
-    if (startsWithDrive(name)) return deviceUnavailable;
-    return std::nullopt;
+    if (startsWithDrive(name)) return refusal(std::string(deviceUnavailable));
+    return {};
 }
 
 std::string_view fileErrorMessage(int error)
@@ -93,7 +92,7 @@ std::string_view fileErrorMessage(int error)
 void openMessageFile(Run& run, std::string_view name, std::source_location where)
 {
     if (runEnding(run)) return;
-    if (std::optional<std::string_view> refusal = checkFileName(name)) return fatalError(run, *refusal, where);
+    if (const Result named = checkFileName(name); !named.ok()) return failOn(run, named, where);
     failOn(run, openChannel(run.channel, name), where);
 }
 

@@ -6,14 +6,14 @@
 
 #include "console/run.h"
 
-#include <optional>
 #include <source_location>
 #include <string_view>
 
 #include "model/result.h"
 
-// The message for a name refused before any file is touched, if any.
-std::optional<std::string_view> checkFileName(std::string_view name);
+// Refuses, in the report's words, a name that no file may have here; the
+// check touches no file.
+Result checkFileName(std::string_view name);
 
 // The fatal report's message for a system error code met while opening,
 // writing, syncing or closing the file.
