@@ -245,7 +245,7 @@ std::string boardName(const LinkOptions& options)
     return printable(v6 ? "[" + options.host + "]" : options.host) + ":" + options.port;
 }
 
-LinkResult openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop)
+Result openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop)
 {
     if (options.haveVia) return startCommandLink(link, options.via);
     if (options.haveAgw) {
@@ -255,10 +255,10 @@ LinkResult openBoardLink(BoardLink& link, const LinkOptions& options, const vola
     return connectTcpLink(link, options.host, options.port, options.timeoutSeconds * 1000, stop);
 }
 
-std::string connectError(const LinkResult& result, const LinkOptions& options)
+std::string connectError(const Result& result, const LinkOptions& options)
 {
-    if (result.status == LinkStatus::interrupted) return "interrupted";
-    if (result.status == LinkStatus::timedOut)
+    if (result.kind == ResultKind::interrupted) return "interrupted";
+    if (result.kind == ResultKind::timedOut)
         return "cannot connect to " + boardName(options) + ": no answer within " +
                std::to_string(options.timeoutSeconds) + " seconds";
     if (result.error == EHOSTUNREACH && !options.haveVia)

@@ -53,9 +53,9 @@ bool parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOpti
 // The board as the operator named it, printable.
 [[nodiscard]] std::string boardName(const LinkOptions& options);
 
-LinkResult openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop);
+Result openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop);
 
-[[nodiscard]] std::string connectError(const LinkResult& result, const LinkOptions& options);
+[[nodiscard]] std::string connectError(const Result& result, const LinkOptions& options);
 
 // How the session ended, for standard error; empty for a log-off.
 [[nodiscard]] std::string sessionEndText(const SessionReport& report, const LinkOptions& options);
