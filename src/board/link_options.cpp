@@ -180,13 +180,18 @@ namespace {
 
 constexpr std::size_t maxPasswordBytes = 256;
 
+Result cannotReadPasswordFile(const std::string& path, int error)
+{
+    return {error, ResultKind::system, "cannot read the password file " + printable(path) + ": " + std::strerror(error)};
+}
+
 // The first line of the file `path`, read no further than a line of
-// maxPasswordBytes can reach: an error text, or empty.
-std::string readPasswordLine(const std::string& path, std::string& line)
+// maxPasswordBytes can reach.
+Result readPasswordLine(const std::string& path, std::string& line)
 {
     int fd = -1;
     if (Result opened = openRetrying(path, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0, fd); !opened.ok())
-        return "cannot read the password file " + printable(path) + ": " + std::strerror(opened.error);
+        return cannotReadPasswordFile(path, opened.error);
     char buffer[maxPasswordBytes + 2];
     std::size_t size = 0;
     int error = 0;
@@ -197,14 +202,14 @@ std::string readPasswordLine(const std::string& path, std::string& line)
         size += n;
     }
     close(fd);
-    if (error != 0) return "cannot read the password file " + printable(path) + ": " + std::strerror(error);
+    if (error != 0) return cannotReadPasswordFile(path, error);
     const char* end = static_cast<const char*>(std::memchr(buffer, '\n', size));
     line.assign(buffer, end == nullptr ? size : static_cast<std::size_t>(end - buffer));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > maxPasswordBytes)
-        return "the first line of the password file " + printable(path) + " is longer than " +
-               std::to_string(maxPasswordBytes) + " bytes";
-    if (line.empty() && size == 0) return "cannot read the password file " + printable(path) + ": it is empty";
+        return refusal("the first line of the password file " + printable(path) + " is longer than " +
+                       std::to_string(maxPasswordBytes) + " bytes");
+    if (line.empty() && size == 0) return refusal("cannot read the password file " + printable(path) + ": it is empty");
     return {};
 }
 
@@ -213,7 +218,7 @@ std::string readPasswordLine(const std::string& path, std::string& line)
 // A run that holds a password writes no core file that would keep a copy of it.
 static void keepOutOfCoreFiles() { (void)prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
-std::string readPassword(const LinkOptions& options, std::optional<std::string>& password)
+Result readPassword(const LinkOptions& options, std::optional<std::string>& password)
 {
     if (options.passwordFile.empty()) {
         const char* fromEnvironment = std::getenv(passwordVariable);
@@ -223,12 +228,12 @@ std::string readPassword(const LinkOptions& options, std::optional<std::string>&
     } else {
         keepOutOfCoreFiles();
         std::string line;
-        if (std::string error = readPasswordLine(options.passwordFile, line); !error.empty()) return error;
+        if (Result read = readPasswordLine(options.passwordFile, line); !read.ok()) return read;
         password = line;
     }
     if (password && password->size() > maxPasswordBytes)
-        return "the password is longer than " + std::to_string(maxPasswordBytes) + " bytes";
-    if (password && holdsControlCode(*password)) return "the password holds a control byte";
+        return refusal("the password is longer than " + std::to_string(maxPasswordBytes) + " bytes");
+    if (password && holdsControlCode(*password)) return refusal("the password holds a control byte");
     return {};
 }
 

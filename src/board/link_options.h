@@ -14,6 +14,7 @@
 
 #include "board/board_link.h"
 #include "board/board_session.h"
+#include "model/result.h"
 
 inline constexpr int defaultTimeoutSeconds = 120;
 
@@ -47,8 +48,9 @@ bool parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOpti
 // The password from --password-file (its first line, of at most 256
 // bytes; the file is read no further), or else the environment variable
 // TARVO_BBS_PASSWORD; none when neither gives one. A run that holds one
-// writes no core file from then on. The result is an error text, or empty.
-[[nodiscard]] std::string readPassword(const LinkOptions& options, std::optional<std::string>& password);
+// writes no core file from then on. A failure carries the operator's
+// words.
+Result readPassword(const LinkOptions& options, std::optional<std::string>& password);
 
 // The board as the operator named it, printable.
 [[nodiscard]] std::string boardName(const LinkOptions& options);
