@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/board_link.h"
@@ -36,14 +37,17 @@ struct LinkOptions {
     bool dryRun = false;
 };
 
-// Reads args[i] (and its value, args[i + 1], when it takes one: `i` then
-// moves on) when it is one of the common options; false for any other
-// word. `error` is set, printable, for a wrong value or a password given
-// on the command line.
-bool parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOptions& options, std::string& error);
+// True when `word` is one of the common options.
+[[nodiscard]] bool isLinkOption(std::string_view word);
 
-// What is missing for a connection (unless --dry-run), or empty.
-[[nodiscard]] std::string checkLinkOptions(const LinkOptions& options);
+// Reads the common option args[i] (and its value, args[i + 1], when it
+// takes one: `i` then moves on). A wrong value or a password given on the
+// command line is refused, in printable words.
+Result parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOptions& options);
+
+// Refuses, in the operator's words, options that lack what a connection
+// needs (unless --dry-run) or that do not go together.
+Result checkLinkOptions(const LinkOptions& options);
 
 // The password from --password-file (its first line, of at most 256
 // bytes; the file is read no further), or else the environment variable

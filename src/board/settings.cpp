@@ -112,17 +112,18 @@ std::string settingError(const ParsedSettings& settings, const Setting& setting,
     return lineError(settings.fileName, setting.line, what);
 }
 
-std::string applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, LinkOptions& options)
+Result applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, LinkOptions& options)
 {
-    if (!settings.error.empty()) return settings.error;
+    if (!settings.error.empty()) return refusal(settings.error);
     for (const Setting& setting : settings.settings) {
         if (setting.link && commandLineLink) continue;
         const std::string value = setting.key == "password-file" ? filePath(setting.value, settings.fileName) : setting.value;
         const std::string option = "--" + setting.key + "=" + value;
+        if (!isLinkOption(option)) continue;
         const char* const args[] = {option.c_str()};
         std::size_t i = 0;
-        std::string error;
-        if (parseLinkOption(args, i, options, error) && !error.empty()) return settingError(settings, setting, error);
+        if (Result set = parseLinkOption(args, i, options); !set.ok())
+            return refusal(settingError(settings, setting, set.words));
     }
     return {};
 }

@@ -72,9 +72,9 @@ Result loadSettings(ParsedSettings& settings);
 // Sets `options` from the settings that are common options, as the same
 // options on the command line would (a relative password-file is taken
 // from the settings file's directory); the link settings are left out when
-// `commandLineLink`. Other keys are for the command itself. The result is
-// an error text naming the file and line, or empty.
-[[nodiscard]] std::string applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, LinkOptions& options);
+// `commandLineLink`. Other keys are for the command itself. A wrong value
+// is refused in words that name the file and line.
+Result applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, LinkOptions& options);
 
 // The error text for a wrong value of `setting`: "FILE:LINE: what".
 [[nodiscard]] std::string settingError(const ParsedSettings& settings, const Setting& setting, const std::string& what);
