@@ -40,8 +40,8 @@ struct LinkOptions {
 // True when `word` is one of the common options.
 [[nodiscard]] bool isLinkOption(std::string_view word);
 
-// Reads the common option args[i] (and its value, args[i + 1], when it
-// takes one: `i` then moves on). A wrong value or a password given on the
+// Reads args[i], a word isLinkOption takes (and its value, args[i + 1],
+// when it takes one: `i` then moves on). A wrong value or a password given on the
 // command line is refused, in printable words.
 Result parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOptions& options);
 
