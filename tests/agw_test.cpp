@@ -3,6 +3,7 @@
 // earlier client, and a modem that lies about a frame's length or floods.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <poll.h>
 #include <sys/socket.h>
@@ -260,7 +261,7 @@ TEST(AgwSessionTest, NewLinkDataBothWaysAndTheStationsDisconnect)
     while (receiveAgwData(session, received, 5000).ok()) {
     }
     EXPECT_EQ(received, "Bye\r");
-    EXPECT_EQ(receiveAgwData(session, received, 5000).status, AgwStatus::closed);
+    EXPECT_EQ(receiveAgwData(session, received, 5000).kind, ResultKind::closed);
     closeAgwSession(session);
     modem.join();
     // Register, monitor, connect via the digipeater, the data in two frames
@@ -299,15 +300,16 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
     struct Case {
         const char* what;
         std::string answerToConnect;
-        AgwStatus status;
+        ResultKind kind;
+        int error;  // the system's error for the radio side's failures
     };
     const Case cases[] = {
-        {"retries out", frameBytes('d', "N0BBS", "N0CALL", "*** DISCONNECTED RETRYOUT With N0BBS\r"), AgwStatus::noAnswer},
+        {"retries out", frameBytes('d', "N0BBS", "N0CALL", "*** DISCONNECTED RETRYOUT With N0BBS\r"), ResultKind::system, ETIMEDOUT},
         {"busy", frameBytes('T', "N0CALL", "N0BBS", "<SABM>") + frameBytes('d', "N0BBS", "N0CALL", "*** DISCONNECTED From Station N0BBS\r"),
-         AgwStatus::refused},
-        {"a lying length", header('C', "N0BBS", "N0CALL", 0x7FFFFFFF), AgwStatus::protocol},
-        {"closes", "hang up", AgwStatus::closed},
-        {"says nothing", "", AgwStatus::timedOut},
+         ResultKind::system, ECONNREFUSED},
+        {"a lying length", header('C', "N0BBS", "N0CALL", 0x7FFFFFFF), ResultKind::system, EPROTO},
+        {"closes", "hang up", ResultKind::closed, 0},
+        {"says nothing", "", ResultKind::timedOut, 0},
     };
     for (const Case& c : cases) {
         ScriptedModem modem;
@@ -319,10 +321,12 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
         };
         modem.start();
         AgwSession session;
-        EXPECT_EQ(openAgwSession(session, modem.clientFd, path, 1000).status, c.status) << c.what;
+        const Result opened = openAgwSession(session, modem.clientFd, path, 1000);
+        EXPECT_EQ(opened.kind, c.kind) << c.what;
+        EXPECT_EQ(opened.error, c.error) << c.what;
         closeAgwSession(session);
         modem.join();
-        if (c.status == AgwStatus::timedOut) {
+        if (c.kind == ResultKind::timedOut) {
             EXPECT_EQ(kinds(modem.got), "Xmvd");
         }
     }
@@ -330,7 +334,9 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
     taken.reply = [](const AgwFrame&) { return frameBytes('X', "N0CALL", "", std::string(1, '\0')); };
     taken.start();
     AgwSession session;
-    EXPECT_EQ(openAgwSession(session, taken.clientFd, path, 1000).status, AgwStatus::refused);
+    const Result opened = openAgwSession(session, taken.clientFd, path, 1000);
+    EXPECT_EQ(opened.kind, ResultKind::system);
+    EXPECT_EQ(opened.error, EADDRINUSE);
     closeAgwSession(session);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -99,16 +100,15 @@ Result inPieces(const std::string& bytes, std::size_t pieceSize)
     };
     PieceCheckCounts counts;
     std::vector<Finding> all;
-    std::string error;
-    const bool read = checkInPieces(
+    const ::Result read = checkInPieces(
         fd, bytes.size(), again, counts,
         [&all](std::vector<Finding>& findings) {
             all.insert(all.end(), findings.begin(), findings.end());
             findings.clear();
         },
-        error, pieceSize);
+        pieceSize);
     std::fclose(file);
-    EXPECT_TRUE(read) << error;
+    EXPECT_TRUE(read.ok()) << std::strerror(read.error);
     return {describe(all), counts.messages, counts.logOffs};
 }
 

@@ -501,7 +501,7 @@ TEST(SendPasswordTest, PasswordFileIsReadOneBoundedLine)
         LinkOptions options;
         options.passwordFile = c.file;
         std::optional<std::string> password;
-        const std::string error = readPassword(options, password);
+        const std::string error = readPassword(options, password).words;
         if (*c.error == '\0') {
             EXPECT_EQ(error, "") << c.file;
             EXPECT_EQ(password, c.password);

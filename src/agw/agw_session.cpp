@@ -24,20 +24,12 @@ constexpr int disconnectWaitMs = 20000;
 
 bool stopped(const AgwSession& session) { return session.stop != nullptr && *session.stop != 0; }
 
-AgwResult waitFor(const AgwSession& session, short events, Clock::time_point deadline, bool heedStop = true)
+Result waitFor(const AgwSession& session, short events, Clock::time_point deadline, bool heedStop = true)
 {
-    const Result waited = waitReady(session.fd, events, deadline, heedStop ? session.stop : nullptr);
-    switch (waited.kind) {
-    case ResultKind::ok: return {};
-    case ResultKind::timedOut: return {AgwStatus::timedOut};
-    case ResultKind::interrupted: return {AgwStatus::interrupted};
-    case ResultKind::system:
-    case ResultKind::refused: break;
-    }
-    return {AgwStatus::failed, waited.error};
+    return waitReady(session.fd, events, deadline, heedStop ? session.stop : nullptr);
 }
 
-AgwResult sendFrame(const AgwSession& session, const AgwFrame& frame, Clock::time_point deadline)
+Result sendFrame(const AgwSession& session, const AgwFrame& frame, Clock::time_point deadline)
 {
     const std::string bytes = encodeAgwFrame(frame);
     std::size_t sent = 0;
@@ -51,11 +43,11 @@ AgwResult sendFrame(const AgwSession& session, const AgwFrame& frame, Clock::tim
         if (out.error == EAGAIN || out.error == EWOULDBLOCK) {
             // Once part of a frame is out, the rest must follow: only the
             // deadline ends this wait, not a stop request.
-            if (AgwResult waited = waitFor(session, POLLOUT, deadline, sent == 0); !waited.ok()) return waited;
+            if (Result waited = waitFor(session, POLLOUT, deadline, sent == 0); !waited.ok()) return waited;
             continue;
         }
-        if (out.error == EPIPE || out.error == ECONNRESET) return {AgwStatus::closed};
-        return {AgwStatus::failed, out.error};
+        if (out.error == EPIPE || out.error == ECONNRESET) return Result{0, ResultKind::closed};
+        return out;
     }
     return {};
 }
@@ -67,26 +59,26 @@ bool isOurLink(const AgwSession& session, const AgwFrame& frame)
 }
 
 // The next frame from the modem, waiting until `deadline`.
-AgwResult nextFrame(AgwSession& session, AgwFrame& frame, Clock::time_point deadline, bool heedStop = true)
+Result nextFrame(AgwSession& session, AgwFrame& frame, Clock::time_point deadline, bool heedStop = true)
 {
     for (;;) {
         const AgwParsed parsed = parseAgwFrame(session.inbound);
-        if (parsed.result == AgwParse::tooLong) return {AgwStatus::protocol, EPROTO};
+        if (parsed.result == AgwParse::tooLong) return Result{EPROTO};
         if (parsed.result == AgwParse::frame) {
             frame = parsed.frame;
             session.inbound.erase(0, parsed.used);
             if (frame.kind == 'd' && isOurLink(session, frame)) session.linkMayBeUp = false;
             return {};
         }
-        if (AgwResult waited = waitFor(session, POLLIN, deadline, heedStop); !waited.ok()) return waited;
+        if (Result waited = waitFor(session, POLLIN, deadline, heedStop); !waited.ok()) return waited;
         char bytes[4096];
         std::size_t n = 0;
         if (const Result got = receiveSome(session.fd, bytes, sizeof bytes, MSG_DONTWAIT, n); !got.ok()) {
             if (got.error == EAGAIN || got.error == EWOULDBLOCK) continue;
-            if (got.error == ECONNRESET) return {AgwStatus::closed};
-            return {AgwStatus::failed, got.error};
+            if (got.error == ECONNRESET) return Result{0, ResultKind::closed};
+            return got;
         }
-        if (n == 0) return {AgwStatus::closed};
+        if (n == 0) return Result{0, ResultKind::closed};
         session.inbound.append(bytes, n);
     }
 }
@@ -102,26 +94,26 @@ bool answersUs(const AgwSession& session, char kind, const AgwFrame& frame)
 }
 
 // Waits for the answer of `kind`, or the link's disconnect ('d').
-AgwResult awaitKind(AgwSession& session, char kind, AgwFrame& frame, Clock::time_point deadline, bool heedStop = true)
+Result awaitKind(AgwSession& session, char kind, AgwFrame& frame, Clock::time_point deadline, bool heedStop = true)
 {
     for (;;) {
-        if (AgwResult r = nextFrame(session, frame, deadline, heedStop); !r.ok()) return r;
+        if (Result r = nextFrame(session, frame, deadline, heedStop); !r.ok()) return r;
         if (answersUs(session, kind, frame) || answersUs(session, 'd', frame)) return {};
     }
 }
 
-AgwResult registerCall(AgwSession& session, Clock::time_point deadline)
+Result registerCall(AgwSession& session, Clock::time_point deadline)
 {
-    if (AgwResult r = sendFrame(session, registerCallFrame(session.path.call), deadline); !r.ok()) return r;
+    if (Result r = sendFrame(session, registerCallFrame(session.path.call), deadline); !r.ok()) return r;
     AgwFrame answer;
-    if (AgwResult r = awaitKind(session, 'X', answer, deadline); !r.ok()) return r;
-    return isRegistered(answer) ? AgwResult{} : AgwResult{AgwStatus::refused, EADDRINUSE};
+    if (Result r = awaitKind(session, 'X', answer, deadline); !r.ok()) return r;
+    return isRegistered(answer) ? Result{} : Result{EADDRINUSE};
 }
 
 // Disconnects the two calls and waits for the modem to say so.
-AgwResult disconnect(AgwSession& session, Clock::time_point deadline, bool heedStop = true)
+Result disconnect(AgwSession& session, Clock::time_point deadline, bool heedStop = true)
 {
-    if (AgwResult r = sendFrame(session, disconnectFrame(session.path.call, session.path.remote), deadline); !r.ok()) return r;
+    if (Result r = sendFrame(session, disconnectFrame(session.path.call, session.path.remote), deadline); !r.ok()) return r;
     AgwFrame answer;
     return awaitKind(session, 'd', answer, deadline, heedStop);
 }
@@ -136,31 +128,31 @@ bool isOurTransmission(const AgwSession& session, const AgwFrame& frame)
 // Asks for the connection and waits for the answer; `fresh` tells whether
 // the modem transmitted on the way (a new link) or answered at once (a
 // link that was up already).
-AgwResult requestConnect(AgwSession& session, Clock::time_point deadline, bool& fresh)
+Result requestConnect(AgwSession& session, Clock::time_point deadline, bool& fresh)
 {
     const AgwFrame request = connectFrame(session.path.call, session.path.remote, session.path.digipeaters);
-    if (AgwResult r = sendFrame(session, request, deadline); !r.ok()) return r;
+    if (Result r = sendFrame(session, request, deadline); !r.ok()) return r;
     session.linkMayBeUp = true;
     fresh = false;
     for (;;) {
         AgwFrame answer;
-        if (AgwResult r = nextFrame(session, answer, deadline); !r.ok()) return r;
+        if (Result r = nextFrame(session, answer, deadline); !r.ok()) return r;
         if (isOurTransmission(session, answer)) fresh = true;
         if (answersUs(session, 'C', answer)) return {};
         if (answersUs(session, 'd', answer))
-            return {isRetryOut(answer) ? AgwStatus::noAnswer : AgwStatus::refused, isRetryOut(answer) ? ETIMEDOUT : ECONNREFUSED};
+            return Result{isRetryOut(answer) ? ETIMEDOUT : ECONNREFUSED};
     }
 }
 
 // A link an earlier client left up is not used: the board may be in the
 // middle of a message on it. It is disconnected and connected anew.
-AgwResult connect(AgwSession& session, Clock::time_point deadline)
+Result connect(AgwSession& session, Clock::time_point deadline)
 {
     bool fresh = false;
-    if (AgwResult r = requestConnect(session, deadline, fresh); !r.ok()) return r;
+    if (Result r = requestConnect(session, deadline, fresh); !r.ok()) return r;
     if (!fresh) {
-        if (AgwResult r = disconnect(session, deadline); !r.ok()) return r;
-        if (AgwResult r = requestConnect(session, deadline, fresh); !r.ok()) return r;
+        if (Result r = disconnect(session, deadline); !r.ok()) return r;
+        if (Result r = requestConnect(session, deadline, fresh); !r.ok()) return r;
     }
     session.connected = true;
     return {};
@@ -191,34 +183,34 @@ void awaitQueueEmpty(AgwSession& session, Clock::time_point deadline)
 
 }  // namespace
 
-AgwResult openAgwSession(AgwSession& session, int fd, const AgwPath& path, int timeoutMs, const volatile std::sig_atomic_t* stop)
+Result openAgwSession(AgwSession& session, int fd, const AgwPath& path, int timeoutMs, const volatile std::sig_atomic_t* stop)
 {
     session.fd = fd;
     session.path = path;
     session.stop = stop;
     session.closeWaitMs = timeoutMs;
     const Clock::time_point deadline = deadlineIn(timeoutMs);
-    if (AgwResult r = registerCall(session, deadline); !r.ok()) return r;
+    if (Result r = registerCall(session, deadline); !r.ok()) return r;
     // Monitoring on: the modem reports what it transmits, which tells a
     // new link from one left up.
-    if (AgwResult r = sendFrame(session, monitorToggleFrame(), deadline); !r.ok()) return r;
+    if (Result r = sendFrame(session, monitorToggleFrame(), deadline); !r.ok()) return r;
     return connect(session, deadline);
 }
 
-AgwResult sendAgwData(AgwSession& session, std::string_view bytes, int timeoutMs)
+Result sendAgwData(AgwSession& session, std::string_view bytes, int timeoutMs)
 {
-    if (!session.connected) return {AgwStatus::closed};
+    if (!session.connected) return Result{0, ResultKind::closed};
     const Clock::time_point deadline = deadlineIn(timeoutMs);
     for (std::size_t at = 0; at < bytes.size(); at += agwMaxSendBytes) {
         const AgwFrame frame = dataFrame(session.path.call, session.path.remote, bytes.substr(at, agwMaxSendBytes));
-        if (AgwResult r = sendFrame(session, frame, deadline); !r.ok()) return r;
+        if (Result r = sendFrame(session, frame, deadline); !r.ok()) return r;
     }
     return {};
 }
 
-AgwResult receiveAgwData(AgwSession& session, std::string& into, int timeoutMs)
+Result receiveAgwData(AgwSession& session, std::string& into, int timeoutMs)
 {
-    if (session.remoteGone) return {AgwStatus::closed};
+    if (session.remoteGone) return Result{0, ResultKind::closed};
     const Clock::time_point deadline = deadlineIn(timeoutMs);
     bool took = false;
     for (;;) {
@@ -226,7 +218,7 @@ AgwResult receiveAgwData(AgwSession& session, std::string& into, int timeoutMs)
         // a modem that never stops talking cannot keep this call going.
         if (took && parseAgwFrame(session.inbound).result == AgwParse::needMore) return {};
         AgwFrame frame;
-        if (AgwResult r = nextFrame(session, frame, deadline); !r.ok()) return r;
+        if (Result r = nextFrame(session, frame, deadline); !r.ok()) return r;
         if (!isOurLink(session, frame)) continue;
         if (frame.kind == 'D') {
             into += frame.data;
@@ -234,7 +226,7 @@ AgwResult receiveAgwData(AgwSession& session, std::string& into, int timeoutMs)
         } else if (frame.kind == 'd') {
             session.connected = false;
             session.remoteGone = true;
-            return took ? AgwResult{} : AgwResult{AgwStatus::closed};
+            return took ? Result{} : Result{0, ResultKind::closed};
         }
     }
 }

@@ -4,6 +4,8 @@
 // up between the same two stations is closed and connected anew, as the
 // far end's state on it is unknown), exchange data, and disconnect once the modem has sent all that
 // is queued. Every wait is a poll(2) with a deadline; nothing here prints.
+// A link the station disconnected, or whose port the modem closed, ends
+// as closed.
 #pragma once
 
 #include <csignal>
@@ -12,22 +14,7 @@
 #include <string_view>
 #include <vector>
 
-enum class AgwStatus {
-    ok,
-    timedOut,
-    closed,         // the station disconnected, or the modem closed its port
-    failed,         // a system call failed: `error` holds errno
-    interrupted,    // `stop` was set
-    refused,        // the modem would not register the call, or the station refused the connect
-    noAnswer,       // the station never answered the connect
-    protocol,       // the modem sent a frame no modem sends
-};
-
-struct [[nodiscard]] AgwResult {
-    AgwStatus status = AgwStatus::ok;
-    int error = 0;
-    constexpr bool ok() const { return status == AgwStatus::ok; }
-};
+#include "model/result.h"
 
 struct AgwPath {
     std::string call;                      // ours
@@ -48,17 +35,20 @@ struct AgwSession {
 
 // Registers path.call on the modem behind `fd` (the session owns it from
 // here on, also on failure) and connects; a link found up already is
-// disconnected and connected anew.
-AgwResult openAgwSession(AgwSession& session, int fd, const AgwPath& path, int timeoutMs,
-                         const volatile std::sig_atomic_t* stop = nullptr);
+// disconnected and connected anew. The radio side's failures come back
+// as system errors: EADDRINUSE (the modem would not register the call),
+// ECONNREFUSED (the station refused the connect), ETIMEDOUT (it never
+// answered) or EPROTO (the modem sent a frame no modem sends).
+Result openAgwSession(AgwSession& session, int fd, const AgwPath& path, int timeoutMs,
+                      const volatile std::sig_atomic_t* stop = nullptr);
 
 // Hands `bytes` to the modem for the station, in frames it need not split.
-AgwResult sendAgwData(AgwSession& session, std::string_view bytes, int timeoutMs);
+Result sendAgwData(AgwSession& session, std::string_view bytes, int timeoutMs);
 
 // Waits at most `timeoutMs` for data from the station and appends it to
 // `into` (ok); closed once the station has disconnected and all the data
 // before that was taken.
-AgwResult receiveAgwData(AgwSession& session, std::string& into, int timeoutMs);
+Result receiveAgwData(AgwSession& session, std::string& into, int timeoutMs);
 
 // Waits until the modem has sent what is queued (at most closeWaitMs, not
 // at all once `stop` is set), disconnects, and closes the socket.

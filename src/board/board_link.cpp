@@ -67,29 +67,11 @@ void onTelnetEvent(telnet_t*, telnet_event_t* event, void* data)
     }
 }
 
-// A failure of the edges as the link words it.
-LinkResult fromResult(const Result& result)
-{
-    switch (result.kind) {
-    case ResultKind::ok: return {};
-    case ResultKind::timedOut: return {LinkStatus::timedOut};
-    case ResultKind::interrupted: return {LinkStatus::interrupted};
-    case ResultKind::system:
-    case ResultKind::refused: break;
-    }
-    return {LinkStatus::failed, result.error};
-}
+Result linkClosed() { return {0, ResultKind::closed}; }
 
 bool isLinkGone(int error) { return error == EPIPE || error == ECONNRESET || error == ENOTCONN; }
 
-// Waits for `events` on the link until `deadline`.
-LinkResult waitFor(const BoardLink& link, short events, Clock::time_point deadline,
-                   const volatile std::sig_atomic_t* stop)
-{
-    return fromResult(waitReady(link.fd, events, deadline, stop));
-}
-
-LinkResult flushOutgoing(BoardLink& link, Clock::time_point deadline)
+Result flushOutgoing(BoardLink& link, Clock::time_point deadline)
 {
     while (!link.outgoing.empty()) {
         std::size_t n = 0;
@@ -99,72 +81,56 @@ LinkResult flushOutgoing(BoardLink& link, Clock::time_point deadline)
             continue;
         }
         if (sent.error == EAGAIN || sent.error == EWOULDBLOCK) {
-            if (LinkResult waited = waitFor(link, POLLOUT, deadline, nullptr); !waited.ok()) return waited;
+            if (Result waited = waitReady(link.fd, POLLOUT, deadline, nullptr); !waited.ok()) return waited;
             continue;
         }
-        if (isLinkGone(sent.error)) return {LinkStatus::closed};
-        return {LinkStatus::failed, sent.error};
+        if (isLinkGone(sent.error)) return linkClosed();
+        return sent;
     }
     return {};
-}
-
-LinkResult fromAgw(const AgwResult& result)
-{
-    switch (result.status) {
-    case AgwStatus::ok: return {};
-    case AgwStatus::timedOut: return {LinkStatus::timedOut};
-    case AgwStatus::closed: return {LinkStatus::closed};
-    case AgwStatus::interrupted: return {LinkStatus::interrupted};
-    case AgwStatus::failed: return {LinkStatus::failed, result.error};
-    case AgwStatus::refused: return {LinkStatus::failed, result.error == 0 ? ECONNREFUSED : result.error};
-    case AgwStatus::noAnswer: return {LinkStatus::failed, ETIMEDOUT};
-    case AgwStatus::protocol: return {LinkStatus::failed, EPROTO};
-    }
-    return {LinkStatus::failed, EPROTO};
 }
 
 bool isAgwLink(const BoardLink& link) { return link.agw.fd >= 0; }
 
 }  // namespace
 
-LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs,
-                          const volatile std::sig_atomic_t* stop)
+Result connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs,
+                      const volatile std::sig_atomic_t* stop)
 {
-    if (LinkResult connected = fromResult(connectTcp(host, port, timeoutMs, stop, link.fd)); !connected.ok())
-        return connected;
+    if (Result connected = connectTcp(host, port, timeoutMs, stop, link.fd); !connected.ok()) return connected;
     // ELIBACC: "Can not access a needed shared library".
     if (telnetLibrary() == nullptr) {
         closeLink(link);
-        return {LinkStatus::failed, ELIBACC};
+        return Result{ELIBACC};
     }
     link.telnet = telnet().init(telnetOptions, onTelnetEvent, 0, &link);
     if (link.telnet == nullptr) {
         closeLink(link);
-        return {LinkStatus::failed, ENOMEM};
+        return Result{ENOMEM};
     }
     return {};
 }
 
-LinkResult connectAgwLink(BoardLink& link, const std::string& host, const std::string& port, const AgwPath& path,
-                          int timeoutMs, const volatile std::sig_atomic_t* stop)
+Result connectAgwLink(BoardLink& link, const std::string& host, const std::string& port, const AgwPath& path,
+                      int timeoutMs, const volatile std::sig_atomic_t* stop)
 {
     int fd = -1;
-    if (LinkResult connected = fromResult(connectTcp(host, port, timeoutMs, stop, fd)); !connected.ok()) return connected;
-    const LinkResult opened = fromAgw(openAgwSession(link.agw, fd, path, timeoutMs, stop));
+    if (Result connected = connectTcp(host, port, timeoutMs, stop, fd); !connected.ok()) return connected;
+    const Result opened = openAgwSession(link.agw, fd, path, timeoutMs, stop);
     if (!opened.ok()) closeLink(link);
     return opened;
 }
 
-LinkResult startCommandLink(BoardLink& link, const std::string& command)
+Result startCommandLink(BoardLink& link, const std::string& command)
 {
-    return fromResult(startShellCommand(command, hiddenVariable, link.child, link.fd));
+    return startShellCommand(command, hiddenVariable, link.child, link.fd);
 }
 
-LinkResult sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs)
+Result sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs)
 {
     std::string bytes(line);
     bytes += '\r';
-    if (isAgwLink(link)) return fromAgw(sendAgwData(link.agw, bytes, timeoutMs));
+    if (isAgwLink(link)) return sendAgwData(link.agw, bytes, timeoutMs);
     if (link.telnet != nullptr)
         telnet().send(link.telnet, bytes.data(), bytes.size());
     else
@@ -172,34 +138,34 @@ LinkResult sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs)
     return flushOutgoing(link, deadlineIn(timeoutMs));
 }
 
-LinkResult receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_atomic_t* stop)
+Result receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_atomic_t* stop)
 {
     if (isAgwLink(link)) {
         link.agw.stop = stop;
-        return fromAgw(receiveAgwData(link.agw, link.received, timeoutMs));
+        return receiveAgwData(link.agw, link.received, timeoutMs);
     }
     const Clock::time_point deadline = deadlineIn(timeoutMs);
     for (;;) {
-        if (LinkResult waited = waitFor(link, POLLIN, deadline, stop); !waited.ok()) return waited;
+        if (Result waited = waitReady(link.fd, POLLIN, deadline, stop); !waited.ok()) return waited;
         char buffer[4096];
         std::size_t n = 0;
         if (const Result got = receiveSome(link.fd, buffer, sizeof buffer, 0, n); !got.ok()) {
             if (got.error == EAGAIN || got.error == EWOULDBLOCK) continue;
-            if (isLinkGone(got.error)) return {LinkStatus::closed};
-            return {LinkStatus::failed, got.error};
+            if (isLinkGone(got.error)) return linkClosed();
+            return got;
         }
-        if (n == 0) return {LinkStatus::closed};
+        if (n == 0) return linkClosed();
         if (link.telnet == nullptr) {
             link.received.append(buffer, n);
             return {};
         }
         telnet().recv(link.telnet, buffer, n);
-        if (link.telnetFailed) return {LinkStatus::failed, EPROTO};
+        if (link.telnetFailed) return Result{EPROTO};
         // Negotiation answers go out at once; the board may wait for them.
-        if (LinkResult flushed = flushOutgoing(link, deadline); !flushed.ok()) return flushed;
+        if (Result flushed = flushOutgoing(link, deadline); !flushed.ok()) return flushed;
         if (!link.received.empty()) return {};
         // Negotiation alone, without end, does not hold the wait open.
-        if (msLeft(deadline) == 0) return {LinkStatus::timedOut};
+        if (msLeft(deadline) == 0) return {0, ResultKind::timedOut};
     }
 }
 

@@ -2,7 +2,9 @@
 // (run by /bin/sh -c) whose standard input and output are the link, such
 // as a radio connect program, or an AX.25 connection through a software
 // modem's AGW port. All pass lines out and bytes in; every wait is a
-// poll(2) bounded by a timeout. Nothing here prints anything.
+// poll(2) bounded by a timeout. A link the other end closed ends as
+// closed; a failed system call as the system's error. Nothing here prints
+// anything.
 #pragma once
 
 #include <csignal>
@@ -11,23 +13,9 @@
 #include <sys/types.h>
 
 #include "agw/agw_session.h"
+#include "model/result.h"
 
 struct telnet_t;
-
-enum class LinkStatus {
-    ok,
-    timedOut,
-    closed,     // the other end closed the link
-    failed,     // a system call failed: `error` holds errno
-    interrupted,  // a signal asked the program to stop
-    flooded,      // the board sent more than a wait takes without the answer awaited
-};
-
-struct [[nodiscard]] LinkResult {
-    LinkStatus status = LinkStatus::ok;
-    int error = 0;
-    constexpr bool ok() const { return status == LinkStatus::ok; }
-};
 
 struct BoardLink {
     int fd = -1;                 // the socket (a socket pair for a command)
@@ -42,29 +30,29 @@ struct BoardLink {
 // Connects to HOST at PORT (a name or an address), trying each address
 // the name has, within `timeoutMs` (the name lookup itself is the
 // resolver's); `stop` as for receiveLink.
-LinkResult connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs,
-                          const volatile std::sig_atomic_t* stop = nullptr);
+Result connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs,
+                      const volatile std::sig_atomic_t* stop = nullptr);
 
 // Connects to the software modem at HOST:PORT and through it to the
 // board's station, as `path` says, within `timeoutMs`. The failures of
-// the radio side come back as `failed` with EADDRINUSE (the modem would
+// the radio side come back as system errors: EADDRINUSE (the modem would
 // not register our call), ECONNREFUSED (the station refused), ETIMEDOUT
 // (it never answered) or EPROTO (the modem's frames make no sense).
-LinkResult connectAgwLink(BoardLink& link, const std::string& host, const std::string& port, const AgwPath& path,
-                          int timeoutMs, const volatile std::sig_atomic_t* stop = nullptr);
+Result connectAgwLink(BoardLink& link, const std::string& host, const std::string& port, const AgwPath& path,
+                      int timeoutMs, const volatile std::sig_atomic_t* stop = nullptr);
 
 // Starts `command` with /bin/sh -c in a process group of its own (so it
 // cannot read the terminal), its standard input and output the link, its
 // standard error ours, our environment without TARVO_BBS_PASSWORD.
-LinkResult startCommandLink(BoardLink& link, const std::string& command);
+Result startCommandLink(BoardLink& link, const std::string& command);
 
 // Sends `line` and the line end (CR) to the board.
-LinkResult sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs);
+Result sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs);
 
 // Waits at most `timeoutMs` for bytes from the board and adds them to
 // link.received. `stop`, when given, is looked at whenever a signal ends
 // the wait: once it is set the wait ends as interrupted.
-LinkResult receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_atomic_t* stop = nullptr);
+Result receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_atomic_t* stop = nullptr);
 
 // Closes the link; a radio link first waits until the modem has sent what
 // is queued (at most the connect's time limit) and disconnects; a command

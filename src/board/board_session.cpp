@@ -95,21 +95,21 @@ int msUntil(std::chrono::steady_clock::time_point deadline)
 
 }  // namespace
 
-SessionReport reportOf(const LinkResult& result)
+SessionReport reportOf(const Result& result)
 {
     SessionReport report;
-    switch (result.status) {
-    case LinkStatus::timedOut: report.end = SessionEnd::timedOut; break;
-    case LinkStatus::closed: report.end = SessionEnd::linkLost; break;
-    case LinkStatus::interrupted: report.end = SessionEnd::interrupted; break;
-    case LinkStatus::flooded: report.end = SessionEnd::flooded; break;
+    switch (result.kind) {
+    case ResultKind::timedOut: report.end = SessionEnd::timedOut; break;
+    case ResultKind::closed: report.end = SessionEnd::linkLost; break;
+    case ResultKind::interrupted: report.end = SessionEnd::interrupted; break;
+    case ResultKind::flooded: report.end = SessionEnd::flooded; break;
     default: report.end = SessionEnd::failed; break;
     }
-    if (result.status == LinkStatus::failed) report.detail = std::strerror(result.error);
+    if (result.kind == ResultKind::system) report.detail = std::strerror(result.error);
     return report;
 }
 
-LinkResult sendBoardLine(BoardSession& session, std::string_view line, bool secret)
+Result sendBoardLine(BoardSession& session, std::string_view line, bool secret)
 {
     showDialogue(session, '>', secret ? maskedPassword : line);
     session.echoes.emplace_back(line);
@@ -119,7 +119,7 @@ LinkResult sendBoardLine(BoardSession& session, std::string_view line, bool secr
 
 // Each receive waits the whole time limit: the limit is for a silent
 // board; a talking one is bounded by the bytes it sends.
-LinkResult awaitBoardAnswer(BoardSession& session, const LineHandler& handler)
+Result awaitBoardAnswer(BoardSession& session, const LineHandler& handler)
 {
     std::size_t received = 0;
     for (;;) {
@@ -132,9 +132,9 @@ LinkResult awaitBoardAnswer(BoardSession& session, const LineHandler& handler)
             if (use == LineUse::answered) return {};
         }
         if (offerPartialLine(session, handler) == LineUse::answered) return {};
-        if (received > maxAnswerBytes) return {LinkStatus::flooded};
+        if (received > maxAnswerBytes) return {0, ResultKind::flooded};
         const std::size_t before = session.link.received.size();
-        if (LinkResult r = receiveLink(session.link, session.settings.timeoutMs, session.settings.stop); !r.ok()) return r;
+        if (Result r = receiveLink(session.link, session.settings.timeoutMs, session.settings.stop); !r.ok()) return r;
         received += session.link.received.size() - before;
     }
 }
@@ -144,7 +144,7 @@ std::optional<SessionReport> logIn(BoardSession& session)
     LoginState state;
     for (;;) {
         LoginStep step;
-        const LinkResult r = awaitBoardAnswer(session, [&](std::string_view line, bool complete) {
+        const Result r = awaitBoardAnswer(session, [&](std::string_view line, bool complete) {
             step = answerLoginLine(state, line, complete);
             if (!step.usedLine) return LineUse::notYet;
             state = step.next;
@@ -162,11 +162,11 @@ std::optional<SessionReport> logIn(BoardSession& session)
         switch (step.action) {
         case LoginAction::atPrompt: return std::nullopt;
         case LoginAction::sendCall:
-            if (LinkResult sent = sendBoardLine(session, session.settings.call); !sent.ok()) return reportOf(sent);
+            if (Result sent = sendBoardLine(session, session.settings.call); !sent.ok()) return reportOf(sent);
             break;
         case LoginAction::sendPassword:
             if (!session.settings.password) return SessionReport{SessionEnd::passwordMissing, {}};
-            if (LinkResult sent = sendBoardLine(session, *session.settings.password, true); !sent.ok())
+            if (Result sent = sendBoardLine(session, *session.settings.password, true); !sent.ok())
                 return reportOf(sent);
             break;
         default:

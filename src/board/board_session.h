@@ -54,11 +54,11 @@ struct SessionReport {
     std::string detail;   // printable: what the board said, or the system's error
 };
 
-[[nodiscard]] SessionReport reportOf(const LinkResult& result);
+[[nodiscard]] SessionReport reportOf(const Result& result);
 
 // Sends `line` to the board, shows it (as ******** when `secret`) and
 // expects its echo.
-LinkResult sendBoardLine(BoardSession& session, std::string_view line, bool secret = false);
+Result sendBoardLine(BoardSession& session, std::string_view line, bool secret = false);
 
 // What a dialogue made of one line it was offered.
 enum class LineUse {
@@ -73,7 +73,7 @@ using LineHandler = std::function<LineUse(std::string_view line, bool complete)>
 // offered too, with `complete` false. Ends as timed out when the board
 // sends nothing for the time limit, and as flooded when it sends more than
 // maxAnswerBytes without the answer: a slow but steady answer is not cut.
-LinkResult awaitBoardAnswer(BoardSession& session, const LineHandler& handler);
+Result awaitBoardAnswer(BoardSession& session, const LineHandler& handler);
 
 // Logs in: the call sign, the password when asked, up to the prompt. None
 // when logged in, else how the session ended.

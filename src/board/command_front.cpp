@@ -12,8 +12,8 @@ std::optional<int> beginBoardCommand(std::span<const char* const> args, const Bo
         return words.helped;
     }
     ParsedSettings settings;
-    if (const std::string error = loadSettings(settings); !error.empty()) {
-        std::fprintf(err, "%s: %s\n", words.name, error.c_str());
+    if (const Result loaded = loadSettings(settings); !loaded.ok()) {
+        std::fprintf(err, "%s: %s\n", words.name, loaded.words.c_str());
         return words.refused;
     }
     const LinkOptions* link = nullptr;
@@ -21,8 +21,8 @@ std::optional<int> beginBoardCommand(std::span<const char* const> args, const Bo
         std::fprintf(err, "%s: %s\n%s", words.name, error.c_str(), words.usage);
         return words.refused;
     }
-    if (const std::string error = readPassword(*link, password); !error.empty()) {
-        std::fprintf(err, "%s: %s\n", words.name, error.c_str());
+    if (const Result read = readPassword(*link, password); !read.ok()) {
+        std::fprintf(err, "%s: %s\n", words.name, read.words.c_str());
         return words.refused;
     }
     return std::nullopt;

@@ -92,38 +92,40 @@ bool isPasswordOption(std::string_view name)
     return name == "--password" || name == "--pass" || name == "--passwd" || name == "-p";
 }
 
-// Sets option `name` to `value`; an error text, or empty.
-std::string setOption(LinkOptions& options, std::string_view name, std::string_view value)
+// Sets option `name` to `value`.
+Result setOption(LinkOptions& options, std::string_view name, std::string_view value)
 {
     if (name == "--bbs") {
         options.haveBbs = true;
-        if (!parseAddress(value, options.host, options.port)) return "--bbs takes HOST or HOST:PORT, not " + printable(value);
+        if (!parseAddress(value, options.host, options.port))
+            return refusal("--bbs takes HOST or HOST:PORT, not " + printable(value));
     } else if (name == "--agw") {
         options.haveAgw = true;
         if (!parseAddress(value, options.agwHost, options.agwPort))
-            return "--agw takes the modem's HOST:PORT, not " + printable(value);
+            return refusal("--agw takes the modem's HOST:PORT, not " + printable(value));
     } else if (name == "--bbs-call") {
         const std::optional<std::string> call = parseAx25Call(value);
-        if (!call) return "--bbs-call takes the board's AX.25 call (CALL or CALL-SSID), not " + printable(value);
+        if (!call) return refusal("--bbs-call takes the board's AX.25 call (CALL or CALL-SSID), not " + printable(value));
         options.bbsCall = *call;
     } else if (name == "--digi") {
         if (!parseDigipeaters(value, options.digipeaters))
-            return "--digi takes up to 8 AX.25 calls separated by commas, not " + printable(value);
+            return refusal("--digi takes up to 8 AX.25 calls separated by commas, not " + printable(value));
     } else if (name == "--via") {
         options.haveVia = true;
         options.via = std::string(value);
-        if (options.via.empty()) return "--via takes a command";
+        if (options.via.empty()) return refusal("--via takes a command");
     } else if (name == "--call") {
-        if (!parseCall(value, options.call)) return "--call takes a call sign (letters, figures, - and /), not " + printable(value);
+        if (!parseCall(value, options.call))
+            return refusal("--call takes a call sign (letters, figures, - and /), not " + printable(value));
     } else if (name == "--password-file") {
         options.passwordFile = std::string(value);
     } else if (name == "--timeout") {
         const std::optional<int> seconds = parseSmallNumber(value);
         if (!seconds || *seconds < 1 || *seconds > maxTimeoutSeconds)
-            return "--timeout takes a number of seconds from 1 to 86400, not " + printable(value);
+            return refusal("--timeout takes a number of seconds from 1 to 86400, not " + printable(value));
         options.timeoutSeconds = *seconds;
     } else {
-        return "unknown option " + printable(name);
+        return refusal("unknown option " + printable(name));
     }
     return {};
 }
@@ -134,45 +136,56 @@ bool takesValue(std::string_view name)
            name == "--call" || name == "--password-file" || name == "--timeout";
 }
 
+// The option's name: a long option without its "=VALUE".
+std::string_view optionName(std::string_view word) { return word.starts_with("--") ? word.substr(0, word.find('=')) : word; }
+
+bool isFlag(std::string_view word) { return word == "--verbose" || word == "-v" || word == "--dry-run" || word == "-n"; }
+
 }  // namespace
 
-bool parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOptions& options, std::string& error)
+bool isLinkOption(std::string_view word)
+{
+    const std::string_view name = optionName(word);
+    return isPasswordOption(name) || isFlag(word) || takesValue(name);
+}
+
+Result parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOptions& options)
 {
     const std::string_view word = args[i];
     const std::size_t equals = word.find('=');
-    const std::string_view name = word.starts_with("--") ? word.substr(0, equals) : word;
-    if (isPasswordOption(name)) {
-        error = "a password on the command line is refused (other users can see it): "
-                "use --password-file PATH or the environment variable TARVO_BBS_PASSWORD";
-    } else if (word == "--verbose" || word == "-v") {
+    const std::string_view name = optionName(word);
+    if (isPasswordOption(name))
+        return refusal("a password on the command line is refused (other users can see it): "
+                       "use --password-file PATH or the environment variable TARVO_BBS_PASSWORD");
+    if (word == "--verbose" || word == "-v") {
         options.verbose = true;
-    } else if (word == "--dry-run" || word == "-n") {
-        options.dryRun = true;
-    } else if (takesValue(name)) {
-        if (equals == std::string_view::npos && i + 1 == args.size()) error = printable(name) + " needs a value";
-        else error = setOption(options, name, equals == std::string_view::npos ? args[++i] : word.substr(equals + 1));
-    } else {
-        return false;
+        return {};
     }
-    return true;
+    if (word == "--dry-run" || word == "-n") {
+        options.dryRun = true;
+        return {};
+    }
+    if (equals == std::string_view::npos && i + 1 == args.size()) return refusal(printable(name) + " needs a value");
+    return setOption(options, name, equals == std::string_view::npos ? args[++i] : word.substr(equals + 1));
 }
 
-std::string checkLinkOptions(const LinkOptions& options)
+Result checkLinkOptions(const LinkOptions& options)
 {
-    if (options.haveBbs && options.haveVia) return "give --bbs or --via, not both";
+    if (options.haveBbs && options.haveVia) return refusal("give --bbs or --via, not both");
     if (options.haveAgw && (options.haveBbs || options.haveVia))
-        return std::string("give --agw or ") + (options.haveBbs ? "--bbs" : "--via") + ", not both";
+        return refusal(std::string("give --agw or ") + (options.haveBbs ? "--bbs" : "--via") + ", not both");
     if (!options.haveAgw && (!options.bbsCall.empty() || !options.digipeaters.empty()))
-        return "--bbs-call and --digi go with --agw HOST:PORT";
-    if (options.haveAgw && options.bbsCall.empty()) return "give the board's AX.25 call with --bbs-call CALL";
+        return refusal("--bbs-call and --digi go with --agw HOST:PORT");
+    if (options.haveAgw && options.bbsCall.empty()) return refusal("give the board's AX.25 call with --bbs-call CALL");
     // The modem puts the call into every frame's address field.
     if (options.haveAgw && !options.call.empty() && !parseAx25Call(options.call))
-        return "--call " + printable(options.call) +
-               " is not an AX.25 call sign (1 to 6 letters and figures, then -SSID from 0 to 15 if any): the modem cannot send it";
+        return refusal("--call " + printable(options.call) +
+                       " is not an AX.25 call sign (1 to 6 letters and figures, then -SSID from 0 to 15 if any): the "
+                       "modem cannot send it");
     if (options.dryRun) return {};
     if (!options.haveBbs && !options.haveVia && !options.haveAgw)
-        return "give the board with --bbs HOST[:PORT], --via COMMAND or --agw HOST:PORT";
-    if (options.call.empty()) return "give your call sign with --call CALL";
+        return refusal("give the board with --bbs HOST[:PORT], --via COMMAND or --agw HOST:PORT");
+    if (options.call.empty()) return refusal("give your call sign with --call CALL");
     return {};
 }
 
@@ -180,13 +193,18 @@ namespace {
 
 constexpr std::size_t maxPasswordBytes = 256;
 
+Result cannotReadPasswordFile(const std::string& path, int error)
+{
+    return {error, ResultKind::system, "cannot read the password file " + printable(path) + ": " + std::strerror(error)};
+}
+
 // The first line of the file `path`, read no further than a line of
-// maxPasswordBytes can reach: an error text, or empty.
-std::string readPasswordLine(const std::string& path, std::string& line)
+// maxPasswordBytes can reach.
+Result readPasswordLine(const std::string& path, std::string& line)
 {
     int fd = -1;
     if (Result opened = openRetrying(path, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0, fd); !opened.ok())
-        return "cannot read the password file " + printable(path) + ": " + std::strerror(opened.error);
+        return cannotReadPasswordFile(path, opened.error);
     char buffer[maxPasswordBytes + 2];
     std::size_t size = 0;
     int error = 0;
@@ -197,14 +215,14 @@ std::string readPasswordLine(const std::string& path, std::string& line)
         size += n;
     }
     close(fd);
-    if (error != 0) return "cannot read the password file " + printable(path) + ": " + std::strerror(error);
+    if (error != 0) return cannotReadPasswordFile(path, error);
     const char* end = static_cast<const char*>(std::memchr(buffer, '\n', size));
     line.assign(buffer, end == nullptr ? size : static_cast<std::size_t>(end - buffer));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > maxPasswordBytes)
-        return "the first line of the password file " + printable(path) + " is longer than " +
-               std::to_string(maxPasswordBytes) + " bytes";
-    if (line.empty() && size == 0) return "cannot read the password file " + printable(path) + ": it is empty";
+        return refusal("the first line of the password file " + printable(path) + " is longer than " +
+                       std::to_string(maxPasswordBytes) + " bytes");
+    if (line.empty() && size == 0) return refusal("cannot read the password file " + printable(path) + ": it is empty");
     return {};
 }
 
@@ -213,7 +231,7 @@ std::string readPasswordLine(const std::string& path, std::string& line)
 // A run that holds a password writes no core file that would keep a copy of it.
 static void keepOutOfCoreFiles() { (void)prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
-std::string readPassword(const LinkOptions& options, std::optional<std::string>& password)
+Result readPassword(const LinkOptions& options, std::optional<std::string>& password)
 {
     if (options.passwordFile.empty()) {
         const char* fromEnvironment = std::getenv(passwordVariable);
@@ -223,12 +241,12 @@ std::string readPassword(const LinkOptions& options, std::optional<std::string>&
     } else {
         keepOutOfCoreFiles();
         std::string line;
-        if (std::string error = readPasswordLine(options.passwordFile, line); !error.empty()) return error;
+        if (Result read = readPasswordLine(options.passwordFile, line); !read.ok()) return read;
         password = line;
     }
     if (password && password->size() > maxPasswordBytes)
-        return "the password is longer than " + std::to_string(maxPasswordBytes) + " bytes";
-    if (password && holdsControlCode(*password)) return "the password holds a control byte";
+        return refusal("the password is longer than " + std::to_string(maxPasswordBytes) + " bytes");
+    if (password && holdsControlCode(*password)) return refusal("the password holds a control byte");
     return {};
 }
 
@@ -245,7 +263,7 @@ std::string boardName(const LinkOptions& options)
     return printable(v6 ? "[" + options.host + "]" : options.host) + ":" + options.port;
 }
 
-LinkResult openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop)
+Result openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop)
 {
     if (options.haveVia) return startCommandLink(link, options.via);
     if (options.haveAgw) {
@@ -255,10 +273,10 @@ LinkResult openBoardLink(BoardLink& link, const LinkOptions& options, const vola
     return connectTcpLink(link, options.host, options.port, options.timeoutSeconds * 1000, stop);
 }
 
-std::string connectError(const LinkResult& result, const LinkOptions& options)
+std::string connectError(const Result& result, const LinkOptions& options)
 {
-    if (result.status == LinkStatus::interrupted) return "interrupted";
-    if (result.status == LinkStatus::timedOut)
+    if (result.kind == ResultKind::interrupted) return "interrupted";
+    if (result.kind == ResultKind::timedOut)
         return "cannot connect to " + boardName(options) + ": no answer within " +
                std::to_string(options.timeoutSeconds) + " seconds";
     if (result.error == EHOSTUNREACH && !options.haveVia)

@@ -10,10 +10,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/board_link.h"
 #include "board/board_session.h"
+#include "model/result.h"
 
 inline constexpr int defaultTimeoutSeconds = 120;
 
@@ -35,27 +37,31 @@ struct LinkOptions {
     bool dryRun = false;
 };
 
-// Reads args[i] (and its value, args[i + 1], when it takes one: `i` then
-// moves on) when it is one of the common options; false for any other
-// word. `error` is set, printable, for a wrong value or a password given
-// on the command line.
-bool parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOptions& options, std::string& error);
+// True when `word` is one of the common options.
+[[nodiscard]] bool isLinkOption(std::string_view word);
 
-// What is missing for a connection (unless --dry-run), or empty.
-[[nodiscard]] std::string checkLinkOptions(const LinkOptions& options);
+// Reads args[i], a word isLinkOption takes (and its value, args[i + 1],
+// when it takes one: `i` then moves on). A wrong value or a password given on the
+// command line is refused, in printable words.
+Result parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOptions& options);
+
+// Refuses, in the operator's words, options that lack what a connection
+// needs (unless --dry-run) or that do not go together.
+Result checkLinkOptions(const LinkOptions& options);
 
 // The password from --password-file (its first line, of at most 256
 // bytes; the file is read no further), or else the environment variable
 // TARVO_BBS_PASSWORD; none when neither gives one. A run that holds one
-// writes no core file from then on. The result is an error text, or empty.
-[[nodiscard]] std::string readPassword(const LinkOptions& options, std::optional<std::string>& password);
+// writes no core file from then on. A failure carries the operator's
+// words.
+Result readPassword(const LinkOptions& options, std::optional<std::string>& password);
 
 // The board as the operator named it, printable.
 [[nodiscard]] std::string boardName(const LinkOptions& options);
 
-LinkResult openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop);
+Result openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop);
 
-[[nodiscard]] std::string connectError(const LinkResult& result, const LinkOptions& options);
+[[nodiscard]] std::string connectError(const Result& result, const LinkOptions& options);
 
 // How the session ended, for standard error; empty for a log-off.
 [[nodiscard]] std::string sessionEndText(const SessionReport& report, const LinkOptions& options);

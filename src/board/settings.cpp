@@ -98,13 +98,13 @@ std::string settingsPath()
     return {};
 }
 
-std::string loadSettings(ParsedSettings& settings)
+Result loadSettings(ParsedSettings& settings)
 {
     const std::string path = settingsPath();
     std::string text;
-    if (std::string why = readSettingsFile(path, text); !why.empty()) return why;
+    if (Result read = readSettingsFile(path, text); !read.ok()) return read;
     settings = parseSettings(text, path);
-    return settings.error;
+    return settings.error.empty() ? Result{} : refusal(settings.error);
 }
 
 std::string settingError(const ParsedSettings& settings, const Setting& setting, const std::string& what)
@@ -112,41 +112,48 @@ std::string settingError(const ParsedSettings& settings, const Setting& setting,
     return lineError(settings.fileName, setting.line, what);
 }
 
-std::string applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, LinkOptions& options)
+Result applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, LinkOptions& options)
 {
-    if (!settings.error.empty()) return settings.error;
+    if (!settings.error.empty()) return refusal(settings.error);
     for (const Setting& setting : settings.settings) {
         if (setting.link && commandLineLink) continue;
         const std::string value = setting.key == "password-file" ? filePath(setting.value, settings.fileName) : setting.value;
         const std::string option = "--" + setting.key + "=" + value;
+        if (!isLinkOption(option)) continue;
         const char* const args[] = {option.c_str()};
         std::size_t i = 0;
-        std::string error;
-        if (parseLinkOption(args, i, options, error) && !error.empty()) return settingError(settings, setting, error);
+        if (Result set = parseLinkOption(args, i, options); !set.ok())
+            return refusal(settingError(settings, setting, set.words));
     }
     return {};
 }
 
-std::string readSettingsFile(const std::string& path, std::string& text)
+Result readSettingsFile(const std::string& path, std::string& text)
 {
     text.clear();
     if (path.empty()) return {};
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? std::string() : "cannot read the settings file " + printable(path) + ": " + std::strerror(errno);
+    int fd = -1;
+    if (Result opened = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd); !opened.ok()) {
+        if (opened.error == ENOENT) return {};
+        opened.words = "cannot read the settings file " + printable(path) + ": " + std::strerror(opened.error);
+        return opened;
+    }
     struct stat status {};
     std::string why;
-    if (fstat(fd, &status) != 0) why = std::strerror(errno);
+    int error = 0;
+    if (fstat(fd, &status) != 0) why = std::strerror(error = errno);
     else if (!S_ISREG(status.st_mode)) why = "it is not a plain file";
     else if ((status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         why = "others than its owner may write it, and its via setting runs a command (chmod go-w it)";
     else if (status.st_size > static_cast<off_t>(maxSettingsBytes)) why = "it is too long for a settings file";
     char bytes[4096];
     for (std::size_t n = 1; why.empty() && n != 0;) {
-        if (Result r = readSome(fd, bytes, sizeof bytes, n); !r.ok()) why = std::strerror(r.error);
+        if (Result r = readSome(fd, bytes, sizeof bytes, n); !r.ok()) why = std::strerror(error = r.error);
         else text.append(bytes, n);
     }
     close(fd);
     if (why.empty()) return {};
     text.clear();
-    return "refusing the settings file " + printable(path) + ": " + why;
+    return {error, error == 0 ? ResultKind::refused : ResultKind::system,
+            "refusing the settings file " + printable(path) + ": " + why};
 }

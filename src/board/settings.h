@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/link_options.h"
+#include "model/result.h"
 
 struct SettingKey {
     std::string_view name;  // "bbs": the option --bbs
@@ -54,12 +55,12 @@ struct ParsedSettings {
 // Reads the settings file at `path` into `text`. A file that does not
 // exist gives an empty text and no error; a file that others than its
 // owner may write (or that belongs to another user) is refused, since its
-// `via` runs a command. The result is an error text, or empty.
-[[nodiscard]] std::string readSettingsFile(const std::string& path, std::string& text);
+// `via` runs a command. A failure carries the operator's words.
+Result readSettingsFile(const std::string& path, std::string& text);
 
-// Finds, reads and parses the settings file (none at all is no error).
-// The result is an error text, or empty.
-[[nodiscard]] std::string loadSettings(ParsedSettings& settings);
+// Finds, reads and parses the settings file (none at all is no error). A
+// failure carries the operator's words.
+Result loadSettings(ParsedSettings& settings);
 
 // True when the options name a link: given on the command line, it
 // replaces the file's link settings whole.
@@ -71,9 +72,9 @@ struct ParsedSettings {
 // Sets `options` from the settings that are common options, as the same
 // options on the command line would (a relative password-file is taken
 // from the settings file's directory); the link settings are left out when
-// `commandLineLink`. Other keys are for the command itself. The result is
-// an error text naming the file and line, or empty.
-[[nodiscard]] std::string applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, LinkOptions& options);
+// `commandLineLink`. Other keys are for the command itself. A wrong value
+// is refused in words that name the file and line.
+Result applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, LinkOptions& options);
 
 // The error text for a wrong value of `setting`: "FILE:LINE: what".
 [[nodiscard]] std::string settingError(const ParsedSettings& settings, const Setting& setting, const std::string& what);

@@ -18,6 +18,7 @@
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
 #include "check/piece_check.h"
+#include "edges/posix_io.h"
 #include "model/text_rules.h"
 #include "model/radiogram.h"
 #include "model/usage_error.h"
@@ -32,7 +33,7 @@ struct FileWindow {
     std::size_t filled = 0;
     ItemCursor cursor;
     FileRecord record;    // the record last read, its room kept
-    std::string error;    // why a read failed
+    Result failure;       // why a read failed
     // The last two records read again, each with its bytes: a record and
     // the earlier one it is compared with.
     struct Again {
@@ -47,17 +48,13 @@ struct FileWindow {
     bool keepAll = false;
 };
 
-[[nodiscard]] bool openWindow(const char* name, FileWindow& window)
+Result openWindow(const char* name, FileWindow& window)
 {
-    window.fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (window.fd < 0) {
-        window.error = std::strerror(errno);
-        return false;
-    }
+    if (Result opened = openRetrying(name, O_RDONLY | O_CLOEXEC, 0, window.fd); !opened.ok()) return opened;
     window.cursor.final = false;
     struct stat info {};
     window.keepAll = ::fstat(window.fd, &info) != 0 || !S_ISREG(info.st_mode);
-    return true;
+    return {};
 }
 
 void closeWindow(FileWindow& window)
@@ -81,23 +78,17 @@ void closeWindow(FileWindow& window)
     constexpr std::size_t firstSize = std::size_t{1} << 20;
     if (window.buffer.empty()) window.buffer.resize(firstSize);
     else if (window.filled == window.buffer.size()) window.buffer.resize(2 * window.buffer.size());
-    for (;;) {
-        const ssize_t got = ::read(window.fd, window.buffer.data() + window.filled, window.buffer.size() - window.filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            window.error = std::strerror(errno);
-            return false;
-        }
-        if (got == 0) cursor.final = true;
-        window.filled += static_cast<std::size_t>(got);
-        break;
-    }
+    std::size_t got = 0;
+    window.failure = readSome(window.fd, window.buffer.data() + window.filled, window.buffer.size() - window.filled, got);
+    if (!window.failure.ok()) return false;
+    if (got == 0) cursor.final = true;
+    window.filled += got;
     cursor.bytes = std::string_view(window.buffer.data(), window.filled);
     return true;
 }
 
 // The next item of the file, reading more of it as needed. False at the
-// end of the file or when a read fails (then with `error` set).
+// end of the file or when a read fails (then with `failure` set).
 [[nodiscard]] bool nextItem(FileWindow& window, FileItem& item)
 {
     for (;;) {
@@ -124,18 +115,12 @@ const FileRecord* readAgain(FileWindow& window, std::size_t begin, std::size_t e
     FileWindow::Again& again = window.again[window.older];
     window.older = 1 - window.older;
     again.begin = static_cast<std::size_t>(-1);
-    again.bytes.resize(end - begin);
-    std::size_t got = 0;
     if (window.keepAll) {
         if (end > window.filled) return nullptr;
-        std::memcpy(again.bytes.data(), window.buffer.data() + begin, again.bytes.size());
-        got = again.bytes.size();
-    }
-    while (got < again.bytes.size()) {
-        const ssize_t n = ::pread(window.fd, again.bytes.data() + got, again.bytes.size() - got, static_cast<off_t>(begin + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return nullptr;
-        got += static_cast<std::size_t>(n);
+        again.bytes.assign(window.buffer.data() + begin, end - begin);
+    } else if (!readAllAt(window.fd, again.bytes, static_cast<off_t>(begin), end - begin).ok() ||
+               again.bytes.size() != end - begin) {
+        return nullptr;
     }
     ItemCursor cursor = cursorOver(again.bytes, begin);
     FileItem item;
@@ -281,10 +266,10 @@ std::string listLine(std::size_t position, const FileRecord& record, bool hasErr
 
 // Reads the file item by item through the rules: `onItem(&item, record,
 // findings)` for each, with the findings that became certain then, and
-// `onItem(nullptr, ...)` at the end with the last ones. False when the
-// file cannot be read, with the reason in `error`.
+// `onItem(nullptr, ...)` at the end with the last ones. A read that fails
+// ends it with the system's error.
 template <typename OnItem>
-[[nodiscard]] bool walkWindow(FileWindow& window, std::string& error, OnItem onItem)
+Result walkWindow(FileWindow& window, OnItem onItem)
 {
     FileCheck check = startCheck([&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); });
     std::vector<Finding> findings;
@@ -294,38 +279,28 @@ template <typename OnItem>
         onItem(&item, window.record, findings);
     }
     closeWindow(window);
-    if (!window.error.empty()) {
-        error = window.error;
-        return false;
-    }
+    if (!window.failure.ok()) return window.failure;
     finishCheck(check, findings);
     onItem(nullptr, window.record, findings);
-    return true;
+    return {};
 }
 
 template <typename OnItem>
-[[nodiscard]] bool walkFile(const char* name, std::string& error, OnItem onItem)
+Result walkFile(const char* name, OnItem onItem)
 {
     FileWindow window;
-    if (!openWindow(name, window)) {
-        error = window.error;
-        return false;
-    }
-    return walkWindow(window, error, onItem);
+    if (Result opened = openWindow(name, window); !opened.ok()) return opened;
+    return walkWindow(window, onItem);
 }
 
 // `tarvo check` of one file, in pieces on several threads; a pipe or the
 // like item by item on this one.
-[[nodiscard]] bool checkFile(const char* name, std::string& error, FileSummary& summary,
-                             const std::function<void(std::vector<Finding>&)>& onFindings)
+Result checkFile(const char* name, FileSummary& summary, const std::function<void(std::vector<Finding>&)>& onFindings)
 {
     FileWindow window;  // for the rare records read again
-    if (!openWindow(name, window)) {
-        error = window.error;
-        return false;
-    }
+    if (Result opened = openWindow(name, window); !opened.ok()) return opened;
     if (window.keepAll) {
-        return walkWindow(window, error, [&](const FileItem* item, const FileRecord&, std::vector<Finding>& findings) {
+        return walkWindow(window, [&](const FileItem* item, const FileRecord&, std::vector<Finding>& findings) {
             if (item != nullptr && item->kind == ItemKind::record) ++summary.messages;
             if (item != nullptr && item->kind == ItemKind::logOff) ++summary.logOffs;
             onFindings(findings);
@@ -334,9 +309,9 @@ template <typename OnItem>
     struct stat info {};
     const std::size_t size = ::fstat(window.fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     PieceCheckCounts counts;
-    const bool read = checkInPieces(
+    const Result read = checkInPieces(
         window.fd, size, [&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); }, counts,
-        onFindings, error);
+        onFindings);
     closeWindow(window);
     summary.messages = counts.messages;
     summary.logOffs = counts.logOffs;
@@ -357,13 +332,12 @@ int runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FIL
         Output output{out, {}};
         FileSummary summary;
         FindingLines lines;
-        std::string error;
-        const bool read = checkFile(name, error, summary, [&](std::vector<Finding>& findings) {
+        const Result read = checkFile(name, summary, [&](std::vector<Finding>& findings) {
             lines.add(output, shownName, findings, summary);
         });
         lines.finish(output, shownName, summary);
-        if (!read) {
-            std::fprintf(err, "tarvo: cannot read %s: %s\n", shownName.c_str(), error.c_str());
+        if (!read.ok()) {
+            std::fprintf(err, "tarvo: cannot read %s: %s\n", shownName.c_str(), std::strerror(read.error));
             status = checkUsageOrRead;
             continue;
         }
@@ -386,8 +360,7 @@ int runListCommand(std::span<const char* const> files, std::FILE* out, std::FILE
     output.add("  POS NUMBER PREC      HANDLING ZIP        ST CITY                 CHECK   GROUPS  ERROR\n");
     std::string logOffs;
     std::size_t records = 0;
-    std::string error;
-    const bool read = walkFile(files[0], error, [&](const FileItem* item, const FileRecord& record, std::vector<Finding>& findings) {
+    const Result read = walkFile(files[0], [&](const FileItem* item, const FileRecord& record, std::vector<Finding>& findings) {
         if (item != nullptr && item->kind == ItemKind::record) {
             output.add(listLine(records + 1, record, recordHasError(findings, records)));
             ++records;
@@ -396,8 +369,8 @@ int runListCommand(std::span<const char* const> files, std::FILE* out, std::FILE
             logOffs += "log-off line " + std::to_string(item->firstLine) + ": " + printable(trimmed(item->text)) + "\n";
         findings.clear();
     });
-    if (!read) {
-        std::fprintf(err, "tarvo: cannot read %s: %s\n", printable(files[0]).c_str(), error.c_str());
+    if (!read.ok()) {
+        std::fprintf(err, "tarvo: cannot read %s: %s\n", printable(files[0]).c_str(), std::strerror(read.error));
         return checkUsageOrRead;
     }
     output.add(logOffs);

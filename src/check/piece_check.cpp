@@ -1,7 +1,6 @@
 #include "check/piece_check.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -10,7 +9,8 @@
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
-#include <unistd.h>
+
+#include "edges/posix_io.h"
 
 namespace {
 
@@ -85,21 +85,18 @@ struct PieceReader {
     std::size_t carryBase = 0;
     bool atEnd = false;  // the file is read to its end
     bool done = false;   // the last piece is handed out
-    std::string error;
+    Result failure;      // why a read failed
 };
 
 [[nodiscard]] bool fill(PieceReader& reader, Buffer& buffer, std::size_t size)
 {
     reserve(buffer, size);
     while (!reader.atEnd && buffer.size < size) {
-        const ssize_t got = ::read(reader.fd, buffer.data.get() + buffer.size, size - buffer.size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            reader.error = std::strerror(errno);
-            return false;
-        }
+        std::size_t got = 0;
+        reader.failure = readSome(reader.fd, buffer.data.get() + buffer.size, size - buffer.size, got);
+        if (!reader.failure.ok()) return false;
         if (got == 0) reader.atEnd = true;
-        buffer.size += static_cast<std::size_t>(got);
+        buffer.size += got;
     }
     return true;
 }
@@ -110,7 +107,7 @@ struct PieceReader {
 // a read fails.
 [[nodiscard]] bool nextPiece(PieceReader& reader, Piece& piece)
 {
-    if (reader.done || !reader.error.empty()) return false;
+    if (reader.done || !reader.failure.ok()) return false;
     Buffer& bytes = piece.bytes;
     bytes.size = 0;
     reserve(bytes, std::max(reader.pieceSize, reader.carry.size()));
@@ -238,8 +235,8 @@ void settlePiece(FileCheck& check, Piece& piece, int& lineBase, PieceCheckCounts
 
 }  // namespace
 
-bool checkInPieces(int fd, std::size_t expectedSize, EarlierRecord again, PieceCheckCounts& counts,
-                   const std::function<void(std::vector<Finding>&)>& onFindings, std::string& error, std::size_t pieceSize)
+Result checkInPieces(int fd, std::size_t expectedSize, EarlierRecord again, PieceCheckCounts& counts,
+                     const std::function<void(std::vector<Finding>&)>& onFindings, std::size_t pieceSize)
 {
     // About the size of a saved record.
     constexpr std::size_t bytesPerRecord = 300;
@@ -269,18 +266,15 @@ bool checkInPieces(int fd, std::size_t expectedSize, EarlierRecord again, PieceC
         Piece* piece = inFlight.front();
         inFlight.pop_front();
         waitFor(workers, *piece);
-        if (reader.error.empty()) {
+        if (reader.failure.ok()) {
             settlePiece(check, *piece, lineBase, counts, findings);
             onFindings(findings);
         }
         free.push_back(piece);
     }
     stopThreads(workers);
-    if (!reader.error.empty()) {
-        error = reader.error;
-        return false;
-    }
+    if (!reader.failure.ok()) return reader.failure;
     finishCheck(check, findings);
     onFindings(findings);
-    return true;
+    return {};
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/result.h"
 #include "reading/message_rules.h"
 
 struct PieceCheckCounts {
@@ -22,8 +23,8 @@ inline constexpr std::size_t defaultPieceSize = std::size_t{1} << 20;
 // Reads the open file `fd` from where it stands to its end and hands the
 // findings to `onFindings` in line order, a piece at a time (it may clear
 // them). `again` reads a record of the file again by its byte range;
-// `expectedSize` is about the size of the file. False when a read fails,
-// with the reason in `error`.
-[[nodiscard]] bool checkInPieces(int fd, std::size_t expectedSize, EarlierRecord again, PieceCheckCounts& counts,
-                                 const std::function<void(std::vector<Finding>&)>& onFindings, std::string& error,
-                                 std::size_t pieceSize = defaultPieceSize);
+// `expectedSize` is about the size of the file. A failed read ends it with
+// the system's error.
+Result checkInPieces(int fd, std::size_t expectedSize, EarlierRecord again, PieceCheckCounts& counts,
+                     const std::function<void(std::vector<Finding>&)>& onFindings,
+                     std::size_t pieceSize = defaultPieceSize);

@@ -13,6 +13,8 @@ enum class ResultKind {
     refused,  // refused before the system was asked (a name no file can have)
     timedOut,     // a wait's time ran out
     interrupted,  // a signal asked the program to stop during a wait
+    closed,       // the other end closed the link
+    flooded,      // the other end sent more than a wait takes without the answer awaited
 };
 
 struct [[nodiscard]] Result {

@@ -138,7 +138,7 @@ int pickUpFromBoard(const PickupOptions& options, const std::optional<std::strin
 {
     StopSignals signals;
     BoardLink link;
-    if (LinkResult r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
+    if (Result r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
         std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
         return pickupIncomplete;
     }

@@ -28,20 +28,20 @@ bool isPagingPrompt(std::string_view partialLine)
 
 // The answer to a paging prompt: an empty line. It is not expected back
 // as an echo, since an empty line of the page may follow it.
-LinkResult answerPaging(BoardSession& session)
+Result answerPaging(BoardSession& session)
 {
-    LinkResult sent = sendBoardLine(session, "");
+    Result sent = sendBoardLine(session, "");
     session.echoes.pop_back();
     return sent;
 }
 
 // Waits for the answer to a command: each complete line goes to `onLine`,
 // which says whether the answer is over; a paging prompt is answered.
-LinkResult awaitAnswer(BoardSession& session, const std::function<bool(std::string_view)>& onLine)
+Result awaitAnswer(BoardSession& session, const std::function<bool(std::string_view)>& onLine)
 {
     for (;;) {
         bool paging = false;
-        const LinkResult r = awaitBoardAnswer(session, [&](std::string_view line, bool complete) {
+        const Result r = awaitBoardAnswer(session, [&](std::string_view line, bool complete) {
             if (!complete) {
                 paging = isPagingPrompt(line);
                 return paging ? LineUse::answered : LineUse::notYet;
@@ -49,13 +49,13 @@ LinkResult awaitAnswer(BoardSession& session, const std::function<bool(std::stri
             return onLine(line) ? LineUse::answered : LineUse::taken;
         });
         if (!r.ok() || !paging) return r;
-        if (LinkResult sent = answerPaging(session); !sent.ok()) return sent;
+        if (Result sent = answerPaging(session); !sent.ok()) return sent;
     }
 }
 
-LinkResult listItem(BoardSession& session, const ZipItem& item, std::vector<ListedMessage>& listed, std::string& error)
+Result listItem(BoardSession& session, const ZipItem& item, std::vector<ListedMessage>& listed, std::string& error)
 {
-    if (LinkResult r = sendBoardLine(session, "L> " + item.text); !r.ok()) return r;
+    if (Result r = sendBoardLine(session, "L> " + item.text); !r.ok()) return r;
     return awaitAnswer(session, [&](std::string_view line) {
         if (const std::optional<ListedMessage> message = parseListingLine(line)) {
             const bool known = std::any_of(listed.begin(), listed.end(),
@@ -72,9 +72,9 @@ LinkResult listItem(BoardSession& session, const ZipItem& item, std::vector<List
     });
 }
 
-LinkResult readMessage(BoardSession& session, const ListedMessage& listed, ReadAnswer& answer)
+Result readMessage(BoardSession& session, const ListedMessage& listed, ReadAnswer& answer)
 {
-    if (LinkResult r = sendBoardLine(session, "R " + std::to_string(listed.number)); !r.ok()) return r;
+    if (Result r = sendBoardLine(session, "R " + std::to_string(listed.number)); !r.ok()) return r;
     std::vector<std::string> lines;
     return awaitAnswer(session, [&](std::string_view line) {
         lines.emplace_back(line);
@@ -88,14 +88,14 @@ enum class KillAnswer { killed, cannotKill, other };
 
 // The kill counts only when the board confirms it in its own words and
 // reports no error with it.
-LinkResult killMessage(BoardSession& session, int number, KillAnswer& kill, std::string& answer)
+Result killMessage(BoardSession& session, int number, KillAnswer& kill, std::string& answer)
 {
-    if (LinkResult r = sendBoardLine(session, "K " + std::to_string(number)); !r.ok()) return r;
+    if (Result r = sendBoardLine(session, "K " + std::to_string(number)); !r.ok()) return r;
     const std::string killed = "Message #" + std::to_string(number) + " has been killed.";
     bool confirmed = false;
     bool error = false;
     bool refused = false;
-    const LinkResult r = awaitAnswer(session, [&](std::string_view line) {
+    const Result r = awaitAnswer(session, [&](std::string_view line) {
         const std::string_view text = trimmed(line);
         if (text == killed) {
             confirmed = true;
@@ -130,10 +130,10 @@ void settleKill(PickupOutcome& outcome, KillAnswer kill, const std::string& answ
 
 // Reads, stores and kills one message; the link result tells whether the
 // session can go on.
-LinkResult pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outcome)
+Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outcome)
 {
     ReadAnswer answer;
-    if (LinkResult r = readMessage(session, outcome.listed, answer); !r.ok()) {
+    if (Result r = readMessage(session, outcome.listed, answer); !r.ok()) {
         outcome.detail = "no whole answer to the read";
         return r;
     }
@@ -159,7 +159,7 @@ LinkResult pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& 
     if (plan.keep) return {};
     KillAnswer kill = KillAnswer::other;
     std::string killAnswer;
-    const LinkResult r = killMessage(session, outcome.listed.number, kill, killAnswer);
+    const Result r = killMessage(session, outcome.listed.number, kill, killAnswer);
     if (!r.ok()) killAnswer = "the link was cut before the board answered the kill";
     settleKill(outcome, kill, killAnswer);
     return r;
@@ -175,7 +175,7 @@ SessionReport pickUpAll(BoardSession& session, const PickupPlan& plan, PickupRep
     std::vector<ListedMessage> listed;
     for (const ZipItem& item : plan.zips) {
         std::string error;
-        if (LinkResult r = listItem(session, item, listed, error); !r.ok()) return reportOf(r);
+        if (Result r = listItem(session, item, listed, error); !r.ok()) return reportOf(r);
         if (!error.empty()) result.listingErrors.push_back(error);
     }
     // Oldest first: the order in which the traffic was posted.
@@ -187,7 +187,7 @@ SessionReport pickUpAll(BoardSession& session, const PickupPlan& plan, PickupRep
             report(plan, outcome);
             continue;
         }
-        const LinkResult r = pickUp(session, plan, outcome);
+        const Result r = pickUp(session, plan, outcome);
         report(plan, outcome);
         if (!r.ok()) return reportOf(r);
     }

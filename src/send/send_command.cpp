@@ -177,7 +177,7 @@ int sendToBoard(const SendOptions& options, const std::string& target, const std
                 const std::optional<std::string>& password, std::FILE* out, std::FILE* err)
 {
     BoardLink link;
-    if (LinkResult r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
+    if (Result r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
         printRecordsFrom(out, records, outcomesBeforeTheSession(records, "cannot connect"), 0);
         std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
         return sendIncomplete;

@@ -12,7 +12,7 @@ struct Session {
 };
 
 // Feeds the board's lines to the dialogue until it asks for something.
-LinkResult awaitAction(Session& session, DialogueStep& step)
+Result awaitAction(Session& session, DialogueStep& step)
 {
     return awaitBoardAnswer(session.board, [&](std::string_view line, bool complete) {
         step = answerBoardLine(session.state, line, complete);
@@ -22,10 +22,10 @@ LinkResult awaitAction(Session& session, DialogueStep& step)
     });
 }
 
-LinkResult sendBody(Session& session, const OutgoingRecord& record)
+Result sendBody(Session& session, const OutgoingRecord& record)
 {
     for (const std::string_view line : record.body)
-        if (LinkResult r = sendBoardLine(session.board, line); !r.ok()) return r;
+        if (Result r = sendBoardLine(session.board, line); !r.ok()) return r;
     return sendBoardLine(session.board, record.endLine);
 }
 
@@ -67,10 +67,10 @@ namespace {
 
 // Drives one record to its end; the link result tells whether the session
 // can go on.
-LinkResult sendRecord(Session& session, const OutgoingRecord& record, RecordOutcome& outcome)
+Result sendRecord(Session& session, const OutgoingRecord& record, RecordOutcome& outcome)
 {
     session.state = startRecord(session.state, record.bid, record.zip);
-    LinkResult result = sendBoardLine(session.board, record.sendLine);
+    Result result = sendBoardLine(session.board, record.sendLine);
     while (result.ok()) {
         DialogueStep step;
         result = awaitAction(session, step);
@@ -96,20 +96,20 @@ LinkResult sendRecord(Session& session, const OutgoingRecord& record, RecordOutc
 
 // After a record's end the board shows its prompt; nothing is sent before
 // but the lines that abort a question it still asks.
-LinkResult awaitPrompt(Session& session)
+Result awaitPrompt(Session& session)
 {
     if (session.state.abortPending) {
         session.state.abortPending = false;
         session.state.abortSent = true;
-        if (LinkResult r = sendBoardLine(session.board, ""); !r.ok()) return r;
+        if (Result r = sendBoardLine(session.board, ""); !r.ok()) return r;
     }
     while (session.state.phase != DialoguePhase::ready) {
         DialogueStep step;
-        if (LinkResult r = awaitAction(session, step); !r.ok()) return r;
+        if (Result r = awaitAction(session, step); !r.ok()) return r;
         if (step.action == DialogueAction::sendAbortLine)
-            if (LinkResult r = sendBoardLine(session.board, ""); !r.ok()) return r;
+            if (Result r = sendBoardLine(session.board, ""); !r.ok()) return r;
         if (step.action == DialogueAction::sendAbortText)
-            if (LinkResult r = sendBoardLine(session.board, abortTextLine); !r.ok()) return r;
+            if (Result r = sendBoardLine(session.board, abortTextLine); !r.ok()) return r;
     }
     return {};
 }
@@ -131,7 +131,7 @@ SessionReport sendAll(Session& session, const std::vector<OutgoingRecord>& recor
             if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
             continue;
         }
-        LinkResult result = sendRecord(session, records[i], outcomes[i]);
+        Result result = sendRecord(session, records[i], outcomes[i]);
         if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
         // Out of step, the board's next question cannot be told from a
         // stale one: the link is dropped with nothing more sent, and the
