@@ -340,6 +340,23 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
     closeAgwSession(session);
 }
 
+// A failed connect through the modem is said in the radio side's words;
+// a modem that hangs up has no system error to name.
+TEST(AgwOptionsTest, ConnectFailuresInWords)
+{
+    LinkOptions options;
+    options.haveAgw = true;
+    options.agwHost = "127.0.0.1";
+    options.bbsCall = "N0BBS";
+    const std::pair<Result, const char*> cases[] = {
+        {Result{0, ResultKind::closed}, ": the modem closed the connection"},
+        {Result{ETIMEDOUT}, ": the station did not answer"},
+        {Result{ECONNREFUSED}, ": Connection refused"},
+    };
+    for (const auto& [result, says] : cases)
+        EXPECT_EQ(connectError(result, options), std::string("cannot connect to N0BBS (through the modem at 127.0.0.1:8000)") + says);
+}
+
 TEST(AgwSessionTest, FloodOfDataComesInBoundedPieces)
 {
     ScriptedModem modem;

@@ -3,11 +3,11 @@
 #include "board/board_session.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "board/board_login.h"
+#include "edges/posix_io.h"
 #include "model/message_format.h"
 #include "model/text_rules.h"
 
@@ -85,12 +85,6 @@ LineUse offerPartialLine(BoardSession& session, const LineHandler& handler)
     session.lastLine = partial;
     session.link.received.clear();
     return use;
-}
-
-int msUntil(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
 }  // namespace
@@ -181,14 +175,13 @@ void logOff(BoardSession& session)
     // The board says goodbye and closes the link; what it says is only
     // shown, and nothing depends on it, so the wait for it is short, also
     // when the board goes on talking.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(session.settings.timeoutMs, maxGoodbyeMs));
+    const auto deadline = deadlineIn(std::min(session.settings.timeoutMs, maxGoodbyeMs));
     std::size_t received = 0;
-    while (msUntil(deadline) > 0 && received <= maxAnswerBytes) {
+    while (msLeft(deadline) > 0 && received <= maxAnswerBytes) {
         std::string line;
         while (takeLine(session, line)) showReceived(session, line);
         const std::size_t before = session.link.received.size();
-        if (!receiveLink(session.link, msUntil(deadline), session.settings.stop).ok()) return;
+        if (!receiveLink(session.link, msLeft(deadline), session.settings.stop).ok()) return;
         received += session.link.received.size() - before;
     }
 }

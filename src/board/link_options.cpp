@@ -288,6 +288,9 @@ std::string connectError(const Result& result, const LinkOptions& options)
         return "cannot connect to " + boardName(options) + ": the station did not answer";
     if (options.haveAgw && result.error == EPROTO)
         return "cannot connect to " + boardName(options) + ": the modem does not speak the AGW protocol";
+    if (result.kind == ResultKind::closed)
+        return "cannot connect to " + boardName(options) + ": " + (options.haveAgw ? "the modem" : "the other end") +
+               " closed the connection";
     return "cannot connect to " + boardName(options) + ": " + std::strerror(result.error);
 }
 
