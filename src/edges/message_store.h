@@ -16,9 +16,6 @@
 
 #include "model/result.h"
 
-// The sender and the session lock still name the store's result so.
-using StoreResult = Result;
-
 // One message file, by name. `fd` is -1 while nothing is open; `device`
 // and `inode` identify the file `fd` refers to.
 struct MessageStore {

@@ -7,27 +7,27 @@
 
 namespace {
 
-std::string failure(const std::string& what, const std::string& path, const StoreResult& result)
+std::string failure(const std::string& what, const std::string& path, const Result& result)
 {
     const std::string why = result.error == ETIMEDOUT ? "another program kept it locked" : std::strerror(result.error);
     return what + " " + printable(path) + ": " + why;
 }
 
-StoreResult openInbox(InboxFiles& files)
+Result openInbox(InboxFiles& files)
 {
     if (files.opened) return {};
-    if (StoreResult r = openMessageStore(files.inbox, files.path); !r.ok()) return r;
-    if (StoreResult r = openMessageStore(files.log, inboxLogPathOf(files.path)); !r.ok()) return r;
+    if (Result r = openMessageStore(files.inbox, files.path); !r.ok()) return r;
+    if (Result r = openMessageStore(files.log, inboxLogPathOf(files.path)); !r.ok()) return r;
     files.opened = true;
     return {};
 }
 
 // The decision and the append, both under the inbox's lock.
-StoreResult appendUnlessHeld(InboxFiles& files, const ReadMessage& message, TakeDecision& decision)
+Result appendUnlessHeld(InboxFiles& files, const ReadMessage& message, TakeDecision& decision)
 {
-    if (StoreResult r = lockMessageStoreWithin(files.inbox, files.lockWaitMs, files.stop); !r.ok()) return r;
+    if (Result r = lockMessageStoreWithin(files.inbox, files.lockWaitMs, files.stop); !r.ok()) return r;
     std::string content;
-    StoreResult r = readMessageStore(files.inbox, content);
+    Result r = readMessageStore(files.inbox, content);
     if (r.ok()) {
         decision = decideTake(content, message.bid, inboxBody(message));
         if (decision != TakeDecision::killOnly) r = appendRecord(files.inbox, inboxRecord(message));
@@ -38,11 +38,11 @@ StoreResult appendUnlessHeld(InboxFiles& files, const ReadMessage& message, Take
 
 // A message found in the inbox already may lack its log line, when an
 // earlier run was cut off between the two.
-StoreResult appendLogLine(InboxFiles& files, const ReadMessage& message, const LogFacts& facts, bool onlyIfMissing)
+Result appendLogLine(InboxFiles& files, const ReadMessage& message, const LogFacts& facts, bool onlyIfMissing)
 {
-    if (StoreResult r = lockMessageStoreWithin(files.log, files.lockWaitMs, files.stop); !r.ok()) return r;
+    if (Result r = lockMessageStoreWithin(files.log, files.lockWaitMs, files.stop); !r.ok()) return r;
     std::string content;
-    StoreResult r;
+    Result r;
     if (onlyIfMissing) r = readMessageStore(files.log, content);
     if (r.ok() && !(onlyIfMissing && logHoldsLine(content, message)))
         r = appendRecord(files.log, inboxLogLine(facts, message));
@@ -55,16 +55,16 @@ StoreResult appendLogLine(InboxFiles& files, const ReadMessage& message, const L
 StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const LogFacts& facts)
 {
     StoreOutcome outcome;
-    if (StoreResult r = openInbox(files); !r.ok()) {
+    if (Result r = openInbox(files); !r.ok()) {
         outcome.error = failure("cannot open", files.path, r);
         return outcome;
     }
-    if (StoreResult r = appendUnlessHeld(files, message, outcome.decision); !r.ok()) {
+    if (Result r = appendUnlessHeld(files, message, outcome.decision); !r.ok()) {
         outcome.error = failure("cannot store it in", files.path, r);
         return outcome;
     }
     const bool held = outcome.decision == TakeDecision::killOnly;
-    if (StoreResult r = appendLogLine(files, message, facts, held); !r.ok())
+    if (Result r = appendLogLine(files, message, facts, held); !r.ok())
         outcome.error = (held ? std::string("in the inbox, but ") : std::string("stored, but ")) +
                         failure("cannot write", inboxLogPathOf(files.path), r) + "; left on the board";
     return outcome;

@@ -172,7 +172,7 @@ int pickUpFromBoard(const PickupOptions& options, const std::optional<std::strin
 int withSessionLock(const PickupOptions& options, const std::function<int()>& pickUp, std::FILE* err)
 {
     MessageStore created;
-    StoreResult r = openMessageStore(created, options.inbox);
+    Result r = openMessageStore(created, options.inbox);
     (void)closeMessageStore(created);
     SessionLock lock;
     if (r.ok()) r = takeSessionLock(lock, options.inbox);

@@ -130,21 +130,21 @@ std::string messageFileTarget(std::string_view path)
     return target;
 }
 
-StoreResult checkArchive(std::string_view messagePath)
+Result checkArchive(std::string_view messagePath)
 {
     struct stat info {};
-    if (lstat(archivePathOf(messagePath).c_str(), &info) != 0) return errno == ENOENT ? StoreResult{} : StoreResult{errno};
-    if (S_ISLNK(info.st_mode)) return StoreResult{ELOOP};
-    if (!S_ISREG(info.st_mode)) return StoreResult{S_ISDIR(info.st_mode) ? EISDIR : ENODEV};
+    if (lstat(archivePathOf(messagePath).c_str(), &info) != 0) return errno == ENOENT ? Result{} : Result{errno};
+    if (S_ISLNK(info.st_mode)) return Result{ELOOP};
+    if (!S_ISREG(info.st_mode)) return Result{S_ISDIR(info.st_mode) ? EISDIR : ENODEV};
     return {};
 }
 
 namespace {
 
-StoreResult openExisting(MessageStore& store, std::string_view path)
+Result openExisting(MessageStore& store, std::string_view path)
 {
     struct stat info {};
-    if (stat(std::string(path).c_str(), &info) != 0) return StoreResult{errno};
+    if (stat(std::string(path).c_str(), &info) != 0) return Result{errno};
     return openMessageStore(store, path);
 }
 
@@ -158,9 +158,9 @@ struct OpenStores {
     }
 };
 
-OutboxResult failed(StoreResult status, const char* step) { return {status, step}; }
+OutboxResult failed(Result status, const char* step) { return {status, step}; }
 
-OutboxResult rewriteFailed(StoreResult status)
+OutboxResult rewriteFailed(Result status)
 {
     return failed(status, status.error == EPERM ? "message file (its owner and group cannot be kept)" : "message file");
 }
@@ -174,28 +174,28 @@ OutboxResult commitDelivered(std::string_view messagePath, const std::vector<std
     OpenStores stores;
     stores.archive.followLinks = false;
     const std::string archivePath = archivePathOf(messagePath);
-    if (StoreResult r = openExisting(stores.file, messagePath); !r.ok()) return failed(r, "message file");
-    if (StoreResult r = lockMessageStoreWithin(stores.file, waitMs, stop); !r.ok()) return failed(r, "message file");
+    if (Result r = openExisting(stores.file, messagePath); !r.ok()) return failed(r, "message file");
+    if (Result r = lockMessageStoreWithin(stores.file, waitMs, stop); !r.ok()) return failed(r, "message file");
     std::string current;
-    if (StoreResult r = readMessageStore(stores.file, current); !r.ok()) return failed(r, "message file");
-    if (StoreResult r = openMessageStore(stores.archive, archivePath); !r.ok()) return failed(r, "archive");
-    if (StoreResult r = lockMessageStoreWithin(stores.archive, waitMs, stop); !r.ok()) return failed(r, "archive");
+    if (Result r = readMessageStore(stores.file, current); !r.ok()) return failed(r, "message file");
+    if (Result r = openMessageStore(stores.archive, archivePath); !r.ok()) return failed(r, "archive");
+    if (Result r = lockMessageStoreWithin(stores.archive, waitMs, stop); !r.ok()) return failed(r, "archive");
     std::string archive;
-    if (StoreResult r = readMessageStore(stores.archive, archive); !r.ok()) return failed(r, "archive");
+    if (Result r = readMessageStore(stores.archive, archive); !r.ok()) return failed(r, "archive");
     const OutboxPlan plan = planOutbox(current, delivered, archive);
     if (!plan.archiveAppend.empty())
-        if (StoreResult r = appendRecord(stores.archive, plan.archiveAppend); !r.ok()) return failed(r, "archive");
+        if (Result r = appendRecord(stores.archive, plan.archiveAppend); !r.ok()) return failed(r, "archive");
     if (plan.remaining != current)
-        if (StoreResult r = rewriteMessageStore(stores.file, plan.remaining); !r.ok()) return rewriteFailed(r);
-    return {StoreResult{}, "", plan.moved, plan.kept};
+        if (Result r = rewriteMessageStore(stores.file, plan.remaining); !r.ok()) return rewriteFailed(r);
+    return {Result{}, "", plan.moved, plan.kept};
 }
 
-StoreResult readLockedMessageFile(std::string_view messagePath, std::string& content, int waitMs,
+Result readLockedMessageFile(std::string_view messagePath, std::string& content, int waitMs,
                                   const volatile std::sig_atomic_t* stop)
 {
     MessageStore store;
-    if (StoreResult r = openExisting(store, messagePath); !r.ok()) return r;
-    StoreResult result = lockMessageStoreWithin(store, waitMs, stop);
+    if (Result r = openExisting(store, messagePath); !r.ok()) return r;
+    Result result = lockMessageStoreWithin(store, waitMs, stop);
     if (result.ok()) result = readMessageStore(store, content);
     (void)closeMessageStore(store);
     return result;

@@ -37,7 +37,7 @@ struct OutboxPlan {
 [[nodiscard]] std::string archivePathOf(std::string_view messagePath);
 
 struct OutboxResult {
-    StoreResult status;
+    Result status;
     const char* failedStep = "";   // "archive" or "message file" on failure
     std::size_t moved = 0;
     std::size_t kept = 0;
@@ -50,7 +50,7 @@ struct OutboxResult {
 
 // Whether the archive of `messagePath` can take records: missing, or a
 // plain file; a symbolic link gives ELOOP (it is never followed).
-[[nodiscard]] StoreResult checkArchive(std::string_view messagePath);
+[[nodiscard]] Result checkArchive(std::string_view messagePath);
 
 // Takes the message file's lock (following its name; waiting at most
 // `waitMs`, ended by `stop`), reads it and the archive again, and carries
@@ -60,7 +60,7 @@ struct OutboxResult {
 
 // Reads the message file under its lock (waiting as commitDelivered). A
 // file that does not exist gives ENOENT and is not created.
-[[nodiscard]] StoreResult readLockedMessageFile(std::string_view messagePath, std::string& content, int waitMs,
+[[nodiscard]] Result readLockedMessageFile(std::string_view messagePath, std::string& content, int waitMs,
                                                 const volatile std::sig_atomic_t* stop);
 
 // Removes the temporary files a rewrite cut off left beside the message

@@ -165,7 +165,7 @@ std::vector<RecordOutcome> outcomesBeforeTheSession(const std::vector<OutgoingRe
     return outcomes;
 }
 
-std::string storeErrorText(const StoreResult& status)
+std::string storeErrorText(const Result& status)
 {
     if (status.error == ETIMEDOUT) return "it stays locked by another program";
     if (status.error == EINTR) return "interrupted";
@@ -213,7 +213,7 @@ int sendToBoard(const SendOptions& options, const std::string& target, const std
     return failed || !allDelivered ? sendIncomplete : sendAllDelivered;
 }
 
-int reportLockFailure(const StoreResult& r, const std::string& target, std::FILE* err)
+int reportLockFailure(const Result& r, const std::string& target, std::FILE* err)
 {
     if (r.error == EWOULDBLOCK) {
         std::fprintf(err, "tarvo send: %s is in use by another send or pickup; nothing was done\n", printable(target).c_str());
@@ -228,7 +228,7 @@ int sendFile(const SendOptions& options, const std::string& target, int waitMs, 
              std::FILE* out, std::FILE* err)
 {
     std::string bytes;
-    if (StoreResult r = readLockedMessageFile(target, bytes, waitMs, &boardStopRequested); !r.ok()) {
+    if (Result r = readLockedMessageFile(target, bytes, waitMs, &boardStopRequested); !r.ok()) {
         if (r.error == ETIMEDOUT || r.error == EINTR) {
             std::fprintf(err, "tarvo send: %s: %s; nothing was sent or changed\n", printable(target).c_str(),
                          r.error == EINTR ? "interrupted while it was locked by another program"
@@ -241,7 +241,7 @@ int sendFile(const SendOptions& options, const std::string& target, int waitMs, 
     const MessageFileView view = readMessageFile(std::string_view(bytes));
     const std::vector<OutgoingRecord> records = planOutgoing(view, bytes, checkMessageFile(view));
     if (options.link.dryRun) return runDryRun(options, records, out);
-    if (StoreResult r = checkArchive(target); !r.ok()) {
+    if (Result r = checkArchive(target); !r.ok()) {
         std::fprintf(err, "tarvo send: %s cannot take the delivered messages: %s; nothing was sent\n",
                      printable(archivePathOf(target)).c_str(), storeErrorText(r).c_str());
         return sendUsageOrRead;
@@ -285,7 +285,7 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
     const int waitMs = options.link.timeoutSeconds * 1000;
     SessionLock lock;
     if (!options.link.dryRun)
-        if (StoreResult r = takeSessionLock(lock, target); !r.ok()) return reportLockFailure(r, target, err);
+        if (Result r = takeSessionLock(lock, target); !r.ok()) return reportLockFailure(r, target, err);
     const int status = sendFile(options, target, waitMs, password, out, err);
     releaseSessionLock(lock);
     return status;
