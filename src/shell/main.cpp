@@ -77,7 +77,7 @@ void runScreens(Run& run, Workspace& ws)
     } else if (confirmDateTime(run)) {
         runOperatorSetup(run, ws);
     } else {
-        endRun(run, exitNormal);
+        endRun(run, exitNormal);  // unless the end was decided already
     }
     runMainMenu(run, ws);
 }

@@ -79,5 +79,6 @@ bool confirmDateTime(Run& run)
     writeLine(run, "If you have not set your DOS DATE/TIME, press 'ESC' to exit to DOS");
     moveCursor(run, 12, 30);
     writeLine(run, "or press any key to continue.");
-    return readKey(run) != std::string(1, escape);
+    const std::string key = readKey(run);
+    return key != std::string(1, escape) && !runEnding(run);
 }

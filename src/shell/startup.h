@@ -4,5 +4,5 @@
 #include "console/run.h"
 
 void showTitleScreen(Run& run);
-// False when the operator pressed ESC to leave.
+// False when the operator pressed ESC to leave, or the run is ending.
 bool confirmDateTime(Run& run);
