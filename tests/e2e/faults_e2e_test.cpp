@@ -92,8 +92,7 @@ TEST(FaultsE2eTest, TerminationSignalsInTheEditorAndInLineEntryKeepTheSavesAndRe
         ASSERT_NO_FATAL_FAILURE(fillHeaderForm(s));
         ASSERT_NO_FATAL_FAILURE(saveMessage(s));
         if (c.inEditor) {
-            s.type("2\r");
-            ASSERT_TRUE(s.waitForText("CTRL/Q - quit (menu)")) << s.screenDump();
+            ASSERT_NO_FATAL_FAILURE(openEditor(s));
             s.type("HALF A LINE");
             ASSERT_TRUE(s.waitForRow(2, "HALF A LINE")) << s.screenDump();
         } else {
@@ -135,8 +134,7 @@ TEST(FaultsE2eTest, ATerminalThatStopsReadingLosesNoKey)
 {
     Session s;
     ASSERT_NO_FATAL_FAILURE(reachMenu(s));
-    s.type("2\r");
-    ASSERT_TRUE(s.waitForText("CTRL/Q - quit (menu)")) << s.screenDump();
+    ASSERT_NO_FATAL_FAILURE(openEditor(s));
     // Every pass rewrites the whole text, each key echoed with the cursor
     // status: far more output than the pty holds, so the program's writes
     // block while nothing is read, and then the keys back up. A lost return would shift every later
@@ -166,8 +164,7 @@ TEST(FaultsE2eTest, ATooSmallTerminalShowsANoticeRefusesKeysAndTheScreenComesBac
 {
     Session s;
     ASSERT_NO_FATAL_FAILURE(reachMenu(s));
-    s.type("2\r");
-    ASSERT_TRUE(s.waitForText("CTRL/Q - quit (menu)")) << s.screenDump();
+    ASSERT_NO_FATAL_FAILURE(openEditor(s));
     s.type("BEFORE");
     ASSERT_TRUE(s.waitForRow(2, "BEFORE")) << s.screenDump();
     std::vector<std::string> before;

@@ -49,6 +49,13 @@ inline void reachMenu(Session& s, const SetupAnswers& answers = {}, const Sessio
     ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
 }
 
+// Menu entry 2: the editor, once its legend stands.
+inline void openEditor(Session& s)
+{
+    s.type("2\r");
+    ASSERT_TRUE(s.waitForText("CTRL/Q - quit (menu)")) << s.screenDump();
+}
+
 // Menu entry 4 and the answer to the log-off question; the run ends with 0.
 inline void leaveProgram(Session& s, std::string_view answer = "")
 {

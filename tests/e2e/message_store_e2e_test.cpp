@@ -124,8 +124,7 @@ TEST(MessageStoreE2eTest, HangupOrTerminationWritesUnsavedWorkToANewRecoveryFile
         if (c.saveFirst) {
             ASSERT_NO_FATAL_FAILURE(saveMessage(s));
         }
-        s.type("2\r");
-        ASSERT_TRUE(s.waitForText("CTRL/Q - quit (menu)")) << s.screenDump();
+        ASSERT_NO_FATAL_FAILURE(openEditor(s));
         if (c.editAfterSave) {
             s.type("HALF A LINE");
             ASSERT_TRUE(s.waitForRow(2, "HALF A LINE")) << s.screenDump();

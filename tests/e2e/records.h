@@ -39,8 +39,7 @@ inline void enterHeaderFields(Session& s, std::initializer_list<std::string_view
 // Menu entry 2, `text` typed from the first row, Ctrl-Q back to the menu.
 inline void enterText(Session& s, std::string_view text)
 {
-    s.type("2\r");
-    ASSERT_TRUE(s.waitForText("CTRL/Q - quit (menu)")) << s.screenDump();
+    ASSERT_NO_FATAL_FAILURE(openEditor(s));
     s.type(text);
     s.type(keys::ctrl('q'));
     ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();

@@ -69,8 +69,7 @@ void typeEscapeAndReturn(Session& s)
 // return now and then; back at the menu with Ctrl-Q.
 void typeBurst(Session& s, std::mt19937& rng)
 {
-    s.type("2\r");
-    ASSERT_TRUE(s.waitForText("CTRL/Q - quit (menu)")) << s.screenDump();
+    ASSERT_NO_FATAL_FAILURE(openEditor(s));
     int typed = 0;
     while (typed < keysPerBurst) {
         std::string paste;

@@ -105,8 +105,7 @@ TEST(TerminalE2eTest, ResizesBetweenTwentyFourAndTwentyFiveRowsRedrawTheEditor)
 {
     Session s;
     ASSERT_NO_FATAL_FAILURE(reachMenu(s));
-    s.type("2\r");
-    ASSERT_TRUE(s.waitForText("CTRL/Q - quit (menu)")) << s.screenDump();
+    ASSERT_NO_FATAL_FAILURE(openEditor(s));
     s.type("BEFORE");
     ASSERT_TRUE(s.waitForRow(2, "BEFORE")) << s.screenDump();
     ASSERT_TRUE(s.waitUntilSettled());
@@ -178,8 +177,7 @@ TEST(TerminalE2eTest, NotUtf8WithoutALineDrawingSetTheBoxIsAscii)
     options.locale = "C";
     options.term = "tarvo-unknown-terminal";
     ASSERT_NO_FATAL_FAILURE(reachMenu(s, {}, options));
-    s.type("2\r");
-    ASSERT_TRUE(s.waitForText("CTRL/Q - quit (menu)")) << s.screenDump();
+    ASSERT_NO_FATAL_FAILURE(openEditor(s));
     ASSERT_TRUE(s.waitUntilSettled());
     const std::string top = s.rowText(1), middle = s.rowText(2), rule = s.rowText(17), bottom = s.rowText(24);
     EXPECT_EQ(top.substr(0, 3) + top.substr(77), "+--" "--+") << s.screenDump();

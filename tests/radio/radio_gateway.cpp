@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "agw/agw_frame.h"
+#include "support/loopback.h"
 
 namespace {
 
@@ -42,18 +43,6 @@ struct Gateway {
     bool closing = false;         // the board has closed: disconnect once the queue is empty
     Clock::time_point nextQuery{};
 };
-
-int connectLoopback(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-    close(fd);
-    return -1;
-}
 
 void sendAll(int fd, const std::string& bytes)
 {

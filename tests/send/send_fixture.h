@@ -31,6 +31,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 
+#include "support/loopback.h"
 #include "support/scratch_dir.h"
 
 extern char** environ;
@@ -181,18 +182,6 @@ inline int listenOnLoopback(int backlog, int& port)
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
     return fd;
-}
-
-inline int connectLoopback(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-    close(fd);
-    return -1;
 }
 
 // Reads from `fd` into `buffer` until `done(buffer)` or the deadline; false
