@@ -175,10 +175,10 @@ TEST_F(MessageFileTest, ChannelHandsBackTheErrorNumber)
         {"missing directory", dir.file("nodir/msg.txt"), ENOENT},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(openChannel(currentRun().channel, c.name).error, c.error) << c.what;
+        EXPECT_EQ(openChannel(currentRun().channel, systemFiles(), c.name).error, c.error) << c.what;
         EXPECT_FALSE(channelOpen(currentRun().channel)) << c.what;
     }
-    ASSERT_EQ(openChannel(currentRun().channel, dir.file("ok.txt")).error, 0);
+    ASSERT_EQ(openChannel(currentRun().channel, systemFiles(), dir.file("ok.txt")).error, 0);
     EXPECT_EQ(writeChannelLine(currentRun().channel, "KEPT").error, 0);
     EXPECT_EQ(closeChannel(currentRun().channel).error, 0);
     EXPECT_EQ(readBytes(dir.file("ok.txt")), "KEPT\r\n");

@@ -374,7 +374,7 @@ TEST_F(ScriptedBoardTest, EditorSavesWhileASendRuns)
     writeFile(file, first + second);
     // An editor that opened the file before the send, and saves during it.
     MessageStore editor;
-    ASSERT_TRUE(openMessageStore(editor, file).ok());
+    ASSERT_TRUE(openMessageStore(editor, systemFiles(), file).ok());
     const std::string duringSend = radiogram(10, "45000", "OH", "SAVED DURING THE SEND");
     board.override = [&](const std::string& line) -> std::optional<FakeReply> {
         if (line.rfind("ST 45202", 0) == 0) {
@@ -412,7 +412,7 @@ TEST_F(ScriptedBoardTest, SendWaitsForASaveInProgress)
 {
     writeFile(file, first);
     MessageStore editor;
-    ASSERT_TRUE(openMessageStore(editor, file).ok());
+    ASSERT_TRUE(openMessageStore(editor, systemFiles(), file).ok());
     std::mutex mutex;
     std::condition_variable loggedOff;
     bool gone = false;
@@ -641,7 +641,7 @@ TEST(SendFileSystemTest, NeighboursOfTheMessageFile)
          }},
         {"FILE locked by an editor", [&editor](const TempDir& d) {
              editor.emplace();
-             ASSERT_TRUE(openMessageStore(*editor, d.file("MSGS.TXT")).ok());
+             ASSERT_TRUE(openMessageStore(*editor, systemFiles(), d.file("MSGS.TXT")).ok());
              ASSERT_TRUE(lockMessageStore(*editor).ok());
          }, 1, false, [](const TempDir& d, const RunResult& run) {
              EXPECT_NE(run.err.find("locked by another program for the whole time limit; nothing was sent or changed"),
@@ -676,7 +676,7 @@ TEST_F(ScriptedBoardTest, SignalEndsTheWaitForTheLock)
 {
     writeFile(file, first);
     MessageStore editor;
-    ASSERT_TRUE(openMessageStore(editor, file).ok());
+    ASSERT_TRUE(openMessageStore(editor, systemFiles(), file).ok());
     ASSERT_TRUE(lockMessageStore(editor).ok());
     board.serve();
     const std::vector<std::string> argv = sendArgv(board.port, "600");
