@@ -11,7 +11,7 @@
 
 #include "board/link_options.h"
 #include "board/settings.h"
-#include "model/exit_status.h"
+#include "base/exit_status.h"
 
 struct BoardCommandWords {
     const char* name;   // as the error lines begin: "tarvo send"

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "edges/file_edge.h"
-#include "model/text_rules.h"
-#include "model/keys.h"
+#include "radiogram/text_rules.h"
+#include "screen/keys.h"
 
 namespace {
 

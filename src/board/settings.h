@@ -11,7 +11,7 @@
 
 #include "board/link_options.h"
 #include "edges/file_edge.h"
-#include "model/result.h"
+#include "base/result.h"
 
 struct SettingKey {
     std::string_view name;  // "bbs": the option --bbs

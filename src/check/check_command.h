@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "edges/file_edge.h"
-#include "model/exit_status.h"
+#include "base/exit_status.h"
 
 
 // Prints one line per finding ("FILE:LINE: error: text") and a summary line

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "edges/file_edge.h"
-#include "model/result.h"
+#include "base/result.h"
 #include "reading/message_rules.h"
 
 struct PieceCheckCounts {

@@ -20,7 +20,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "model/result.h"
+#include "base/result.h"
 
 // The kinds of call a fault can be planned for.
 enum class FileCall {

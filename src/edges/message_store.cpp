@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "model/message_format.h"
-#include "model/radiogram.h"
-#include "model/text.h"
+#include "radiogram/message_format.h"
+#include "radiogram/radiogram.h"
+#include "base/text.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <sys/types.h>
 
 #include "edges/file_edge.h"
-#include "model/result.h"
+#include "base/result.h"
 
 // One message file, by name. `fd` is -1 while nothing is open; `device`
 // and `inode` identify the file `fd` refers to.

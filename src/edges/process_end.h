@@ -7,7 +7,7 @@
 
 #include "edges/file_channel.h"
 #include "edges/sound.h"
-#include "model/exit_status.h"
+#include "base/exit_status.h"
 
 
 // Where a run is on its way out: the one record the ends consult. Owned by

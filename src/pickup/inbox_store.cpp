@@ -1,7 +1,7 @@
 #include "pickup/inbox_store.h"
 
 
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "edges/file_edge.h"
-#include "model/message_format.h"
+#include "radiogram/message_format.h"
 #include "reading/message_reader.h"
 
 namespace {

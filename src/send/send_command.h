@@ -7,7 +7,7 @@
 #include <span>
 
 #include "edges/file_edge.h"
-#include "model/exit_status.h"
+#include "base/exit_status.h"
 
 
 inline constexpr const char* sendUsageText =

@@ -1,9 +1,9 @@
-#include "model/result.h"
+#include "base/result.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 
