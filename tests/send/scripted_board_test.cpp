@@ -9,10 +9,15 @@
 
 #include "edges/message_store.h"
 #include "edges/session_lock.h"
+#include "radiogram/message_format.h"
 #include "send_fixture.h"
 #include "send_records.h"
 
 namespace {
+
+// The name a rewrite's temporary file beside MSGS.TXT has, with its six
+// characters `unique`.
+std::string leftTemporary(const std::string& unique) { return sideFileOf("MSGS.TXT", temporarySuffix) + unique; }
 
 using namespace sendtest;
 
@@ -632,12 +637,13 @@ TEST(SendFileSystemTest, NeighboursOfTheMessageFile)
              EXPECT_EQ(info.st_mode & 07777, 0640u);
          }},
         {"temporary files a cut-off rewrite left", [&fourth](const TempDir& d) {
-             writeFile(d.file("MSGS.TXT.tmpAb12Cd"), first);   // a copy of what FILE holds
-             writeFile(d.file("MSGS.TXT.tmpZz99Yy"), fourth);  // a record that is nowhere else
+             writeFile(d.file(leftTemporary("Ab12Cd")), first);   // a copy of what FILE holds
+             writeFile(d.file(leftTemporary("Zz99Yy")), fourth);  // a record that is nowhere else
          }, 0, true, [](const TempDir& d, const RunResult& run) {
-             EXPECT_FALSE(exists(d.file("MSGS.TXT.tmpAb12Cd")));
-             EXPECT_TRUE(exists(d.file("MSGS.TXT.tmpZz99Yy")));
-             EXPECT_NE(run.err.find("MSGS.TXT.tmpZz99Yy is left from a cut-off rewrite"), std::string::npos) << run.err;
+             EXPECT_FALSE(exists(d.file(leftTemporary("Ab12Cd"))));
+             EXPECT_TRUE(exists(d.file(leftTemporary("Zz99Yy"))));
+             EXPECT_NE(run.err.find(leftTemporary("Zz99Yy") + " is left from a cut-off rewrite"), std::string::npos)
+                 << run.err;
          }},
         {"FILE locked by an editor", [&editor](const TempDir& d) {
              editor.emplace();
