@@ -38,9 +38,9 @@ td { font-size: 10pt; padding: 1mm; height: 8mm; }
 .preamble col:nth-child(1) { width: 8%; }
 .preamble col:nth-child(2) { width: 14%; }
 .preamble col:nth-child(3) { width: 14%; }
-.preamble col:nth-child(4) { width: 13%; }
+.preamble col:nth-child(4) { width: 15%; }
 .preamble col:nth-child(5) { width: 11%; }
-.preamble col:nth-child(6) { width: 20%; }
+.preamble col:nth-child(6) { width: 18%; }
 .preamble col:nth-child(7) { width: 9%; }
 .preamble col:nth-child(8) { width: 11%; }
 .label { display: block; font-size: 6.5pt; margin-bottom: .8mm; }
