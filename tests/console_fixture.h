@@ -13,8 +13,8 @@
 #include "support/current_run.h"
 #include "console/console.h"
 #include "edges/sound.h"
-#include "model/keys.h"
-#include "model/screen.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
 
 // Every row of the screen as "NN|text|", one a line, for failure messages.
 inline std::string screenDump()
@@ -36,7 +36,7 @@ struct ScriptedConsole {
     std::deque<Key> script;
     std::timespec clock{};  // 1970-01-01 00:00:00 UTC unless a test sets it
     // When set, a wait with the script used up finds the terminal closed
-    // (the run ends with exitFatal), for tests of that end.
+    // (the run ends with ExitStatus::failure), for tests of that end.
     bool closedAtScriptEnd = false;
 
     // Each console is a run of its own, the current one while it lives.

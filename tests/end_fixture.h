@@ -12,7 +12,7 @@
 
 #include "support/current_run.h"
 #include "console/fatal.h"
-#include "model/screen.h"
+#include "screen/screen.h"
 #include "console/console.h"
 #include "support/scratch_dir.h"
 
@@ -45,7 +45,7 @@ inline ::testing::AssertionResult holdsPattern(const std::string& text, const st
 {
     std::fputs(shownAtTheEnd(currentRun()).c_str(), stderr);
     std::fflush(stderr);
-    _exit(currentRun().end.status);
+    _exit(exitCode(currentRun().end.status));
 }
 
 // The pattern of a fatal report row.

@@ -225,9 +225,9 @@ TEST(TerminalDeathTest, EndOfInputEndsTheRun)
             close(pty.master);
             pty.master = -1;
             waitKey(currentRun());
-            endProgram(currentRun(), exitNormal);
+            endProgram(currentRun(), ExitStatus::success);
         },
-        ExitedWithCode(exitFatal), "");
+        ExitedWithCode(exitCode(ExitStatus::failure)), "");
 }
 
 TEST(TerminalDeathTest, TerminationSignalEndsTheRunWithItsStatus)
@@ -240,7 +240,7 @@ TEST(TerminalDeathTest, TerminationSignalEndsTheRunWithItsStatus)
                 pty.start();
                 raise(sig);
                 waitKey(currentRun());
-                endProgram(currentRun(), exitNormal);
+                endProgram(currentRun(), ExitStatus::success);
             },
             ExitedWithCode(128 + sig), "")
             << sig;

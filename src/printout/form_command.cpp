@@ -4,7 +4,6 @@
 #include "printout/form_command.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -13,8 +12,9 @@
 #include <vector>
 
 #include "edges/posix_io.h"
-#include "model/text_rules.h"
-#include "model/usage_error.h"
+#include "base/result.h"
+#include "base/usage_error.h"
+#include "radiogram/text_rules.h"
 #include "printout/radiogram_form.h"
 #include "printout/radiogram_page.h"
 #include "reading/message_reader.h"
@@ -70,16 +70,16 @@ std::string parseFormOptions(std::span<const char* const> args, FormOptions& opt
 Result readWholeFile(const std::string& name, std::string& bytes, struct stat& identity)
 {
     int fd = -1;
-    if (Result opened = openRetrying(name, O_RDONLY | O_CLOEXEC, 0, fd); !opened.ok()) return opened;
+    if (Result opened = openRetrying(name, O_RDONLY | O_CLOEXEC, 0, fd); !opened.ok()) return failedTo(opened, "read", name);
     Result read;
-    if (::fstat(fd, &identity) != 0) read = Result{errno};
+    if (::fstat(fd, &identity) != 0) read = systemFailure();
     char buffer[1 << 16];
     for (std::size_t got = 1; read.ok() && got > 0;) {
         read = readSome(fd, buffer, sizeof buffer, got);
         bytes.append(buffer, got);
     }
     const Result closed = closeFd(fd);
-    return read.ok() ? closed : read;
+    return failedTo(read.ok() ? closed : read, "read", name);
 }
 
 std::string positionProblem(const std::string& shownName, std::size_t records, std::size_t position)
@@ -100,71 +100,62 @@ bool sameFile(const struct stat& file, const std::string& path)
     return ::stat(path.c_str(), &other) == 0 && other.st_dev == file.st_dev && other.st_ino == file.st_ino;
 }
 
-// Writes the page and flushes it; false (errno set) when it did not all go.
-bool writePage(std::FILE* to, const std::string& page)
+// Writes the page and flushes it: the failure when it did not all go.
+Result writePage(std::FILE* to, const std::string& page)
 {
     errno = 0;
     const bool written = std::fwrite(page.data(), 1, page.size(), to) == page.size();
-    return std::fflush(to) == 0 && written && !std::ferror(to);
+    if (std::fflush(to) == 0 && written && !std::ferror(to)) return {};
+    return Result{errno != 0 ? errno : EIO};
 }
 
-int writePageTo(const std::string& path, const std::string& page, std::FILE* err)
+Result writePageTo(const std::string& path, const std::string& page)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::fprintf(err, "tarvo form: cannot write %s: %s\n", printable(path).c_str(), std::strerror(errno));
-        return formNotWritten;
-    }
-    const bool written = writePage(file, page);
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::fprintf(err, "tarvo form: cannot write %s: %s\n", printable(path).c_str(),
-                     std::strerror(!written && writeError != 0 ? writeError : errno));
-        return formNotWritten;
-    }
-    return formWritten;
+    if (file == nullptr) return failedTo(systemFailure(), "write", path);
+    Result written = writePage(file, page);
+    if (std::fclose(file) != 0 && written.ok()) written = systemFailure();
+    return failedTo(written, "write", path);
 }
 
 }  // namespace
 
-int runFormCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runFormCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
 {
     for (const char* arg : args) {
         if (std::string_view(arg) != "--help") continue;
         std::fputs(formHelpText, out);
-        return formWritten;
+        return ExitStatus::success;
     }
     FormOptions options;
     if (const std::string problem = parseFormOptions(args, options); !problem.empty()) {
         std::fputs(usageErrorText(problem).c_str(), err);
-        return formRefused;
+        return ExitStatus::usage;
     }
-    const std::string shownName = printable(options.file);
     std::string bytes;
     struct stat identity {};
     if (const Result read = readWholeFile(options.file, bytes, identity); !read.ok()) {
-        std::fprintf(err, "tarvo form: cannot read %s: %s\n", shownName.c_str(), std::strerror(read.error));
-        return formRefused;
+        std::fprintf(err, "tarvo form: %s\n", read.describe().c_str());
+        return ExitStatus::usage;
     }
     const MessageFileView view = readMessageFile(std::string_view(bytes));
     if (options.position > view.records.size()) {
-        std::fprintf(err, "tarvo form: %s\n", positionProblem(shownName, view.records.size(), options.position).c_str());
-        return formRefused;
+        std::fprintf(err, "tarvo form: %s\n",
+                     positionProblem(printable(options.file), view.records.size(), options.position).c_str());
+        return ExitStatus::usage;
     }
     RadiogramForm form = formOfRecord(view.records[options.position - 1]);
     fillHandlingBoxes(form);
     const std::string page = radiogramPage(form);
-    if (!options.output) {
-        if (writePage(out, page)) return formWritten;
-        std::fprintf(err, "tarvo form: cannot write the page: %s\n", std::strerror(errno));
-        return formNotWritten;
-    }
     // Writing the page over the message file would lose its messages.
-    if (S_ISREG(identity.st_mode) && sameFile(identity, *options.output)) {
+    if (options.output && S_ISREG(identity.st_mode) && sameFile(identity, *options.output)) {
         std::fprintf(err, "tarvo form: %s is the message file itself; the page goes to another file\n",
                      printable(*options.output).c_str());
-        return formRefused;
+        return ExitStatus::usage;
     }
-    return writePageTo(*options.output, page, err);
+    const Result written = options.output ? writePageTo(*options.output, page)
+                                          : failedTo(writePage(out, page), "write the page", "");
+    if (written.ok()) return ExitStatus::success;
+    std::fprintf(err, "tarvo form: %s\n", written.describe().c_str());
+    return ExitStatus::failure;
 }

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <span>
 
-inline constexpr int formWritten = 0;     // the page is written
-inline constexpr int formNotWritten = 1;  // the page could not be written
-inline constexpr int formRefused = 2;     // a wrong command line, an unreadable file, no message N
+#include "base/exit_status.h"
 
-[[nodiscard]] int runFormCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);
+// success when the page is written, failure when it could not be, usage
+// for a wrong command line, a file that cannot be read or no message N.
+[[nodiscard]] ExitStatus runFormCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);

@@ -3,9 +3,9 @@
 // the operator's notes on either side of the text.
 #include "printout/radiogram_form.h"
 
-#include "model/radiogram_rules.h"
-#include "model/record_lines.h"
-#include "model/text_rules.h"
+#include "radiogram/radiogram_rules.h"
+#include "radiogram/record_lines.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

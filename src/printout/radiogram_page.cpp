@@ -7,7 +7,7 @@
 #include <utility>
 #include <span>
 
-#include "model/cp437.h"
+#include "screen/cp437.h"
 
 namespace {
 

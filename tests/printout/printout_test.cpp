@@ -141,14 +141,14 @@ struct FormCommand : ::testing::Test {
     std::string file = dir.file("MSGS.TXT");
     std::string out, err;
 
-    int run(std::vector<const char*> args, std::FILE* to = nullptr)
+    ExitStatus run(std::vector<const char*> args, std::FILE* to = nullptr)
     {
         char* outText = nullptr;
         char* errText = nullptr;
         std::size_t outSize = 0, errSize = 0;
         std::FILE* outStream = open_memstream(&outText, &outSize);
         std::FILE* errStream = open_memstream(&errText, &errSize);
-        const int status = runFormCommand(args, to != nullptr ? to : outStream, errStream);
+        const ExitStatus status = runFormCommand(args, to != nullptr ? to : outStream, errStream);
         std::fclose(outStream);
         std::fclose(errStream);
         out.assign(outText, outSize);
@@ -179,7 +179,7 @@ TEST_F(FormCommand, RefusesAWrongCommandLine)
         {{f, "1", "--bogus"}, "unknown option '--bogus'"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(run(c.args), formRefused) << c.problem;
+        EXPECT_EQ(run(c.args), ExitStatus::usage) << c.problem;
         EXPECT_NE(err.find(c.problem), std::string::npos) << err;
         EXPECT_NE(err.find("Try 'tarvo --help'"), std::string::npos) << err;
         EXPECT_TRUE(out.empty());
@@ -190,15 +190,15 @@ TEST_F(FormCommand, PicksTheMessageByItsPositionAsListShowsIt)
 {
     // A log-off line and a board command between the records count for nothing.
     writeBytes(file, fileOf(concat(concat(arlMessage, {"B", "KILL 12"}), notedMessage)));
-    ASSERT_EQ(run({file.c_str(), "2"}), formWritten) << err;
+    ASSERT_EQ(run({file.c_str(), "2"}), ExitStatus::success) << err;
     EXPECT_NE(out.find("JOHN DOE"), std::string::npos);
     EXPECT_EQ(out.find("MARY SAMPLE"), std::string::npos);
     EXPECT_TRUE(err.empty());
 
-    EXPECT_EQ(run({file.c_str(), "3"}), formRefused);
+    EXPECT_EQ(run({file.c_str(), "3"}), ExitStatus::usage);
     EXPECT_EQ(err, "tarvo form: " + file + " holds 2 messages: there is no message 3\n");
     writeBytes(file, "B\r\n");
-    EXPECT_EQ(run({file.c_str(), "1"}), formRefused);
+    EXPECT_EQ(run({file.c_str(), "1"}), ExitStatus::usage);
     EXPECT_EQ(err, "tarvo form: " + file + " holds no message\n");
 }
 
@@ -206,10 +206,10 @@ TEST_F(FormCommand, WritesThePageToAFileWithoutTouchingTheMessageFile)
 {
     const std::string bytes = fileOf(arlMessage);
     writeBytes(file, bytes);
-    ASSERT_EQ(run({file.c_str(), "1"}), formWritten);
+    ASSERT_EQ(run({file.c_str(), "1"}), ExitStatus::success);
     const std::string page = out;
     const std::string path = dir.file("form.html");
-    ASSERT_EQ(run({"-o", path.c_str(), file.c_str(), "1"}), formWritten) << err;
+    ASSERT_EQ(run({"-o", path.c_str(), file.c_str(), "1"}), ExitStatus::success) << err;
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(readBytes(path), page);
 
@@ -217,7 +217,7 @@ TEST_F(FormCommand, WritesThePageToAFileWithoutTouchingTheMessageFile)
     const std::string link = dir.file("link.html");
     std::filesystem::create_symlink(file, link);
     for (const std::string& target : {file, link}) {
-        EXPECT_EQ(run({file.c_str(), "1", "-o", target.c_str()}), formRefused);
+        EXPECT_EQ(run({file.c_str(), "1", "-o", target.c_str()}), ExitStatus::usage);
         EXPECT_NE(err.find("is the message file itself"), std::string::npos) << err;
     }
     EXPECT_EQ(readBytes(file), bytes);
@@ -225,17 +225,17 @@ TEST_F(FormCommand, WritesThePageToAFileWithoutTouchingTheMessageFile)
 
 TEST_F(FormCommand, SaysWhatCouldNotBeReadOrWritten)
 {
-    EXPECT_EQ(run({dir.file("NONE.TXT").c_str(), "1"}), formRefused);
+    EXPECT_EQ(run({dir.file("NONE.TXT").c_str(), "1"}), ExitStatus::usage);
     EXPECT_EQ(err, "tarvo form: cannot read " + dir.file("NONE.TXT") + ": No such file or directory\n");
 
     writeBytes(file, fileOf(arlMessage));
     const std::string nowhere = dir.file("no/such/dir/form.html");
-    EXPECT_EQ(run({file.c_str(), "1", "-o", nowhere.c_str()}), formNotWritten);
+    EXPECT_EQ(run({file.c_str(), "1", "-o", nowhere.c_str()}), ExitStatus::failure);
     EXPECT_EQ(err, "tarvo form: cannot write " + nowhere + ": No such file or directory\n");
 
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
-    EXPECT_EQ(run({file.c_str(), "1"}, full), formNotWritten);
+    EXPECT_EQ(run({file.c_str(), "1"}, full), ExitStatus::failure);
     std::fclose(full);
     EXPECT_EQ(err, "tarvo form: cannot write the page: No space left on device\n");
 }
