@@ -56,7 +56,7 @@ std::string parseFormOptions(std::span<const char* const> args, FormOptions& opt
         }
     }
     if (operands.empty()) return "form: missing file operand";
-    if (operands.size() == 1) return "form: missing message number after '" + printable(operands[0]) + "'";
+    if (operands.size() == 1) return "form: missing message position after '" + printable(operands[0]) + "'";
     if (operands.size() > 2) return "form: extra operand '" + printable(operands[2]) + "'";
     const std::optional<int> position = parseSmallNumber(operands[1]);
     if (!position || *position == 0)

@@ -168,7 +168,7 @@ TEST_F(FormCommand, RefusesAWrongCommandLine)
         std::string problem;
     } cases[] = {
         {{}, "tarvo: form: missing file operand\n"},
-        {{f}, "missing message number after"},
+        {{f}, "missing message position after"},
         {{f, "0"}, "'0' is no message position"},
         {{f, "1.5"}, "'1.5' is no message position"},
         {{f, "9999999999"}, "is no message position"},
@@ -178,6 +178,8 @@ TEST_F(FormCommand, RefusesAWrongCommandLine)
         {{f, "-1"}, "unknown option '-1'"},
         {{f, "1", "--bogus"}, "unknown option '--bogus'"},
     };
+    EXPECT_EQ(run({f, "--help"}), ExitStatus::success);
+    EXPECT_TRUE(out.starts_with("Usage: tarvo form FILE N [-o PATH]\n")) << out;
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.args), ExitStatus::usage) << c.problem;
         EXPECT_NE(err.find(c.problem), std::string::npos) << err;
