@@ -4,8 +4,8 @@
 #include "printout/radiogram_page.h"
 
 #include <algorithm>
-#include <utility>
 #include <span>
+#include <utility>
 
 #include "screen/cp437.h"
 
@@ -67,12 +67,10 @@ std::string element(std::string_view tag, std::string_view cls, const std::strin
     return out;
 }
 
-// A box with a label and one paragraph per line (one empty line when there
-// are none, so the box keeps its height).
+// A box with a label and one paragraph per line.
 std::string linesBox(std::string_view cls, std::string_view label, std::span<const std::string> lines)
 {
     std::string inner = element("span", "label", std::string(label));
-    if (lines.empty()) inner += element("p", "", "");
     for (const std::string& line : lines) inner += element("p", "", htmlText(line));
     return element("section", std::string("box ") + std::string(cls), inner);
 }
@@ -80,9 +78,9 @@ std::string linesBox(std::string_view cls, std::string_view label, std::span<con
 std::string preambleTable(const RadiogramForm& form)
 {
     const std::pair<const char*, const std::string&> boxes[] = {
-        {"NUMBER", form.number},  {"PRECEDENCE", form.precedence},   {"HX", form.handling},
-        {"STATION OF ORIGIN", form.station}, {"CHECK", form.check}, {"PLACE OF ORIGIN", form.place},
-        {"TIME FILED", form.time}, {"DATE", form.date},
+        {"NUMBER", form.number},          {"PRECEDENCE", form.precedence}, {"HX", form.handling},
+        {"STATION OF ORIGIN", form.station}, {"CHECK", form.check},       {"PLACE OF ORIGIN", form.place},
+        {"TIME FILED", form.time},        {"DATE", form.date},
     };
     std::string cols, labels, values;
     for (const auto& [label, value] : boxes) {
