@@ -97,9 +97,9 @@ TEST_F(DisplayTest, MoreWarningsAreCountedOnTheWarningRow)
     ws.header[toPhone] = "555 0100 ";
     ws.header[toCity] = "Centerville ";
     con.type("s");
-    displayMessage(currentRun(), ws);
-    EXPECT_EQ(ScriptedConsole::cells(23, 1, 80), "                   (S)ave to disk file  (M)ain menu" + std::string(29, ' '));
-    EXPECT_EQ(ScriptedConsole::cells(24, 1, 80),
+    displayMessage(run, ws);
+    EXPECT_EQ(con.cells(23, 1, 80), "                   (S)ave to disk file  (M)ain menu" + std::string(29, ' '));
+    EXPECT_EQ(con.cells(24, 1, 80),
               "                   Warning: no precedence; 2 more in tarvo check" + std::string(16, ' '));
     EXPECT_EQ(ws.profile.messageNumber, 8);
 }
