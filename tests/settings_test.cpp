@@ -2,9 +2,11 @@
 // refusal of a file others may write, and the command line over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -137,6 +139,19 @@ TEST(SettingsTest, TheLinkUsedTakesItsOwnSettings)
         if (parsed.error.empty()) {
             EXPECT_EQ(link.call, "N0AAA");
         }
+    }
+}
+
+// Tab in bash offers every setting's option.
+TEST(SettingsTest, TheCompletionOffersEverySetting)
+{
+    std::ifstream in(TARVO_COMPLETION);
+    std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(script.empty());
+    std::replace(script.begin(), script.end(), '"', ' ');
+    for (const SettingKey& key : settingKeys) {
+        if (key.name == "link") continue;  // the file's own: no option
+        EXPECT_NE(script.find(" --" + std::string(key.name) + " "), std::string::npos) << key.name;
     }
 }
 
