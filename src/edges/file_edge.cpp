@@ -221,6 +221,26 @@ Result lockFile(const FileEdge& disk, int fd)
 
 void unlockFile(int fd) { (void)flock(fd, LOCK_UN); }
 
+Result writeWholeFile(const FileEdge& disk, const std::string& path, std::string_view bytes)
+{
+    int fd = -1;
+    if (Result opened = openFile(disk, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666, fd); !opened.ok())
+        return opened;
+    const Result written = writeAt(disk, fd, bytes, 0);
+    const Result closed = closeFile(disk, fd);
+    return written.ok() ? closed : written;
+}
+
+Result readWholeFile(const FileEdge& disk, const std::string& path, std::string& bytes, struct stat& info)
+{
+    int fd = -1;
+    if (Result opened = openFile(disk, path, O_RDONLY | O_CLOEXEC, 0, fd); !opened.ok()) return opened;
+    Result read = lookUpOpen(disk, fd, info);
+    if (read.ok()) read = readToEnd(disk, fd, bytes);
+    const Result closed = closeFile(disk, fd);
+    return read.ok() ? closed : read;
+}
+
 Result renameFile(const FileEdge& disk, const std::string& from, const std::string& to)
 {
     const int r = attempt(disk, FileCall::rename, [&] { return rename(from.c_str(), to.c_str()); });

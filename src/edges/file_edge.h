@@ -109,6 +109,12 @@ Result syncDirectoryOf(const FileEdge& disk, const std::string& path);
 Result lockFile(const FileEdge& disk, int fd);
 void unlockFile(int fd);
 
+// Replaces what `path` holds with `bytes`, creating it when missing (mode
+// 0666 less the umask), and closes it.
+Result writeWholeFile(const FileEdge& disk, const std::string& path, std::string_view bytes);
+// Reads the whole file `path`; `info` tells which file it was.
+Result readWholeFile(const FileEdge& disk, const std::string& path, std::string& bytes, struct stat& info);
+
 Result renameFile(const FileEdge& disk, const std::string& from, const std::string& to);
 Result removeFile(const FileEdge& disk, const std::string& path);
 // The names in `directory`, without "." and "..".
