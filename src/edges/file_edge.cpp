@@ -190,6 +190,34 @@ Result syncFile(const FileEdge& disk, int fd)
     return {};
 }
 
+FileTrouble troubleOf(const Result& failure)
+{
+    switch (failure.error) {
+    case EBADF: return FileTrouble::noFileOpen;
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP: return FileTrouble::notFound;
+    case ENAMETOOLONG: return FileTrouble::badName;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EMFILE:
+    case ENFILE: return FileTrouble::noAccess;
+    case EROFS:
+    case EAGAIN: return FileTrouble::permissionDenied;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return FileTrouble::diskFull;
+    case ENXIO:
+    case ENODEV: return FileTrouble::noDevice;
+    case ENOMEDIUM: return FileTrouble::notReady;
+    case EMEDIUMTYPE: return FileTrouble::badMedium;
+    case EIO: return FileTrouble::deviceError;
+    default: return FileTrouble::other;
+    }
+}
+
 std::string directoryOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');

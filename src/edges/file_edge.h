@@ -120,6 +120,23 @@ Result removeFile(const FileEdge& disk, const std::string& path);
 // The names in `directory`, without "." and "..".
 Result listDirectory(const FileEdge& disk, const std::string& directory, std::vector<std::string>& names);
 
+// What a failed file operation ran into, sorted for the words the operator
+// reads about it.
+enum class FileTrouble {
+    noFileOpen,
+    notFound,          // the name or a directory on its way does not exist
+    badName,           // too long
+    noAccess,          // not allowed, a directory, busy, too many files open
+    permissionDenied,  // a read-only file system
+    diskFull,
+    noDevice,          // a name that leads to no storage
+    notReady,          // no medium in the drive
+    badMedium,
+    deviceError,
+    other,
+};
+[[nodiscard]] FileTrouble troubleOf(const Result& failure);
+
 // The directory part of `path` ("." for a bare name) and the name part.
 [[nodiscard]] std::string directoryOf(const std::string& path);
 [[nodiscard]] std::string baseNameOf(const std::string& path);
