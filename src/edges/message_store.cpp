@@ -204,7 +204,8 @@ Result keepOwnerAndMode(int fd, const struct stat& old)
 // Creates a new file in the message file's directory and fills it.
 Result writeTemporary(const MessageStore& store, std::string_view content, std::string& name, int& fd)
 {
-    name = store.path + ".tmpXXXXXX";
+    name = sideFileName(store.path, rewriteSuffix);
+    name += rewriteUniqueTemplate;
     do fd = mkostemp(name.data(), O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return fromErrno();
@@ -385,7 +386,7 @@ Result closeMessageStore(MessageStore& store)
 
 Result writeRecoveryFile(std::string_view messagePath, std::string_view bytes, std::string& usedName)
 {
-    const std::string base = std::string(messagePath) + ".save";
+    const std::string base = sideFileName(messagePath, recoverySuffix);
     for (int n = 0; n < maxRecoveryNames; ++n) {
         const std::string name = n == 0 ? base : base + "." + std::to_string(n);
         int fd = -1;

@@ -1,10 +1,14 @@
 // The message file's format: the facts its writers (the save, the recovery
-// file, the log-off line) and its readers (the check, the sender) share.
+// file, the log-off line, the pickup's inbox) and its readers (the check,
+// the sender, the pickup) share. doc/message-file.md describes the same
+// format for a reader in another language.
+//
 // A message is the send line, the subject, the radiogram and the end line;
 // lines end with CR LF; a log-off line may follow the last message; the
 // file may end in Ctrl-Z padding.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,9 +18,39 @@ inline constexpr std::string_view messageLineEnd = "\r\n";
 inline constexpr char endOfFileMark = '\x1a';
 
 // The send line "ST zip @ NTSstate" and the subject "NTS TRAFFIC TO zip".
+// A send line may carry the bulletin id last, as "$id".
 inline constexpr std::string_view sendLineStart = "ST ";
 inline constexpr std::string_view sendLineRoute = "@ NTS";
+inline constexpr char routeMark = '@';
+inline constexpr char bulletinIdMark = '$';
 inline constexpr std::string_view subjectLineStart = "NTS TRAFFIC TO ";
+
+// The lines of a record the program writes, by their place: the send line,
+// the subject, the preamble and the addressee's four (name, street, town
+// with state and zip, phone); the text, the signature, the return lines,
+// the operator's notes and the end line follow.
+inline constexpr int sendLineAt = 0;
+inline constexpr int subjectLineAt = 1;
+inline constexpr int preambleLineAt = 2;
+inline constexpr int addresseeLinesAt = 3;
+inline constexpr int addresseeLineCount = 4;
+inline constexpr int recordHeadLines = addresseeLinesAt + addresseeLineCount;
+
+// The preamble's fields in the order its line holds them.
+enum PreambleField {
+    preambleNumber,
+    preamblePrecedence,
+    preambleHandling,
+    preambleStation,
+    preambleCheck,  // with "ARL " before the figure when the text has ARL groups
+    preamblePlace,
+    preambleTimeFiled,
+    preambleDateFiled,
+    preambleFieldCount,
+};
+
+// The start of an operator's note line, as a relaying station writes it.
+inline constexpr std::string_view operatorNoteStart = "OP NOTE ";
 
 // The lines that, inside a message, end it or cancel it (in any case and
 // whatever follows them on the line).
@@ -27,6 +61,27 @@ inline constexpr std::string_view messageCancelLine = "/AB";
 // may hold (in any case, blanks or tabs around them).
 inline constexpr std::string_view logOffLineText = "B";
 inline constexpr std::string_view logOffWords[] = {"B", "BYE"};
+
+// The side files, each named by a suffix to the file it belongs to:
+// - NAME.sent, the archive: the records sent from NAME, whole, appended;
+// - NAME.tmpXXXXXX, a rewrite of NAME being made (mkstemp's six letters),
+//   renamed over NAME once it is on disk;
+// - NAME.save (then NAME.save.1, .2...), the recovery file: the unsaved
+//   record as it would have been appended;
+// - INBOX.log, the pickup's log: one line of tab-separated fields for each
+//   message taken into INBOX.
+inline constexpr std::string_view sentArchiveSuffix = ".sent";
+inline constexpr std::string_view rewriteSuffix = ".tmp";
+inline constexpr std::string_view rewriteUniqueTemplate = "XXXXXX";
+inline constexpr std::string_view recoverySuffix = ".save";
+inline constexpr std::string_view inboxLogSuffix = ".log";
+
+[[nodiscard]] inline std::string sideFileName(std::string_view path, std::string_view suffix)
+{
+    std::string name(path);
+    name += suffix;
+    return name;
+}
 
 // The line with its line end, as it stands in the file.
 [[nodiscard]] inline std::string fileLine(std::string_view line)

@@ -72,7 +72,7 @@ bool isSendLine(std::string_view text, bool insideRecord)
 
 bool isEndLine(std::string_view text)
 {
-    return !text.empty() && text[0] == '/' && equalsIgnoringCase(trimmedRight(text), "/EX");
+    return !text.empty() && text[0] == '/' && equalsIgnoringCase(trimmedRight(text), messageEndLine);
 }
 
 bool isBlankLine(const FileLine& line)

@@ -116,7 +116,7 @@ OutboxPlan planOutbox(std::string_view current, const std::vector<std::string>& 
     return plan;
 }
 
-std::string archivePathOf(std::string_view messagePath) { return std::string(messagePath) + ".sent"; }
+std::string archivePathOf(std::string_view messagePath) { return sideFileName(messagePath, sentArchiveSuffix); }
 
 std::string messageFileTarget(std::string_view path)
 {
@@ -203,13 +203,10 @@ Result readLockedMessageFile(std::string_view messagePath, std::string& content,
 
 namespace {
 
-constexpr std::string_view temporaryMark = ".tmp";
-constexpr std::size_t temporarySuffixLength = 6;
-
 bool isTemporaryOf(std::string_view name, std::string_view base)
 {
-    return name.size() == base.size() + temporaryMark.size() + temporarySuffixLength && name.starts_with(base) &&
-           name.substr(base.size(), temporaryMark.size()) == temporaryMark;
+    return name.size() == base.size() + rewriteSuffix.size() + rewriteUniqueTemplate.size() && name.starts_with(base) &&
+           name.substr(base.size(), rewriteSuffix.size()) == rewriteSuffix;
 }
 
 // Reads a plain file without following a link; false when it cannot.

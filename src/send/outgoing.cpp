@@ -6,6 +6,7 @@
 
 #include "radiogram/text_rules.h"
 #include "screen/keys.h"
+#include "radiogram/message_format.h"
 #include "radiogram/radiogram.h"
 
 namespace {
@@ -66,7 +67,7 @@ std::string sendLineWithBid(const FileRecord& record, std::string_view bid)
 {
     const std::string_view line = trimmedRight(record.lines.front().text);
     if (record.send.hasBulletinId) return std::string(line);
-    return std::string(line) + " $" + std::string(bid);
+    return std::string(line) + ' ' + bulletinIdMark + std::string(bid);
 }
 
 OutgoingRecord outgoingOf(const MessageFileView& file, std::size_t index, std::string_view fileBytes,
