@@ -36,7 +36,7 @@ struct ScriptedConsole {
     std::deque<Key> script;
     std::timespec clock{};  // 1970-01-01 00:00:00 UTC unless a test sets it
     // When set, a wait with the script used up finds the terminal closed
-    // (the run ends with exitFatal), for tests of that end.
+    // (the run ends with ExitStatus::failure), for tests of that end.
     bool closedAtScriptEnd = false;
 
     // Each console is a run of its own, which the test hands to what it

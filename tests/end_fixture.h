@@ -44,7 +44,7 @@ inline ::testing::AssertionResult holdsPattern(const std::string& text, const st
 {
     std::fputs(shownAtTheEnd(run).c_str(), stderr);
     std::fflush(stderr);
-    _exit(run.end.status);
+    _exit(exitCode(run.end.status));
 }
 
 // The pattern of a fatal report row.

@@ -30,7 +30,7 @@ TEST_F(FatalTest, ReportGoesBelowTheCursorThenWaitsForANewKey)
     writeText(run, "Msg number? 7");
     con.type("ab");
     fatalError(run, "Disk full");
-    EXPECT_EQ(run.end.status, exitFatal);
+    EXPECT_EQ(run.end.status, ExitStatus::failure);
     EXPECT_TRUE(holdsPattern(shownAtTheEnd(run), "R10:Msg number\\? 7\n" + reportRow(11, "Disk full")));
 }
 
@@ -44,7 +44,7 @@ TEST_F(FatalTest, ReportAtTheBottomScrollsAll25Rows)
     // Row 25 moves up with the others: one scroll for the report's row,
     // one for its line end and one for the line end after the key.
     fatalError(run, "Device I/O error");
-    EXPECT_EQ(run.end.status, exitFatal);
+    EXPECT_EQ(run.end.status, ExitStatus::failure);
     EXPECT_TRUE(holdsPattern(shownAtTheEnd(run), "^R1:row 4\n.*R22:row 25\n" + reportRow(23, "Device I/O error") + "$"));
 }
 
@@ -65,7 +65,7 @@ TEST_F(FatalTest, BreakWaitsForAKeyTypedAfterItAndEndsWith130)
     writeText(run, "N0CALL*Break*");
     con.type("ab");
     breakProgram(run);
-    EXPECT_EQ(run.end.status, exitBreak);
+    EXPECT_EQ(run.end.status, ExitStatus::interrupted);
     EXPECT_TRUE(holdsPattern(shownAtTheEnd(run), "^R5:N0CALL\\*Break\\*\nR6:Hit any key to return to system\n$"));
     // The only key was typed ahead and is dropped; the wait then finds no
     // terminal, which ends the run as a fatal end.
@@ -73,7 +73,7 @@ TEST_F(FatalTest, BreakWaitsForAKeyTypedAfterItAndEndsWith130)
     next.type("b");
     next.closedAtScriptEnd = true;
     breakProgram(next.run);
-    EXPECT_EQ(next.run.end.status, exitFatal);
+    EXPECT_EQ(next.run.end.status, ExitStatus::failure);
 }
 
 // Once the end is decided the screens only return: nothing more is read,
@@ -95,7 +95,7 @@ TEST_F(FatalTest, AfterTheEndIsDecidedTheConsoleAndTheFileStandStill)
     EXPECT_EQ(promptLine(run), "");
     EXPECT_EQ(con.script.size(), keysLeft);
     EXPECT_EQ(consoleStats(run).errorTones, 0);
-    EXPECT_EQ(run.end.status, exitBreak);
+    EXPECT_EQ(run.end.status, ExitStatus::interrupted);
     EXPECT_EQ(shownAtTheEnd(run).find("after the end"), std::string::npos);
     EXPECT_EQ(readBytes(path), "SAVED\r\n");
 }
@@ -106,21 +106,21 @@ TEST_F(FatalTest, EveryEndWritesTheBufferedLines)
     struct Case {
         const char* what;
         void (*end)(::Run&);
-        int status;
+        ExitStatus status;
     };
     const Case cases[] = {
         // The end main runs once the screens have returned.
         {"fatal", [](::Run& run) {
              fatalError(run, "Device fault");
-             endProgram(run, exitNormal);
-         }, exitFatal},
+             endProgram(run, ExitStatus::success);
+         }, ExitStatus::failure},
         {"break", [](::Run& run) {
              breakProgram(run);
-             endProgram(run, exitNormal);
-         }, exitBreak},
-        {"normal", [](::Run& run) { endProgram(run, exitNormal); }, exitNormal},
+             endProgram(run, ExitStatus::success);
+         }, ExitStatus::interrupted},
+        {"normal", [](::Run& run) { endProgram(run, ExitStatus::success); }, ExitStatus::success},
         // No key is waited for: the script is empty by then.
-        {"hangup", [](::Run& run) { endProgram(run, exitForSignal(SIGHUP)); }, 128 + SIGHUP},
+        {"hangup", [](::Run& run) { endProgram(run, exitForSignal(SIGHUP)); }, exitForSignal(SIGHUP)},
     };
     for (const Case& c : cases) {
         writeBytes(path, "");
@@ -128,12 +128,12 @@ TEST_F(FatalTest, EveryEndWritesTheBufferedLines)
         EXPECT_EXIT(
             {
                 con.script.clear();
-                if (c.status == exitFatal || c.status == exitBreak) con.type("ab");
+                if (c.status == ExitStatus::failure || c.status == ExitStatus::interrupted) con.type("ab");
                 openMessageFile(run, path);
                 writeFileLine(run, "SAVED");
                 c.end(run);
             },
-            ExitedWithCode(c.status), "")
+            ExitedWithCode(exitCode(c.status)), "")
             << c.what;
         EXPECT_EQ(readBytes(path), "SAVED\r\n") << c.what;
     }
@@ -162,9 +162,9 @@ TEST_F(FatalTest, AbruptEndWithoutAFileAndAFailureWhileEndingStillEnd)
             installConsoleIo(run, ConsoleIo{[](std::deque<Key>&, bool) { return inputGone; },
                                        [this](ScreenModel&) { fatalError(run, "Device fault"); }, [] {},
                                        [] { return std::timespec{}; }});
-            endProgram(run, exitNormal);
+            endProgram(run, ExitStatus::success);
         },
-        ExitedWithCode(exitNormal), "");
+        ExitedWithCode(exitCode(ExitStatus::success)), "");
 }
 
 }  // namespace

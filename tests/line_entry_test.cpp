@@ -367,7 +367,7 @@ TEST_F(LineEntryTest, BreakWritesBreakAfterTheLineAndEndsTheRun)
         // Keys typed after the break, and one for the final wait.
         console.type("zzzz");
         promptLine(console.run);
-        EXPECT_EQ(console.run.end.status, exitBreak) << screen;
+        EXPECT_EQ(console.run.end.status, ExitStatus::interrupted) << screen;
         EXPECT_TRUE(holdsPattern(shownAtTheEnd(console.run), screen));
     }
 }

@@ -146,14 +146,14 @@ TEST_F(MessageFileTest, RefusedNameEndsTheRunWithStatus1AndTouchesNoFile)
             openMessageFile(run, "");
             showEndAndExit(run);
         },
-        ExitedWithCode(exitFatal), reportRow(4, "Bad file name or number"));
+        ExitedWithCode(exitCode(ExitStatus::failure)), reportRow(4, "Bad file name or number"));
     EXPECT_EXIT(
         {
             if (chdir(dir.path.c_str()) != 0) _exit(99);
             openMessageFile(run, "a+b");
             showEndAndExit(run);
         },
-        ExitedWithCode(exitFatal), reportRow(4, "Bad file name"));
+        ExitedWithCode(exitCode(ExitStatus::failure)), reportRow(4, "Bad file name"));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 
@@ -242,7 +242,7 @@ TEST_F(MessageFileTest, FileSystemRefusalsEndTheRunWithTheirMessage)
                 c.run();
                 showEndAndExit(run);
             },
-            ExitedWithCode(exitFatal), reportRow(4, c.message))
+            ExitedWithCode(exitCode(ExitStatus::failure)), reportRow(4, c.message))
             << c.what;
     EXPECT_EQ(readBytes(dir.file("readonly.txt")), "OLD\r\n");
 }
@@ -262,7 +262,7 @@ TEST_F(MessageFileTest, FullDiskEndsTheRunWithDiskFull)
                 flushMessageFile(run);
                 showEndAndExit(run);
             },
-            ExitedWithCode(exitFatal), reportRow(4, "Disk full"));
+            ExitedWithCode(exitCode(ExitStatus::failure)), reportRow(4, "Disk full"));
         EXPECT_EQ(readBytes(path), old);
     }
 }

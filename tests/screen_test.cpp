@@ -159,7 +159,7 @@ TEST(ScreenEndTest, IllegalCallsEndTheRun)
         ScriptedConsole con;
         con.closedAtScriptEnd = true;  // the report's key wait finds no terminal
         call(con.run);
-        EXPECT_EQ(con.run.end.status, exitFatal) << what;
+        EXPECT_EQ(con.run.end.status, ExitStatus::failure) << what;
         EXPECT_TRUE(runEnding(con.run)) << what;
     }
 }

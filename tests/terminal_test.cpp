@@ -223,9 +223,9 @@ TEST(TerminalDeathTest, EndOfInputEndsTheRun)
             close(pty.master);
             pty.master = -1;
             waitKey(pty.run);
-            endProgram(pty.run, exitNormal);
+            endProgram(pty.run, ExitStatus::success);
         },
-        ExitedWithCode(exitFatal), "");
+        ExitedWithCode(exitCode(ExitStatus::failure)), "");
 }
 
 TEST(TerminalDeathTest, TerminationSignalEndsTheRunWithItsStatus)
@@ -238,7 +238,7 @@ TEST(TerminalDeathTest, TerminationSignalEndsTheRunWithItsStatus)
                 pty.start();
                 raise(sig);
                 waitKey(pty.run);
-                endProgram(pty.run, exitNormal);
+                endProgram(pty.run, ExitStatus::success);
             },
             ExitedWithCode(128 + sig), "")
             << sig;
