@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "workspace/workspace.h"  // textLineLength
+
 inline constexpr std::string_view messageLineEnd = "\r\n";
 // Ctrl-Z: end-of-file padding after the last line; inside a message the
 // board takes it as the message's end.
@@ -35,6 +37,9 @@ inline constexpr int preambleLineAt = 2;
 inline constexpr int addresseeLinesAt = 3;
 inline constexpr int addresseeLineCount = 4;
 inline constexpr int recordHeadLines = addresseeLinesAt + addresseeLineCount;
+// Each text line the program writes is the editor's whole line, blanks
+// and all, so its length tells it from the lines around it.
+inline constexpr std::size_t savedTextLineLength = textLineLength;
 
 // The preamble's fields in the order its line holds them.
 enum PreambleField {
