@@ -85,8 +85,8 @@ OutgoingRecord outgoingOf(const MessageFileView& file, std::size_t index, std::s
     if (out.heldBack) return out;
     out.bid = record.send.hasBulletinId ? std::string(record.send.bulletinId) : deriveBid(record, fileBytes);
     out.sendLine = sendLineWithBid(record, out.bid);
-    out.subject = record.lines[1].text;
-    for (std::size_t i = 2; i + 1 < record.lines.size(); ++i) out.body.push_back(record.lines[i].text);
+    out.subject = record.lines[subjectLineAt].text;
+    for (std::size_t i = preambleLineAt; i + 1 < record.lines.size(); ++i) out.body.push_back(record.lines[i].text);
     out.endLine = record.lines.back().text;
     return out;
 }
