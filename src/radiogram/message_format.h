@@ -47,7 +47,7 @@ enum PreambleField {
     preamblePrecedence,
     preambleHandling,
     preambleStation,
-    preambleCheck,  // with "ARL " before the figure when the text has ARL groups
+    preambleCheck,  // "ARL" before the figure for an ARL message
     preamblePlace,
     preambleTimeFiled,
     preambleDateFiled,
