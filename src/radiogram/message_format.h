@@ -21,8 +21,12 @@ inline constexpr char endOfFileMark = '\x1a';
 
 // The send line "ST zip @ NTSstate" and the subject "NTS TRAFFIC TO zip".
 // A send line may carry the bulletin id last, as "$id".
+// NTS traffic is sent with ST, or routed to "NTS" and the state.
+inline constexpr std::string_view ntsSendCommand = "ST";
+inline constexpr std::string_view ntsRoute = "NTS";
 inline constexpr std::string_view sendLineStart = "ST ";
 inline constexpr std::string_view sendLineRoute = "@ NTS";
+static_assert(sendLineStart.starts_with(ntsSendCommand) && sendLineRoute.ends_with(ntsRoute));
 inline constexpr char routeMark = '@';
 inline constexpr char bulletinIdMark = '$';
 inline constexpr std::string_view subjectLineStart = "NTS TRAFFIC TO ";
