@@ -86,8 +86,13 @@ TEST(RadiogramPage, EscapesEveryByteOfTheRecord)
         {"HAPPY 73 / X", "HAPPY 73 / X"},
         {"<b>&\"'", "&lt;b&gt;&amp;&quot;&#39;"},
         {"&lt;", "&amp;lt;"},
-        {"\x81\xE1", "\xC3\xBC\xC3\x9F"},                     // code page 437: u umlaut, sharp s
-        {"A\x1B[2JB\x7F", "A\xEF\xBF\xBD[2JB\xEF\xBF\xBD"},  // control bytes as U+FFFD
+        {"REN\xC3\x89", "REN\xC3\x89"},                          // UTF-8 stays UTF-8
+        {"\x81\xE1", "\xC3\xBC\xC3\x9F"},                      // code page 437: u umlaut, sharp s
+        {"\xC3\x89\x90", "\xE2\x94\x9C\xC3\xAB\xC3\x89"},  // not UTF-8 as a whole: each byte cp437
+        {"\xC0\xAF", "\xE2\x94\x94\xC2\xBB"},                 // an overlong form is no UTF-8
+        {"\xED\xA0\x80", "\xCF\x86\xC3\xA1\xC3\x87"},       // nor is a surrogate
+        {"A\x1B[2JB\x7F", "A\xEF\xBF\xBD[2JB\xEF\xBF\xBD"},    // control characters as U+FFFD
+        {"\xC2\x9B" "2J", "\xEF\xBF\xBD" "2J"},                   // a C1 control too
         {std::string("N\0L", 3), "N\xEF\xBF\xBDL"},
     };
     for (const auto& c : cases) EXPECT_EQ(htmlText(c.bytes), c.html) << c.bytes;
