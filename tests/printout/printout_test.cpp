@@ -77,6 +77,25 @@ TEST(RadiogramForm, TakesTheLastAddressLineAsThePhoneOnlyWhenItIsOne)
     EXPECT_EQ(personal.groups, Strings({"SEE", "YOU", "AT", "NOON"}));
 }
 
+TEST(RadiogramForm, WritesALoggedActsDateAndTimeAsARadiogramDoes)
+{
+    const struct {
+        const char* stamp;
+        const char* date;
+        const char* time;
+    } cases[] = {
+        {"2027-01-03T09:05:41Z", "JAN 3", "0905Z"},
+        {"2026-12-25T23:59:00Z", "DEC 25", "2359Z"},
+        {"2027-13-03T09:05:41Z", "", ""},
+        {"2027-01-03", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        const HandlingBox box = handlingBoxAt("N0BBS", c.stamp);
+        EXPECT_EQ(Strings({box.station, box.date, box.time}), Strings({"N0BBS", c.date, c.time})) << c.stamp;
+    }
+}
+
 TEST(RadiogramPage, EscapesEveryByteOfTheRecord)
 {
     const struct {
