@@ -34,6 +34,7 @@ struct LinkOptions {
     std::string passwordFile;
     int timeoutSeconds = defaultTimeoutSeconds;
     bool verbose = false;
+    bool quiet = false;          // --quiet: the summary alone
     bool dryRun = false;
 };
 
