@@ -35,6 +35,7 @@ struct LinkOptions {
     std::string passwordFile;
     int timeoutSeconds = defaultTimeoutSeconds;
     bool verbose = false;
+    bool quiet = false;          // --quiet: the summary alone
     bool dryRun = false;
 };
 
