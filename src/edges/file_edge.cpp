@@ -50,7 +50,6 @@ auto attempt(const FileEdge& disk, FileCall kind, Call call) -> decltype(call())
     return call();
 }
 
-
 }  // namespace
 
 FileFault faultAt(FileCall call, int nth, FileFault::Effect effect, int error) { return {call, nth, effect, error}; }
