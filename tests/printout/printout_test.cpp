@@ -172,7 +172,7 @@ struct FormCommand : ::testing::Test {
         std::size_t outSize = 0, errSize = 0;
         std::FILE* outStream = open_memstream(&outText, &outSize);
         std::FILE* errStream = open_memstream(&errText, &errSize);
-        const ExitStatus status = runFormCommand(args, to != nullptr ? to : outStream, errStream);
+        const ExitStatus status = runFormCommand(args, systemFiles(), to != nullptr ? to : outStream, errStream);
         std::fclose(outStream);
         std::fclose(errStream);
         out.assign(outText, outSize);
