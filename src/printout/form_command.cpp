@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 #include "base/result.h"
 #include "base/usage_error.h"
 #include "radiogram/text_rules.h"
@@ -67,18 +67,14 @@ std::string parseFormOptions(std::span<const char* const> args, FormOptions& opt
 }
 
 // The whole file, and which file it is (to refuse writing the page over it).
-Result readWholeFile(const std::string& name, std::string& bytes, struct stat& identity)
+Result readWholeFile(const FileEdge& disk, const std::string& name, std::string& bytes, struct stat& identity)
 {
     int fd = -1;
-    if (Result opened = openRetrying(name, O_RDONLY | O_CLOEXEC, 0, fd); !opened.ok()) return failedTo(opened, "read", name);
-    Result read;
-    if (::fstat(fd, &identity) != 0) read = systemFailure();
-    char buffer[1 << 16];
-    for (std::size_t got = 1; read.ok() && got > 0;) {
-        read = readSome(fd, buffer, sizeof buffer, got);
-        bytes.append(buffer, got);
-    }
-    const Result closed = closeFd(fd);
+    if (Result opened = openFile(disk, name, O_RDONLY | O_CLOEXEC, 0, fd); !opened.ok())
+        return failedTo(opened, "read", name);
+    Result read = lookUpOpen(disk, fd, identity);
+    if (read.ok()) read = readToEnd(disk, fd, bytes);
+    const Result closed = closeFile(disk, fd);
     return failedTo(read.ok() ? closed : read, "read", name);
 }
 
@@ -94,10 +90,10 @@ std::string positionProblem(const std::string& shownName, std::size_t records, s
 // hand to fill in.
 void fillHandlingBoxes(RadiogramForm&) {}
 
-bool sameFile(const struct stat& file, const std::string& path)
+bool sameFile(const FileEdge& disk, const struct stat& file, const std::string& path)
 {
     struct stat other {};
-    return ::stat(path.c_str(), &other) == 0 && other.st_dev == file.st_dev && other.st_ino == file.st_ino;
+    return lookUp(disk, path, Links::follow, other).ok() && other.st_dev == file.st_dev && other.st_ino == file.st_ino;
 }
 
 // Writes the page and flushes it: the failure when it did not all go.
@@ -109,18 +105,19 @@ Result writePage(std::FILE* to, const std::string& page)
     return Result{errno != 0 ? errno : EIO};
 }
 
-Result writePageTo(const std::string& path, const std::string& page)
+Result writePageTo(const FileEdge& disk, const std::string& path, const std::string& page)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return failedTo(systemFailure(), "write", path);
-    Result written = writePage(file, page);
-    if (std::fclose(file) != 0 && written.ok()) written = systemFailure();
-    return failedTo(written, "write", path);
+    int fd = -1;
+    if (Result opened = openFile(disk, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644, fd); !opened.ok())
+        return failedTo(opened, "write", path);
+    const Result written = writeAt(disk, fd, page, 0);
+    const Result closed = closeFile(disk, fd);
+    return failedTo(written.ok() ? closed : written, "write", path);
 }
 
 }  // namespace
 
-ExitStatus runFormCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runFormCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out, std::FILE* err)
 {
     for (const char* arg : args) {
         if (std::string_view(arg) != "--help") continue;
@@ -134,7 +131,7 @@ ExitStatus runFormCommand(std::span<const char* const> args, std::FILE* out, std
     }
     std::string bytes;
     struct stat identity {};
-    if (const Result read = readWholeFile(options.file, bytes, identity); !read.ok()) {
+    if (const Result read = readWholeFile(disk, options.file, bytes, identity); !read.ok()) {
         std::fprintf(err, "tarvo form: %s\n", read.describe().c_str());
         return ExitStatus::usage;
     }
@@ -148,12 +145,12 @@ ExitStatus runFormCommand(std::span<const char* const> args, std::FILE* out, std
     fillHandlingBoxes(form);
     const std::string page = radiogramPage(form);
     // Writing the page over the message file would lose its messages.
-    if (options.output && S_ISREG(identity.st_mode) && sameFile(identity, *options.output)) {
+    if (options.output && S_ISREG(identity.st_mode) && sameFile(disk, identity, *options.output)) {
         std::fprintf(err, "tarvo form: %s is the message file itself; the page goes to another file\n",
                      printable(*options.output).c_str());
         return ExitStatus::usage;
     }
-    const Result written = options.output ? writePageTo(*options.output, page)
+    const Result written = options.output ? writePageTo(disk, *options.output, page)
                                           : failedTo(writePage(out, page), "write the page", "");
     if (written.ok()) return ExitStatus::success;
     std::fprintf(err, "tarvo form: %s\n", written.describe().c_str());
