@@ -107,6 +107,18 @@ Result loadSettings(ParsedSettings& settings)
     return settings.error.empty() ? Result{} : refusal(settings.error);
 }
 
+std::string settingValue(const ParsedSettings& settings, std::string_view key)
+{
+    for (const Setting& setting : settings.settings)
+        if (setting.key == key) return setting.value;
+    return {};
+}
+
+std::string settingPath(const ParsedSettings& settings, std::string_view key)
+{
+    return filePath(settingValue(settings, key), settings.fileName);
+}
+
 std::string settingError(const ParsedSettings& settings, const Setting& setting, const std::string& what)
 {
     return lineError(settings.fileName, setting.line, what);

@@ -30,6 +30,9 @@ inline constexpr SettingKey settingKeys[] = {
     {"password-file", false},
     {"zip", false},
     {"timeout", false},
+    {"log", false},        // the station's traffic log
+    {"own-names", false},  // signatures, besides the call, of the station's own messages
+    {"radio-via", false},  // yes: a --via link is on the air (for the monthly counts)
 };
 
 struct Setting {
@@ -75,6 +78,12 @@ Result loadSettings(ParsedSettings& settings);
 // `commandLineLink`. Other keys are for the command itself. A wrong value
 // is refused in words that name the file and line.
 Result applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, LinkOptions& options);
+
+// The value of `key`, or empty when the file does not set it.
+[[nodiscard]] std::string settingValue(const ParsedSettings& settings, std::string_view key);
+// The same for a file name: "~/" is the home directory, and a relative path
+// is taken from the settings file's directory.
+[[nodiscard]] std::string settingPath(const ParsedSettings& settings, std::string_view key);
 
 // The error text for a wrong value of `setting`: "FILE:LINE: what".
 [[nodiscard]] std::string settingError(const ParsedSettings& settings, const Setting& setting, const std::string& what);

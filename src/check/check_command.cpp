@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "board/settings.h"
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
 #include "check/piece_check.h"
@@ -22,6 +24,9 @@
 #include "model/text_rules.h"
 #include "model/radiogram.h"
 #include "model/usage_error.h"
+#include "traffic/station_memory.h"
+#include "traffic/traffic_file.h"
+#include "traffic/traffic_records.h"
 
 namespace {
 
@@ -318,6 +323,87 @@ Result checkFile(const char* name, FileSummary& summary, const std::function<voi
     return read;
 }
 
+// The station's traffic log as the check reads it, and who the station is.
+struct StationLog {
+    std::string path;
+    traffic::Station station;
+    std::vector<traffic::Entry> entries;
+};
+
+// A settings file that cannot be read leaves the defaults: the check reads
+// the message file all the same.
+StationLog findStationLog()
+{
+    ParsedSettings settings;
+    if (!loadSettings(settings).ok()) settings = ParsedSettings{};
+    StationLog log;
+    log.path = traffic::logPathFor(settingPath(settings, "log"));
+    traffic::KeptSetup kept;
+    (void)traffic::readKeptSetup(traffic::keptSetupPath(), kept);
+    log.station.call = kept.call.empty() ? settingValue(settings, "call") : kept.call;
+    log.station.ownNames = traffic::namesOf(settingValue(settings, "own-names"));
+    traffic::LogView view;
+    if (!log.path.empty() && traffic::loadLog(log.path, view).ok()) log.entries = std::move(view.entries);
+    return log;
+}
+
+// What the log adds to the check of a file: a warning for each record whose
+// number the station used on another day this year, in line order, and
+// the lines of the station's own records that an editor saved but did not
+// log (cut off in between), which the check adds to the log.
+struct LogFindings {
+    std::vector<Finding> warnings;
+    std::size_t next = 0;  // the first warning not yet printed
+};
+
+LogFindings readAgainstLog(const char* name, StationLog& log)
+{
+    LogFindings found;
+    // A pipe can be read once only: the check itself reads it.
+    struct stat info {};
+    const bool plainFile = ::stat(name, &info) == 0 && S_ISREG(info.st_mode);
+    if (log.path.empty() || !plainFile || (log.entries.empty() && log.station.call.empty())) return found;
+    const std::string file = traffic::absolutePath(name);
+    const std::string now = traffic::utcStamp(std::time(nullptr));
+    std::vector<traffic::Entry> missing;
+    (void)walkFile(name, [&](const FileItem* item, const FileRecord& record, std::vector<Finding>& findings) {
+        findings.clear();
+        if (item == nullptr || item->kind != ItemKind::record) return;
+        if (const auto reuse = traffic::numberReuseOf(record, log.entries)) {
+            Finding warning;
+            warning.line = reuse->line;
+            warning.severity = Severity::warning;
+            warning.text = "number " + printable(reuse->number) + " of " + printable(reuse->station) +
+                           " was used already on " + reuse->day +
+                           " (traffic log): the receiving station may take this message for a repeat";
+            found.warnings.push_back(std::move(warning));
+        }
+        if (auto entry = traffic::missingOriginatedFor(record, log.entries, log.station, file, now))
+            if (!traffic::logsMessage(missing, *entry)) missing.push_back(std::move(*entry));
+    });
+    if (!missing.empty())
+        (void)traffic::updateLog(log.path, [&](const std::vector<traffic::Entry>& logged) {
+            std::vector<traffic::Entry> added;
+            for (traffic::Entry& entry : missing)
+                if (!traffic::logsMessage(logged, entry)) added.push_back(entry);
+            return added;
+        });
+    return found;
+}
+
+// Puts the log's warnings in line order among the check's findings.
+void mergeLogFindings(LogFindings& log, std::vector<Finding>& findings, bool atEnd)
+{
+    std::vector<Finding> merged;
+    for (Finding& finding : findings) {
+        while (log.next < log.warnings.size() && log.warnings[log.next].line <= finding.line)
+            merged.push_back(log.warnings[log.next++]);
+        merged.push_back(std::move(finding));
+    }
+    while (atEnd && log.next < log.warnings.size()) merged.push_back(log.warnings[log.next++]);
+    findings = std::move(merged);
+}
+
 }  // namespace
 
 int runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FILE* err)
@@ -327,14 +413,20 @@ int runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FIL
         return checkUsageOrRead;
     }
     int status = checkClean;
+    StationLog stationLog = findStationLog();
     for (const char* name : files) {
         const std::string shownName = printable(name);
         Output output{out, {}};
         FileSummary summary;
         FindingLines lines;
+        LogFindings logFindings = readAgainstLog(name, stationLog);
         const Result read = checkFile(name, summary, [&](std::vector<Finding>& findings) {
+            mergeLogFindings(logFindings, findings, false);
             lines.add(output, shownName, findings, summary);
         });
+        std::vector<Finding> rest;
+        mergeLogFindings(logFindings, rest, true);
+        lines.add(output, shownName, rest, summary);
         lines.finish(output, shownName, summary);
         if (!read.ok()) {
             std::fprintf(err, "tarvo: cannot read %s: %s\n", shownName.c_str(), std::strerror(read.error));

@@ -23,6 +23,8 @@
 #include "send/outgoing.h"
 #include "send/send_options.h"
 #include "send/send_session.h"
+#include "traffic/board_acts.h"
+#include "traffic/traffic_file.h"
 
 namespace {
 
@@ -173,8 +175,22 @@ std::string storeErrorText(const Result& status)
     return std::strerror(status.error);
 }
 
+// The line for a record's outcome, before the outcome is printed: a
+// confirmed message, or one the board held already whose line an earlier
+// run did not write.
+void logOutcome(traffic::BoardActLog& log, const std::string& target, const OutgoingRecord& record,
+                const RecordOutcome& outcome)
+{
+    if (!isDelivered(outcome.state)) return;
+    traffic::Entry entry =
+        traffic::entryForRecordBytes(record.bytes, traffic::sent, traffic::absolutePath(target), traffic::nowStamp(), {});
+    if (outcome.boardNumber > 0) entry.boardNumber = std::to_string(outcome.boardNumber);
+    entry.bid = record.bid;
+    (void)traffic::logBoardAct(log, std::move(entry), outcome.state == RecordState::alreadyHeld);
+}
+
 int sendToBoard(const SendOptions& options, const std::string& target, const std::vector<OutgoingRecord>& records,
-                const std::optional<std::string>& password, std::FILE* out, std::FILE* err)
+                const std::optional<std::string>& password, traffic::BoardActLog& log, std::FILE* out, std::FILE* err)
 {
     BoardLink link;
     if (Result r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
@@ -186,11 +202,13 @@ int sendToBoard(const SendOptions& options, const std::string& target, const std
     SessionSettings settings{{options.link.call, password, options.link.timeoutSeconds * 1000,
                               options.link.verbose ? out : nullptr, &boardStopRequested},
                              [&](const OutgoingRecord& record, const RecordOutcome& outcome) {
+                                 logOutcome(log, target, record, outcome);
                                  printRecordLine(out, record, outcomeText(record, outcome));
                                  printed = static_cast<std::size_t>(&record - records.data()) + 1;
                              }};
     std::vector<RecordOutcome> outcomes;
     const SessionReport report = runBoardSession(link, records, settings, outcomes);
+    for (std::size_t i = printed; i < records.size(); ++i) logOutcome(log, target, records[i], outcomes[i]);
     printRecordsFrom(out, records, outcomes, printed);
     const OutboxResult moved = commitDelivered(target, deliveredBytes(records, outcomes),
                                                options.link.timeoutSeconds * 1000, &boardStopRequested);
@@ -209,6 +227,10 @@ int sendToBoard(const SendOptions& options, const std::string& target, const std
                      printable(target).c_str());
         failed = true;
     }
+    if (!log.problem.empty()) {
+        std::fprintf(err, "tarvo send: %s\n", log.problem.c_str());
+        failed = true;
+    }
     const bool allDelivered = tally.delivered + tally.alreadyHeld == records.size();
     return failed || !allDelivered ? sendIncomplete : sendAllDelivered;
 }
@@ -225,7 +247,7 @@ int reportLockFailure(const Result& r, const std::string& target, std::FILE* err
 
 // Under the session lock: the file read and planned, and sent.
 int sendFile(const SendOptions& options, const std::string& target, int waitMs, const std::optional<std::string>& password,
-             std::FILE* out, std::FILE* err)
+             traffic::BoardActLog& log, std::FILE* out, std::FILE* err)
 {
     std::string bytes;
     if (Result r = readLockedMessageFile(target, bytes, waitMs, &boardStopRequested); !r.ok()) {
@@ -241,6 +263,8 @@ int sendFile(const SendOptions& options, const std::string& target, int waitMs, 
     const MessageFileView view = readMessageFile(std::string_view(bytes));
     const std::vector<OutgoingRecord> records = planOutgoing(view, bytes, checkMessageFile(view));
     if (options.link.dryRun) return runDryRun(options, records, out);
+    // The station's own messages an editor saved but was cut off before it logged.
+    (void)traffic::logMissedOriginated(log, view, {options.link.call, {}}, traffic::absolutePath(target));
     if (Result r = checkArchive(target); !r.ok()) {
         std::fprintf(err, "tarvo send: %s cannot take the delivered messages: %s; nothing was sent\n",
                      printable(archivePathOf(target)).c_str(), storeErrorText(r).c_str());
@@ -260,7 +284,7 @@ int sendFile(const SendOptions& options, const std::string& target, int waitMs, 
         std::fprintf(out, "Nothing to send: every message in %s has an error.\n", printable(options.file).c_str());
         return sendIncomplete;
     }
-    return sendToBoard(options, target, records, password, out, err);
+    return sendToBoard(options, target, records, password, log, out, err);
 }
 
 
@@ -270,14 +294,19 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
 {
     static constexpr BoardCommandWords words{"tarvo send", sendUsageText, sendHelpText, sendAllDelivered, sendUsageOrRead};
     ParsedSendOptions parsed;
+    traffic::BoardActLog log;
     const auto parse = [&](const ParsedSettings& settings, const LinkOptions*& link) {
         parsed = parseSendOptions(args, settings);
         link = &parsed.options.link;
+        log.path = traffic::logPathFor(settingPath(settings, "log"));
+        log.radioVia = settingValue(settings, "radio-via") == "yes";
         return parsed.error;
     };
     std::optional<std::string> password;
     if (const std::optional<int> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
     const SendOptions& options = parsed.options;
+    log.board = boardLogName(options.link);
+    log.link = linkKindName(options.link);
     // A dry run changes nothing: a signal may end it as it comes.
     std::optional<StopSignals> signals;
     if (!options.link.dryRun) signals.emplace();
@@ -286,7 +315,7 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
     SessionLock lock;
     if (!options.link.dryRun)
         if (Result r = takeSessionLock(lock, target); !r.ok()) return reportLockFailure(r, target, err);
-    const int status = sendFile(options, target, waitMs, password, out, err);
+    const int status = sendFile(options, target, waitMs, password, log, out, err);
     releaseSessionLock(lock);
     return status;
 }

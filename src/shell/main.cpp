@@ -8,10 +8,12 @@
 #include <utility>
 #include <unistd.h>
 
+#include "board/settings.h"
 #include "check/check_command.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "console/run.h"
+#include "logbook/log_command.h"
 #include "edges/terminal.h"
 #include "model/usage_error.h"
 #include "output/unsaved_work.h"
@@ -20,6 +22,9 @@
 #include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "traffic/station_memory.h"
+#include "traffic/traffic_file.h"
+#include "traffic/traffic_records.h"
 #include "workspace/workspace.h"
 
 namespace {
@@ -33,6 +38,9 @@ constexpr const char* usageText =
     "       tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND | --agw HOST:PORT\n"
     "                        --bbs-call CALL [--digi CALL,...]) --call CALL --zip LIST\n"
     "       tarvo relay\n"
+    "       tarvo log [--since DATE] [--until DATE] [--number N] [--station CALL]\n"
+    "                 [--kind KIND] [--tsv]\n"
+    "       tarvo report [--month YYYY-MM] [--verbose]\n"
     "\n"
     "Prepares NTS radiograms and appends them to a message file, an upload\n"
     "script for a packet-radio bulletin board. Run it in a terminal of at\n"
@@ -56,7 +64,10 @@ constexpr const char* usageText =
     "                 options as send, and --keep to leave it on the board\n"
     "  relay          the full-screen program for traffic received on a net:\n"
     "                 each message keeps the preamble it came with, entered\n"
-    "                 field by field; the setup asks only for the file name\n";
+    "                 field by field; the setup asks only for the file name\n"
+    "  log            the station's traffic log: every message originated,\n"
+    "                 relayed in, sent and received, as columns\n"
+    "  report         the station activity counts of a month from the log\n";
 
 // A wrong command line: what was wrong and where to look, on standard error.
 int reportUsageError(std::string_view problem)
@@ -82,6 +93,21 @@ void runScreens(Run& run, Workspace& ws)
     runMainMenu(run, ws);
 }
 
+// The station's log and kept answers, and the settings file's call and
+// names. A settings file that cannot be read leaves the defaults: the
+// editor needs none of it to prepare a message.
+StationFiles findStationFiles()
+{
+    ParsedSettings settings;
+    if (!loadSettings(settings).ok()) settings = ParsedSettings{};
+    StationFiles files;
+    files.logPath = traffic::logPathFor(settingPath(settings, "log"));
+    files.keptPath = traffic::keptSetupPath();
+    files.settingsCall = settingValue(settings, "call");
+    files.ownNames = traffic::namesOf(settingValue(settings, "own-names"));
+    return files;
+}
+
 // The full-screen program, in the normal mode or relaying received traffic.
 [[noreturn]] void runFullScreen(bool relay)
 {
@@ -94,6 +120,7 @@ void runScreens(Run& run, Workspace& ws)
     run.io = std::move(terminal.io);
     Workspace ws = makeWorkspace();
     ws.relay.active = relay;
+    ws.station = findStationFiles();
     // What an abrupt end writes to the recovery file.
     run.unsavedWork = [&run, &ws]() -> std::string {
         if (!hasUnsavedWork(ws)) return {};
@@ -113,6 +140,8 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], "list") == 0) return runListCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "send") == 0) return runSendCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "pickup") == 0) return runPickupCommand(operands, stdout, stderr);
+        if (std::strcmp(argv[1], "log") == 0) return runLogCommand(operands, stdout, stderr);
+        if (std::strcmp(argv[1], "report") == 0) return runReportCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "relay") == 0) {
             if (!operands.empty()) return reportUsageError(unknownArgumentProblem(operands[0]));
             runFullScreen(true);
