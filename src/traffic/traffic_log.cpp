@@ -1,5 +1,6 @@
 #include "traffic/traffic_log.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -161,7 +162,8 @@ LogView parseLog(std::string_view text)
         const std::string_view line = text.substr(at, end - at);
         at = end + 1;
         const std::vector<std::string_view> fields = splitTabs(line);
-        if (first && fields.front() == columns.front().name) {
+        // No stored line has "kind" as its kind: a first line with it names the fields.
+        if (first && std::find(fields.begin(), fields.end(), "kind") != fields.end()) {
             map = mapOf(fields);
             first = false;
             continue;

@@ -76,7 +76,8 @@ struct LogView {
     std::vector<std::string> lines;     // each entry's line as stored, without its LF
 };
 
-// Reads a log's text. The first line names the fields; a log without it
+// Reads a log's text. The first line names the fields (it holds the
+// field "kind"); a log without it
 // is read with this program's own fields. A last line without its line
 // end (cut off while written) is left out.
 [[nodiscard]] LogView parseLog(std::string_view text);
