@@ -3,6 +3,7 @@
 // number, and a number used already is warned of in the preview.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -128,6 +129,66 @@ TEST(TrafficLogE2eTest, ANumberUsedAlreadyThisYearIsWarnedOfInThePreview)
     ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
     ASSERT_NO_FATAL_FAILURE(leaveProgram(s));
     EXPECT_EQ(stationLog(s).size(), 2u);
+}
+
+// One run that saves a message and leaves, killed by strace at the `n`th
+// call of `syscall`; true when the kill came before the run ended.
+bool saveKilledAt(Session& s, const std::string& syscall, int n)
+{
+    SessionOptions options;
+    options.program = "/usr/bin/strace";
+    options.args = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall,
+                    "-e", "inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(n), TARVO_BINARY};
+    if (!s.start(options)) return false;
+    const std::pair<const char*, std::string> steps[] = {
+        {"Press any key to continue", "x"},
+        {"or press any key to continue.", "x"},
+        {"Enter your call sign:", "N0CALL\r7\rmsgs.txt\rN\rANYTOWN OH\r"},
+        {"Enter selection:", "1\r"},
+        {"To element:", "MARY SAMPLE\r12 ELM STREET\rCENTERVILLE\rOH\r45000\r5135550100\rR\r\rBOB\r\r\r\r\r\r"},
+        {"Enter selection:", "2\r"},
+        {"CTRL/Q - quit (menu)", "HAPPY BIRTHDAY X LOVE" + std::string(keys::ctrl('q'))},
+        {"Enter selection:", "3\r"},
+        {"(S)ave to disk file", "S"},
+        {"Enter selection:", "4\r"},
+        {"otherwise just press the RETURN.", "\r"},
+    };
+    for (const auto& [awaited, typed] : steps) {
+        if (!s.waitForText(awaited)) break;
+        s.type(typed);
+    }
+    const ExitStatus status = s.waitForExit();
+    return status == killedBy(SIGKILL) || status == exitedWith(128 + SIGKILL);
+}
+
+// Killed at each write and each sync of a run that saves a message, then
+// the file checked (which adds the lines a cut-off run left out): the
+// message is in the file exactly when the log has its line, once.
+TEST(TrafficLogE2eTest, ASaveKilledAtEachStepLeavesNoMessageWithoutItsLineAndNoLineWithoutItsMessage)
+{
+    int kills = 0;
+    for (const std::string syscall : {"pwrite64", "fsync"}) {
+        for (int n = 1; n < 20; ++n) {
+            Session s;
+            writeSettings(s, "call = N0CALL\n");
+            if (!saveKilledAt(s, syscall, n)) break;
+            ++kills;
+            Session check;
+            SessionOptions checkCommand = sharingHomeOf(s);
+            checkCommand.args = {"check", s.directory() + "/msgs.txt"};
+            ASSERT_TRUE(check.start(checkCommand));
+            EXPECT_EQ(check.waitForExit(), exitedWith(0)) << check.screenDump();
+
+            const std::string file = s.fileBytes("msgs.txt").value_or("");
+            std::size_t saved = 0;
+            for (std::size_t at = file.find("/EX\r\n"); at != std::string::npos; at = file.find("/EX\r\n", at + 1)) ++saved;
+            std::size_t lines = 0;
+            for (const traffic::Entry& entry : stationLog(s)) lines += entry.kind == "originated" ? 1 : 0;
+            EXPECT_LE(saved, 1u) << syscall << " " << n;
+            EXPECT_EQ(lines, saved) << syscall << " " << n << "\n" << stationLogText(s);
+        }
+    }
+    EXPECT_GT(kills, 3);
 }
 
 }  // namespace
