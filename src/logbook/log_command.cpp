@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "logbook/log_rows.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "traffic/monthly_report.h"
 
 namespace {
@@ -34,10 +34,10 @@ constexpr const char* reportHelp =
     "received on the air, delivered, and the total. Lines that do not count\n"
     "are shown apart with the reason; --verbose lists the lines behind each.\n";
 
-int refuse(std::FILE* err, const char* command, const std::string& what, const char* usage)
+ExitStatus refuse(std::FILE* err, const char* command, const std::string& what, const char* usage)
 {
     std::fprintf(err, "%s: %s\n%s", command, what.c_str(), usage);
-    return logCommandRefused;
+    return ExitStatus::usage;
 }
 
 bool isDateText(std::string_view date)
@@ -133,11 +133,11 @@ void printNotCounted(std::FILE* out, const traffic::MonthReport& report, const t
 
 }  // namespace
 
-int runLogCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runLogCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
 {
     if (wantsHelp(args)) {
         std::fprintf(out, "%s%s", logUsage, logHelp);
-        return logCommandDone;
+        return ExitStatus::success;
     }
     LogFilter filter;
     for (std::size_t i = 0; i < args.size(); ++i)
@@ -154,14 +154,14 @@ int runLogCommand(std::span<const char* const> args, std::FILE* out, std::FILE* 
         else std::fprintf(out, "%s\n", logRow(log.entries[i]).c_str());
     }
     if (log.entries.empty() && !filter.tsv) std::fprintf(out, "No traffic logged yet in %s.\n", printable(path).c_str());
-    return logCommandDone;
+    return ExitStatus::success;
 }
 
-int runReportCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runReportCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
 {
     if (wantsHelp(args)) {
         std::fprintf(out, "%s%s", reportUsage, reportHelp);
-        return logCommandDone;
+        return ExitStatus::success;
     }
     std::string month = traffic::previousMonth(std::time(nullptr));
     bool verbose = false;
@@ -187,5 +187,5 @@ int runReportCommand(std::span<const char* const> args, std::FILE* out, std::FIL
     for (std::size_t kind = 0; kind < traffic::countKinds; ++kind) printCount(out, report, log, kind, verbose);
     std::fprintf(out, "  %-12s %5zu\n", "Total", report.total());
     printNotCounted(out, report, log, verbose);
-    return logCommandDone;
+    return ExitStatus::success;
 }

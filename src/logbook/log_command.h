@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <span>
 
-inline constexpr int logCommandDone = 0;
-inline constexpr int logCommandRefused = 2;
+#include "base/exit_status.h"
 
-int runLogCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);
-int runReportCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);
+// Each ends with success, or usage for a wrong command line or a log that
+// cannot be read.
+ExitStatus runLogCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);
+ExitStatus runReportCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "board/settings.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "traffic/traffic_file.h"
 
 namespace {

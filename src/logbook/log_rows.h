@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model/result.h"
+#include "base/result.h"
 #include "traffic/traffic_log.h"
 
 // "2027-01-03 09:05  sent  N0CALL  7  R  45000  ..." with the fields of

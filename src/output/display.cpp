@@ -6,8 +6,8 @@
 
 #include "console/console.h"
 #include "console/message_file.h"
-#include "model/message_record.h"
 #include "output/save_log.h"
+#include "radiogram/message_record.h"
 #include "output/shown_message.h"
 #include "output/unsaved_work.h"
 
@@ -62,11 +62,12 @@ void displayMessage(Run& run, Workspace& ws)
     moveCursor(run, 23, 20);
     writeLine(run, savePrompt);
     // What the check of the file would warn about; the message is saved all the same.
-    std::optional<std::string> warning = reusedNumberWarning(run, ws, record);
-    if (!warning) warning = findRecordWarning(record);
-    if (warning) {
+    // A number the station used already this year comes first.
+    std::vector<std::string> found = findRecordWarnings(record);
+    if (const auto reused = reusedNumberWarning(run, ws, record)) found.insert(found.begin(), *reused);
+    if (const std::string warnings = warningRow(found); !warnings.empty()) {
         moveCursor(run, 24, 20);
-        writeText(run, *warning);
+        writeText(run, warnings);
     }
 
     for (;;) {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "console/console_state.h"
-#include "model/message_format.h"
-#include "model/text_rules.h"
+#include "radiogram/message_format.h"
+#include "radiogram/text_rules.h"
 #include "traffic/station_memory.h"
 #include "traffic/traffic_file.h"
 #include "traffic/traffic_records.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "model/message_record.h"
+#include "radiogram/message_record.h"
 #include "workspace/workspace.h"
 
 // Logs the save of `record`, which is in the message file already. Empty

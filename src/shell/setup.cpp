@@ -6,7 +6,7 @@
 #include "console/line_entry.h"
 #include "console/message_file.h"
 #include "edges/message_store.h"
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 #include "traffic/station_memory.h"
 #include "traffic/traffic_file.h"
 #include "traffic/traffic_records.h"

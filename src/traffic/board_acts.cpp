@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "model/text.h"
+#include "base/text.h"
 #include "traffic/traffic_file.h"
 
 namespace traffic {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "edges/posix_io.h"
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 #include "traffic/traffic_file.h"
 #include "traffic/traffic_log.h"
 

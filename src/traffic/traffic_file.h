@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/result.h"
+#include "base/result.h"
 #include "traffic/traffic_log.h"
 
 namespace traffic {

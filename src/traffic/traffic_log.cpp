@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "model/text.h"
+#include "base/text.h"
 
 namespace traffic {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 namespace traffic {
 
