@@ -20,14 +20,15 @@ struct SettingKey {
     std::string_view name;               // "bbs": the option --bbs
     bool link;                           // part of a link: used only when that link is
     LinkKind kind = LinkKind::none;      // the link it belongs to
+    bool fileOnly = false;               // a setting of the file alone, with no option
 };
 
 // Every key the file may hold. A link of another kind adds its keys here.
 // Its option must also be one parseLinkOption reads (and a link option
-// one linkNamedBy sees), or one the command reads itself, as pickup's zip;
-// `link` alone is the file's own.
+// one linkNamedBy sees), or one the command reads itself, as pickup's zip,
+// unless it is the file's own (fileOnly).
 inline constexpr SettingKey settingKeys[] = {
-    {"link", false},
+    {"link", false, LinkKind::none, true},
     {"bbs", true, LinkKind::telnet},
     {"via", true, LinkKind::via},
     {"agw", true, LinkKind::agw},
@@ -37,9 +38,12 @@ inline constexpr SettingKey settingKeys[] = {
     {"password-file", false},
     {"zip", false},
     {"timeout", false},
-    {"log", false},        // the station's traffic log
-    {"own-names", false},  // signatures, besides the call, of the station's own messages
-    {"radio-via", false},  // yes: a --via link is on the air (for the monthly counts)
+    // The station's, for every command and the editor: its traffic log,
+    // the signatures (besides the call) of its own messages, and whether a
+    // --via link is on the air (for the monthly counts: yes or no).
+    {"log", false, LinkKind::none, true},
+    {"own-names", false, LinkKind::none, true},
+    {"radio-via", false, LinkKind::none, true},
 };
 
 struct Setting {
