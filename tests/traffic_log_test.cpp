@@ -221,9 +221,9 @@ TEST(TrafficLogFile, ANewLogGetsItsFolderAndHeaderAndLinesGoOnAtItsEnd)
 {
     ScratchDir dir;
     const std::string path = dir.file("state/tarvo/traffic.log");
-    ASSERT_TRUE(appendEntries(path, {line("2027-01-02T10:00:00Z", "originated")}).ok());
+    ASSERT_TRUE(appendEntries(systemFiles(), path, {line("2027-01-02T10:00:00Z", "originated")}).ok());
     writeBytes(path, readBytes(path) + "sent\tcut off");  // a line a crash cut off
-    ASSERT_TRUE(appendEntries(path, {line("2027-01-02T11:00:00Z", "sent")}).ok());
+    ASSERT_TRUE(appendEntries(systemFiles(), path, {line("2027-01-02T11:00:00Z", "sent")}).ok());
     const std::string text = readBytes(path);
     EXPECT_TRUE(text.starts_with(headerLine()));
     const LogView view = parseLog(text);
@@ -231,9 +231,9 @@ TEST(TrafficLogFile, ANewLogGetsItsFolderAndHeaderAndLinesGoOnAtItsEnd)
     EXPECT_EQ(view.entries[2].when, "2027-01-02T11:00:00Z");
 
     // Nothing to add writes nothing; a log that is a folder is refused.
-    ASSERT_TRUE(updateLog(path, [](const std::vector<Entry>&) { return std::vector<Entry>{}; }).ok());
+    ASSERT_TRUE(updateLog(systemFiles(), path, [](const std::vector<Entry>&) { return std::vector<Entry>{}; }).ok());
     EXPECT_EQ(readBytes(path), text);
-    EXPECT_EQ(appendEntries(dir.file("state"), {line("x", "sent")}).error, EISDIR);
+    EXPECT_EQ(appendEntries(systemFiles(), dir.file("state"), {line("x", "sent")}).error, EISDIR);
 }
 
 // Two programs logging at once (an editor saving while a send confirms):
@@ -250,7 +250,7 @@ TEST(TrafficLogFile, TwoWritersAtOnceKeepEveryLineWhole)
             for (int i = 0; i < linesEach; ++i) {
                 Entry entry = line("2027-01-02T10:00:00Z", kind, "N0CALL", std::to_string(i));
                 entry.addressee = std::string(300 + static_cast<std::size_t>(i), 'A');
-                if (!appendEntries(path, {entry}).ok()) _exit(1);
+                if (!appendEntries(systemFiles(), path, {entry}).ok()) _exit(1);
             }
             _exit(0);
         }

@@ -133,7 +133,7 @@ void printNotCounted(std::FILE* out, const traffic::MonthReport& report, const t
 
 }  // namespace
 
-ExitStatus runLogCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runLogCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out, std::FILE* err)
 {
     if (wantsHelp(args)) {
         std::fprintf(out, "%s%s", logUsage, logHelp);
@@ -145,7 +145,7 @@ ExitStatus runLogCommand(std::span<const char* const> args, std::FILE* out, std:
             return refuse(err, "tarvo log", error, logUsage);
     std::string path;
     traffic::LogView log;
-    if (Result r = readStationLog(path, log); !r.ok()) return refuse(err, "tarvo log", r.words, "");
+    if (Result r = readStationLog(disk, path, log); !r.ok()) return refuse(err, "tarvo log", r.words, "");
     if (filter.tsv) std::fputs(traffic::headerLine().c_str(), out);
     else if (!log.entries.empty()) std::fprintf(out, "%s\n", logRowTitles().c_str());
     for (std::size_t i = 0; i < log.entries.size(); ++i) {
@@ -157,7 +157,7 @@ ExitStatus runLogCommand(std::span<const char* const> args, std::FILE* out, std:
     return ExitStatus::success;
 }
 
-ExitStatus runReportCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runReportCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out, std::FILE* err)
 {
     if (wantsHelp(args)) {
         std::fprintf(out, "%s%s", reportUsage, reportHelp);
@@ -181,7 +181,7 @@ ExitStatus runReportCommand(std::span<const char* const> args, std::FILE* out, s
     }
     std::string path;
     traffic::LogView log;
-    if (Result r = readStationLog(path, log); !r.ok()) return refuse(err, "tarvo report", r.words, "");
+    if (Result r = readStationLog(disk, path, log); !r.ok()) return refuse(err, "tarvo report", r.words, "");
     const traffic::MonthReport report = traffic::countMonth(log.entries, month);
     std::fprintf(out, "Station activity, %s (from %s)\n\n", month.c_str(), printable(path).c_str());
     for (std::size_t kind = 0; kind < traffic::countKinds; ++kind) printCount(out, report, log, kind, verbose);

@@ -6,8 +6,10 @@
 #include <span>
 
 #include "base/exit_status.h"
+#include "edges/file_edge.h"
 
 // Each ends with success, or usage for a wrong command line or a log that
 // cannot be read.
-ExitStatus runLogCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);
-ExitStatus runReportCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);
+ExitStatus runLogCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out, std::FILE* err);
+ExitStatus runReportCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out,
+                            std::FILE* err);

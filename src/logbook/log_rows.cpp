@@ -8,11 +8,8 @@
 
 namespace {
 
-std::string padded(std::string text, std::size_t width)
-{
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text + "  ";
-}
+// A column `width` wide and two blanks after it.
+std::string column(std::string text, std::size_t width) { return padded(std::move(text), width + 2); }
 
 std::string shown(std::string_view text, std::size_t limit = 40) { return text.empty() ? "-" : printable(text, limit); }
 
@@ -52,24 +49,24 @@ std::string whenText(std::string_view when)
 
 std::string logRowTitles()
 {
-    return padded("WHEN (UTC)", 16) + padded("KIND", 16) + padded("STATION", 8) + padded("NR", 4) +
-           padded("PREC", 4) + padded("ZIP", 5) + "DETAIL";
+    return column("WHEN (UTC)", 16) + column("KIND", 16) + column("STATION", 8) + column("NR", 4) +
+           column("PREC", 4) + column("ZIP", 5) + "DETAIL";
 }
 
 std::string logRow(const traffic::Entry& entry)
 {
-    return padded(whenText(entry.when), 16) + padded(shown(entry.kind, 16), 16) + padded(shown(entry.station, 10), 8) +
-           padded(shown(entry.number, 6), 4) + padded(shown(entry.precedence, 14), 4) + padded(shown(entry.zip, 10), 5) +
+    return column(whenText(entry.when), 16) + column(shown(entry.kind, 16), 16) + column(shown(entry.station, 10), 8) +
+           column(shown(entry.number, 6), 4) + column(shown(entry.precedence, 14), 4) + column(shown(entry.zip, 10), 5) +
            detailOf(entry);
 }
 
-Result readStationLog(std::string& path, traffic::LogView& view)
+Result readStationLog(const FileEdge& disk, std::string& path, traffic::LogView& view)
 {
     ParsedSettings settings;
-    if (Result r = loadSettings(settings); !r.ok()) return r;
+    if (Result r = loadSettings(disk, settings); !r.ok()) return r;
     path = traffic::logPathFor(settingPath(settings, "log"));
     if (path.empty()) return refusal("no state directory: set HOME, XDG_STATE_HOME or the setting log");
-    if (Result r = traffic::loadLog(path, view); !r.ok()) {
+    if (Result r = traffic::loadLog(disk, path, view); !r.ok()) {
         r.words = "cannot read the traffic log " + printable(path) + ": " + std::strerror(r.error);
         return r;
     }

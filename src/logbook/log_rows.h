@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "edges/file_edge.h"
 #include "traffic/traffic_log.h"
 
 // "2027-01-03 09:05  sent  N0CALL  7  R  45000  ..." with the fields of
@@ -16,4 +17,4 @@
 
 // The log the settings name (or the default one) and its lines; a log not
 // written yet has none. A failure carries the operator's words.
-Result readStationLog(std::string& path, traffic::LogView& view);
+Result readStationLog(const FileEdge& disk, std::string& path, traffic::LogView& view);

@@ -62,7 +62,7 @@ std::string thisYear(Run& run) { return std::string(traffic::yearOf(nowStamp(run
 std::string logSave(Run& run, const Workspace& ws, const MessageRecord& record)
 {
     if (ws.station.logPath.empty()) return {};
-    const Result r = traffic::updateLog(ws.station.logPath, [&](const std::vector<traffic::Entry>& logged) {
+    const Result r = traffic::updateLog(run.disk, ws.station.logPath, [&](const std::vector<traffic::Entry>& logged) {
         traffic::Entry entry = saveEntry(run, ws, record, logged);
         // A send or check that read the file a moment ago may have logged
         // the record as one an editor missed: it has its line then.
@@ -77,20 +77,20 @@ void keepNextNumber(Run& run, const Workspace& ws)
 {
     if (ws.station.keptPath.empty() || ws.relay.active) return;
     traffic::KeptSetup kept;
-    (void)traffic::readKeptSetup(ws.station.keptPath, kept);
+    (void)traffic::readKeptSetup(run.disk, ws.station.keptPath, kept);
     kept.nextNumber = static_cast<int>(ws.profile.messageNumber);
     if (kept.nextNumber > 999) kept.nextNumber = 1;
     kept.year = thisYear(run);
     // The number is offered from the log as well: a file that cannot be
     // written loses nothing the next run needs.
-    (void)traffic::writeKeptSetup(ws.station.keptPath, kept);
+    (void)traffic::writeKeptSetup(run.disk, ws.station.keptPath, kept);
 }
 
 std::optional<std::string> reusedNumberWarning(Run& run, const Workspace& ws, const MessageRecord& record)
 {
     if (ws.station.logPath.empty() || ws.relay.active) return std::nullopt;
     traffic::LogView log;
-    if (!traffic::loadLog(ws.station.logPath, log).ok()) return std::nullopt;
+    if (!traffic::loadLog(run.disk, ws.station.logPath, log).ok()) return std::nullopt;
     const traffic::Entry entry =
         traffic::entryForRecordBytes(recordBytes(record), traffic::originated, {}, {}, stationOf(ws));
     const traffic::Entry* used = traffic::findNumberUse(log.entries, entry.station, entry.number, thisYear(run));

@@ -102,10 +102,10 @@ void runScreens(Run& run, Workspace& ws)
 // The station's log and kept answers, and the settings file's call and
 // names. A settings file that cannot be read leaves the defaults: the
 // editor needs none of it to prepare a message.
-StationFiles findStationFiles()
+StationFiles findStationFiles(const FileEdge& disk)
 {
     ParsedSettings settings;
-    if (!loadSettings(settings).ok()) settings = ParsedSettings{};
+    if (!loadSettings(disk, settings).ok()) settings = ParsedSettings{};
     StationFiles files;
     files.logPath = traffic::logPathFor(settingPath(settings, "log"));
     files.keptPath = traffic::keptSetupPath();
@@ -115,7 +115,7 @@ StationFiles findStationFiles()
 }
 
 // The full-screen program, in the normal mode or relaying received traffic.
-[[noreturn]] void runFullScreen(bool relay)
+[[noreturn]] void runFullScreen(const FileEdge& disk, bool relay)
 {
     TerminalStart terminal = startTerminal(STDIN_FILENO, STDOUT_FILENO);
     if (!terminal.started) {
@@ -123,10 +123,11 @@ StationFiles findStationFiles()
         std::exit(exitCode(ExitStatus::failure));
     }
     Run run;
+    run.disk = disk;
     run.io = std::move(terminal.io);
     Workspace ws = makeWorkspace();
     ws.relay.active = relay;
-    ws.station = findStationFiles();
+    ws.station = findStationFiles(disk);
     // What an abrupt end writes to the recovery file.
     run.unsavedWork = [&run, &ws]() -> std::string {
         if (!hasUnsavedWork(ws)) return {};
@@ -140,18 +141,19 @@ StationFiles findStationFiles()
 
 int main(int argc, char** argv)
 {
+    const FileEdge disk = systemFiles();
     if (argc > 1) {
         const std::span<const char* const> operands(argv + 2, static_cast<std::size_t>(argc - 2));
-        if (std::strcmp(argv[1], "check") == 0) return exitCode(runCheckCommand(operands, stdout, stderr));
-        if (std::strcmp(argv[1], "list") == 0) return exitCode(runListCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "check") == 0) return exitCode(runCheckCommand(operands, disk, stdout, stderr));
+        if (std::strcmp(argv[1], "list") == 0) return exitCode(runListCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "form") == 0) return exitCode(runFormCommand(operands, stdout, stderr));
-        if (std::strcmp(argv[1], "send") == 0) return exitCode(runSendCommand(operands, stdout, stderr));
-        if (std::strcmp(argv[1], "pickup") == 0) return exitCode(runPickupCommand(operands, stdout, stderr));
-        if (std::strcmp(argv[1], "log") == 0) return exitCode(runLogCommand(operands, stdout, stderr));
-        if (std::strcmp(argv[1], "report") == 0) return exitCode(runReportCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "send") == 0) return exitCode(runSendCommand(operands, disk, stdout, stderr));
+        if (std::strcmp(argv[1], "pickup") == 0) return exitCode(runPickupCommand(operands, disk, stdout, stderr));
+        if (std::strcmp(argv[1], "log") == 0) return exitCode(runLogCommand(operands, disk, stdout, stderr));
+        if (std::strcmp(argv[1], "report") == 0) return exitCode(runReportCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "relay") == 0) {
             if (!operands.empty()) return reportUsageError(unknownArgumentProblem(operands[0]));
-            runFullScreen(true);
+            runFullScreen(disk, true);
         }
         if (std::strcmp(argv[1], "--version") == 0) {
             std::printf("tarvo %s\n", TARVO_VERSION);
@@ -163,5 +165,5 @@ int main(int argc, char** argv)
         }
         return reportUsageError(unknownArgumentProblem(argv[1]));
     }
-    runFullScreen(false);
+    runFullScreen(disk, false);
 }

@@ -68,7 +68,7 @@ std::string offeredNumber(Run& run, const Workspace& ws, const traffic::KeptSetu
 {
     const std::string year = thisYear(run);
     traffic::LogView log;
-    if (!ws.station.logPath.empty()) (void)traffic::loadLog(ws.station.logPath, log);
+    if (!ws.station.logPath.empty()) (void)traffic::loadLog(run.disk, ws.station.logPath, log);
     bool known = kept.nextNumber > 0;
     for (const traffic::Entry& entry : log.entries) {
         if (!traffic::isOriginated(entry) || !equalsIgnoringCase(entry.station, call)) continue;
@@ -93,7 +93,7 @@ void keepAnswers(Run& run, const Workspace& ws)
     kept.year = thisYear(run);
     // The answers are a convenience for the next run: nothing is lost
     // when they cannot be kept.
-    (void)traffic::writeKeptSetup(ws.station.keptPath, kept);
+    (void)traffic::writeKeptSetup(run.disk, ws.station.keptPath, kept);
 }
 
 // Lines for the station's messages in the file that an earlier run saved
@@ -107,15 +107,15 @@ void logMissedSaves(Run& run, const Workspace& ws)
     const std::string file = traffic::absolutePath(ws.profile.messageFileName);
     const std::string now = traffic::utcStamp(clockNow(run).tv_sec);
     const MessageFileView view = readMessageFile(std::string_view(bytes));
-    (void)traffic::updateLog(ws.station.logPath, [&](const std::vector<traffic::Entry>& logged) {
+    (void)traffic::updateLog(run.disk, ws.station.logPath, [&](const std::vector<traffic::Entry>& logged) {
         return traffic::missingOriginated(view, logged, station, file, now);
     });
 }
 
-traffic::KeptSetup readKept(const Workspace& ws)
+traffic::KeptSetup readKept(Run& run, const Workspace& ws)
 {
     traffic::KeptSetup kept;
-    if (!ws.station.keptPath.empty()) (void)traffic::readKeptSetup(ws.station.keptPath, kept);
+    if (!ws.station.keptPath.empty()) (void)traffic::readKeptSetup(run.disk, ws.station.keptPath, kept);
     if (kept.call.empty()) kept.call = ws.station.settingsCall;
     return kept;
 }
@@ -125,7 +125,7 @@ traffic::KeptSetup readKept(const Workspace& ws)
 void runOperatorSetup(Run& run, Workspace& ws)
 {
     OperatorProfile& profile = ws.profile;
-    const traffic::KeptSetup kept = readKept(ws);
+    const traffic::KeptSetup kept = readKept(run, ws);
     clearScreen(run);
     for (const SetupPrompt& prompt : prompts) {
         moveCursor(run, prompt.row, promptCol);

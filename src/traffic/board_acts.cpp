@@ -31,7 +31,7 @@ bool logBoardAct(BoardActLog& log, Entry entry, bool onlyIfMissing)
     entry.link = log.link;
     entry.radio = onTheAir(log.link, log.radioVia);
     if (onlyIfMissing) entry.mark = recoveredMark;
-    return keep(log, updateLog(log.path, [&](const std::vector<Entry>& logged) {
+    return keep(log, updateLog(log.disk, log.path, [&](const std::vector<Entry>& logged) {
                     if (onlyIfMissing && logsBid(logged, entry.kind, entry.bid)) return std::vector<Entry>{};
                     return std::vector<Entry>{entry};
                 }));
@@ -41,7 +41,7 @@ bool logMissedOriginated(BoardActLog& log, const MessageFileView& view, const St
 {
     if (log.path.empty()) return true;
     const std::string now = nowStamp();
-    return keep(log, updateLog(log.path, [&](const std::vector<Entry>& logged) {
+    return keep(log, updateLog(log.disk, log.path, [&](const std::vector<Entry>& logged) {
                     return missingOriginated(view, logged, station, file, now);
                 }));
 }
@@ -51,7 +51,7 @@ bool logMissedReceived(BoardActLog& log, const MessageFileView& inbox, std::stri
     if (log.path.empty()) return true;
     const std::string now = nowStamp();
     // Which board and link took them is not known now: those fields stay empty.
-    return keep(log, updateLog(log.path, [&](const std::vector<Entry>& logged) {
+    return keep(log, updateLog(log.disk, log.path, [&](const std::vector<Entry>& logged) {
                     return missingReceived(inbox, logged, inboxPath, now);
                 }));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "edges/file_edge.h"
 #include "reading/message_reader.h"
 #include "traffic/traffic_log.h"
 #include "traffic/traffic_records.h"
@@ -14,6 +15,7 @@
 namespace traffic {
 
 struct BoardActLog {
+    FileEdge disk;
     std::string path;      // empty: the run keeps no log
     std::string board;
     std::string link;      // telnetLink, commandLink or agwLink

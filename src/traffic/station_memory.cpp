@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 #include "radiogram/text_rules.h"
 #include "traffic/traffic_file.h"
 #include "traffic/traffic_log.h"
@@ -62,28 +62,27 @@ std::string keptSetupPath()
     return dir.empty() ? std::string() : dir + "/setup";
 }
 
-Result readKeptSetup(const std::string& path, KeptSetup& kept)
+Result readKeptSetup(const FileEdge& disk, const std::string& path, KeptSetup& kept)
 {
     kept = {};
     std::string text;
-    if (Result r = readWholeFile(path, text); !r.ok()) return r;
+    if (Result r = readWholeFile(disk, path, text); !r.ok()) return r;
     kept = parseKeptSetup(text);
     return {};
 }
 
-Result writeKeptSetup(const std::string& path, const KeptSetup& kept)
+Result writeKeptSetup(const FileEdge& disk, const std::string& path, const KeptSetup& kept)
 {
     if (path.empty()) return Result{ENOENT};
     if (Result r = makeParentDirectories(path); !r.ok()) return r;
-    const std::string temporary = path + ".new." + std::to_string(getpid());
+    std::string temporary = path + ".XXXXXX";
     int fd = -1;
-    if (Result r = openRetrying(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600, fd); !r.ok())
-        return r;
-    Result r = writeAllAt(fd, formatKeptSetup(kept), 0);
-    if (r.ok()) r = syncFile(fd);
-    if (Result closed = closeFd(fd); r.ok()) r = closed;
-    if (r.ok() && std::rename(temporary.c_str(), path.c_str()) != 0) r = Result{errno};
-    if (!r.ok()) (void)unlink(temporary.c_str());
+    if (Result r = createTemporary(disk, temporary, fd); !r.ok()) return r;
+    Result r = writeAt(disk, fd, formatKeptSetup(kept), 0);
+    if (r.ok()) r = syncFile(disk, fd);
+    if (Result closed = closeFile(disk, fd); r.ok()) r = closed;
+    if (r.ok()) r = renameFile(disk, temporary, path);
+    if (!r.ok()) (void)removeFile(disk, temporary);
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "edges/file_edge.h"
 
 namespace traffic {
 
@@ -26,8 +27,8 @@ struct KeptSetup {
 [[nodiscard]] std::string keptSetupPath();
 
 // A missing file keeps nothing and is no failure.
-Result readKeptSetup(const std::string& path, KeptSetup& kept);
+Result readKeptSetup(const FileEdge& disk, const std::string& path, KeptSetup& kept);
 // Replaces the file whole (a temporary file, synced, renamed over it).
-Result writeKeptSetup(const std::string& path, const KeptSetup& kept);
+Result writeKeptSetup(const FileEdge& disk, const std::string& path, const KeptSetup& kept);
 
 }  // namespace traffic

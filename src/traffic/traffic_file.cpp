@@ -3,43 +3,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 
 namespace traffic {
 
 namespace {
 
-constexpr int lockWaitMs = 10000;
-constexpr int lockRetryMs = 10;
-
-Result lockWithin(int fd)
+// A file system without locks: the log is written without one.
+Result lockUnlessUnsupported(const FileEdge& disk, int fd)
 {
-    const SteadyClock::time_point deadline = deadlineIn(lockWaitMs);
-    for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
-        if (errno == ENOLCK || errno == EOPNOTSUPP) return {};  // no locks here: go on without
-        if (errno != EWOULDBLOCK && errno != EINTR) return Result{errno};
-        if (msLeft(deadline) == 0) return Result{ETIMEDOUT, ResultKind::timedOut};
-        (void)poll(nullptr, 0, lockRetryMs);
-    }
-}
-
-Result readAll(int fd, std::string& text)
-{
-    text.clear();
-    constexpr std::size_t chunk = 65536;
-    for (off_t at = 0;;) {
-        std::string piece;
-        if (Result r = readAllAt(fd, piece, at, chunk); !r.ok()) return r;
-        if (piece.empty()) return {};
-        text += piece;
-        at += static_cast<off_t>(piece.size());
-    }
+    Result r = lockFile(disk, fd);
+    return r.error == ENOLCK || r.error == EOPNOTSUPP ? Result{} : r;
 }
 
 // What goes at the end of a log that holds `text`.
@@ -52,16 +29,16 @@ std::string bytesToAppend(std::string_view text, const std::vector<Entry>& entri
     return bytes;
 }
 
-Result appendLocked(int fd, const LinesToAdd& add)
+Result appendLocked(const FileEdge& disk, int fd, const LinesToAdd& add)
 {
     std::string text;
-    if (Result r = readAll(fd, text); !r.ok()) return r;
+    if (Result r = readToEnd(disk, fd, text); !r.ok()) return r;
     const std::vector<Entry> entries = add(parseLog(text).entries);
     if (entries.empty()) return {};
     const auto size = static_cast<off_t>(text.size());
-    Result r = writeAllAt(fd, bytesToAppend(text, entries), size);
-    if (r.ok()) r = syncFile(fd);
-    if (!r.ok()) (void)ftruncate(fd, size);
+    Result r = writeAt(disk, fd, bytesToAppend(text, entries), size);
+    if (r.ok()) r = syncFile(disk, fd);
+    if (!r.ok()) (void)resizeFile(disk, fd, size);
     return r;
 }
 
@@ -100,44 +77,44 @@ std::string absolutePath(std::string_view path)
     return full;
 }
 
-Result readWholeFile(const std::string& path, std::string& text)
+Result readWholeFile(const FileEdge& disk, const std::string& path, std::string& text)
 {
     text.clear();
     int fd = -1;
-    if (Result r = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd); !r.ok())
-        return r.error == ENOENT ? Result{} : r;
-    Result r = readAll(fd, text);
-    (void)closeFd(fd);
+    if (Result r = openFile(disk, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd); !r.ok())
+        return isMissing(r) ? Result{} : r;
+    Result r = readToEnd(disk, fd, text);
+    (void)closeFile(disk, fd);
     return r;
 }
 
-Result loadLog(const std::string& path, LogView& view)
+Result loadLog(const FileEdge& disk, const std::string& path, LogView& view)
 {
     std::string text;
-    Result r = readWholeFile(path, text);
+    Result r = readWholeFile(disk, path, text);
     view = parseLog(text);
     return r;
 }
 
-Result updateLog(const std::string& path, const LinesToAdd& add)
+Result updateLog(const FileEdge& disk, const std::string& path, const LinesToAdd& add)
 {
     if (path.empty()) return Result{ENOENT};
     if (Result r = makeParentDirectories(path); !r.ok()) return r;
     int fd = -1;
-    if (Result r = openRetrying(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600, fd); !r.ok()) return r;
+    if (Result r = openFile(disk, path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600, fd); !r.ok())
+        return r;
     struct stat status {};
-    Result r;
-    if (fstat(fd, &status) != 0) r = Result{errno};
-    else if (!S_ISREG(status.st_mode)) r = Result{S_ISDIR(status.st_mode) ? EISDIR : ENODEV};
-    if (r.ok()) r = lockWithin(fd);
-    if (r.ok()) r = appendLocked(fd, add);
-    (void)closeFd(fd);  // releases the lock
+    Result r = lookUpOpen(disk, fd, status);
+    if (r.ok()) r = refuseUnlessPlainFile(status);
+    if (r.ok()) r = lockUnlessUnsupported(disk, fd);
+    if (r.ok()) r = appendLocked(disk, fd, add);
+    (void)closeFile(disk, fd);  // releases the lock
     return r;
 }
 
-Result appendEntries(const std::string& path, const std::vector<Entry>& entries)
+Result appendEntries(const FileEdge& disk, const std::string& path, const std::vector<Entry>& entries)
 {
-    return updateLog(path, [&](const std::vector<Entry>&) { return entries; });
+    return updateLog(disk, path, [&](const std::vector<Entry>&) { return entries; });
 }
 
 }  // namespace traffic

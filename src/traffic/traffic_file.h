@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "edges/file_edge.h"
 #include "traffic/traffic_log.h"
 
 namespace traffic {
@@ -34,21 +35,21 @@ Result makeParentDirectories(const std::string& path);
 
 // The whole of a file of the station's (the log, an inbox); one that does
 // not exist yet reads as empty.
-Result readWholeFile(const std::string& path, std::string& text);
+Result readWholeFile(const FileEdge& disk, const std::string& path, std::string& text);
 
 // Reads the log and its entries (missing: none).
-Result loadLog(const std::string& path, LogView& view);
+Result loadLog(const FileEdge& disk, const std::string& path, LogView& view);
 
 using LinesToAdd = std::function<std::vector<Entry>(const std::vector<Entry>& logged)>;
 
-// Under the log's exclusive lock (waiting a few seconds at most): reads
+// Under the log's exclusive lock (held for a moment by each writer): reads
 // the log, appends the lines `add` gives for its entries (a new log gets
 // its header line first; a last line cut off gets its line end), in one
 // write, and syncs. Creates the log and its directory when missing. On a
 // failure the log is cut back to what it held.
-Result updateLog(const std::string& path, const LinesToAdd& add);
+Result updateLog(const FileEdge& disk, const std::string& path, const LinesToAdd& add);
 
 // Appends `entries` as they are.
-Result appendEntries(const std::string& path, const std::vector<Entry>& entries);
+Result appendEntries(const FileEdge& disk, const std::string& path, const std::vector<Entry>& entries);
 
 }  // namespace traffic
