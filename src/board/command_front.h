@@ -41,5 +41,6 @@ Result openLinkShown(BoardLink& link, const LinkOptions& options, ProgressLine& 
 // Does the shared front: the exit status when the command ends there, or
 // none with the options parsed and `password` read.
 [[nodiscard]] std::optional<ExitStatus> beginBoardCommand(std::span<const char* const> args, const BoardCommandWords& words,
+                                                          const FileEdge& disk,
                                                    const ParseBoardOptions& parse, std::optional<std::string>& password,
                                                    std::FILE* out, std::FILE* err);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "radiogram/message_format.h"
 #include "radiogram/text_rules.h"
 #include "send/board_dialogue.h"
 
@@ -113,7 +114,7 @@ Result awaitPrompt(Session& session)
         if (step.action == DialogueAction::sendAbortLine)
             if (Result r = sendBoardLine(session.board, ""); !r.ok()) return r;
         if (step.action == DialogueAction::sendAbortText)
-            if (Result r = sendBoardLine(session.board, abortTextLine); !r.ok()) return r;
+            if (Result r = sendBoardLine(session.board, messageCancelLine); !r.ok()) return r;
     }
     return {};
 }
