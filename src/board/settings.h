@@ -30,6 +30,7 @@ inline constexpr SettingKey settingKeys[] = {
     {"password-file", false},
     {"zip", false},
     {"timeout", false},
+    {"board", false},
 };
 
 struct Setting {

@@ -39,6 +39,7 @@ constexpr const char* pickupHelpText =
     "  --password-file PATH  the password, where the board asks for one (else\n"
     "                        the environment variable TARVO_BBS_PASSWORD)\n"
     "  --timeout SECONDS     the longest wait for each answer (120)\n"
+    "  --board fbb|bpq|jnos  the board's kind, when it does not say it right\n"
     "  --verbose             also show the dialogue\n"
     "  --dry-run             list what would be taken; change nothing\n"
     "\n"
@@ -154,7 +155,7 @@ int pickUpFromBoard(const PickupOptions& options, const std::optional<std::strin
     };
     plan.onOutcome = [&](const PickupOutcome& outcome) { printMessageLine(out, outcome.listed, outcomeText(outcome, options.keep)); };
     const BoardSettings settings{options.link.call, password, options.link.timeoutSeconds * 1000,
-                                 options.link.verbose ? out : nullptr, &boardStopRequested};
+                                 options.link.verbose ? out : nullptr, &boardStopRequested, options.link.board};
     const PickupReport report = runPickupSession(link, settings, plan);
     closeInbox(inbox);
     if (report.outcomes.empty() && report.session.end == SessionEnd::loggedOff)

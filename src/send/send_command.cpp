@@ -41,6 +41,7 @@ constexpr const char* sendHelpText =
     "  --password-file PATH  the password, where the board asks for one (else\n"
     "                        the environment variable TARVO_BBS_PASSWORD)\n"
     "  --timeout SECONDS     the longest wait for each answer (120)\n"
+    "  --board fbb|bpq|jnos  the board's kind, when it does not say it right\n"
     "  --verbose             also show the dialogue\n"
     "  --dry-run             show what would be sent; connect to nothing\n"
     "\n"
@@ -69,6 +70,14 @@ std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outco
         return text + answer;
     }
     case RecordState::alreadyHeld: return "already on the board (id " + printable(record.bid) + ")" + answer;
+    case RecordState::queued: return "queued, not proved: the board names no message; the next send proves it" + answer;
+    case RecordState::held: return "held by the board for the sysop, board message " + std::to_string(outcome.boardNumber);
+    case RecordState::storedAltered: {
+        std::string text = "stored altered: the board counts " + std::to_string(outcome.storedSize) + " bytes, " +
+                           std::to_string(outcome.sentSize) + " were sent; ";
+        if (outcome.killed) return text + "its copy (board message " + std::to_string(outcome.boardNumber) + ") was killed";
+        return text + "board message " + std::to_string(outcome.boardNumber) + " is not killed";
+    }
     case RecordState::refused: return (outcome.outOfStep ? "refused, out of step with the board" : "refused") + answer;
     case RecordState::unconfirmed:
         return (outcome.outOfStep ? "not confirmed, out of step with the board" : "not confirmed") +
@@ -110,6 +119,7 @@ int runDryRun(const SendOptions& options, const std::vector<OutgoingRecord>& rec
 
 struct Tally {
     std::size_t delivered = 0, alreadyHeld = 0, refused = 0, unconfirmed = 0, notSent = 0, heldBack = 0;
+    std::size_t queued = 0, altered = 0, held = 0;
 };
 
 Tally tallyOf(const std::vector<RecordOutcome>& outcomes)
@@ -123,6 +133,9 @@ Tally tallyOf(const std::vector<RecordOutcome>& outcomes)
         case RecordState::unconfirmed: ++tally.unconfirmed; break;
         case RecordState::notSent: ++tally.notSent; break;
         case RecordState::heldBack: ++tally.heldBack; break;
+        case RecordState::queued: ++tally.queued; break;
+        case RecordState::storedAltered: ++tally.altered; break;
+        case RecordState::held: ++tally.held; break;
         }
     }
     return tally;
@@ -134,6 +147,9 @@ void printSummary(std::FILE* out, const Tally& tally, const OutboxResult& moved,
                  "Summary: %zu delivered, %zu already on the board, %zu refused, %zu not confirmed, %zu not sent, "
                  "%zu held back.\n",
                  tally.delivered, tally.alreadyHeld, tally.refused, tally.unconfirmed, tally.notSent, tally.heldBack);
+    if (tally.queued + tally.altered + tally.held > 0)
+        std::fprintf(out, "Also: %zu queued, not proved; %zu stored altered; %zu held by the board.\n", tally.queued,
+                     tally.altered, tally.held);
     if (moved.status.ok() && moved.moved > 0)
         std::fprintf(out, "%zu moved to %s; %zu left in %s.\n", moved.moved, printable(archivePathOf(target)).c_str(),
                      moved.kept, printable(target).c_str());
@@ -184,7 +200,7 @@ int sendToBoard(const SendOptions& options, const std::string& target, const std
     }
     std::size_t printed = 0;
     SessionSettings settings{{options.link.call, password, options.link.timeoutSeconds * 1000,
-                              options.link.verbose ? out : nullptr, &boardStopRequested},
+                              options.link.verbose ? out : nullptr, &boardStopRequested, options.link.board},
                              [&](const OutgoingRecord& record, const RecordOutcome& outcome) {
                                  printRecordLine(out, record, outcomeText(record, outcome));
                                  printed = static_cast<std::size_t>(&record - records.data()) + 1;

@@ -22,6 +22,13 @@ Result awaitAction(Session& session, DialogueStep& step)
     });
 }
 
+// The record's text as the board counts it in its confirmation, or -1.
+long expectedSize(const Session& session, const OutgoingRecord& record)
+{
+    const std::size_t lineEnd = dialectOf(session.board).sizeLineEndBytes;
+    return lineEnd == 0 ? -1 : static_cast<long>(countedSize(record.body, lineEnd));
+}
+
 Result sendBody(Session& session, const OutgoingRecord& record)
 {
     for (const std::string_view line : record.body)
@@ -35,6 +42,8 @@ RecordState stateOf(DialogueAction action)
     case DialogueAction::delivered: return RecordState::delivered;
     case DialogueAction::alreadyHeld: return RecordState::alreadyHeld;
     case DialogueAction::refused: return RecordState::refused;
+    case DialogueAction::queued: return RecordState::queued;
+    case DialogueAction::storedAltered: return RecordState::storedAltered;
     default: return RecordState::unconfirmed;
     }
 }
@@ -59,6 +68,7 @@ std::string sessionEndReason(SessionEnd end)
     case SessionEnd::failed: return "link failed";
     case SessionEnd::flooded: return "the board sent too much";
     case SessionEnd::outOfStep: return "the board is out of step";
+    case SessionEnd::sizeRuleWrong: return "the sizes do not fit this board";
     }
     return {};
 }
@@ -69,7 +79,7 @@ namespace {
 // can go on.
 Result sendRecord(Session& session, const OutgoingRecord& record, RecordOutcome& outcome)
 {
-    session.state = startRecord(session.state, record.bid, record.zip);
+    session.state = startRecord(session.state, record.bid, record.zip, expectedSize(session, record));
     Result result = sendBoardLine(session.board, record.sendLine);
     while (result.ok()) {
         DialogueStep step;
@@ -79,9 +89,13 @@ Result sendRecord(Session& session, const OutgoingRecord& record, RecordOutcome&
             result = sendBoardLine(session.board, record.subject);
         } else if (step.action == DialogueAction::sendBody) {
             result = sendBody(session, record);
+        } else if (step.action == DialogueAction::sendQueryAnswer) {
+            result = sendBoardBytes(session.board, dialectOf(session.board.board).sendQueryAnswer);
         } else {
             outcome.state = stateOf(step.action);
             outcome.boardNumber = step.messageNumber;
+            outcome.sentSize = session.state.expectedSize;
+            outcome.storedSize = step.confirmedSize;
             outcome.noRoute = session.state.noRoute;
             outcome.outOfStep = step.outOfStep;
             outcome.answer = shownText(trimmed(session.board.lastLine), session.board.settings.password);
@@ -109,7 +123,10 @@ Result awaitPrompt(Session& session)
         if (step.action == DialogueAction::sendAbortLine)
             if (Result r = sendBoardLine(session.board, ""); !r.ok()) return r;
         if (step.action == DialogueAction::sendAbortText)
-            if (Result r = sendBoardLine(session.board, abortTextLine); !r.ok()) return r;
+            if (Result r = sendBoardLine(session.board, dialectOf(session.board).abortText); !r.ok()) return r;
+        if (step.action == DialogueAction::dropLink)
+            return refusal("the board asks for the text of a message it refused and has no way to abandon one: "
+                           "the link was dropped, so that nothing more is stored");
     }
     return {};
 }
@@ -123,6 +140,34 @@ SessionReport finishWith(std::vector<RecordOutcome>& outcomes, std::size_t from,
     return report;
 }
 
+// Kills the board's copy of a record it stored altered: its own message,
+// by the number it confirmed. True once the board confirms the kill.
+Result killAlteredCopy(Session& session, int number, bool& killed)
+{
+    const BoardDialect& dialect = dialectOf(session.board);
+    killed = false;
+    if (number <= 0 || dialect.killedStart.empty()) return {};
+    const std::string confirmation = std::string(dialect.killedStart) + std::to_string(number) + std::string(dialect.killedEnd);
+    if (Result r = sendBoardLine(session.board, "K " + std::to_string(number)); !r.ok()) return r;
+    return awaitBoardAnswer(session.board, [&](std::string_view line, bool complete) {
+        if (!complete) return LineUse::notYet;
+        if (trimmed(line) == confirmation) killed = true;
+        return classifyBoardLine(line, session.board.board).kind == BoardLineKind::prompt ? LineUse::answered : LineUse::taken;
+    });
+}
+
+// Two records in a row stored altered and none stored right: the way
+// the size is counted does not fit this board, not the link.
+bool sizeRuleFails(const std::vector<RecordOutcome>& outcomes, std::size_t upTo)
+{
+    std::size_t altered = 0;
+    for (std::size_t i = 0; i <= upTo; ++i) {
+        if (outcomes[i].state == RecordState::delivered) return false;
+        if (outcomes[i].state == RecordState::storedAltered) ++altered;
+    }
+    return altered >= 2;
+}
+
 SessionReport sendAll(Session& session, const std::vector<OutgoingRecord>& records,
                       const SessionSettings& settings, std::vector<RecordOutcome>& outcomes)
 {
@@ -132,12 +177,22 @@ SessionReport sendAll(Session& session, const std::vector<OutgoingRecord>& recor
             continue;
         }
         Result result = sendRecord(session, records[i], outcomes[i]);
-        if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
         // Out of step, the board's next question cannot be told from a
         // stale one: the link is dropped with nothing more sent, and the
         // board discards a message it had not whole.
-        if (outcomes[i].outOfStep) return finishWith(outcomes, i + 1, SessionReport{SessionEnd::outOfStep, {}});
+        if (outcomes[i].outOfStep) {
+            if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
+            return finishWith(outcomes, i + 1, SessionReport{SessionEnd::outOfStep, {}});
+        }
         if (result.ok()) result = awaitPrompt(session);
+        const bool altered = outcomes[i].state == RecordState::storedAltered;
+        if (altered && sizeRuleFails(outcomes, i)) {
+            if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
+            logOff(session.board);
+            return finishWith(outcomes, i + 1, SessionReport{SessionEnd::sizeRuleWrong, {}});
+        }
+        if (altered && result.ok()) result = killAlteredCopy(session, outcomes[i].boardNumber, outcomes[i].killed);
+        if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
         if (!result.ok()) return finishWith(outcomes, i + 1, reportOf(result));
     }
     session.state = startLogOff(session.state);
@@ -155,10 +210,12 @@ SessionReport runBoardSession(BoardLink& link, const std::vector<OutgoingRecord>
         if (records[i].heldBack) outcomes[i].state = RecordState::heldBack;
     Session session{BoardSession{link, settings.board, false, {}, {}}, DialogueState{}};
     SessionReport report;
-    if (std::optional<SessionReport> refused = logIn(session.board))
+    if (std::optional<SessionReport> refused = logIn(session.board)) {
         report = finishWith(outcomes, 0, *refused);
-    else
+    } else {
+        session.state.board = session.board.board;
         report = sendAll(session, records, settings, outcomes);
+    }
     closeLink(link);
     return report;
 }

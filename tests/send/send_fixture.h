@@ -560,11 +560,12 @@ private:
         close(fd);
     }
 
-    // Answers every whole line in `buffer`; false once the board hangs up.
+    // Answers every whole line in `buffer` (ended by CR, or by CR LF as
+    // telnet ends them); false once the board hangs up.
     bool answerLines(int fd, std::string& buffer)
     {
         for (std::size_t end; (end = buffer.find('\r')) != std::string::npos;) {
-            const std::string line = buffer.substr(0, end);
+            const std::string line = buffer.substr(buffer.starts_with('\n') ? 1 : 0, end - (buffer.starts_with('\n') ? 1 : 0));
             buffer.erase(0, end + 1);
             {
                 std::lock_guard lock(mutex_);
