@@ -100,6 +100,9 @@ DialogueStep answerToBody(const DialogueState& state, const BoardLine& answer)
         step.confirmedSize = answer.size;
         return step;
     }
+    // Words that are neither (an echo the link altered, a remark) wait for
+    // the confirmation or the prompt; only those decide the record.
+    if (answer.kind == BoardLineKind::other) return stay(state);
     return stopRecord(state, answer, DialogueAction::unconfirmed);
 }
 
