@@ -1,6 +1,6 @@
 #include "board/board_dialect.h"
 
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

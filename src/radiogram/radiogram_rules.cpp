@@ -1,10 +1,10 @@
-#include "model/radiogram_rules.h"
+#include "radiogram/radiogram_rules.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 
