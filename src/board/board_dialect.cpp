@@ -6,13 +6,13 @@ namespace {
 
 // fbb counts a line end as one byte, LinBPQ as two (it stores CR LF).
 constexpr BoardDialect dialects[] = {
-    {BoardKind::generic, "generic", {}, {}, {}, {}, {}, {}, "/AB", 0, {}, {}},
+    {BoardKind::generic, "generic", {}, {}, {}, {}, {}, {}, "/AB", 0, "Message #", " has been killed.", "You cannot kill"},
     {BoardKind::fbb, "fbb", "Enter the title", "Enter the text", {}, {}, {},
-     {}, "/AB", 1, "Message #", " has been killed."},
+     {}, "/AB", 1, "Message #", " has been killed.", "You cannot kill"},
     {BoardKind::bpq, "bpq", "Enter Title", "Enter Message Text", {}, {}, {},
-     "*** Error- Duplicate BID", {}, 2, "Message #", " Killed"},
+     "*** Error- Duplicate BID", {}, 2, "Message #", " Killed", "Not your message"},
     {BoardKind::jnos, "jnos", "Subject:", "Enter message.", "Send(N=no)?", "Y", "Msg queued",
-     "Already have ", "\x01", 0, "Msg ", " Killed."},
+     "Already have ", "\x01", 0, "Msg ", " Killed.", "Permission denied"},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ struct BoardDialect {
     std::size_t sizeLineEndBytes = 0; // a line end in the confirmed size; 0: no size to compare
     std::string_view killedStart;     // the kill's confirmation: killedStart, the number, killedEnd
     std::string_view killedEnd;
+    std::string_view killRefused;     // a kill answer that says another station's message cannot be killed
 };
 
 [[nodiscard]] const BoardDialect& dialectOf(BoardKind kind);

@@ -31,6 +31,7 @@ inline constexpr SettingKey settingKeys[] = {
     {"zip", false},
     {"timeout", false},
     {"board", false},
+    {"areas", false},
 };
 
 struct Setting {

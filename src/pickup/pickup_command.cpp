@@ -40,6 +40,8 @@ constexpr const char* pickupHelpText =
     "                        the environment variable TARVO_BBS_PASSWORD)\n"
     "  --timeout SECONDS     the longest wait for each answer (120)\n"
     "  --board fbb|bpq|jnos  the board's kind, when it does not say it right\n"
+    "  --areas NAME,...      JNOS: the message areas that hold the traffic\n"
+    "                        (else the area of each zip's state, as ntsoh)\n"
     "  --verbose             also show the dialogue\n"
     "  --dry-run             list what would be taken; change nothing\n"
     "\n"
@@ -149,6 +151,7 @@ ExitStatus pickUpFromBoard(const PickupOptions& options, const std::optional<std
     plan.zips = options.zips;
     plan.keep = options.keep;
     plan.dryRun = options.link.dryRun;
+    plan.areas = options.areas;
     plan.store = [&](const ReadMessage& message, const ListedMessage& listed) {
         const std::string takenAt = utcNow();
         return storeInInbox(inbox, message, LogFacts{takenAt, board, listed.size});
