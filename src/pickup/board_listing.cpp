@@ -78,14 +78,18 @@ std::vector<std::string_view> wordsOf(std::string_view line)
     return words;
 }
 
-// What follows the `count`th word of `line`, after one blank.
-std::string restAfterWords(std::string_view line, std::size_t count)
+// What follows the `count`th word of `line`, the last of them padded to
+// `width`, after one blank.
+std::string restAfterWords(std::string_view line, std::size_t count, std::size_t width = 0)
 {
     std::size_t at = 0;
+    std::size_t start = 0;
     for (std::size_t n = 0; n < count; ++n) {
         while (at < line.size() && line[at] == ' ') ++at;
+        start = at;
         while (at < line.size() && line[at] != ' ') ++at;
     }
+    at = std::max(at, start + width);
     return at + 1 < line.size() ? std::string(line.substr(at + 1)) : std::string();
 }
 
@@ -121,7 +125,7 @@ std::optional<ListedMessage> bpqListingLine(std::string_view line)
     if (words[next].starts_with('@')) message.route = std::string(words[next++].substr(1));
     if (next >= words.size()) return std::nullopt;
     message.from = std::string(words[next]);
-    message.subject = restAfterWords(line.substr(typeColumn + 2), next + 1);
+    message.subject = restAfterWords(line.substr(typeColumn + 2), next + 1, 6);
     return message;
 }
 

@@ -133,6 +133,8 @@ TEST_P(PeerSendTest, DeliveredWholeAndTheResendIsAlreadyOnTheBoard)
 {
     REQUIRE_PEERS();
     const BoardCase& c = GetParam();
+    // fbb's delivery is proved by the tests of the real fbb board.
+    if (std::string(c.kind) == "fbb") GTEST_SKIP() << "fbb's delivery is proved by RealBoardTest";
     PeerBoard board(c.kind);
     ASSERT_EQ(board.start(c.flags, c.env), "");
     const std::vector<std::string> records{radiogram(7, "45000", "OH", "HAPPY BIRTHDAY"),
@@ -169,11 +171,52 @@ TEST_P(PeerSendTest, DeliveredWholeAndTheResendIsAlreadyOnTheBoard)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, PeerSendTest,
-                         ::testing::Values(BoardCase{"LinBpqUser", "linbpq", {"--fresh"}, {}},
+                         ::testing::Values(BoardCase{"Fbb", "fbb", {}, {}},
+                                           BoardCase{"LinBpqUser", "linbpq", {"--fresh"}, {}},
                                            BoardCase{"LinBpqCallsign", "linbpq", {"--fresh"}, {"LINBPQ_LOGINPROMPT=Callsign :"}},
                                            BoardCase{"JnosStock", "jnos", {"--fresh"}, {}},
                                            BoardCase{"JnosCrOnly", "jnos", {"--fresh", "--cronly"}, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Pickup of the station's traffic (one zip given whole, one by a prefix)
+// leaves another station's on the board, and a second pickup takes
+// nothing. fbb is in the table too.
+TEST_P(PeerSendTest, PickupTakesTheStationsTrafficOnce)
+{
+    REQUIRE_PEERS();
+    const BoardCase& c = GetParam();
+    PeerBoard peer(c.kind);
+    RealBoard fbb;
+    const bool isFbb = std::string(c.kind) == "fbb";
+    ASSERT_EQ(isFbb ? fbb.start() : peer.start(c.flags, c.env), "");
+    const std::string address = isFbb ? "127.0.0.1:" + std::to_string(fbb.port) : peer.address();
+    writeFile(file, radiogram(7, "45000", "OH", "HAPPY BIRTHDAY") + radiogram(8, "45231", "OH", "GET WELL SOON") +
+                        radiogram(9, "45999", "OH", "NOT FOR US"));
+    const RunResult posted = send(peer, {}, "N9EEE", "test", address);
+    if (std::string(c.kind) == "jnos") {
+        // Queued first; the resend once filed proves all three.
+        const Clock::time_point deadline = Clock::now() + patience;
+        while (count(peer.store(), "X-BBS-Msg-Type: T") < 3 && Clock::now() < deadline) poll(nullptr, 0, 200);
+        (void)send(peer, {}, "N9EEE", "test", address);
+    }
+    ASSERT_EQ(readFile(file), "") << posted.out << posted.err;
+    const std::vector<std::string> pickup{"pickup", "INBOX.TXT", "--bbs", address, "--call", "N0CALL", "--zip", "45000,452*",
+                                          "--timeout", "8"};
+    const RunResult first = runTarvo(work, pickup, {"TARVO_BBS_PASSWORD=test"});
+    EXPECT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_EQ(count(first.out, "taken, killed on the board"), 2u) << first.out << first.err;
+    const std::string inbox = readFile(work.file("INBOX.TXT"));
+    EXPECT_NE(inbox.find(bodyOf(radiogram(7, "45000", "OH", "HAPPY BIRTHDAY"), "\r\n")), std::string::npos) << inbox;
+    EXPECT_NE(inbox.find(bodyOf(radiogram(8, "45231", "OH", "GET WELL SOON"), "\r\n")), std::string::npos) << inbox;
+    EXPECT_EQ(inbox.find("NOT FOR US"), std::string::npos);
+    const RunResult second = runTarvo(work, pickup, {"TARVO_BBS_PASSWORD=test"});
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_NE(second.out.find("Nothing to take"), std::string::npos) << second.out << second.err;
+    std::vector<std::string> other = pickup;
+    other[7] = "45999";
+    const RunResult foreign = runTarvo(work, other, {"TARVO_BBS_PASSWORD=test"});
+    EXPECT_EQ(count(foreign.out, "taken, killed on the board"), 1u) << foreign.out << foreign.err;
+}
 
 class PeerLoginTest : public PeerSendTest {};
 
