@@ -4,6 +4,7 @@
 #include <string_view>
 
 std::optional<ExitStatus> beginBoardCommand(std::span<const char* const> args, const BoardCommandWords& words,
+                                            const FileEdge& disk,
                                      const ParseBoardOptions& parse, std::optional<std::string>& password,
                                      std::FILE* out, std::FILE* err)
 {
@@ -12,7 +13,7 @@ std::optional<ExitStatus> beginBoardCommand(std::span<const char* const> args, c
         return words.helped;
     }
     ParsedSettings settings;
-    if (const Result loaded = loadSettings(settings); !loaded.ok()) {
+    if (const Result loaded = loadSettings(disk, settings); !loaded.ok()) {
         std::fprintf(err, "%s: %s\n", words.name, loaded.describe().c_str());
         return words.refused;
     }
@@ -21,7 +22,7 @@ std::optional<ExitStatus> beginBoardCommand(std::span<const char* const> args, c
         std::fprintf(err, "%s: %s\n%s", words.name, error.c_str(), words.usage);
         return words.refused;
     }
-    if (const Result read = readPassword(*link, password); !read.ok()) {
+    if (const Result read = readPassword(disk, *link, password); !read.ok()) {
         std::fprintf(err, "%s: %s\n", words.name, read.describe().c_str());
         return words.refused;
     }

@@ -28,5 +28,6 @@ using ParseBoardOptions = std::function<std::string(const ParsedSettings& settin
 // Does the shared front: the exit status when the command ends there, or
 // none with the options parsed and `password` read.
 [[nodiscard]] std::optional<ExitStatus> beginBoardCommand(std::span<const char* const> args, const BoardCommandWords& words,
+                                                          const FileEdge& disk,
                                                    const ParseBoardOptions& parse, std::optional<std::string>& password,
                                                    std::FILE* out, std::FILE* err);

@@ -11,7 +11,7 @@
 
 #include "agw/agw_frame.h"
 #include "radiogram/text_rules.h"
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 #include "screen/keys.h"
 
 namespace {
@@ -196,29 +196,29 @@ namespace {
 
 constexpr std::size_t maxPasswordBytes = 256;
 
-Result cannotReadPasswordFile(const std::string& path, int error)
+Result cannotReadPasswordFile(const std::string& path, const Result& failure)
 {
-    return failedTo(Result{error}, "read the password file", path);
+    return failedTo(failure, "read the password file", path);
 }
 
 // The first line of the file `path`, read no further than a line of
 // maxPasswordBytes can reach.
-Result readPasswordLine(const std::string& path, std::string& line)
+Result readPasswordLine(const FileEdge& disk, const std::string& path, std::string& line)
 {
     int fd = -1;
-    if (Result opened = openRetrying(path, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0, fd); !opened.ok())
-        return cannotReadPasswordFile(path, opened.error);
+    if (Result opened = openFile(disk, path, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0, fd); !opened.ok())
+        return cannotReadPasswordFile(path, opened);
     char buffer[maxPasswordBytes + 2];
     std::size_t size = 0;
-    int error = 0;
-    while (size < sizeof buffer && std::memchr(buffer, '\n', size) == nullptr) {
+    Result read;
+    while (read.ok() && size < sizeof buffer && std::memchr(buffer, '\n', size) == nullptr) {
         std::size_t n = 0;
-        if (Result r = readSome(fd, buffer + size, sizeof buffer - size, n); !r.ok()) error = r.error;
+        read = readSome(disk, fd, buffer + size, sizeof buffer - size, n);
         if (n == 0) break;
         size += n;
     }
-    close(fd);
-    if (error != 0) return cannotReadPasswordFile(path, error);
+    (void)closeFile(disk, fd);
+    if (!read.ok()) return cannotReadPasswordFile(path, read);
     const char* end = static_cast<const char*>(std::memchr(buffer, '\n', size));
     line.assign(buffer, end == nullptr ? size : static_cast<std::size_t>(end - buffer));
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -234,7 +234,7 @@ Result readPasswordLine(const std::string& path, std::string& line)
 // A run that holds a password writes no core file that would keep a copy of it.
 static void keepOutOfCoreFiles() { (void)prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
-Result readPassword(const LinkOptions& options, std::optional<std::string>& password)
+Result readPassword(const FileEdge& disk, const LinkOptions& options, std::optional<std::string>& password)
 {
     if (options.passwordFile.empty()) {
         const char* fromEnvironment = std::getenv(passwordVariable);
@@ -244,7 +244,7 @@ Result readPassword(const LinkOptions& options, std::optional<std::string>& pass
     } else {
         keepOutOfCoreFiles();
         std::string line;
-        if (Result read = readPasswordLine(options.passwordFile, line); !read.ok()) return read;
+        if (Result read = readPasswordLine(disk, options.passwordFile, line); !read.ok()) return read;
         password = line;
     }
     if (password && password->size() > maxPasswordBytes)

@@ -1,14 +1,12 @@
 #include "board/settings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 #include "radiogram/text_rules.h"
 #include "screen/keys.h"
 
@@ -52,7 +50,8 @@ std::string readSettingLine(std::string_view line, int number, std::vector<Setti
     if (key == nullptr) return "unknown setting '" + printable(name, 40) + "'";
     for (const Setting& earlier : settings)
         if (earlier.key == name) return printable(name) + " is set twice (first on line " + std::to_string(earlier.line) + ")";
-    settings.push_back({std::string(name), std::string(trimmedBlanks(text.substr(equals + 1))), number, key->link});
+    settings.push_back(
+        {std::string(name), std::string(trimmedBlanks(text.substr(equals + 1))), number, key->link, key->kind});
     return {};
 }
 
@@ -65,6 +64,68 @@ std::string filePath(const std::string& value, const std::string& settingsFile)
     if (value.empty() || value.front() == '/') return value;
     const std::size_t slash = settingsFile.rfind('/');
     return slash == std::string::npos ? value : settingsFile.substr(0, slash + 1) + value;
+}
+
+struct LinkName {
+    LinkKind kind;
+    std::string_view word;  // as `link` names it
+    std::string_view key;   // the setting that names the board or modem
+};
+
+constexpr LinkName linkNames[] = {
+    {LinkKind::telnet, "telnet", "bbs"},
+    {LinkKind::agw, "agw", "agw"},
+    {LinkKind::via, "via", "via"},
+};
+
+const Setting* findSetting(const ParsedSettings& settings, std::string_view key)
+{
+    const auto found = std::find_if(settings.settings.begin(), settings.settings.end(),
+                                    [key](const Setting& setting) { return setting.key == key; });
+    return found == settings.settings.end() ? nullptr : &*found;
+}
+
+struct ChosenLink {
+    LinkKind kind = LinkKind::none;
+    std::string error;
+};
+
+// The file's `link` setting, when it has one.
+ChosenLink linkSetting(const ParsedSettings& settings, const Setting& link)
+{
+    const auto name = std::find_if(std::begin(linkNames), std::end(linkNames),
+                                   [&link](const LinkName& n) { return n.word == link.value; });
+    if (name == std::end(linkNames))
+        return {LinkKind::none, settingError(settings, link, "link takes telnet, agw or via, not " + printable(link.value))};
+    if (findSetting(settings, name->key) == nullptr)
+        return {LinkKind::none, settingError(settings, link, "link = " + std::string(name->word) + ", but no " +
+                                                                 std::string(name->key) + " line names it")};
+    return {name->kind, {}};
+}
+
+// The link whose settings are used: the command line's, else the file's
+// `link`, else the only one the file names.
+ChosenLink chooseLink(const ParsedSettings& settings, LinkKind commandLineLink)
+{
+    const Setting* link = findSetting(settings, "link");
+    ChosenLink fromFile = link ? linkSetting(settings, *link) : ChosenLink{};
+    if (!fromFile.error.empty() || commandLineLink != LinkKind::none) return {commandLineLink, fromFile.error};
+    if (link != nullptr) return fromFile;
+    const Setting* named = nullptr;
+    for (const LinkName& name : linkNames) {
+        const Setting* setting = findSetting(settings, name.key);
+        if (setting == nullptr) continue;
+        if (named != nullptr) {
+            const Setting& first = named->line < setting->line ? *named : *setting;
+            const Setting& second = named->line < setting->line ? *setting : *named;
+            return {LinkKind::none, settingError(settings, second,
+                                                 "a second link: " + first.key + " on line " + std::to_string(first.line) +
+                                                     ", " + second.key + " on this one; say which to use with link = "
+                                                     "telnet, agw or via")};
+        }
+        named = setting;
+    }
+    return {named ? named->kind : LinkKind::none, {}};
 }
 
 }  // namespace
@@ -98,25 +159,37 @@ std::string settingsPath()
     return {};
 }
 
-Result loadSettings(ParsedSettings& settings)
+Result loadSettings(const FileEdge& disk, ParsedSettings& settings)
 {
     const std::string path = settingsPath();
     std::string text;
-    if (Result read = readSettingsFile(path, text); !read.ok()) return read;
+    if (Result read = readSettingsFile(disk, path, text); !read.ok()) return read;
     settings = parseSettings(text, path);
     return settings.error.empty() ? Result{} : refusal(settings.error);
 }
 
 std::string settingError(const ParsedSettings& settings, const Setting& setting, const std::string& what)
 {
-    return lineError(settings.fileName, setting.line, what);
+    const std::string option = "--" + setting.key;
+    const bool namesOption = what.starts_with(option) && (what.size() == option.size() || what[option.size()] == ' ');
+    return lineError(settings.fileName, setting.line, namesOption ? what.substr(2) : what);
 }
 
-Result applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, LinkOptions& options)
+LinkKind linkNamedBy(const LinkOptions& options)
+{
+    if (options.haveBbs) return LinkKind::telnet;
+    if (options.haveVia) return LinkKind::via;
+    if (options.haveAgw) return LinkKind::agw;
+    return LinkKind::none;
+}
+
+Result applyLinkSettings(const ParsedSettings& settings, LinkKind commandLineLink, LinkOptions& options)
 {
     if (!settings.error.empty()) return refusal(settings.error);
+    const ChosenLink link = chooseLink(settings, commandLineLink);
+    if (!link.error.empty()) return refusal(link.error);
     for (const Setting& setting : settings.settings) {
-        if (setting.link && commandLineLink) continue;
+        if (setting.link && setting.kind != link.kind) continue;
         const std::string value = setting.key == "password-file" ? filePath(setting.value, settings.fileName) : setting.value;
         const std::string option = "--" + setting.key + "=" + value;
         if (!isLinkOption(option)) continue;
@@ -128,28 +201,28 @@ Result applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, L
     return {};
 }
 
-Result readSettingsFile(const std::string& path, std::string& text)
+Result readSettingsFile(const FileEdge& disk, const std::string& path, std::string& text)
 {
     text.clear();
     if (path.empty()) return {};
     int fd = -1;
-    if (Result opened = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd); !opened.ok()) {
-        if (opened.error == ENOENT) return {};
+    if (Result opened = openFile(disk, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd); !opened.ok()) {
+        if (isMissing(opened)) return {};
         return failedTo(opened, "read the settings file", path);
     }
     struct stat status {};
     Result problem;
-    if (fstat(fd, &status) != 0) problem = systemFailure();
+    if (Result r = lookUpOpen(disk, fd, status); !r.ok()) problem = r;
     else if (!S_ISREG(status.st_mode)) problem = refusal("it is not a plain file");
     else if ((status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         problem = refusal("others than its owner may write it, and its via setting runs a command (chmod go-w it)");
     else if (status.st_size > static_cast<off_t>(maxSettingsBytes)) problem = refusal("it is too long for a settings file");
     char bytes[4096];
     for (std::size_t n = 1; problem.ok() && n != 0;) {
-        if (Result r = readSome(fd, bytes, sizeof bytes, n); !r.ok()) problem = r;
+        if (Result r = readSome(disk, fd, bytes, sizeof bytes, n); !r.ok()) problem = r;
         else text.append(bytes, n);
     }
-    close(fd);
+    (void)closeFile(disk, fd);
     if (problem.ok()) return {};
     text.clear();
     problem.words = "refusing the settings file " + printable(path) + ": " + problem.reason();

@@ -74,7 +74,7 @@ TakeDecision decideTake(std::string_view inboxBytes, std::string_view bid, std::
     return sameId ? TakeDecision::storeConflict : TakeDecision::store;
 }
 
-std::string inboxLogPathOf(std::string_view inboxPath) { return std::string(inboxPath) + ".log"; }
+std::string inboxLogPathOf(std::string_view inboxPath) { return sideFileOf(inboxPath, inboxLogSuffix); }
 
 std::string inboxLogLine(const LogFacts& facts, const ReadMessage& message)
 {

@@ -136,7 +136,8 @@ bool allTaken(const PickupReport& report, bool dryRun)
                                  [](const PickupOutcome& outcome) { return isTaken(outcome.state); });
 }
 
-ExitStatus pickUpFromBoard(const PickupOptions& options, const std::optional<std::string>& password, std::FILE* out,
+ExitStatus pickUpFromBoard(const PickupOptions& options, const FileEdge& disk, const std::optional<std::string>& password,
+                           std::FILE* out,
                     std::FILE* err)
 {
     StopSignals signals;
@@ -145,7 +146,7 @@ ExitStatus pickUpFromBoard(const PickupOptions& options, const std::optional<std
         std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
         return ExitStatus::failure;
     }
-    InboxFiles inbox{options.inbox, options.link.timeoutSeconds * 1000, &boardStopRequested, {}, {}, false};
+    InboxFiles inbox{disk, options.inbox, options.link.timeoutSeconds * 1000, &boardStopRequested, {}, {}, false};
     const std::string board = logBoardName(options.link);
     PickupPlan plan;
     plan.zips = options.zips;
@@ -173,10 +174,11 @@ ExitStatus pickUpFromBoard(const PickupOptions& options, const std::optional<std
 // The inbox is created when missing, so that the session lock can be
 // taken on it: a second pickup (or a send) on the same file is refused at
 // once, before it logs in.
-ExitStatus withSessionLock(const PickupOptions& options, const std::function<ExitStatus()>& pickUp, std::FILE* err)
+ExitStatus withSessionLock(const PickupOptions& options, const FileEdge& disk, const std::function<ExitStatus()>& pickUp,
+                           std::FILE* err)
 {
     MessageStore created;
-    Result r = openMessageStore(created, options.inbox);
+    Result r = openMessageStore(created, disk, options.inbox);
     (void)closeMessageStore(created);
     SessionLock lock;
     if (r.ok()) r = takeSessionLock(lock, options.inbox);
@@ -197,7 +199,7 @@ ExitStatus withSessionLock(const PickupOptions& options, const std::function<Exi
 
 }  // namespace
 
-ExitStatus runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runPickupCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out, std::FILE* err)
 {
     static constexpr BoardCommandWords words{"tarvo pickup", pickupUsageText, pickupHelpText, ExitStatus::success, ExitStatus::usage};
     ParsedPickupOptions parsed;
@@ -207,9 +209,9 @@ ExitStatus runPickupCommand(std::span<const char* const> args, std::FILE* out, s
         return parsed.error;
     };
     std::optional<std::string> password;
-    if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
+    if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, disk, parse, password, out, err)) return *ended;
     const PickupOptions& options = parsed.options;
-    const auto pickUp = [&] { return pickUpFromBoard(options, password, out, err); };
+    const auto pickUp = [&] { return pickUpFromBoard(options, disk, password, out, err); };
     // A dry run writes nothing, so it needs no lock and creates no inbox.
-    return options.link.dryRun ? pickUp() : withSessionLock(options, pickUp, err);
+    return options.link.dryRun ? pickUp() : withSessionLock(options, disk, pickUp, err);
 }

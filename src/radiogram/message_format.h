@@ -1,5 +1,6 @@
 // The message file's format: the facts its writers (the save, the recovery
-// file, the log-off line) and its readers (the check, the sender) share.
+// file, the log-off line) and its readers (the check, the sender) share,
+// and the names of the files kept beside it.
 // A message is the send line, the subject, the radiogram and the end line;
 // lines end with CR LF; a log-off line may follow the last message; the
 // file may end in Ctrl-Z padding.
@@ -27,6 +28,39 @@ inline constexpr std::string_view messageCancelLine = "/AB";
 // may hold (in any case, blanks or tabs around them).
 inline constexpr std::string_view logOffLineText = "B";
 inline constexpr std::string_view logOffWords[] = {"B", "BYE"};
+
+// The files beside a message file NAME, named by what follows NAME.
+// NAME.sent: the sent archive, the records a send delivered.
+inline constexpr std::string_view sentArchiveSuffix = ".sent";
+// NAME.tmpXXXXXX: a rewrite's new content before its rename; the six
+// characters make each name unique.
+inline constexpr std::string_view temporarySuffix = ".tmp";
+inline constexpr std::size_t temporaryUniqueLength = 6;
+// NAME.save, NAME.save.1, ...: unsaved work written at an abrupt end.
+inline constexpr std::string_view recoverySuffix = ".save";
+// INBOX.log: what a pickup's records cannot hold, one line a message.
+inline constexpr std::string_view inboxLogSuffix = ".log";
+
+[[nodiscard]] inline std::string sideFileOf(std::string_view path, std::string_view suffix)
+{
+    std::string name(path);
+    name += suffix;
+    return name;
+}
+
+// The pattern of a new temporary file beside `path`, for mkostemp.
+[[nodiscard]] inline std::string temporaryPatternOf(std::string_view path)
+{
+    return sideFileOf(path, temporarySuffix) + std::string(temporaryUniqueLength, 'X');
+}
+
+// Whether the file name `name` is one of a rewrite's temporary files
+// beside the file named `base` (both names without a directory).
+[[nodiscard]] inline bool isTemporaryOf(std::string_view name, std::string_view base)
+{
+    return name.size() == base.size() + temporarySuffix.size() + temporaryUniqueLength && name.starts_with(base) &&
+           name.substr(base.size(), temporarySuffix.size()) == temporarySuffix;
+}
 
 // The line with its line end, as it stands in the file.
 [[nodiscard]] inline std::string fileLine(std::string_view line)

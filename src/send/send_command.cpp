@@ -185,7 +185,8 @@ std::string storeErrorText(const Result& status)
     return status.reason();
 }
 
-ExitStatus sendToBoard(const SendOptions& options, const std::string& target, const std::vector<OutgoingRecord>& records,
+ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const std::string& target,
+                       const std::vector<OutgoingRecord>& records,
                 const std::optional<std::string>& password, std::FILE* out, std::FILE* err)
 {
     BoardLink link;
@@ -204,7 +205,7 @@ ExitStatus sendToBoard(const SendOptions& options, const std::string& target, co
     std::vector<RecordOutcome> outcomes;
     const SessionReport report = runBoardSession(link, records, settings, outcomes);
     printRecordsFrom(out, records, outcomes, printed);
-    const OutboxResult moved = commitDelivered(target, deliveredBytes(records, outcomes),
+    const OutboxResult moved = commitDelivered(disk, target, deliveredBytes(records, outcomes),
                                                options.link.timeoutSeconds * 1000, &boardStopRequested);
     const Tally tally = tallyOf(outcomes);
     printSummary(out, tally, moved, target);
@@ -236,11 +237,12 @@ ExitStatus reportLockFailure(const Result& r, const std::string& target, std::FI
 }
 
 // Under the session lock: the file read and planned, and sent.
-ExitStatus sendFile(const SendOptions& options, const std::string& target, int waitMs, const std::optional<std::string>& password,
+ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std::string& target, int waitMs,
+                    const std::optional<std::string>& password,
              std::FILE* out, std::FILE* err)
 {
     std::string bytes;
-    if (Result r = readLockedMessageFile(target, bytes, waitMs, &boardStopRequested); !r.ok()) {
+    if (Result r = readLockedMessageFile(disk, target, bytes, waitMs, &boardStopRequested); !r.ok()) {
         if (r.kind == ResultKind::timedOut || r.kind == ResultKind::interrupted) {
             std::fprintf(err, "tarvo send: %s: %s; nothing was sent or changed\n", printable(target).c_str(),
                          r.kind == ResultKind::interrupted ? "interrupted while it was locked by another program"
@@ -253,12 +255,12 @@ ExitStatus sendFile(const SendOptions& options, const std::string& target, int w
     const MessageFileView view = readMessageFile(std::string_view(bytes));
     const std::vector<OutgoingRecord> records = planOutgoing(view, bytes, checkMessageFile(view));
     if (options.link.dryRun) return runDryRun(options, records, out);
-    if (Result r = checkArchive(target); !r.ok()) {
+    if (Result r = checkArchive(disk, target); !r.ok()) {
         std::fprintf(err, "tarvo send: %s cannot take the delivered messages: %s; nothing was sent\n",
                      printable(archivePathOf(target)).c_str(), storeErrorText(r).c_str());
         return ExitStatus::usage;
     }
-    for (const std::string& left : clearStaleTemporaries(target, bytes))
+    for (const std::string& left : clearStaleTemporaries(disk, target, bytes))
         std::fprintf(err, "tarvo send: %s is left from a cut-off rewrite and holds messages that are in neither %s nor "
                           "its archive: it is kept for you to look at\n",
                      printable(left).c_str(), printable(target).c_str());
@@ -272,13 +274,13 @@ ExitStatus sendFile(const SendOptions& options, const std::string& target, int w
         std::fprintf(out, "Nothing to send: every message in %s has an error.\n", printable(options.file).c_str());
         return ExitStatus::failure;
     }
-    return sendToBoard(options, target, records, password, out, err);
+    return sendToBoard(options, disk, target, records, password, out, err);
 }
 
 
 }  // namespace
 
-ExitStatus runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runSendCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out, std::FILE* err)
 {
     static constexpr BoardCommandWords words{"tarvo send", sendUsageText, sendHelpText, ExitStatus::success, ExitStatus::usage};
     ParsedSendOptions parsed;
@@ -288,17 +290,17 @@ ExitStatus runSendCommand(std::span<const char* const> args, std::FILE* out, std
         return parsed.error;
     };
     std::optional<std::string> password;
-    if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
+    if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, disk, parse, password, out, err)) return *ended;
     const SendOptions& options = parsed.options;
     // A dry run changes nothing: a signal may end it as it comes.
     std::optional<StopSignals> signals;
     if (!options.link.dryRun) signals.emplace();
-    const std::string target = messageFileTarget(options.file);
+    const std::string target = messageFileTarget(disk, options.file);
     const int waitMs = options.link.timeoutSeconds * 1000;
     SessionLock lock;
     if (!options.link.dryRun)
         if (Result r = takeSessionLock(lock, target); !r.ok()) return reportLockFailure(r, target, err);
-    const ExitStatus status = sendFile(options, target, waitMs, password, out, err);
+    const ExitStatus status = sendFile(options, disk, target, waitMs, password, out, err);
     releaseSessionLock(lock);
     return status;
 }
