@@ -68,7 +68,7 @@ std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outco
         return text + answer;
     }
     case RecordState::alreadyHeld: return "already on the board (id " + printable(record.bid) + ")" + answer;
-    case RecordState::queued: return "queued, not proved: the board names no message; the next send proves it" + answer;
+    case RecordState::queued: return "queued, not proved: the board names no message; the next send proves it";
     case RecordState::held: return "held by the board for the sysop, board message " + std::to_string(outcome.boardNumber);
     case RecordState::storedAltered: {
         std::string text = "stored altered: the board counts " + std::to_string(outcome.storedSize) + " bytes, " +

@@ -104,6 +104,8 @@ struct BoardCase {
     std::vector<std::string> env;
 };
 
+void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.name; }
+
 class PeerSendTest : public ::testing::TestWithParam<BoardCase> {
 protected:
     TempDir work;
@@ -147,7 +149,7 @@ TEST_P(PeerSendTest, DeliveredWholeAndTheResendIsAlreadyOnTheBoard)
     EXPECT_NE(first.out.find(jnos ? "* board: jnos" : "* board: bpq"), std::string::npos) << first.out;
     if (jnos) {
         EXPECT_EQ(first.status, 1) << first.out << first.err;
-        EXPECT_EQ(count(first.out, "queued, not proved"), 3u) << first.out;
+        EXPECT_EQ(count(first.out, "queued, not proved: "), 3u) << first.out;
         EXPECT_EQ(readFile(file), all);
         // The board files what it queued a few seconds later.
         const Clock::time_point deadline = Clock::now() + patience;
