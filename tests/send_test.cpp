@@ -439,6 +439,30 @@ TEST(OutgoingTest, IdOfTheSendLineIsKept)
     EXPECT_EQ(file.records[0].sendLine, "ST 45000 @ NTSOH $MYID_7");
 }
 
+// A record the board stored altered gets a new id on its send line,
+// which the next plan of the file sends, the rest of it unchanged.
+TEST(OutgoingTest, NewIdAfterAnAlteredCopy)
+{
+    const std::pair<const char*, const char*> ids[] = {
+        {"OO2Z5X1XE55H", "OO2Z5X1XE5-1"}, {"OO2Z5X1XE5-1", "OO2Z5X1XE5-2"}, {"MYID-9", "MYID-1"}, {"A", "A-1"}};
+    for (const auto& [bid, next] : ids) {
+        EXPECT_EQ(alteredBid(bid), next) << bid;
+        EXPECT_TRUE(isValidBid(alteredBid(bid))) << bid;
+    }
+    for (const std::string& sendLine : {std::string("ST 45000 @ NTSOH"), std::string("ST 45000 @ NTSOH $MYID_7")}) {
+        std::string bytes = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY");
+        bytes.replace(0, bytes.find('\r'), sendLine);
+        const Planned file(bytes);
+        const OutgoingRecord& record = file.records[0];
+        const std::string renamed = recordWithBid(record, alteredBid(record.bid));
+        const Planned again(renamed);
+        EXPECT_EQ(again.records[0].bid, alteredBid(record.bid)) << renamed;
+        EXPECT_EQ(renamed.substr(renamed.find('\n')), bytes.substr(bytes.find('\n')));
+        const OutboxPlan plan = planOutbox("K 1\r\n" + bytes, {}, "", {{bytes, renamed}});
+        EXPECT_EQ(plan.remaining, "K 1\r\n" + renamed);
+    }
+}
+
 TEST(OutgoingTest, HeldBackRecords)
 {
     const std::string good = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY");

@@ -73,8 +73,9 @@ std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outco
     case RecordState::storedAltered: {
         std::string text = "stored altered: the board counts " + std::to_string(outcome.storedSize) + " bytes, " +
                            std::to_string(outcome.sentSize) + " were sent; ";
-        if (outcome.killed) return text + "its copy (board message " + std::to_string(outcome.boardNumber) + ") was killed";
-        return text + "board message " + std::to_string(outcome.boardNumber) + " is not killed";
+        text += outcome.killed ? "its copy (board message " + std::to_string(outcome.boardNumber) + ") was killed"
+                               : "board message " + std::to_string(outcome.boardNumber) + " is not killed";
+        return text + "; it stays with the new id " + printable(alteredBid(record.bid));
     }
     case RecordState::refused: return (outcome.outOfStep ? "refused, out of step with the board" : "refused") + answer;
     case RecordState::unconfirmed:
@@ -162,6 +163,17 @@ std::vector<std::string> deliveredBytes(const std::vector<OutgoingRecord>& recor
     return delivered;
 }
 
+// The records the board stored altered stay with a new id, so that their
+// resend is not answered by the id of the altered copy.
+std::vector<RecordChange> renamedRecords(const std::vector<OutgoingRecord>& records, const std::vector<RecordOutcome>& outcomes)
+{
+    std::vector<RecordChange> changed;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (outcomes[i].state == RecordState::storedAltered)
+            changed.push_back({std::string(records[i].bytes), recordWithBid(records[i], alteredBid(records[i].bid))});
+    return changed;
+}
+
 // Prints the record lines from `from` on, as they stand in `outcomes`.
 void printRecordsFrom(std::FILE* out, const std::vector<OutgoingRecord>& records,
                       const std::vector<RecordOutcome>& outcomes, std::size_t from)
@@ -206,7 +218,8 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
     const SessionReport report = runBoardSession(link, records, settings, outcomes);
     printRecordsFrom(out, records, outcomes, printed);
     const OutboxResult moved = commitDelivered(disk, target, deliveredBytes(records, outcomes),
-                                               options.link.timeoutSeconds * 1000, &boardStopRequested);
+                                               options.link.timeoutSeconds * 1000, &boardStopRequested,
+                                               renamedRecords(records, outcomes));
     const Tally tally = tallyOf(outcomes);
     printSummary(out, tally, moved, target);
     bool failed = false;

@@ -328,7 +328,15 @@ TEST_F(PeerLoginTest, AlteredCopiesAreNeverDelivered)
         EXPECT_NE(altered.out.find("stored altered"), std::string::npos) << altered.out;
         EXPECT_NE(altered.out.find("was killed"), std::string::npos) << altered.out;
         EXPECT_EQ(altered.out.find("delivered, board"), std::string::npos) << altered.out;
-        EXPECT_EQ(readFile(file), record);
+        // The record stays with a new id; sent again, whole, it is delivered.
+        const std::string renamed = readFile(file);
+        EXPECT_NE(renamed, record);
+        EXPECT_EQ(renamed.substr(renamed.find('\n')), record.substr(record.find('\n')));
+        EXPECT_NE(renamed.find("-1\r\n"), std::string::npos) << renamed;
+        const RunResult resent = send(board);
+        EXPECT_EQ(resent.status, 0) << resent.out << resent.err;
+        EXPECT_NE(resent.out.find("delivered, board message"), std::string::npos) << resent.out;
+        writeFile(file, record);
     }
     {
         ByteDroppingProxy proxy(board.port, std::regex("."));
