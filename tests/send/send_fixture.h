@@ -217,6 +217,7 @@ public:
     TempDir dir{"/tmp/tarvo-fbb-XXXXXX"};
     int port = 0;
     bool paging = false;  // new users get long answers in pages
+    bool registeredOnly = false;  // calls the board does not know are refused at the login
 
     // Prepares and starts the board; empty on success, else what went wrong.
     std::string start()
@@ -256,6 +257,7 @@ private:
         const pid_t setup = spawnProgram({"/bin/sh", FBB_INSTANCE_SCRIPT, home, std::to_string(port), paging ? "3616" : "3584"},
                                          dir.file("setup.out"), dir.file("setup.err"));
         if (setup < 0 || waitStatus(setup) != 0) return "setting up the board failed: " + readFile(dir.file("setup.err"));
+        if (registeredOnly) writeFile(home + "/config/passwd.sys", "");
         // The board asks Y/N questions on its standard input; it gets Y.
         int answers[2];
         if (pipe2(answers, O_CLOEXEC) != 0) return "pipe failed";
