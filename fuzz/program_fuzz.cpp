@@ -302,7 +302,7 @@ void runProgram()
     Run& run = driver.run;
     showTitleScreen(run);
     const bool relay = driver.ws.relay.active;
-    if (!relay && !confirmDateTime(run)) endRun(run, exitNormal);
+    if (!relay && !confirmDateTime(run)) endRun(run, ExitStatus::success);
     if (runEnding(run)) return;
     driver.inSetup = true;
     if (relay)

@@ -28,3 +28,32 @@ std::optional<ExitStatus> beginBoardCommand(std::span<const char* const> args, c
     }
     return std::nullopt;
 }
+
+void startSessionProgress(ProgressLine& progress, const char* command, const LinkOptions& options, std::FILE* err)
+{
+    startProgress(progress, command, err, !options.quiet && !options.verbose, !options.quiet);
+}
+
+Result openLinkShown(BoardLink& link, const LinkOptions& options, ProgressLine& progress,
+                     const volatile std::sig_atomic_t* stop)
+{
+    const std::string board = boardName(options);
+    setProgressStep(progress, "connecting to " + board);
+    if (options.haveAgw) setLinkWait(progress, board + " to answer the connect");
+    else if (options.haveVia) setLinkWait(progress, "the command to start");
+    else setLinkWait(progress, board + " to accept the connection");
+    Result opened = openBoardLink(link, options, stop);
+    if (opened.ok()) {
+        setProgressStep(progress, "connected, logging in");
+        setLinkWait(progress, "the board's login prompt");
+    }
+    return opened;
+}
+
+std::function<void(std::string_view)> progressSteps(ProgressLine& progress)
+{
+    return [&progress](std::string_view step) {
+        setLinkWait(progress, {});
+        setProgressStep(progress, step);
+    };
+}

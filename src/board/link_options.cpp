@@ -142,7 +142,10 @@ bool takesValue(std::string_view name)
 // The option's name: a long option without its "=VALUE".
 std::string_view optionName(std::string_view word) { return word.starts_with("--") ? word.substr(0, word.find('=')) : word; }
 
-bool isFlag(std::string_view word) { return word == "--verbose" || word == "-v" || word == "--dry-run" || word == "-n"; }
+bool isFlag(std::string_view word)
+{
+    return word == "--verbose" || word == "-v" || word == "--quiet" || word == "-q" || word == "--dry-run" || word == "-n";
+}
 
 }  // namespace
 
@@ -164,6 +167,10 @@ Result parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOp
         options.verbose = true;
         return {};
     }
+    if (word == "--quiet" || word == "-q") {
+        options.quiet = true;
+        return {};
+    }
     if (word == "--dry-run" || word == "-n") {
         options.dryRun = true;
         return {};
@@ -175,6 +182,7 @@ Result parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOp
 Result checkLinkOptions(const LinkOptions& options)
 {
     if (options.haveBbs && options.haveVia) return refusal("give --bbs or --via, not both");
+    if (options.quiet && options.verbose) return refusal("give --quiet or --verbose, not both");
     if (options.haveAgw && (options.haveBbs || options.haveVia))
         return refusal(std::string("give --agw or ") + (options.haveBbs ? "--bbs" : "--via") + ", not both");
     if (!options.haveAgw && (!options.bbsCall.empty() || !options.digipeaters.empty()))

@@ -36,6 +36,7 @@ struct LinkOptions {
     int timeoutSeconds = defaultTimeoutSeconds;
     std::optional<BoardKind> board;  // --board: the board's kind, whatever it says
     bool verbose = false;
+    bool quiet = false;          // --quiet: the summary alone
     bool dryRun = false;
 };
 

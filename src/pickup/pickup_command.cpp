@@ -43,6 +43,7 @@ constexpr const char* pickupHelpText =
     "  --areas NAME,...      JNOS: the message areas that hold the traffic\n"
     "                        (else the area of each zip's state, as ntsoh)\n"
     "  --verbose             also show the dialogue\n"
+    "  --quiet               show only the summary\n"
     "  --dry-run             list what would be taken; change nothing\n"
     "\n"
     "Defaults come from $XDG_CONFIG_HOME/tarvo/tarvo.conf (or\n"
@@ -54,11 +55,10 @@ std::string shownOr(std::string_view text, std::string_view otherwise)
     return text.empty() ? std::string(otherwise) : printable(text);
 }
 
-void printMessageLine(std::FILE* out, const ListedMessage& message, const std::string& text)
+std::string messageLine(const ListedMessage& message, const std::string& text)
 {
-    std::fprintf(out, "%-7d %-6s %-6s %s\n", message.number, shownOr(message.to, "-").c_str(),
-                 shownOr(message.from, "-").c_str(), text.c_str());
-    std::fflush(out);
+    return padded(std::to_string(message.number), 8) + padded(shownOr(message.to, "-"), 7) +
+           padded(shownOr(message.from, "-"), 7) + text + "\n";
 }
 
 std::string outcomeText(const PickupOutcome& outcome, bool keep)
@@ -141,8 +141,11 @@ ExitStatus pickUpFromBoard(const PickupOptions& options, const FileEdge& disk, c
                     std::FILE* err)
 {
     StopSignals signals;
+    ProgressLine progress;
+    startSessionProgress(progress, "tarvo pickup", options.link, err);
     BoardLink link;
-    if (Result r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
+    if (Result r = openLinkShown(link, options.link, progress, &boardStopRequested); !r.ok()) {
+        stopProgress(progress);
         std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
         return ExitStatus::failure;
     }
@@ -157,10 +160,14 @@ ExitStatus pickUpFromBoard(const PickupOptions& options, const FileEdge& disk, c
         const std::string takenAt = utcNow();
         return storeInInbox(inbox, message, LogFacts{takenAt, board, listed.size});
     };
-    plan.onOutcome = [&](const PickupOutcome& outcome) { printMessageLine(out, outcome.listed, outcomeText(outcome, options.keep)); };
+    plan.onOutcome = [&](const PickupOutcome& outcome) {
+        if (!options.link.quiet) printDecided(progress, out, messageLine(outcome.listed, outcomeText(outcome, options.keep)));
+    };
     const BoardSettings settings{options.link.call, password, options.link.timeoutSeconds * 1000,
-                                 options.link.verbose ? out : nullptr, &boardStopRequested, options.link.board};
+                                 options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress),
+                                 options.link.board};
     const PickupReport report = runPickupSession(link, settings, plan);
+    stopProgress(progress);
     closeInbox(inbox);
     if (report.outcomes.empty() && report.session.end == SessionEnd::loggedOff)
         std::fprintf(out, "Nothing to take for the zips given.\n");

@@ -211,8 +211,9 @@ void settleKill(PickupOutcome& outcome, KillAnswer kill, const std::string& answ
 
 // Reads, stores and kills one message; the link result tells whether the
 // session can go on.
-Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outcome)
+Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outcome, const std::string& turn)
 {
+    noteStep(session, turn + ": reading");
     ReadAnswer answer;
     if (Result r = readMessage(session, outcome.listed, answer); !r.ok()) {
         outcome.detail = "no whole answer to the read";
@@ -238,6 +239,7 @@ Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outc
         return {};
     }
     if (plan.keep) return {};
+    noteStep(session, turn + ": stored, killing it on the board");
     KillAnswer kill = KillAnswer::other;
     std::string killAnswer;
     const Result r = killMessage(session, outcome.listed.number, kill, killAnswer);
@@ -258,6 +260,7 @@ Result pickUpHere(BoardSession& session, const PickupPlan& plan, PickupReport& r
 {
     std::vector<ListedMessage> listed;
     for (const ZipItem& item : plan.zips) {
+        noteStep(session, "listing the traffic for " + printable(item.text));
         std::string error;
         if (Result r = listItem(session, item, listed, error); !r.ok()) return r;
         if (!error.empty()) result.listingErrors.push_back(error);
@@ -273,7 +276,9 @@ Result pickUpHere(BoardSession& session, const PickupPlan& plan, PickupReport& r
             report(plan, outcome);
             continue;
         }
-        const Result r = pickUp(session, plan, outcome);
+        const std::string name =
+            "message " + std::to_string(i - first + 1) + " of " + std::to_string(result.outcomes.size() - first);
+        const Result r = pickUp(session, plan, outcome, name);
         report(plan, outcome);
         if (!r.ok()) return r;
     }
@@ -335,10 +340,12 @@ PickupReport runPickupSession(BoardLink& link, const BoardSettings& settings, co
 {
     BoardSession session{link, settings, false, {}, {}};
     PickupReport result;
-    if (std::optional<SessionReport> refused = logIn(session))
+    if (std::optional<SessionReport> refused = logIn(session)) {
         result.session = *refused;
-    else
+    } else {
+        noteStep(session, "logged in");
         result.session = pickUpAll(session, plan, result);
+    }
     closeLink(link);
     return result;
 }

@@ -41,18 +41,33 @@ constexpr const char* sendHelpText =
     "  --timeout SECONDS     the longest wait for each answer (120)\n"
     "  --board fbb|bpq|jnos  the board's kind, when it does not say it right\n"
     "  --verbose             also show the dialogue\n"
+    "  --quiet               show only the summary\n"
     "  --dry-run             show what would be sent; connect to nothing\n"
     "\n"
     "Exit status: 0 all delivered, 1 not all, 2 wrong command line or file.\n";
 
 std::string_view shownOr(std::string_view text, std::string_view otherwise) { return text.empty() ? otherwise : text; }
 
-void printRecordLine(std::FILE* out, const OutgoingRecord& record, const std::string& text)
+// Where the line of each record goes: nowhere under --quiet, and around
+// the status line while a session runs.
+struct RecordLines {
+    std::FILE* out;
+    bool quiet = false;
+    ProgressLine* progress = nullptr;
+};
+
+void printRecordLine(const RecordLines& lines, const OutgoingRecord& record, const std::string& text)
 {
-    std::fprintf(out, "%-5s %-6s %-3s %s\n", printable(shownOr(record.number, "-"), 5).c_str(),
-                 printable(shownOr(record.zip, "-"), 6).c_str(), printable(shownOr(record.state, "-"), 3).c_str(),
-                 text.c_str());
-    std::fflush(out);
+    if (lines.quiet) return;
+    const std::string line = padded(printable(shownOr(record.number, "-"), 5), 6) +
+                             padded(printable(shownOr(record.zip, "-"), 6), 7) +
+                             padded(printable(shownOr(record.state, "-"), 3), 4) + text + "\n";
+    if (lines.progress != nullptr) {
+        printDecided(*lines.progress, lines.out, line);
+        return;
+    }
+    std::fputs(line.c_str(), lines.out);
+    std::fflush(lines.out);
 }
 
 std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outcome)
@@ -99,18 +114,20 @@ ExitStatus runDryRun(const SendOptions& options, const std::vector<OutgoingRecor
         std::fprintf(out, "Would connect to %s as %s\n", boardName(link).c_str(),
                      link.call.empty() ? "(no call sign given)" : link.call.c_str());
     std::size_t held = 0;
+    const RecordLines lines{out, link.quiet};
     for (const OutgoingRecord& record : records) {
         if (record.heldBack) {
             ++held;
-            printRecordLine(out, record, outcomeText(record, heldBackOutcome()));
+            printRecordLine(lines, record, outcomeText(record, heldBackOutcome()));
             continue;
         }
-        printRecordLine(out, record, "would be sent with id " + record.bid + ":");
+        if (link.quiet) continue;
+        printRecordLine(lines, record, "would be sent with id " + record.bid + ":");
         std::fprintf(out, "  > %s\n  > %s\n", printable(record.sendLine).c_str(), printable(record.subject).c_str());
         for (const std::string_view line : record.body) std::fprintf(out, "  > %s\n", printable(line).c_str());
         std::fprintf(out, "  > %s\n", printable(record.endLine).c_str());
     }
-    if (records.size() > held) std::fprintf(out, "  > B\n");
+    if (records.size() > held && !link.quiet) std::fprintf(out, "  > B\n");
     std::fprintf(out, "Dry run: %zu message(s) would be sent, %zu held back; nothing was sent or changed.\n",
                  records.size() - held, held);
     return held > 0 ? ExitStatus::failure : ExitStatus::success;
@@ -175,10 +192,10 @@ std::vector<RecordChange> renamedRecords(const std::vector<OutgoingRecord>& reco
 }
 
 // Prints the record lines from `from` on, as they stand in `outcomes`.
-void printRecordsFrom(std::FILE* out, const std::vector<OutgoingRecord>& records,
+void printRecordsFrom(const RecordLines& lines, const std::vector<OutgoingRecord>& records,
                       const std::vector<RecordOutcome>& outcomes, std::size_t from)
 {
-    for (std::size_t i = from; i < records.size(); ++i) printRecordLine(out, records[i], outcomeText(records[i], outcomes[i]));
+    for (std::size_t i = from; i < records.size(); ++i) printRecordLine(lines, records[i], outcomeText(records[i], outcomes[i]));
 }
 
 std::vector<RecordOutcome> outcomesBeforeTheSession(const std::vector<OutgoingRecord>& records, const std::string& why)
@@ -201,22 +218,28 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
                        const std::vector<OutgoingRecord>& records,
                 const std::optional<std::string>& password, std::FILE* out, std::FILE* err)
 {
+    ProgressLine progress;
+    startSessionProgress(progress, "tarvo send", options.link, err);
+    const RecordLines lines{out, options.link.quiet, &progress};
     BoardLink link;
-    if (Result r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
-        printRecordsFrom(out, records, outcomesBeforeTheSession(records, "cannot connect"), 0);
+    if (Result r = openLinkShown(link, options.link, progress, &boardStopRequested); !r.ok()) {
+        stopProgress(progress);
+        printRecordsFrom(lines, records, outcomesBeforeTheSession(records, "cannot connect"), 0);
         std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
         return ExitStatus::failure;
     }
     std::size_t printed = 0;
     SessionSettings settings{{options.link.call, password, options.link.timeoutSeconds * 1000,
-                              options.link.verbose ? out : nullptr, &boardStopRequested, options.link.board},
+                              options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress),
+                              options.link.board},
                              [&](const OutgoingRecord& record, const RecordOutcome& outcome) {
-                                 printRecordLine(out, record, outcomeText(record, outcome));
+                                 printRecordLine(lines, record, outcomeText(record, outcome));
                                  printed = static_cast<std::size_t>(&record - records.data()) + 1;
                              }};
     std::vector<RecordOutcome> outcomes;
     const SessionReport report = runBoardSession(link, records, settings, outcomes);
-    printRecordsFrom(out, records, outcomes, printed);
+    stopProgress(progress);
+    printRecordsFrom(lines, records, outcomes, printed);
     const OutboxResult moved = commitDelivered(disk, target, deliveredBytes(records, outcomes),
                                                options.link.timeoutSeconds * 1000, &boardStopRequested,
                                                renamedRecords(records, outcomes));
@@ -283,7 +306,7 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
         return ExitStatus::success;
     }
     if (!anyToSend) {
-        printRecordsFrom(out, records, outcomesBeforeTheSession(records, {}), 0);
+        printRecordsFrom({out, options.link.quiet}, records, outcomesBeforeTheSession(records, {}), 0);
         std::fprintf(out, "Nothing to send: every message in %s has an error.\n", printable(options.file).c_str());
         return ExitStatus::failure;
     }

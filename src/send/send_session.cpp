@@ -1,6 +1,9 @@
 // The send session: each record's dialogue driven over the board session.
 #include "send/send_session.h"
 
+#include <algorithm>
+
+#include "radiogram/message_format.h"
 #include "radiogram/text_rules.h"
 #include "send/board_dialogue.h"
 
@@ -76,10 +79,11 @@ std::string sessionEndReason(SessionEnd end)
 namespace {
 
 // Drives one record to its end; the link result tells whether the session
-// can go on.
-Result sendRecord(Session& session, const OutgoingRecord& record, RecordOutcome& outcome)
+// can go on. `turn` names it in the steps: "message 2 of 5".
+Result sendRecord(Session& session, const OutgoingRecord& record, RecordOutcome& outcome, const std::string& turn)
 {
     session.state = startRecord(session.state, record.bid, record.zip, expectedSize(session, record));
+    noteStep(session.board, turn + ": sending");
     Result result = sendBoardLine(session.board, record.sendLine);
     while (result.ok()) {
         DialogueStep step;
@@ -89,6 +93,7 @@ Result sendRecord(Session& session, const OutgoingRecord& record, RecordOutcome&
             result = sendBoardLine(session.board, record.subject);
         } else if (step.action == DialogueAction::sendBody) {
             result = sendBody(session, record);
+            noteStep(session.board, turn + ": sent, waiting for the board");
         } else if (step.action == DialogueAction::sendQueryAnswer) {
             result = sendBoardBytes(session.board, dialectOf(session.board.board).sendQueryAnswer);
         } else {
@@ -171,12 +176,16 @@ bool sizeRuleFails(const std::vector<RecordOutcome>& outcomes, std::size_t upTo)
 SessionReport sendAll(Session& session, const std::vector<OutgoingRecord>& records,
                       const SessionSettings& settings, std::vector<RecordOutcome>& outcomes)
 {
+    const std::size_t turns = static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(), [](const OutgoingRecord& r) { return !r.heldBack; }));
+    std::size_t turn = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (records[i].heldBack) {
             if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
             continue;
         }
-        Result result = sendRecord(session, records[i], outcomes[i]);
+        const std::string name = "message " + std::to_string(++turn) + " of " + std::to_string(turns);
+        Result result = sendRecord(session, records[i], outcomes[i], name);
         // Out of step, the board's next question cannot be told from a
         // stale one: the link is dropped with nothing more sent, and the
         // board discards a message it had not whole.
@@ -214,6 +223,7 @@ SessionReport runBoardSession(BoardLink& link, const std::vector<OutgoingRecord>
         report = finishWith(outcomes, 0, *refused);
     } else {
         session.state.board = session.board.board;
+        noteStep(session.board, "logged in");
         report = sendAll(session, records, settings, outcomes);
     }
     closeLink(link);
