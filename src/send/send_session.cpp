@@ -173,15 +173,47 @@ bool sizeRuleFails(const std::vector<RecordOutcome>& outcomes, std::size_t upTo)
     return altered >= 2;
 }
 
+// LinBPQ confirms a message it then holds for its sysop (its default for
+// a new user's mail) and lets no one else list it, not even its sender.
+// One listing of the station's own messages after the last one tells: a
+// message confirmed but not listed live is held.
+Result markHeld(Session& session, std::vector<RecordOutcome>& outcomes)
+{
+    const bool any = std::any_of(outcomes.begin(), outcomes.end(),
+                                 [](const RecordOutcome& o) { return o.state == RecordState::delivered; });
+    if (session.board.board != BoardKind::bpq || !any) return {};
+    if (Result r = sendBoardLine(session.board, "L< " + session.board.settings.call); !r.ok()) return r;
+    std::vector<int> live;
+    const Result r = awaitBoardAnswer(session.board, [&](std::string_view line, bool complete) {
+        if (!complete) return LineUse::notYet;
+        // "2      03-Jan TN     133 45000  @NTSOH  N0CALL ...": the number, and the status at 15.
+        const std::optional<int> number = parseSmallNumber(trimmed(line.substr(0, std::min<std::size_t>(6, line.size()))));
+        if (number && line.size() > 15 && line[14] == 'T' && line[15] != 'H') live.push_back(*number);
+        return classifyBoardLine(line, BoardKind::bpq).kind == BoardLineKind::prompt ? LineUse::answered : LineUse::taken;
+    });
+    if (!r.ok()) return r;
+    for (RecordOutcome& outcome : outcomes)
+        if (outcome.state == RecordState::delivered &&
+            std::find(live.begin(), live.end(), outcome.boardNumber) == live.end())
+            outcome.state = RecordState::held;
+    return {};
+}
+
 SessionReport sendAll(Session& session, const std::vector<OutgoingRecord>& records,
                       const SessionSettings& settings, std::vector<RecordOutcome>& outcomes)
 {
     const std::size_t turns = static_cast<std::size_t>(
         std::count_if(records.begin(), records.end(), [](const OutgoingRecord& r) { return !r.heldBack; }));
     std::size_t turn = 0;
+    // On LinBPQ a confirmed message may turn out held: its line waits for
+    // the listing that tells (the caller prints what was not told).
+    const bool defer = session.board.board == BoardKind::bpq;
+    const auto notify = [&](std::size_t i) {
+        if (settings.onOutcome && !defer) settings.onOutcome(records[i], outcomes[i]);
+    };
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (records[i].heldBack) {
-            if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
+            notify(i);
             continue;
         }
         const std::string name = "message " + std::to_string(++turn) + " of " + std::to_string(turns);
@@ -190,20 +222,23 @@ SessionReport sendAll(Session& session, const std::vector<OutgoingRecord>& recor
         // stale one: the link is dropped with nothing more sent, and the
         // board discards a message it had not whole.
         if (outcomes[i].outOfStep) {
-            if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
+            notify(i);
             return finishWith(outcomes, i + 1, SessionReport{SessionEnd::outOfStep, {}});
         }
         if (result.ok()) result = awaitPrompt(session);
         const bool altered = outcomes[i].state == RecordState::storedAltered;
         if (altered && sizeRuleFails(outcomes, i)) {
-            if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
+            notify(i);
             logOff(session.board);
             return finishWith(outcomes, i + 1, SessionReport{SessionEnd::sizeRuleWrong, {}});
         }
         if (altered && result.ok()) result = killAlteredCopy(session, outcomes[i].boardNumber, outcomes[i].killed);
-        if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
+        notify(i);
         if (!result.ok()) return finishWith(outcomes, i + 1, reportOf(result));
     }
+    if (Result r = markHeld(session, outcomes); !r.ok()) return reportOf(r);
+    if (defer && settings.onOutcome)
+        for (std::size_t i = 0; i < records.size(); ++i) settings.onOutcome(records[i], outcomes[i]);
     session.state = startLogOff(session.state);
     logOff(session.board);
     return {};

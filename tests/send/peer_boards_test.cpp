@@ -217,7 +217,7 @@ TEST_P(PeerSendTest, PickupTakesTheStationsTrafficOnce)
     std::vector<std::string> other = pickup;
     other[7] = "45999";
     const RunResult foreign = runTarvo(work, other, {"TARVO_BBS_PASSWORD=test"});
-    EXPECT_EQ(count(foreign.out, "taken, killed on the board"), 1u) << foreign.out << foreign.err;
+    EXPECT_EQ(count(foreign.out, "taken, killed on the board"), 1u) << foreign.status << foreign.out << foreign.err;
 }
 
 class PeerLoginTest : public PeerSendTest {};
@@ -249,6 +249,33 @@ TEST_F(PeerLoginTest, NewUserAndRefusedLogins)
         EXPECT_NE(refused.err.find(r.words), std::string::npos) << refused.err;
         EXPECT_LT(Clock::now() - began, std::chrono::seconds(15)) << "waited for the timeout: " << refused.err;
     }
+}
+
+// With LinBPQ's own default for new users, it holds their mail for the
+// sysop though it confirms it: such a message is "held", not delivered,
+// and stays in the file.
+TEST_F(PeerLoginTest, NewUsersMailHeldByLinBpq)
+{
+    REQUIRE_PEERS();
+    PeerBoard board("linbpq");
+    std::filesystem::create_directories(board.home());
+    std::string settings = readFile(peersDir() + "/linbpq/linmail.cfg");
+    const std::string dontHold = "DontHoldNewUsers = 1;";
+    ASSERT_NE(settings.find(dontHold), std::string::npos);
+    settings.replace(settings.find(dontHold), dontHold.size(), "DontHoldNewUsers = 0;");
+    writeFile(board.home() + "/linmail.cfg", settings);
+    ASSERT_EQ(board.start(), "");
+    const std::string record = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY");
+    writeFile(file, record);
+    const RunResult held = send(board, {}, "N0NEWB");
+    EXPECT_EQ(held.status, 1) << held.out << held.err;
+    EXPECT_NE(held.out.find("held by the board for the sysop"), std::string::npos) << held.out;
+    EXPECT_EQ(held.out.find("delivered, board"), std::string::npos) << held.out;
+    EXPECT_EQ(readFile(file), record);
+    // A user the board does not hold: delivered.
+    writeFile(file, radiogram(8, "45001", "OH", "GET WELL SOON"));
+    const RunResult delivered = send(board, {}, "N0CALL");
+    EXPECT_NE(delivered.out.find("delivered, board message"), std::string::npos) << delivered.out;
 }
 
 // A link that drops the first byte of the text lines that match `cut`
