@@ -9,14 +9,6 @@
 
 namespace {
 
-std::string lowered(std::string_view text)
-{
-    std::string low(text);
-    for (char& ch : low)
-        if (isUpper(ch)) ch = static_cast<char>(ch - 'A' + 'a');
-    return low;
-}
-
 BoardLine kindOnly(BoardLineKind kind)
 {
     BoardLine line;
@@ -148,7 +140,7 @@ BoardLine classifyBoardLine(std::string_view line, BoardKind kind)
     const std::string_view text = trimmed(line);
     if (text.empty()) return kindOnly(BoardLineKind::blank);
     if (std::optional<BoardLine> own = dialectLine(text, dialectOf(kind))) return *own;
-    const std::string low = lowered(text);
+    const std::string low = lowerCased(text);
     if (low == "please enter your name") return kindOnly(BoardLineKind::nameQuestion);
     if (text.starts_with("***")) return kindOnly(BoardLineKind::error);
     if (BoardLine confirmed = confirmationIn(text, low); confirmed.kind == BoardLineKind::confirmation)

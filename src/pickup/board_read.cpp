@@ -142,14 +142,6 @@ std::optional<std::string_view> colonValue(std::string_view line, std::string_vi
     return line.substr(key.size() + 2);
 }
 
-std::string upperCased(std::string_view text)
-{
-    std::string upper(text);
-    for (char& ch : upper)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return upper;
-}
-
 bool endsAsPrompt(std::string_view line) { return trimmedRight(line).ends_with('>'); }
 
 // LinBPQ: "Message 999 not found", "Message 3 not for you".

@@ -36,10 +36,8 @@ Result setAreas(PickupOptions& options, std::string_view list)
         if (!isAreaName(name))
             return refusal("areas takes message area names (letters, figures, - and _) separated by commas, not " +
                            printable(list));
-        std::string lower(name);
-        for (char& ch : lower)
-            if (isUpper(ch)) ch = static_cast<char>(ch - 'A' + 'a');
-        if (std::find(options.areas.begin(), options.areas.end(), lower) == options.areas.end()) options.areas.push_back(lower);
+        const std::string area = lowerCased(name);
+        if (std::find(options.areas.begin(), options.areas.end(), area) == options.areas.end()) options.areas.push_back(area);
         at = end + 1;
     }
     return {};

@@ -285,14 +285,6 @@ Result pickUpHere(BoardSession& session, const PickupPlan& plan, PickupReport& r
     return {};
 }
 
-std::string lowerCased(std::string_view text)
-{
-    std::string lower(text);
-    for (char& ch : lower)
-        if (isUpper(ch)) ch = static_cast<char>(ch - 'A' + 'a');
-    return lower;
-}
-
 // JNOS files traffic in areas: those the plan names, else the area of
 // each zip's state ("ntsoh"). A zip whose state is not known names none:
 // that is an error, not silence.
