@@ -363,7 +363,7 @@ LogFindings readAgainstLog(const FileEdge& disk, const char* name, StationLog& l
     LogFindings found;
     // A pipe can be read once only: the check itself reads it.
     struct stat info {};
-    const bool plainFile = ::stat(name, &info) == 0 && S_ISREG(info.st_mode);
+    const bool plainFile = lookUp(disk, name, Links::follow, info).ok() && S_ISREG(info.st_mode);
     if (log.path.empty() || !plainFile || (log.entries.empty() && log.station.call.empty())) return found;
     const std::string file = traffic::absolutePath(name);
     const std::string now = traffic::utcStamp(std::time(nullptr));
