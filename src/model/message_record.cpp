@@ -45,6 +45,7 @@ Findings ruleFindings(const MessageRecord& record)
     checkRouteState(out, 1, send.state);
     TextFacts facts;
     for (int i = textAt; i < textEnd; ++i) addTextLine(facts, lines[static_cast<std::size_t>(i)], number(i));
+    finishText(facts);
     const std::string_view phone = lines[recordHeadLines - 1];
     std::string_view town = stateOfTownLine(phone).empty() ? lines[recordHeadLines - 2] : phone;
     checkZipAgainstStates(out, 1, send.to, send.state, stateOfTownLine(town));

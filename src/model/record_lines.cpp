@@ -7,11 +7,6 @@
 
 namespace {
 
-bool isHandlingWord(std::string_view word)
-{
-    return word.size() >= 3 && startsWithIgnoringCase(word, "HX") && isLetter(word[2]);
-}
-
 // The time filed: four figures, a Z or not, and the date after a "/" in
 // the program's own form ("0905z/920314").
 bool isTimeWord(std::string_view word)
@@ -20,12 +15,6 @@ bool isTimeWord(std::string_view word)
     std::string_view rest = word.substr(4);
     if (!rest.empty() && (rest[0] == 'z' || rest[0] == 'Z')) rest.remove_prefix(1);
     return rest.empty() || rest[0] == '/';
-}
-
-bool isPrecedenceWord(std::string_view word)
-{
-    return equalsIgnoringCase(word, "R") || equalsIgnoringCase(word, "W") || equalsIgnoringCase(word, "P") ||
-           equalsIgnoringCase(word, "E") || equalsIgnoringCase(word, "EMERGENCY");
 }
 
 constexpr std::array<std::string_view, 12> months = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
@@ -176,6 +165,50 @@ SendLine parseSendLine(std::string_view text)
         send.state = state.substr(0, state.find('.'));
     }
     return send;
+}
+
+bool isPrecedenceWord(std::string_view word)
+{
+    return equalsIgnoringCase(word, "R") || equalsIgnoringCase(word, "W") || equalsIgnoringCase(word, "P") ||
+           equalsIgnoringCase(word, "E") || equalsIgnoringCase(word, "EMERGENCY");
+}
+
+bool isPrecedenceText(std::string_view value)
+{
+    Word word = nextWord(value);
+    if (word.text.empty()) return true;
+    if (equalsIgnoringCase(word.text, "TEST")) word = nextWord(value, word.at + word.text.size());
+    return isPrecedenceWord(word.text) && nextWord(value, word.at + word.text.size()).text.empty();
+}
+
+bool isHandlingWord(std::string_view word)
+{
+    return word.size() >= 3 && startsWithIgnoringCase(word, "HX") && isLetter(word[2]);
+}
+
+HandlingCodes parseHandlingCodes(std::string_view handling)
+{
+    HandlingCodes parsed;
+    for (Word word = nextWord(handling); !word.text.empty(); word = nextWord(handling, word.at + word.text.size())) {
+        const std::string_view text = word.text;
+        if (isHandlingWord(text) && parsed.count < handlingCodesMost) {
+            std::size_t letterEnd = 2;
+            while (letterEnd < text.size() && isLetter(text[letterEnd])) ++letterEnd;
+            const std::string_view number = text.substr(letterEnd);
+            if (!number.empty() && !allDigits(number)) parsed.wellFormed = false;
+            parsed.codes[parsed.count++] = {text.substr(2, letterEnd - 2), number};
+        } else if (allDigits(text) && parsed.count > 0 && parsed.codes[parsed.count - 1].number.empty()) {
+            parsed.codes[parsed.count - 1].number = text;  // "HXB 12"
+        } else {
+            parsed.wellFormed = false;
+        }
+    }
+    return parsed;
+}
+
+bool isHandlingText(std::string_view value)
+{
+    return parseHandlingCodes(value).wellFormed;
 }
 
 // "NR" (joined or apart) and the number, then precedence and handling,

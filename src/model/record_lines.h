@@ -5,6 +5,8 @@
 // is a slice of the line it was read from.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,35 @@ struct Preamble {
 };
 
 [[nodiscard]] SendLine parseSendLine(std::string_view line);
+
+// Precedence and handling as handlers write them. The header form, the
+// relay form, the save and the check all hold these fields to these rules.
+
+// "R", "W", "P", "E" or "EMERGENCY", in any case.
+[[nodiscard]] bool isPrecedenceWord(std::string_view word);
+// A precedence, with "TEST" before it for a drill ("TEST R"); empty passes.
+[[nodiscard]] bool isPrecedenceText(std::string_view value);
+
+// A word that opens a handling code: HX and a letter.
+[[nodiscard]] bool isHandlingWord(std::string_view word);
+
+// One handling code: its letters after HX (several joined, "HXCE") and the
+// figures that belong to the last of them, joined ("HXB12") or apart
+// ("HXB 12").
+struct HandlingCode {
+    std::string_view letters;
+    std::string_view number;
+};
+inline constexpr std::size_t handlingCodesMost = 8;
+struct HandlingCodes {
+    std::array<HandlingCode, handlingCodesMost> codes{};
+    std::size_t count = 0;
+    bool wellFormed = true;  // false when a word is neither a code nor the figures of one
+};
+// "HXB12 HXC", "HXG HXC", "HXB 12": one or more codes.
+[[nodiscard]] HandlingCodes parseHandlingCodes(std::string_view handling);
+// The same as a yes or no; empty passes.
+[[nodiscard]] bool isHandlingText(std::string_view value);
 
 // `words` is room for the words of the line, kept from one call to the next.
 [[nodiscard]] Preamble parsePreamble(std::string_view line, std::vector<Word>& words);

@@ -51,7 +51,7 @@ void displayMessage(Run& run, Workspace& ws)
     moveCursor(run, 23, 20);
     writeLine(run, savePrompt);
     // What the check of the file would warn about; the message is saved all the same.
-    if (const auto warning = findRecordWarning(record)) {
+    if (const auto warning = shown.arlNote ? shown.arlNote : findRecordWarning(record)) {
         moveCursor(run, 24, 20);
         writeText(run, *warning);
     }

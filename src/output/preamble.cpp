@@ -2,6 +2,8 @@
 
 #include "console/console.h"
 #include "model/radiogram.h"
+#include "model/radiogram_rules.h"
+#include "model/text_rules.h"
 
 int countCheck(const Workspace& ws)
 {
@@ -12,10 +14,25 @@ int countCheck(const Workspace& ws)
 
 std::string precedenceText(const Workspace& ws)
 {
-    // EMERGENCY is never abbreviated in NTS traffic.
+    // EMERGENCY is never abbreviated in NTS traffic, nor in a drill's
+    // "TEST E".
     const std::string& precedence = ws.header[msgPriority];
-    if (precedence == "E " || precedence == "e ") return "EMERGENCY ";
-    return precedence;
+    const std::size_t e = precedence.size() >= 2 ? precedence.size() - 2 : 0;
+    const bool abbreviated = precedence.size() >= 2 && upper(precedence[e]) == 'E' && precedence.back() == ' ' &&
+                             (e == 0 || precedence[e - 1] == ' ');
+    if (!abbreviated) return precedence;
+    return precedence.substr(0, e) + "EMERGENCY ";
+}
+
+bool textHoldsArl(const Workspace& ws)
+{
+    return holdsArlText(std::span<const std::string>(ws.text).subspan(1));
+}
+
+std::optional<std::string> arlNote(const Workspace& ws)
+{
+    if (ws.profile.arlPrefix.empty() && textHoldsArl(ws)) return std::string("ARL text: ARL put in the check");
+    return std::nullopt;
 }
 
 std::string buildPreamble(const Workspace& ws, std::timespec now)
@@ -27,7 +44,7 @@ std::string buildPreamble(const Workspace& ws, std::timespec now)
     const std::string checkText = numberText(static_cast<float>(countCheck(ws))) + " ";
     const std::string messageNumberText = numberText(ws.profile.messageNumber).substr(1) + " ";
     return messageNumberText + precedenceText(ws) + ws.header[handlingInst] + ws.profile.callSign +
-           ws.profile.arlPrefix + checkText + ws.profile.placeOfOrigin + preambleTime + "z/" + preambleDate;
+           (textHoldsArl(ws) ? "ARL" : "") + checkText + ws.profile.placeOfOrigin + preambleTime + "z/" + preambleDate;
 }
 
 std::string buildPreamble(Run& run, const Workspace& ws)

@@ -118,6 +118,7 @@ TextFacts readText(const FileRecord& record)
 {
     TextFacts facts;
     for (const FileLine& line : linesOf(record, record.text)) addTextLine(facts, line.text, line.number);
+    finishText(facts);
     return facts;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/record_lines.h"
 #include "workspace/workspace.h"
 
 // The most characters each field takes as typed (index 0 unused).
@@ -21,19 +22,20 @@ inline constexpr std::array<int, relayFieldCount + 1> relayTypedLimits = {0, 6, 
 // Each takes a field's value without its trailing blank; an empty value
 // passes (a field may stay empty).
 [[nodiscard]] bool isMessageNumberText(std::string_view value);  // figures only
-[[nodiscard]] bool isPrecedenceText(std::string_view value);     // R W P E EMERGENCY, TEST before it
-[[nodiscard]] bool isHandlingText(std::string_view value);       // HXB12 HXC, HXB 6
+// Precedence and handling: isPrecedenceText and isHandlingText (record_lines.h).
 [[nodiscard]] bool isCheckText(std::string_view value);          // 10, ARL 5, 10/9, 5/ARL 5, ARL 14/ARL 15
 [[nodiscard]] bool isPlaceText(std::string_view value);          // no comma
 
-// The received check against the groups the text holds now.
+// The received check against the groups the text holds now and whether it
+// holds an ARL text: the received check is kept as it came, and what the
+// text counts now goes after a slash when they differ ("9/ARL 10").
 struct CheckComparison {
     std::string received;  // as typed, trimmed; empty when none was received
     int counted = 0;
     bool differs = false;  // the count is not the check's last figure
     std::string saved;     // what the preamble carries: "10", "10/9", ...
 };
-[[nodiscard]] CheckComparison compareCheck(std::string_view received, int counted);
+[[nodiscard]] CheckComparison compareCheck(std::string_view received, int counted, bool arlText);
 
 // One line for the preview: the count, the received check beside it,
 // whether they differ and what will be saved.
