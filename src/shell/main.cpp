@@ -8,6 +8,7 @@
 #include <utility>
 #include <unistd.h>
 
+#include "arl/arl_command.h"
 #include "check/check_command.h"
 #include "console/console.h"
 #include "console/fatal.h"
@@ -33,6 +34,7 @@ constexpr const char* usageText =
     "       tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND | --agw HOST:PORT\n"
     "                        --bbs-call CALL [--digi CALL,...]) --call CALL --zip LIST\n"
     "       tarvo relay\n"
+    "       tarvo arl [NUMBER | WORDS...]\n"
     "\n"
     "Prepares NTS radiograms and appends them to a message file, an upload\n"
     "script for a packet-radio bulletin board. Run it in a terminal of at\n"
@@ -56,7 +58,10 @@ constexpr const char* usageText =
     "                 options as send, and --keep to leave it on the board\n"
     "  relay          the full-screen program for traffic received on a net:\n"
     "                 each message keeps the preamble it came with, entered\n"
-    "                 field by field; the setup asks only for the file name\n";
+    "                 field by field; the setup asks only for the file name\n"
+    "  arl            the ARL numbered radiogram texts; with a number (FIFTY,\n"
+    "                 50) its text and fill-ins, with words the texts that\n"
+    "                 hold them; exit status 1 when none matches\n";
 
 // A wrong command line: what was wrong and where to look, on standard error.
 int reportUsageError(std::string_view problem)
@@ -113,6 +118,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], "list") == 0) return runListCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "send") == 0) return runSendCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "pickup") == 0) return runPickupCommand(operands, stdout, stderr);
+        if (std::strcmp(argv[1], "arl") == 0) return runArlCommand(operands, stdout, stderr);
         if (std::strcmp(argv[1], "relay") == 0) {
             if (!operands.empty()) return reportUsageError(unknownArgumentProblem(operands[0]));
             runFullScreen(true);
