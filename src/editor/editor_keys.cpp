@@ -96,6 +96,11 @@ void handlePlainKey(Run& run, Workspace& ws)
         typeCharacter(run, ws, ch);
 }
 
+void typeText(Run& run, Workspace& ws, std::string_view text)
+{
+    for (char ch : text) typeCharacter(run, ws, ch);
+}
+
 void handleExtendedKey(Run& run, Workspace& ws)
 {
     if (ws.lastKey.size() != 1) return;
