@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "model/arl_table.h"
+#include "radiogram/arl_table.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "support/current_run.h"
 #include "console/console.h"
 #include "edges/sound.h"
-#include "model/keys.h"
-#include "model/screen.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
 
 // Every row of the screen as "NN|text|", one a line, for failure messages.
 inline std::string screenDump()

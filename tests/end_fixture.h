@@ -12,7 +12,7 @@
 
 #include "support/current_run.h"
 #include "console/fatal.h"
-#include "model/screen.h"
+#include "screen/screen.h"
 #include "console/console.h"
 #include "support/scratch_dir.h"
 

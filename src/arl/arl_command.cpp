@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "model/arl_table.h"
-#include "model/text.h"
-#include "model/text_rules.h"
+#include "radiogram/arl_table.h"
+#include "base/text.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

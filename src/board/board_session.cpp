@@ -8,8 +8,8 @@
 
 #include "board/board_login.h"
 #include "edges/posix_io.h"
-#include "model/message_format.h"
-#include "model/text_rules.h"
+#include "radiogram/message_format.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

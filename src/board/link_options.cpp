@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "agw/agw_frame.h"
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 #include "edges/posix_io.h"
-#include "model/keys.h"
+#include "screen/keys.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "edges/posix_io.h"
-#include "model/text_rules.h"
-#include "model/keys.h"
+#include "radiogram/text_rules.h"
+#include "screen/keys.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "reading/message_rules.h"
 #include "check/piece_check.h"
 #include "edges/posix_io.h"
-#include "model/text_rules.h"
-#include "model/radiogram.h"
-#include "model/usage_error.h"
+#include "radiogram/text_rules.h"
+#include "radiogram/radiogram.h"
+#include "base/usage_error.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "console/run.h"
 #include "edges/terminal.h"
-#include "model/console_io.h"
-#include "model/keys.h"
-#include "model/screen.h"
+#include "screen/console_io.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
 
 // The run's console io, screen model and counters.
 void installConsoleIo(Run& run, ConsoleIo io);

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "edges/process_end.h"
-#include "model/console_io.h"
+#include "screen/console_io.h"
 
 // Writes the fatal report below the cursor, closes the message file, stops
 // the tones, waits for a key, writes unsaved work to a recovery file and

@@ -10,7 +10,7 @@
 #include "console/fatal.h"
 #include "console/run.h"
 #include "edges/file_channel.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 

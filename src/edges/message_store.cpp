@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "edges/posix_io.h"
-#include "model/message_format.h"
-#include "model/radiogram.h"
-#include "model/text.h"
+#include "radiogram/message_format.h"
+#include "radiogram/radiogram.h"
+#include "base/text.h"
 
 namespace {
 

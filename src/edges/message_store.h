@@ -14,7 +14,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "model/result.h"
+#include "base/result.h"
 
 // One message file, by name. `fd` is -1 while nothing is open; `device`
 // and `inode` identify the file `fd` refers to.

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "model/arl_table.h"
-#include "model/keys.h"
+#include "radiogram/arl_table.h"
+#include "screen/keys.h"
 
 namespace {
 

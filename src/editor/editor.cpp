@@ -7,9 +7,9 @@
 
 #include "console/console.h"
 #include "editor/arl_picker.h"
-#include "model/arl_table.h"
-#include "model/keys.h"
-#include "model/screen.h"
+#include "radiogram/arl_table.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
 
 namespace {
 

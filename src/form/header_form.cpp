@@ -11,8 +11,8 @@
 
 #include "console/console.h"
 #include "form/field_entry.h"
-#include "model/record_lines.h"
-#include "model/text.h"
+#include "base/text.h"
+#include "radiogram/record_lines.h"
 
 namespace {
 

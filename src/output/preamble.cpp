@@ -1,9 +1,9 @@
 #include "output/preamble.h"
 
 #include "console/console.h"
-#include "model/radiogram.h"
-#include "model/radiogram_rules.h"
-#include "model/text_rules.h"
+#include "radiogram/radiogram.h"
+#include "radiogram/radiogram_rules.h"
+#include "radiogram/text_rules.h"
 
 int countCheck(const Workspace& ws)
 {

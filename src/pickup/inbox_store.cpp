@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "board/link_options.h"
 #include "board/stop_signals.h"
 #include "edges/session_lock.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "pickup/inbox_store.h"
 #include "pickup/pickup_options.h"
 #include "pickup/pickup_session.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/board_lines.h"
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <utility>
 
-#include "model/radiogram.h"
-#include "model/message_format.h"
-#include "model/text.h"
+#include "radiogram/radiogram.h"
+#include "radiogram/message_format.h"
+#include "base/text.h"
 
 namespace {
 

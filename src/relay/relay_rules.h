@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/record_lines.h"
+#include "radiogram/record_lines.h"
 #include "workspace/workspace.h"
 
 // The most characters each field takes as typed (index 0 unused).

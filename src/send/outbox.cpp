@@ -11,7 +11,7 @@
 
 #include "reading/message_reader.h"
 #include "edges/posix_io.h"
-#include "model/message_format.h"
+#include "radiogram/message_format.h"
 
 namespace {
 

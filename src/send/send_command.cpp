@@ -16,7 +16,7 @@
 #include "board/settings.h"
 #include "board/stop_signals.h"
 #include "edges/session_lock.h"
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
 #include "send/outbox.h"

@@ -14,7 +14,7 @@
 #include "console/fatal.h"
 #include "console/run.h"
 #include "edges/terminal.h"
-#include "model/usage_error.h"
+#include "base/usage_error.h"
 #include "output/unsaved_work.h"
 #include "pickup/pickup_command.h"
 #include "send/send_command.h"

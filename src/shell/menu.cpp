@@ -5,7 +5,7 @@
 #include "console/line_entry.h"
 #include "console/message_file.h"
 #include "editor/editor.h"
-#include "model/message_format.h"
+#include "radiogram/message_format.h"
 #include "form/header_form.h"
 #include "output/display.h"
 #include "relay/relay_form.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "model/screen.h"
+#include "screen/screen.h"
 
 // The smallest terminal the model is shown on: row 25 holds only the
 // function-key legend, which a terminal of 24 rows goes without.

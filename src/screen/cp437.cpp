@@ -1,4 +1,4 @@
-#include "model/cp437.h"
+#include "screen/cp437.h"
 
 #include <algorithm>
 #include <array>

@@ -8,12 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "model/keys.h"
-
 inline constexpr std::string_view messageLineEnd = "\r\n";
 // Ctrl-Z: end-of-file padding after the last line; inside a message the
 // board takes it as the message's end.
-inline constexpr char endOfFileMark = static_cast<char>(ascii::endOfFile);
+inline constexpr char endOfFileMark = '\x1a';
 
 // The send line "ST zip @ NTSstate" and the subject "NTS TRAFFIC TO zip".
 inline constexpr std::string_view sendLineStart = "ST ";

@@ -2,8 +2,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+// Codes below 32 and 127: a terminal or the bulletin board acts on them, so
+// they are commands or refused, never stored as typed text.
+[[nodiscard]] constexpr bool isControlCode(std::uint8_t c) { return c < 32 || c == 127; }
+
+[[nodiscard]] constexpr bool holdsControlCode(std::string_view text)
+{
+    for (const char ch : text)
+        if (isControlCode(static_cast<std::uint8_t>(ch))) return true;
+    return false;
+}
 
 // True when the text is empty or holds blanks only. Inline: the check of a
 // message file asks it of every line.

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/record_lines.h"
+#include "radiogram/record_lines.h"
 
 enum class Severity { error, warning };
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/text.h"  // isControlCode, holdsControlCode
+
 struct Key {
     enum Kind : uint8_t {
         character,  // `code` is the code page 437 character (control codes included)
@@ -30,17 +32,6 @@ inline constexpr uint8_t endOfFile = 26, escape = 27;
 inline constexpr uint8_t cursorRight = 28, cursorLeft = 29, cursorUp = 30, cursorDown = 31;
 inline constexpr uint8_t del = 127;
 }  // namespace ascii
-
-// Codes below 32 and 127: a terminal or the bulletin board acts on them, so
-// they are commands or refused, never stored as typed text.
-constexpr bool isControlCode(uint8_t c) { return c < 32 || c == ascii::del; }
-
-constexpr bool holdsControlCode(std::string_view text)
-{
-    for (const char ch : text)
-        if (isControlCode(static_cast<uint8_t>(ch))) return true;
-    return false;
-}
 
 // Scan codes of the extended keys the program tells apart.
 namespace scan {

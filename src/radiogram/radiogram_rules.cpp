@@ -1,11 +1,11 @@
-#include "model/radiogram_rules.h"
+#include "radiogram/radiogram_rules.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "model/arl_table.h"
-#include "model/text.h"
+#include "base/text.h"
+#include "radiogram/arl_table.h"
 
 namespace {
 

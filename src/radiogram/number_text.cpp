@@ -1,4 +1,4 @@
-#include "model/number_text.h"
+#include "radiogram/number_text.h"
 
 #include <cmath>
 #include <cstdio>

@@ -8,8 +8,8 @@
 #include <deque>
 #include <functional>
 
-#include "model/keys.h"
-#include "model/screen.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
 
 // What a key read found besides keys: the input is still open, it has gone
 // for good (the terminal closed), or a termination signal arrived.

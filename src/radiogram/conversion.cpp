@@ -1,6 +1,6 @@
 // Turning an accepted entry line into a text or a number. Both are pure
 // functions of the line; the caller shows the failure messages.
-#include "model/conversion.h"
+#include "radiogram/conversion.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "model/arl_table.h"
+#include "radiogram/arl_table.h"
 
 #include <algorithm>
 #include <array>
 
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "model/message_record.h"
+#include "radiogram/message_record.h"
 
-#include "model/message_format.h"
-#include "model/radiogram.h"
-#include "model/radiogram_rules.h"
-#include "model/record_lines.h"
-#include "model/text.h"
+#include "radiogram/message_format.h"
+#include "radiogram/radiogram.h"
+#include "radiogram/radiogram_rules.h"
+#include "radiogram/record_lines.h"
+#include "base/text.h"
 
 namespace {
 

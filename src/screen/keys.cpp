@@ -17,12 +17,12 @@
 // ESC followed by any other byte is Escape, and that byte a key of its own.
 // Control strings (OSC ESC ], DCS ESC P, SOS ESC X, PM ESC ^, APC ESC _)
 // are dropped whole.
-#include "model/keys.h"
+#include "screen/keys.h"
 
 #include <map>
 #include <string>
 
-#include "model/cp437.h"
+#include "screen/cp437.h"
 
 namespace {
 

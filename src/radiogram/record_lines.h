@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 // The board's send command, e.g. "ST 45000 @ NTSOH $1234_N0CALL".
 struct SendLine {

@@ -1,6 +1,6 @@
-#include "model/screen.h"
+#include "screen/screen.h"
 
-#include "model/keys.h"
+#include "screen/keys.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "model/radiogram.h"
+#include "radiogram/radiogram.h"
 
-#include "model/message_format.h"
-#include "model/text.h"
+#include "radiogram/message_format.h"
+#include "base/text.h"
 
 bool endsOrCancelsMessage(std::string_view line)
 {

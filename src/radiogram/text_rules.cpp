@@ -1,4 +1,4 @@
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 void wordsInto(std::string_view line, std::vector<Word>& words)
 {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/text.h"  // equalsIgnoringCase, isBlank
+#include "base/text.h"  // equalsIgnoringCase, isBlank
 
 struct Word {
     std::size_t at = 0;  // position in the line

@@ -25,12 +25,12 @@
 // Cell bytes reach the terminal only as their code page 437 glyphs in UTF-8,
 // or as printable bytes of the terminal's own set, so nothing stored on the
 // screen can act as a control byte.
-#include "model/renderer.h"
+#include "screen/renderer.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "model/cp437.h"
+#include "screen/cp437.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Texts for a wrong command line.
-#include "model/usage_error.h"
+#include "base/usage_error.h"
 
-#include "model/text.h"
+#include "base/text.h"
 
 std::string unknownArgumentProblem(std::string_view argument)
 {

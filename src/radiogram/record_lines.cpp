@@ -1,4 +1,4 @@
-#include "model/record_lines.h"
+#include "radiogram/record_lines.h"
 
 #include <array>
 #include <utility>
