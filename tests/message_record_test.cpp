@@ -156,6 +156,8 @@ TEST(MessageRecord, TheSaveAgreesWithTheCheckOfTheSavedFile)
         {"a note for the address", [](Workspace& ws) { ws.header[toPhone] = "OP NOTE call after 6 "; }, nullptr},
         {"empty call sign", [](Workspace& ws) { ws.profile.callSign = " "; }, nullptr},
         {"call sign of figures", [](Workspace& ws) { ws.profile.callSign = "5 "; }, "Error: "},
+        {"call sign with blanks", [](Workspace& ws) { ws.profile.callSign = "HO $TERM N0CALL "; },
+         "Error: station of origin HO $TERM N0CALL is not a call sign"},
     };
     for (const Case& c : cases) {
         Workspace ws = workedExample();

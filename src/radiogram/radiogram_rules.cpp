@@ -153,9 +153,23 @@ void checkHandling(Findings& out, int line, std::string_view handling)
     }
 }
 
+void checkStation(Findings& out, int line, std::string_view station)
+{
+    const auto callCharacter = [](char ch) { return isLetter(ch) || isDigit(ch) || ch == '/'; };
+    if (std::all_of(station.begin(), station.end(), callCharacter)) return;
+    const bool blank = station.find(' ') != std::string_view::npos;
+    error(out, line, "station of origin " + quoted(station) + (blank ? " has a blank" : " holds a character other than letters, figures and /") +
+                         ": a call sign is one word of letters, figures and /; stations on the way cannot tell who originated the message",
+          "station of origin " + quoted(station, 16) + " is not a call sign");
+}
+
 void checkCheck(Findings& out, int line, const Preamble& preamble, int groups)
 {
-    if (preamble.checkText.empty())
+    if (preamble.checkJoined) {
+        const std::string write = "write ARL " + std::string(preamble.checkText.substr(preamble.checkText.find_first_of("0123456789")));
+        error(out, line, "check " + quoted(preamble.checkText) + " is not written as a check: ARL and the count are two words; " + write,
+              "check " + quoted(preamble.checkText, 8) + ": " + write);
+    } else if (preamble.checkText.empty())
         error(out, line, "the preamble has no check: the receiving operator cannot tell whether the text came through whole");
     else if (!preamble.check)
         error(out, line, "check " + quoted(preamble.checkText) + " is far too long for a group count: the receiving operator cannot compare it with the text",
@@ -412,6 +426,7 @@ void checkPreambleFields(Findings& out, int line, const Preamble& preamble, cons
     checkMessageNumber(out, line, preamble.number);
     checkPrecedence(out, line, preamble.precedence);
     checkHandling(out, line, preamble.handling);
+    checkStation(out, line, preamble.station);
     checkCheck(out, line, preamble, facts.groups);
     checkArl(out, line, preamble, facts);
     checkArlTexts(out, facts);

@@ -53,11 +53,23 @@ struct CheckWords {
     std::size_t last = 0;
     bool arl = false;
     std::string_view figures;  // the figure the text is counted against
+    bool joined = false;       // "ARL5": ARL and the count in one word
 };
+
+// "ARL5" or "ARL-5": a check with its blank left out, still a check.
+std::optional<CheckWords> joinedArlCheck(std::string_view word, std::size_t at)
+{
+    if (word.size() < 4 || !startsWithIgnoringCase(word, "ARL")) return std::nullopt;
+    std::string_view figures = word.substr(3);
+    if (figures[0] == '-') figures.remove_prefix(1);
+    if (!allDigits(figures)) return std::nullopt;
+    return CheckWords{at, true, figures, true};
+}
 
 std::optional<CheckWords> checkAt(const std::vector<Word>& words, std::size_t at)
 {
     const std::string_view word = words[at].text;
+    if (const auto joined = joinedArlCheck(word, at)) return joined;
     const std::size_t slash = word.find('/');
     if (!allDigits(word.substr(0, slash))) return std::nullopt;
     if (slash == std::string_view::npos) return CheckWords{at, false, word};
@@ -128,6 +140,26 @@ void parseWithoutCheck(std::string_view line, const std::vector<Word>& words, st
         ++at;
     }
     parsePlaceTimeDate(line, words, at, preamble);
+}
+
+// Precedence and handling as the rules have them, then more than one word
+// before the check: those are the station of origin, a call sign with a
+// blank in it ("R HO $TERM N0CALL 10"), so that the finding names it and
+// not the precedence. False when the words do not read so.
+bool parseShapedHead(std::string_view line, const std::vector<Word>& words, std::size_t from, std::size_t stationAt,
+                     Preamble& preamble)
+{
+    std::size_t at = from;
+    if (at < stationAt && equalsIgnoringCase(words[at].text, "TEST")) ++at;
+    if (at < stationAt && isPrecedenceWord(words[at].text)) ++at;
+    else at = from;
+    const std::size_t precedenceEnd = at;
+    while (at < stationAt && (isHandlingWord(words[at].text) || (at > precedenceEnd && allDigits(words[at].text)))) ++at;
+    if (at == from || at >= stationAt) return false;
+    if (precedenceEnd > from) preamble.precedence = wordsSlice(line, words, from, precedenceEnd - 1);
+    if (at > precedenceEnd) preamble.handling = wordsSlice(line, words, precedenceEnd, at - 1);
+    preamble.station = wordsSlice(line, words, at, stationAt);
+    return true;
 }
 
 // A line of exactly 78 characters is a text line as the program saves it,
@@ -234,15 +266,18 @@ Preamble parsePreamble(std::string_view line, std::vector<Word>& words)
     }
     const bool arlBefore = check >= from + 1 && equalsIgnoringCase(words[check - 1].text, "ARL");
     preamble.arl = arlBefore || found.arl;
+    preamble.checkJoined = found.joined;
     preamble.checkText = wordsSlice(line, words, arlBefore ? check - 1 : check, found.last);
     preamble.check = parseSmallNumber(found.figures);
     if (check >= from + (arlBefore ? 2 : 1)) {
         const std::size_t stationAt = check - (arlBefore ? 2 : 1);
-        preamble.station = words[stationAt].text;
-        std::size_t handlingAt = from;
-        while (handlingAt < stationAt && !isHandlingWord(words[handlingAt].text)) ++handlingAt;
-        if (handlingAt > from) preamble.precedence = wordsSlice(line, words, from, handlingAt - 1);
-        if (handlingAt < stationAt) preamble.handling = wordsSlice(line, words, handlingAt, stationAt - 1);
+        if (!parseShapedHead(line, words, from, stationAt, preamble)) {
+            preamble.station = words[stationAt].text;
+            std::size_t handlingAt = from;
+            while (handlingAt < stationAt && !isHandlingWord(words[handlingAt].text)) ++handlingAt;
+            if (handlingAt > from) preamble.precedence = wordsSlice(line, words, from, handlingAt - 1);
+            if (handlingAt < stationAt) preamble.handling = wordsSlice(line, words, handlingAt, stationAt - 1);
+        }
         // A run with an empty call sign leaves the precedence where the
         // station would stand.
         if (stationAt == from && isPrecedenceWord(preamble.station)) std::swap(preamble.precedence, preamble.station);

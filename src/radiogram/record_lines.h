@@ -31,10 +31,11 @@ struct Preamble {
     std::string_view number;      // without the "NR" before it
     std::string_view precedence;  // "R", "EMERGENCY", "TEST W"...
     std::string_view handling;    // "HXG", "HXB6", "HXB 6"...
-    std::string_view station;     // station of origin
+    std::string_view station;     // station of origin (more than one word when a call sign had a blank)
     bool arl = false;             // the check (the corrected one, if any) has ARL
     std::string_view checkText;   // the check as written: "10", "ARL 9", "10/9", "ARL 14/ARL 15"
     std::optional<int> check;     // the check as a number (the corrected figure), when it is one
+    bool checkJoined = false;     // "ARL5", "ARL-5": ARL and the count written as one word
     std::string_view place;       // place of origin
     std::string_view time;        // "0905z", "1830Z"
     std::string_view date;        // "920314", "JUL 13", "9-18-89"

@@ -1,6 +1,8 @@
 #include "shell/setup.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/line_entry.h"
@@ -23,11 +25,45 @@ constexpr SetupPrompt prompts[] = {callSignPrompt, numberPrompt, fileNamePrompt,
 
 constexpr int promptCol = 10;
 constexpr int refusedNumberWidth = 20;
+constexpr int refusedCallWidth = 80 - callSignPrompt.answerCol + 1;
 
 std::string askLine(Run& run, const SetupPrompt& prompt)
 {
     moveCursor(run, prompt.row, prompt.answerCol, 1);
     return promptLine(run);
+}
+
+// One word of letters, figures and "/": what every preamble can carry as
+// its station of origin.
+bool isCallSign(std::string_view call)
+{
+    const auto callCharacter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '/'; };
+    return !call.empty() && std::all_of(call.begin(), call.end(), callCharacter);
+}
+
+// Asks until the answer is a call sign, in capitals as NTS traffic is
+// written; a refusal rings the bell and clears the answer, as for the
+// message number.
+std::string askCallSign(Run& run)
+{
+    for (;;) {
+        const std::string typed = askLine(run, callSignPrompt);
+        std::string call = typed;
+        for (char& ch : call)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        if (runEnding(run)) return call;
+        if (isCallSign(call)) {
+            // The row shows the call as it is kept.
+            if (call != typed) {
+                moveCursor(run, callSignPrompt.row, callSignPrompt.answerCol);
+                writeText(run, call);
+            }
+            return call;
+        }
+        writeLine(run, "\a");
+        moveCursor(run, callSignPrompt.row, callSignPrompt.answerCol);
+        writeLine(run, std::string(refusedCallWidth, ' '));
+    }
 }
 
 // Asks until the number lies in 1..999; a refusal rings the bell and
@@ -60,7 +96,7 @@ void runOperatorSetup(Run& run, Workspace& ws)
         moveCursor(run, prompt.row, promptCol);
         writeLine(run, prompt.text);
     }
-    profile.callSign = askLine(run, callSignPrompt) + " ";
+    profile.callSign = askCallSign(run) + " ";
     profile.messageNumber = askMessageNumber(run);
     profile.messageFileName = askLine(run, fileNamePrompt);
     const std::string arl = askLine(run, arlPrompt);
