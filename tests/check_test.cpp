@@ -186,6 +186,8 @@ TEST(CheckRules, OneFaultGivesItsFinding)
          {{3, E, "station of origin HO $TERM N0CALL has a blank"}}},
         {"call sign with a hyphen", fileOf(withPreamble("7 R HXG N0-CALL  10 ANYTOWN OH 0905z/920314")),
          {{3, E, "station of origin N0-CALL holds a character other than"}}},
+        {"no place, time or date", fileOf(withPreamble("7 R N0CALL 10")),
+         {{3, W, "the preamble has no place of origin"}, {3, W, "the preamble has no date filed"}}},
         {"unknown precedence", fileOf(withPreamble("7 Q N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "precedence Q is not R, W, P, E"}}},
         {"no precedence", fileOf(withPreamble("7 N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, W, "no precedence"}}},
         {"precedence E", fileOf(withPreamble("7 E N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, W, "EMERGENCY is never abbreviated"}}},

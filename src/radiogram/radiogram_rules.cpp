@@ -228,6 +228,13 @@ void checkArlTexts(Findings& out, const TextFacts& facts)
 
 void checkFiled(Findings& out, int line, const Preamble& preamble)
 {
+    if (preamble.place.empty())
+        warning(out, line, "the preamble has no place of origin: the receiving operator cannot tell where the message was filed",
+                "no place of origin");
+    // A time filed alone is often left out; without a date too nothing says when.
+    if (preamble.date.empty())
+        warning(out, line, "the preamble has no date filed: the receiving operator cannot tell when the message was filed",
+                "no date filed");
     if (!preamble.time.empty() && !isTimeOfDay(preamble.time))
         warning(out, line, "time filed " + quoted(preamble.time) + " is not a time of day: the receiving operator cannot tell when the message was filed",
                 "time filed " + quoted(preamble.time, 8) + " is not a time of day");

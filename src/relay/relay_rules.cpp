@@ -65,9 +65,31 @@ bool isRelayFieldValue(RelayField field, std::string_view value)
     }
 }
 
+std::string_view relayFieldRule(RelayField field)
+{
+    switch (field) {
+    case relayNumber: return "Number: figures only, at most 6";
+    case relayPrecedence: return "Precedence: R, W, P, E or EMERGENCY, with TEST before it for a drill";
+    case relayHandling: return "Handling: HX codes, such as HXG, HXB12 HXC or HXB 12";
+    case relayCheck: return "Check: the groups, as 10, ARL 5, 10/9 or 5/ARL 6";
+    case relayPlace: return "Place of origin: town and state without a comma, such as ANYTOWN OH";
+    default: return {};
+    }
+}
+
+std::optional<std::string_view> numberAfterNr(std::string_view value)
+{
+    value = trimmed(value);
+    if (!startsWithIgnoringCase(value, "NR")) return std::nullopt;
+    const std::string_view number = trimmed(value.substr(2));
+    if (!allDigits(number)) return std::nullopt;
+    return number;
+}
+
 bool isMessageNumberText(std::string_view value)
 {
-    return value.empty() || allDigits(value);
+    constexpr std::size_t figuresMost = 6;
+    return value.empty() || (allDigits(value) && value.size() <= figuresMost);
 }
 
 bool isCheckText(std::string_view value)

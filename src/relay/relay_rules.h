@@ -13,11 +13,19 @@
 #include "workspace/workspace.h"
 
 // The most characters each field takes as typed (index 0 unused).
-inline constexpr std::array<int, relayFieldCount + 1> relayTypedLimits = {0, 6, 14, 12, 10, 13, 30, 5, 12, 70, 70};
+inline constexpr std::array<int, relayFieldCount + 1> relayTypedLimits = {0, 9, 14, 12, 10, 13, 30, 5, 12, 70, 70};
 
 // True when `value` (without the blanks around it) may stand in `field`:
 // the rule below for the fields that have one.
 [[nodiscard]] bool isRelayFieldValue(RelayField field, std::string_view value);
+
+// What a field takes, in a few words for the form's bottom row when it
+// refuses a value; empty for a field that refuses nothing.
+[[nodiscard]] std::string_view relayFieldRule(RelayField field);
+
+// A number copied with "NR" before it ("NR 207", "NR207"): the number
+// alone; nothing when the value is not so.
+[[nodiscard]] std::optional<std::string_view> numberAfterNr(std::string_view value);
 
 // Each takes a field's value without its trailing blank; an empty value
 // passes (a field may stay empty).
