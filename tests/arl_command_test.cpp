@@ -24,7 +24,7 @@ Printed runArl(std::vector<const char*> operands)
     std::FILE* out = open_memstream(&outText, &outSize);
     std::FILE* err = open_memstream(&errText, &errSize);
     Printed printed;
-    printed.status = runArlCommand(operands, out, err);
+    printed.status = exitCode(runArlCommand(operands, out, err));
     std::fclose(out);
     std::fclose(err);
     printed.out = outText;

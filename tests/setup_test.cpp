@@ -6,7 +6,6 @@
 #include "console/message_file.h"
 #include "console_fixture.h"
 #include "shell/setup.h"
-#include "support/current_run.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -32,12 +31,12 @@ TEST(SetupTest, TakesOnlyACallSignAndRaisesItsCase)
         ScratchDir dir{"/tmp/tarvo-setup-XXXXXX"};
         Workspace ws = makeWorkspace();
         con.type(std::string(c.typed) + "7\r" + dir.file("MSGS.TXT") + "\rN\rANYTOWN OH\r");
-        runOperatorSetup(currentRun(), ws);
-        closeMessageFile(currentRun());
+        runOperatorSetup(con.run, ws);
+        closeMessageFile(con.run);
         EXPECT_EQ(ws.profile.callSign, c.callSign);
-        EXPECT_EQ(consoleStats(currentRun()).bells, c.bells);
-        EXPECT_EQ(ScriptedConsole::cells(4, 32, 80), std::string(c.callSign) + std::string(49 - std::string(c.callSign).size(), ' '));
-        consoleStats(currentRun()) = {};
+        EXPECT_EQ(consoleStats(con.run).bells, c.bells);
+        EXPECT_EQ(con.cells(4, 32, 80), std::string(c.callSign) + std::string(49 - std::string(c.callSign).size(), ' '));
+        consoleStats(con.run) = {};
     }
 }
 

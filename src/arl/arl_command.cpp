@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int exitNoMatch = 1;
-
 // "ARL FORTY SEVEN", padded so that the texts line up.
 std::string entryLine(const ArlText& text)
 {
@@ -47,27 +45,27 @@ std::string joined(std::span<const char* const> operands)
     return text;
 }
 
-int printNumber(int number, std::FILE* out, std::FILE* err)
+ExitStatus printNumber(int number, std::FILE* out, std::FILE* err)
 {
     const ArlText* text = findArlText(number);
     if (text == nullptr) {
         std::fprintf(err, "tarvo: ARL %s is not in the ARL list\n", numberInWords(number).c_str());
-        return exitNoMatch;
+        return ExitStatus::failure;
     }
     printEntry(out, *text);
     if (text->blanks > 0)
         std::fprintf(out, "%d fill-in%s: the words after the number, up to the next X, fill its blanks in order\n",
                      text->blanks, text->blanks == 1 ? "" : "s");
-    return 0;
+    return ExitStatus::success;
 }
 
 }  // namespace
 
-int runArlCommand(std::span<const char* const> operands, std::FILE* out, std::FILE* err)
+ExitStatus runArlCommand(std::span<const char* const> operands, std::FILE* out, std::FILE* err)
 {
     if (operands.empty()) {
         for (const ArlText& text : arlTexts()) printEntry(out, text);
-        return 0;
+        return ExitStatus::success;
     }
     if (const auto number = parseArlNumber(joined(operands))) return printNumber(*number, out, err);
     bool found = false;
@@ -77,5 +75,5 @@ int runArlCommand(std::span<const char* const> operands, std::FILE* out, std::FI
         found = true;
     }
     if (!found) std::fprintf(err, "tarvo: no ARL text holds %s\n", printable(joined(operands), 60).c_str());
-    return found ? 0 : exitNoMatch;
+    return found ? ExitStatus::success : ExitStatus::failure;
 }

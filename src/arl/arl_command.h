@@ -5,5 +5,7 @@
 #include <cstdio>
 #include <span>
 
-// Exit status 0 when something was printed, 1 when no text matches.
-int runArlCommand(std::span<const char* const> operands, std::FILE* out, std::FILE* err);
+#include "base/exit_status.h"
+
+// Success when something was printed, failure when no text matches.
+[[nodiscard]] ExitStatus runArlCommand(std::span<const char* const> operands, std::FILE* out, std::FILE* err);

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-inline constexpr int exitUsage = 2;
-
 // "unknown option '--bogus'" for an argument starting with '-', otherwise
 // "unknown command 'bogus'".
 std::string unknownArgumentProblem(std::string_view argument);

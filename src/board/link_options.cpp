@@ -195,7 +195,7 @@ constexpr std::size_t maxPasswordBytes = 256;
 
 Result cannotReadPasswordFile(const std::string& path, int error)
 {
-    return {error, ResultKind::system, "cannot read the password file " + printable(path) + ": " + std::strerror(error)};
+    return failedTo(Result{error}, "read the password file", path);
 }
 
 // The first line of the file `path`, read no further than a line of
@@ -291,7 +291,7 @@ std::string connectError(const Result& result, const LinkOptions& options)
     if (result.kind == ResultKind::closed)
         return "cannot connect to " + boardName(options) + ": " + (options.haveAgw ? "the modem" : "the other end") +
                " closed the connection";
-    return "cannot connect to " + boardName(options) + ": " + std::strerror(result.error);
+    return "cannot connect to " + boardName(options) + ": " + result.reason();
 }
 
 std::string sessionEndText(const SessionReport& report, const LinkOptions& options)

@@ -1,7 +1,5 @@
 #include "pickup/inbox_store.h"
 
-#include <cerrno>
-#include <cstring>
 
 #include "base/text.h"
 
@@ -9,8 +7,7 @@ namespace {
 
 std::string failure(const std::string& what, const std::string& path, const Result& result)
 {
-    const std::string why = result.error == ETIMEDOUT ? "another program kept it locked" : std::strerror(result.error);
-    return what + " " + printable(path) + ": " + why;
+    return failedTo(result, what, path).describe();
 }
 
 Result openInbox(InboxFiles& files)
@@ -56,17 +53,17 @@ StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const L
 {
     StoreOutcome outcome;
     if (Result r = openInbox(files); !r.ok()) {
-        outcome.error = failure("cannot open", files.path, r);
+        outcome.error = failure("open", files.path, r);
         return outcome;
     }
     if (Result r = appendUnlessHeld(files, message, outcome.decision); !r.ok()) {
-        outcome.error = failure("cannot store it in", files.path, r);
+        outcome.error = failure("store it in", files.path, r);
         return outcome;
     }
     const bool held = outcome.decision == TakeDecision::killOnly;
     if (Result r = appendLogLine(files, message, facts, held); !r.ok())
         outcome.error = (held ? std::string("in the inbox, but ") : std::string("stored, but ")) +
-                        failure("cannot write", inboxLogPathOf(files.path), r) + "; left on the board";
+                        failure("write", inboxLogPathOf(files.path), r) + "; left on the board";
     return outcome;
 }
 

@@ -133,14 +133,14 @@ bool allTaken(const PickupReport& report, bool dryRun)
                                  [](const PickupOutcome& outcome) { return isTaken(outcome.state); });
 }
 
-int pickUpFromBoard(const PickupOptions& options, const std::optional<std::string>& password, std::FILE* out,
+ExitStatus pickUpFromBoard(const PickupOptions& options, const std::optional<std::string>& password, std::FILE* out,
                     std::FILE* err)
 {
     StopSignals signals;
     BoardLink link;
     if (Result r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
         std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
-        return pickupIncomplete;
+        return ExitStatus::failure;
     }
     InboxFiles inbox{options.inbox, options.link.timeoutSeconds * 1000, &boardStopRequested, {}, {}, false};
     const std::string board = logBoardName(options.link);
@@ -163,29 +163,29 @@ int pickUpFromBoard(const PickupOptions& options, const std::optional<std::strin
     for (const std::string& error : report.listingErrors) std::fprintf(err, "tarvo: the board would not list %s\n", error.c_str());
     if (const std::string error = sessionEndText(report.session, options.link); !error.empty())
         std::fprintf(err, "tarvo: %s\n", error.c_str());
-    return allTaken(report, options.link.dryRun) ? pickupAllTaken : pickupIncomplete;
+    return allTaken(report, options.link.dryRun) ? ExitStatus::success : ExitStatus::failure;
 }
 
 // The inbox is created when missing, so that the session lock can be
 // taken on it: a second pickup (or a send) on the same file is refused at
 // once, before it logs in.
-int withSessionLock(const PickupOptions& options, const std::function<int()>& pickUp, std::FILE* err)
+ExitStatus withSessionLock(const PickupOptions& options, const std::function<ExitStatus()>& pickUp, std::FILE* err)
 {
     MessageStore created;
     Result r = openMessageStore(created, options.inbox);
     (void)closeMessageStore(created);
     SessionLock lock;
     if (r.ok()) r = takeSessionLock(lock, options.inbox);
-    if (r.error == EWOULDBLOCK) {
+    if (r.kind == ResultKind::busy) {
         std::fprintf(err, "tarvo pickup: %s is in use by another send or pickup; nothing was done\n",
                      printable(options.inbox).c_str());
-        return pickupIncomplete;
+        return ExitStatus::failure;
     }
     if (!r.ok()) {
-        std::fprintf(err, "tarvo pickup: cannot open %s: %s\n", printable(options.inbox).c_str(), std::strerror(r.error));
-        return pickupUsage;
+        std::fprintf(err, "tarvo pickup: %s\n", failedTo(r, "open", options.inbox).describe().c_str());
+        return ExitStatus::usage;
     }
-    const int status = pickUp();
+    const ExitStatus status = pickUp();
     releaseSessionLock(lock);
     return status;
 }
@@ -193,9 +193,9 @@ int withSessionLock(const PickupOptions& options, const std::function<int()>& pi
 
 }  // namespace
 
-int runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
 {
-    static constexpr BoardCommandWords words{"tarvo pickup", pickupUsageText, pickupHelpText, pickupAllTaken, pickupUsage};
+    static constexpr BoardCommandWords words{"tarvo pickup", pickupUsageText, pickupHelpText, ExitStatus::success, ExitStatus::usage};
     ParsedPickupOptions parsed;
     const auto parse = [&](const ParsedSettings& settings, const LinkOptions*& link) {
         parsed = parsePickupOptions(args, settings);
@@ -203,7 +203,7 @@ int runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FIL
         return parsed.error;
     };
     std::optional<std::string> password;
-    if (const std::optional<int> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
+    if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
     const PickupOptions& options = parsed.options;
     const auto pickUp = [&] { return pickUpFromBoard(options, password, out, err); };
     // A dry run writes nothing, so it needs no lock and creates no inbox.

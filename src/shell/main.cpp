@@ -14,6 +14,7 @@
 #include "console/fatal.h"
 #include "console/run.h"
 #include "edges/terminal.h"
+#include "base/exit_status.h"
 #include "base/usage_error.h"
 #include "output/unsaved_work.h"
 #include "pickup/pickup_command.h"
@@ -67,7 +68,7 @@ constexpr const char* usageText =
 int reportUsageError(std::string_view problem)
 {
     std::fputs(usageErrorText(problem).c_str(), stderr);
-    return exitUsage;
+    return exitCode(ExitStatus::usage);
 }
 
 // The screens of a run, in order; each returns at once when the end is
@@ -82,7 +83,7 @@ void runScreens(Run& run, Workspace& ws)
     } else if (confirmDateTime(run)) {
         runOperatorSetup(run, ws);
     } else {
-        endRun(run, exitNormal);  // unless the end was decided already
+        endRun(run, ExitStatus::success);  // unless the end was decided already
     }
     runMainMenu(run, ws);
 }
@@ -93,7 +94,7 @@ void runScreens(Run& run, Workspace& ws)
     TerminalStart terminal = startTerminal(STDIN_FILENO, STDOUT_FILENO);
     if (!terminal.started) {
         std::fprintf(stderr, "tarvo: %s\n", terminalStartProblem(terminal).c_str());
-        std::exit(1);
+        std::exit(exitCode(ExitStatus::failure));
     }
     Run run;
     run.io = std::move(terminal.io);
@@ -105,7 +106,7 @@ void runScreens(Run& run, Workspace& ws)
         return unsavedRecordBytes(run, ws);
     };
     runScreens(run, ws);
-    endProgram(run, exitNormal);
+    endProgram(run, ExitStatus::success);
 }
 
 }  // namespace
@@ -114,22 +115,22 @@ int main(int argc, char** argv)
 {
     if (argc > 1) {
         const std::span<const char* const> operands(argv + 2, static_cast<std::size_t>(argc - 2));
-        if (std::strcmp(argv[1], "check") == 0) return runCheckCommand(operands, stdout, stderr);
-        if (std::strcmp(argv[1], "list") == 0) return runListCommand(operands, stdout, stderr);
-        if (std::strcmp(argv[1], "send") == 0) return runSendCommand(operands, stdout, stderr);
-        if (std::strcmp(argv[1], "pickup") == 0) return runPickupCommand(operands, stdout, stderr);
-        if (std::strcmp(argv[1], "arl") == 0) return runArlCommand(operands, stdout, stderr);
+        if (std::strcmp(argv[1], "check") == 0) return exitCode(runCheckCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "list") == 0) return exitCode(runListCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "send") == 0) return exitCode(runSendCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "pickup") == 0) return exitCode(runPickupCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "arl") == 0) return exitCode(runArlCommand(operands, stdout, stderr));
         if (std::strcmp(argv[1], "relay") == 0) {
             if (!operands.empty()) return reportUsageError(unknownArgumentProblem(operands[0]));
             runFullScreen(true);
         }
         if (std::strcmp(argv[1], "--version") == 0) {
             std::printf("tarvo %s\n", TARVO_VERSION);
-            return 0;
+            return exitCode(ExitStatus::success);
         }
         if (std::strcmp(argv[1], "--help") == 0) {
             std::fputs(usageText, stdout);
-            return 0;
+            return exitCode(ExitStatus::success);
         }
         return reportUsageError(unknownArgumentProblem(argv[1]));
     }

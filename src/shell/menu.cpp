@@ -92,5 +92,5 @@ void leaveProgram(Run& run)
     if (answer == "B" || answer == "b") writeLogOffLine(run, logOffLineText);
     closeMessageFile(run);
     clearScreen(run);
-    endRun(run, exitNormal);
+    endRun(run, ExitStatus::success);
 }
