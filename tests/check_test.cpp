@@ -276,6 +276,50 @@ TEST(CheckRules, CleanRecordsGiveNoFinding)
     for (const auto& [name, lines] : cases) expectFindings(fileOf(lines), {}, name);
 }
 
+// Traffic as boards deliver it and handlers write it: each record reads
+// clean, its addressee ends where it should and its text has the groups
+// of its check.
+TEST(CheckRules, HandlersLayoutsReadCleanWithTheirCount)
+{
+    const Lines address = {"MARY SAMPLE", "12 ELM STREET", "CENTERVILLE OH 45000", "513 555 0100"};
+    const auto record = [](const Lines& head, const Lines& address, const Lines& rest) {
+        return concat(concat(concat({"ST 45000 @ NTSOH", "NTS TRAFFIC TO 45000"}, head), address), rest);
+    };
+    const Lines text = {"HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY", "BOB", "/EX"};
+    const std::string preamble = "7 R N0CALL 10 ANYTOWN OH 0905Z JUL 13";
+    struct Case {
+        std::string name;
+        Lines lines;
+        std::size_t addresseeLines;
+        std::size_t boardLines;
+    };
+    const Case cases[] = {
+        {"R: lines", record({"R:270102/1530Z @:N0CALL.#OH.USA.NOAM #:1234 Z:45000", "R:270102/1529Z @:W1AW.#CT.USA.NOAM", preamble},
+                            address, text), 4, 2},
+        {"R: lines and a blank line", record({"R:270102/1530Z 1234@N0CALL.#OH.USA.NOAM", "", preamble}, address, text), 4, 1},
+        {"a blank line after the subject", record({"", preamble}, address, text), 4, 0},
+        {"text not padded", record({preamble}, address, text), 4, 0},
+        {"apartment line", record({preamble}, {"MARY SAMPLE", "APT 4B", "12 ELM STREET", "CENTERVILLE OH 45000", "513 555 0100"}, text), 5, 0},
+        {"c/o line, padded text", record({preamble}, {"MARY SAMPLE", "C/O JOHN SAMPLE", "12 ELM STREET", "CENTERVILLE OH 45000", "UNKNOWN"},
+                                         {textLine("HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY"), "BOB", "/EX"}), 5, 0},
+        {"three lines, no phone", record({"7 R N0CALL 6 ANYTOWN OH 0905Z JUL 13"}, {"MARY SAMPLE", "12 ELM STREET", "CENTERVILLE OH 45000"},
+                                         {"HAPPY BIRTHDAY X LOVE TO ALL", "BOB", "/EX"}), 3, 0},
+        {"BT form", record({preamble}, address, {"BT", "HAPPY BIRTHDAY X ALL THE BEST", "FROM THE WHOLE FAMILY", "BT", "BOB", "AR", "/EX"}), 4, 0},
+        {"two HX codes", record({"7 R HXB12 HXC N0CALL 10 ANYTOWN OH 0905Z JUL 13"}, address, text), 4, 0},
+        {"HXB 12 apart", record({"7 R HXB 12 N0CALL 10 ANYTOWN OH 0905Z JUL 13"}, address, text), 4, 0},
+    };
+    for (const Case& c : cases) {
+        expectFindings(fileOf(c.lines), {}, c.name);
+        const std::string bytes = fileOf(c.lines);
+        const MessageFileView file = readMessageFile(bytes);
+        ASSERT_EQ(file.records.size(), 1u) << c.name;
+        const FileRecord& read = file.records[0];
+        EXPECT_EQ(read.addressee.count, c.addresseeLines) << c.name;
+        EXPECT_EQ(read.boardLines.count, c.boardLines) << c.name;
+        EXPECT_EQ(read.preamble.number, "7") << c.name;
+    }
+}
+
 TEST(MessageReader, WorkedExampleRecordAndLogOff)
 {
     const std::string bytes = fileOf(workedExample());

@@ -309,7 +309,7 @@ TEST_F(EditorTest, CtrlAChoosesAnArlTextAndTypesItAtTheCursor)
     con.type("X");
     runEditor();
     EXPECT_EQ(ws.text[1], "HI ARL FORTY SEVEN X" + repeated(58, ' '));
-    EXPECT_EQ(shownLine(1), ws.text[1]);
+    EXPECT_EQ(shownLine(con, 1), ws.text[1]);
     EXPECT_EQ(con.row(17), "\xC3" + repeated(78, 0xC4) + "\xB4");
     EXPECT_EQ(consoleStats(run).errorTones, 0);
 
