@@ -10,7 +10,7 @@ FUZZ_BUILD ?= build-fuzz
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=halt_on_error=1:exitcode=86:print_stacktrace=1
 # Seconds each fuzz target runs in `make fuzz` (and so in `make test`).
 FUZZ_SECONDS ?= 5
-FUZZ_TARGETS = key_decoder conversion file_name program message_reader send terminfo pickup agw
+FUZZ_TARGETS = key_decoder conversion file_name program message_reader send terminfo pickup agw form_page
 # The fuzz build's clang version, from the script that installs it.
 CLANG_VERSION := $(shell sed -n 's/^CLANG_VERSION=//p' scripts/install-deps)
 # Warnings are errors in every build, so that `make run` and `make test`

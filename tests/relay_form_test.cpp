@@ -97,7 +97,7 @@ TEST_F(RelayFormTest, TypingErrorsChirpAndTheFieldIsEnteredAgain)
     EXPECT_EQ(bottomRows[19], "");
     EXPECT_NE(std::find(bottomRows.begin(), bottomRows.end(), "Place of origin: town and state without a comma, such as ANYTOWN OH"),
               bottomRows.end());
-    EXPECT_EQ(trimmedRight(con.row(24)), std::string_view());
+    EXPECT_TRUE(isBlank(con.row(24)));
 }
 
 // "NR" before the number, as it is read on a net, is dropped with a word

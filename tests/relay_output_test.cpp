@@ -166,7 +166,9 @@ TEST_F(RelayOutputTest, TheCountFollowsTheTextAndAnEmptyPlaceIsWarned)
         const std::size_t before = readBytes(file).size();
         con.type("s");
         displayMessage(run, ws);
-        EXPECT_EQ(trimmedRight(con.cells(24, 20, 80)), c.warning);
+        const std::string cells = con.cells(24, 20, 80);
+        const std::string_view row = trimmedRight(cells);
+        EXPECT_TRUE(*c.warning == '\0' ? row.empty() : row.starts_with(c.warning)) << row;
         const std::string saved = fileBytes().substr(before);
         EXPECT_NE(saved.find("\r\n" + std::string(c.preamble) + "\r\n"), std::string::npos) << saved;
     }

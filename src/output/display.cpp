@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/message_file.h"
@@ -51,9 +52,11 @@ void displayMessage(Run& run, Workspace& ws)
     moveCursor(run, 23, 20);
     writeLine(run, savePrompt);
     // What the check of the file would warn about; the message is saved all the same.
-    if (const auto warning = shown.arlNote ? shown.arlNote : findRecordWarning(record)) {
+    std::vector<std::string> warnings = findRecordWarnings(record);
+    if (shown.arlNote) warnings.insert(warnings.begin(), *shown.arlNote);
+    if (const std::string row = warningRow(warnings); !row.empty()) {
         moveCursor(run, 24, 20);
-        writeText(run, *warning);
+        writeText(run, row);
     }
 
     for (;;) {

@@ -248,16 +248,6 @@ void warnLowerCase(Findings& out, int line)
     warning(out, line, "lower-case letters: NTS traffic is sent in capitals; stations on the way may copy them wrong");
 }
 
-bool isPhoneLike(std::string_view text)
-{
-    bool figure = false;
-    for (char ch : trimmed(text)) {
-        if (isDigit(ch)) figure = true;
-        else if (ch != ' ' && ch != '-' && ch != '(' && ch != ')' && ch != '.' && ch != '/') return false;
-    }
-    return figure;
-}
-
 }  // namespace
 
 std::string briefLine(const Finding& finding, std::size_t width)
@@ -461,6 +451,16 @@ void checkTextCharacters(Findings& out, int line, std::string_view text)
     if (odd.empty()) return;
     warning(out, line, "text holds " + odd + ": NTS text has letters, figures and / only (X for a period, QUERY for a question mark); stations on the way may drop the rest",
             "text holds " + quoted(odd, 12) + ": letters, figures and / only");
+}
+
+bool isPhoneLike(std::string_view text)
+{
+    bool figure = false;
+    for (char ch : trimmed(text)) {
+        if (isDigit(ch)) figure = true;
+        else if (ch != ' ' && ch != '-' && ch != '(' && ch != ')' && ch != '.' && ch != '/') return false;
+    }
+    return figure;
 }
 
 void checkPhone(Findings& out, int line, std::string_view text)

@@ -87,6 +87,9 @@ void checkPreambleFields(Findings& out, int line, const Preamble& preamble, cons
 void checkTextLength(Findings& out, const TextFacts& facts);
 // A text line's characters beyond letters, figures and "/".
 void checkTextCharacters(Findings& out, int line, std::string_view text);
+// A line of figures and the separators of a phone number (blank, "-",
+// "(", ")", ".", "/"), with one figure at least.
+[[nodiscard]] bool isPhoneLike(std::string_view text);
 // A phone number of the addressee or the return address (the last line of
 // either), when the line is one.
 void checkPhone(Findings& out, int line, std::string_view text);

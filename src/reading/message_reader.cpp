@@ -275,7 +275,10 @@ void parseRecord(FileRecord& record, std::vector<Word>& words)
         record.preamble = parsePreamble(lines[record.preambleAt].text, words);
         // A personal message has no preamble: its third line is text.
         record.hasPreamble = isNtsTraffic(record.send) || readsAsPreamble(record.preamble);
-        if (!record.hasPreamble) record.preamble = Preamble{};
+        if (!record.hasPreamble) {
+            record.preamble = Preamble{};
+            record.preambleAt = 2;
+        }
     }
     splitBody(record, record.preambleAt + 1, bodyEnd);
 }

@@ -18,6 +18,7 @@
 #include "base/usage_error.h"
 #include "output/unsaved_work.h"
 #include "pickup/pickup_command.h"
+#include "printout/form_command.h"
 #include "send/send_command.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
@@ -30,6 +31,7 @@ constexpr const char* usageText =
     "Usage: tarvo [--help | --version]\n"
     "       tarvo check FILE...\n"
     "       tarvo list FILE\n"
+    "       tarvo form FILE N [-o PATH]\n"
     "       tarvo send FILE (--bbs HOST[:PORT] | --via COMMAND | --agw HOST:PORT\n"
     "                        --bbs-call CALL [--digi CALL,...]) --call CALL\n"
     "       tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND | --agw HOST:PORT\n"
@@ -48,6 +50,9 @@ constexpr const char* usageText =
     "  list FILE      one line per message: number, precedence, handling,\n"
     "                 zip, state, city, check, text groups, whether it has\n"
     "                 an error; then the log-off lines\n"
+    "  form FILE N    message N of FILE (as list numbers them) as the\n"
+    "                 radiogram form, an HTML page to print on one sheet;\n"
+    "                 -o PATH writes it to PATH\n"
     "  send FILE      deliver the messages to the board, one line each with\n"
     "                 the board's answer; the delivered ones move to\n"
     "                 FILE.sent, the rest stay in FILE. Also:\n"
@@ -117,6 +122,7 @@ int main(int argc, char** argv)
         const std::span<const char* const> operands(argv + 2, static_cast<std::size_t>(argc - 2));
         if (std::strcmp(argv[1], "check") == 0) return exitCode(runCheckCommand(operands, stdout, stderr));
         if (std::strcmp(argv[1], "list") == 0) return exitCode(runListCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "form") == 0) return exitCode(runFormCommand(operands, stdout, stderr));
         if (std::strcmp(argv[1], "send") == 0) return exitCode(runSendCommand(operands, stdout, stderr));
         if (std::strcmp(argv[1], "pickup") == 0) return exitCode(runPickupCommand(operands, stdout, stderr));
         if (std::strcmp(argv[1], "arl") == 0) return exitCode(runArlCommand(operands, stdout, stderr));

@@ -34,6 +34,7 @@ TEST(CompletionTest, TabCompletesCommandsOptionsAndFileNames)
         {"tarvo rel\t", "relay"},
         {"tarvo pickup in --ke\t", "pickup in --keep"},
         {"tarvo check ms\t", "check msgs.txt"},
+        {"tarvo fo\tms\t1 -o pa\t", "form msgs.txt 1 -o pass.txt"},
         {"tarvo send ms\t--password-file pa\t", "send msgs.txt --password-file pass.txt"},
     };
     for (const Case& c : cases) {
