@@ -220,6 +220,7 @@ TEST(CheckRules, OneFaultGivesItsFinding)
         {"X last", fileOf(withText("HAPPY BIRTHDAY X", 3)), {{8, W, "ends with X"}}},
         {"punctuation", fileOf(withText("HAPPY BIRTHDAY. ALL THE BEST? 73", 6)), {{8, W, "text holds . ?: NTS text has letters"}}},
         {"lower case", fileOf(withLine(4, "Mary SAMPLE ")), {{4, W, "lower-case letters"}}},
+        {"a code-page byte written before", fileOf(withText("REN\x90 SAMPL\x9b", 2)), {{8, W, "text holds \\x90 \\x9B: NTS text"}}},
         {"phone of 7 figures", fileOf(withLine(7, "555 0100 ")), {{7, W, "phone 555 0100 has 7 figures, not 10"}}},
         {"double save", fileOf(concat(workedRecord(), withLine(3, "8 R N0CALL  10 ANYTOWN OH 0906z/920314", workedExample()))),
          {{11, W, "same addressee and text as the message at line 1"}}},

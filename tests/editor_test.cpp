@@ -325,4 +325,14 @@ TEST_F(EditorTest, CtrlAChoosesAnArlTextAndTypesItAtTheCursor)
     EXPECT_EQ(consoleStats(run).errorTones, 1);
 }
 
+// RENÉ SAMPLÍ as typed: the letters with a mark go in as their plain
+// letters (Í comes from the terminal as I already); ½ and ß are refused.
+TEST_F(EditorTest, LettersWithAMarkAreTypedPlainAndOtherGlyphsRefused)
+{
+    con.type("REN\x90 SAMPLI \xab\xe1X");
+    runEditor();
+    EXPECT_EQ(ws.text[1], "RENE SAMPLI X" + repeated(65, ' '));
+    EXPECT_EQ(consoleStats(run).errorTones, 2);
+}
+
 }  // namespace
