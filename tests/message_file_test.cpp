@@ -175,10 +175,10 @@ TEST_F(MessageFileTest, ChannelHandsBackTheErrorNumber)
         {"missing directory", dir.file("nodir/msg.txt"), ENOENT},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(openChannel(run.channel, c.name).error, c.error) << c.what;
+        EXPECT_EQ(openChannel(run.channel, systemFiles(), c.name).error, c.error) << c.what;
         EXPECT_FALSE(channelOpen(run.channel)) << c.what;
     }
-    ASSERT_EQ(openChannel(run.channel, dir.file("ok.txt")).error, 0);
+    ASSERT_EQ(openChannel(run.channel, systemFiles(), dir.file("ok.txt")).error, 0);
     EXPECT_EQ(writeChannelLine(run.channel, "KEPT").error, 0);
     EXPECT_EQ(closeChannel(run.channel).error, 0);
     EXPECT_EQ(readBytes(dir.file("ok.txt")), "KEPT\r\n");

@@ -27,7 +27,7 @@ protected:
 
     void open()
     {
-        ASSERT_EQ(openMessageStore(store, path).error, 0);
+        ASSERT_EQ(openMessageStore(store, systemFiles(), path).error, 0);
     }
 };
 
@@ -100,7 +100,7 @@ TEST_F(MessageStoreTest, TwoCopiesSavingInTurnKeepEveryRecordInOrder)
     const auto saveInTurn = [&](const std::string& before) {
         writeBytes(path, before);
         open();
-        ASSERT_EQ(openMessageStore(other, path).error, 0);
+        ASSERT_EQ(openMessageStore(other, systemFiles(), path).error, 0);
         EXPECT_EQ(appendRecord(store, "A1\r\n").error, 0);
         EXPECT_EQ(appendRecord(other, "B1\r\n").error, 0);
         EXPECT_EQ(appendRecord(store, "A2\r\n").error, 0);
@@ -120,7 +120,7 @@ TEST_F(MessageStoreTest, SaveWaitsForTheLockHolder)
 {
     MessageStore holder;
     open();
-    ASSERT_EQ(openMessageStore(holder, path).error, 0);
+    ASSERT_EQ(openMessageStore(holder, systemFiles(), path).error, 0);
     ASSERT_EQ(lockMessageStore(holder).error, 0);
     int waiterError = -1;
     std::thread waiter([&] { waiterError = appendRecord(store, "SECOND\r\n").error; });
@@ -164,15 +164,15 @@ TEST_F(MessageStoreTest, OpenRefusesWhatIsNoPlainFile)
         {"/dev/null", ENODEV},
         {dir.file("nodir/MSGS.TXT"), ENOENT},
     };
-    for (const auto& [name, error] : cases) EXPECT_EQ(openMessageStore(store, name).error, error) << name;
-    EXPECT_EQ(openMessageStore(store, path).error, 0);
+    for (const auto& [name, error] : cases) EXPECT_EQ(openMessageStore(store, systemFiles(), name).error, error) << name;
+    EXPECT_EQ(openMessageStore(store, systemFiles(), path).error, 0);
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 // In a child: a save that hits a file size limit must fail with EFBIG.
 [[noreturn]] void saveWithSizeLimit(MessageStore& store, const std::string& path, rlim_t limit)
 {
-    if (!openMessageStore(store, path).ok()) _exit(2);
+    if (!openMessageStore(store, systemFiles(), path).ok()) _exit(2);
     rlimit size{};
     if (getrlimit(RLIMIT_FSIZE, &size) != 0) _exit(3);
     size.rlim_cur = limit;  // the hard limit stays: any user may lower the soft one
@@ -197,7 +197,7 @@ TEST_F(MessageStoreTest, RewriteReplacesTheFileUnderTheLockAndWaitersFollow)
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     MessageStore editor;
     open();
-    ASSERT_EQ(openMessageStore(editor, path).error, 0);
+    ASSERT_EQ(openMessageStore(editor, systemFiles(), path).error, 0);
     ASSERT_EQ(lockMessageStore(store).error, 0);
     int editorError = -1;
     std::thread save([&] { editorError = appendRecord(editor, "NEW\r\n").error; });
@@ -221,16 +221,16 @@ TEST_F(MessageStoreTest, RecoveryFileNeverOverwritesAnEarlierOne)
 {
     writeBytes(path, "OLD\r\n");
     std::string name;
-    ASSERT_EQ(writeRecoveryFile(path, "FIRST\r\n", name).error, 0);
+    ASSERT_EQ(writeRecoveryFile(systemFiles(), path, "FIRST\r\n", name).error, 0);
     EXPECT_EQ(name, path + ".save");
-    ASSERT_EQ(writeRecoveryFile(path, "SECOND\r\n", name).error, 0);
+    ASSERT_EQ(writeRecoveryFile(systemFiles(), path, "SECOND\r\n", name).error, 0);
     EXPECT_EQ(name, path + ".save.1");
-    ASSERT_EQ(writeRecoveryFile(path, "THIRD\r\n", name).error, 0);
+    ASSERT_EQ(writeRecoveryFile(systemFiles(), path, "THIRD\r\n", name).error, 0);
     EXPECT_EQ(name, path + ".save.2");
     EXPECT_EQ(readBytes(path + ".save"), "FIRST\r\n");
     EXPECT_EQ(readBytes(path + ".save.1"), "SECOND\r\n");
     EXPECT_EQ(readBytes(path), "OLD\r\n");
-    EXPECT_EQ(writeRecoveryFile(dir.file("nodir/MSGS.TXT"), "X", name).error, ENOENT);
+    EXPECT_EQ(writeRecoveryFile(systemFiles(), dir.file("nodir/MSGS.TXT"), "X", name).error, ENOENT);
 }
 
 }  // namespace

@@ -171,17 +171,17 @@ protected:
 TEST_F(SettingsFileTest, OnlyTheOwnerMayWriteIt)
 {
     std::string text;
-    EXPECT_EQ(readSettingsFile(path, text).words, "");
+    EXPECT_EQ(readSettingsFile(systemFiles(), path, text).words, "");
     EXPECT_EQ(text, "");
     write("call = N0CALL\n", 0644);
-    EXPECT_EQ(readSettingsFile(path, text).words, "");
+    EXPECT_EQ(readSettingsFile(systemFiles(), path, text).words, "");
     EXPECT_EQ(text, "call = N0CALL\n");
     for (const mode_t mode : {0664, 0646, 0666}) {
         write("via = rm -rf ~\n", mode);
-        EXPECT_NE(readSettingsFile(path, text).words.find("others than its owner may write it"), std::string::npos) << mode;
+        EXPECT_NE(readSettingsFile(systemFiles(), path, text).words.find("others than its owner may write it"), std::string::npos) << mode;
         EXPECT_EQ(text, "");
     }
-    EXPECT_NE(readSettingsFile(dir, text).words.find("not a plain file"), std::string::npos);
+    EXPECT_NE(readSettingsFile(systemFiles(), dir, text).words.find("not a plain file"), std::string::npos);
 }
 
 TEST_F(SettingsFileTest, FoundByTheEnvironment)

@@ -1,14 +1,12 @@
 #include "board/settings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 #include "radiogram/text_rules.h"
 #include "screen/keys.h"
 
@@ -161,11 +159,11 @@ std::string settingsPath()
     return {};
 }
 
-Result loadSettings(ParsedSettings& settings)
+Result loadSettings(const FileEdge& disk, ParsedSettings& settings)
 {
     const std::string path = settingsPath();
     std::string text;
-    if (Result read = readSettingsFile(path, text); !read.ok()) return read;
+    if (Result read = readSettingsFile(disk, path, text); !read.ok()) return read;
     settings = parseSettings(text, path);
     return settings.error.empty() ? Result{} : refusal(settings.error);
 }
@@ -203,28 +201,28 @@ Result applyLinkSettings(const ParsedSettings& settings, LinkKind commandLineLin
     return {};
 }
 
-Result readSettingsFile(const std::string& path, std::string& text)
+Result readSettingsFile(const FileEdge& disk, const std::string& path, std::string& text)
 {
     text.clear();
     if (path.empty()) return {};
     int fd = -1;
-    if (Result opened = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd); !opened.ok()) {
-        if (opened.error == ENOENT) return {};
+    if (Result opened = openFile(disk, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd); !opened.ok()) {
+        if (isMissing(opened)) return {};
         return failedTo(opened, "read the settings file", path);
     }
     struct stat status {};
     Result problem;
-    if (fstat(fd, &status) != 0) problem = systemFailure();
+    if (Result r = lookUpOpen(disk, fd, status); !r.ok()) problem = r;
     else if (!S_ISREG(status.st_mode)) problem = refusal("it is not a plain file");
     else if ((status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         problem = refusal("others than its owner may write it, and its via setting runs a command (chmod go-w it)");
     else if (status.st_size > static_cast<off_t>(maxSettingsBytes)) problem = refusal("it is too long for a settings file");
     char bytes[4096];
     for (std::size_t n = 1; problem.ok() && n != 0;) {
-        if (Result r = readSome(fd, bytes, sizeof bytes, n); !r.ok()) problem = r;
+        if (Result r = readSome(disk, fd, bytes, sizeof bytes, n); !r.ok()) problem = r;
         else text.append(bytes, n);
     }
-    close(fd);
+    (void)closeFile(disk, fd);
     if (problem.ok()) return {};
     text.clear();
     problem.words = "refusing the settings file " + printable(path) + ": " + problem.reason();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/link_options.h"
+#include "edges/file_edge.h"
 #include "base/result.h"
 
 // The kinds of link to a board, as the `link` setting names them.
@@ -64,11 +65,11 @@ struct ParsedSettings {
 // exist gives an empty text and no error; a file that others than its
 // owner may write (or that belongs to another user) is refused, since its
 // `via` runs a command. A failure carries the operator's words.
-Result readSettingsFile(const std::string& path, std::string& text);
+Result readSettingsFile(const FileEdge& disk, const std::string& path, std::string& text);
 
 // Finds, reads and parses the settings file (none at all is no error). A
 // failure carries the operator's words.
-Result loadSettings(ParsedSettings& settings);
+Result loadSettings(const FileEdge& disk, ParsedSettings& settings);
 
 // True when the options name a link.
 [[nodiscard]] inline bool namesLink(const LinkOptions& options)

@@ -94,7 +94,7 @@ void openMessageFile(Run& run, std::string_view name, std::source_location where
 {
     if (runEnding(run)) return;
     if (const Result named = checkFileName(name); !named.ok()) return failOn(run, named, where);
-    failOn(run, openChannel(run.channel, name), where);
+    failOn(run, openChannel(run.channel, run.disk, name), where);
 }
 
 void writeFileLine(Run& run, std::string_view text, std::source_location where)

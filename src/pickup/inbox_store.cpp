@@ -13,8 +13,8 @@ std::string failure(const std::string& what, const std::string& path, const Resu
 Result openInbox(InboxFiles& files)
 {
     if (files.opened) return {};
-    if (Result r = openMessageStore(files.inbox, files.path); !r.ok()) return r;
-    if (Result r = openMessageStore(files.log, inboxLogPathOf(files.path)); !r.ok()) return r;
+    if (Result r = openMessageStore(files.inbox, files.disk, files.path); !r.ok()) return r;
+    if (Result r = openMessageStore(files.log, files.disk, inboxLogPathOf(files.path)); !r.ok()) return r;
     files.opened = true;
     return {};
 }

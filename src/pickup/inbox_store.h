@@ -14,6 +14,7 @@
 #include "pickup/pickup_session.h"
 
 struct InboxFiles {
+    FileEdge disk;
     std::string path;
     int lockWaitMs = 0;                               // the longest wait for a lock
     const volatile std::sig_atomic_t* stop = nullptr;

@@ -73,7 +73,7 @@ bool isSendLine(std::string_view text, bool insideRecord)
 
 bool isEndLine(std::string_view text)
 {
-    return !text.empty() && text[0] == '/' && equalsIgnoringCase(trimmedRight(text), "/EX");
+    return !text.empty() && text[0] == '/' && equalsIgnoringCase(trimmedRight(text), messageEndLine);
 }
 
 bool isBlankLine(const FileLine& line)
@@ -189,12 +189,11 @@ bool splitAtBreaks(FileRecord& record, std::size_t from, std::size_t bodyEnd)
 // and is read the same way.
 bool splitAsSavedWith(FileRecord& record, std::size_t from, std::size_t bodyEnd, std::size_t addresseeLines)
 {
-    constexpr std::size_t savedTextLength = 78;
     if (bodyEnd < from + addresseeLines + 1) return false;
     std::size_t textAt = from + addresseeLines;
     while (textAt < bodyEnd && isOperatorNote(record.lines[textAt].text)) ++textAt;
     std::size_t textEnd = textAt;
-    while (textEnd < bodyEnd && record.lines[textEnd].text.size() == savedTextLength) ++textEnd;
+    while (textEnd < bodyEnd && record.lines[textEnd].text.size() == savedTextLineLength) ++textEnd;
     const bool noText = record.preamble.check == 0;
     if (textEnd == textAt && !noText) return false;
     const std::size_t tail = bodyEnd - textEnd;
@@ -208,7 +207,7 @@ bool splitAsSavedWith(FileRecord& record, std::size_t from, std::size_t bodyEnd,
 
 bool splitAsSaved(FileRecord& record, std::size_t from, std::size_t bodyEnd)
 {
-    constexpr std::size_t savedAddresseeLines = 4;
+    constexpr std::size_t savedAddresseeLines = addresseeLineCount;
     if (splitAsSavedWith(record, from, bodyEnd, savedAddresseeLines)) return true;
     const std::optional<std::size_t> end = addresseeEnd(record, from, bodyEnd);
     return end && *end - from != savedAddresseeLines && splitAsSavedWith(record, from, bodyEnd, *end - from);
@@ -258,26 +257,26 @@ void splitBody(FileRecord& record, std::size_t bodyAt, std::size_t bodyEnd)
 void parseRecord(FileRecord& record, std::vector<Word>& words)
 {
     const auto& lines = record.lines;
-    record.send = parseSendLine(lines[0].text);
+    record.send = parseSendLine(lines[sendLineAt].text);
     const std::size_t bodyEnd = record.hasEnd ? lines.size() - 1 : lines.size();
-    if (bodyEnd > 1) {
+    if (bodyEnd > subjectLineAt) {
         record.hasSubject = true;
-        record.subject = lines[1].text;
+        record.subject = lines[subjectLineAt].text;
     }
     // A board that delivers the message puts its R: lines, and some a blank
     // line, between the subject and the preamble.
-    std::size_t at = 2;
+    std::size_t at = preambleLineAt;
     while (at < bodyEnd && isBoardHeaderLine(lines[at].text)) ++at;
-    record.boardLines = between(2, at);
+    record.boardLines = between(preambleLineAt, at);
     while (at < bodyEnd && isBlankLine(lines[at])) ++at;
-    record.preambleAt = at < bodyEnd ? at : 2;
+    record.preambleAt = at < bodyEnd ? at : preambleLineAt;
     if (bodyEnd > record.preambleAt) {
         record.preamble = parsePreamble(lines[record.preambleAt].text, words);
         // A personal message has no preamble: its third line is text.
         record.hasPreamble = isNtsTraffic(record.send) || readsAsPreamble(record.preamble);
         if (!record.hasPreamble) {
             record.preamble = Preamble{};
-            record.preambleAt = 2;
+            record.preambleAt = preambleLineAt;
         }
     }
     splitBody(record, record.preambleAt + 1, bodyEnd);

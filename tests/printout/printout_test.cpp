@@ -77,6 +77,25 @@ TEST(RadiogramForm, TakesTheLastAddressLineAsThePhoneOnlyWhenItIsOne)
     EXPECT_EQ(personal.groups, Strings({"SEE", "YOU", "AT", "NOON"}));
 }
 
+TEST(RadiogramForm, WritesALoggedActsDateAndTimeAsARadiogramDoes)
+{
+    const struct {
+        const char* stamp;
+        const char* date;
+        const char* time;
+    } cases[] = {
+        {"2027-01-03T09:05:41Z", "JAN 3", "0905Z"},
+        {"2026-12-25T23:59:00Z", "DEC 25", "2359Z"},
+        {"2027-13-03T09:05:41Z", "", ""},
+        {"2027-01-03", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        const HandlingBox box = handlingBoxAt("N0BBS", c.stamp);
+        EXPECT_EQ(Strings({box.station, box.date, box.time}), Strings({"N0BBS", c.date, c.time})) << c.stamp;
+    }
+}
+
 TEST(RadiogramPage, EscapesEveryByteOfTheRecord)
 {
     const struct {
@@ -86,8 +105,13 @@ TEST(RadiogramPage, EscapesEveryByteOfTheRecord)
         {"HAPPY 73 / X", "HAPPY 73 / X"},
         {"<b>&\"'", "&lt;b&gt;&amp;&quot;&#39;"},
         {"&lt;", "&amp;lt;"},
-        {"\x81\xE1", "\xC3\xBC\xC3\x9F"},                     // code page 437: u umlaut, sharp s
-        {"A\x1B[2JB\x7F", "A\xEF\xBF\xBD[2JB\xEF\xBF\xBD"},  // control bytes as U+FFFD
+        {"REN\xC3\x89", "REN\xC3\x89"},                          // UTF-8 stays UTF-8
+        {"\x81\xE1", "\xC3\xBC\xC3\x9F"},                      // code page 437: u umlaut, sharp s
+        {"\xC3\x89\x90", "\xE2\x94\x9C\xC3\xAB\xC3\x89"},  // not UTF-8 as a whole: each byte cp437
+        {"\xC0\xAF", "\xE2\x94\x94\xC2\xBB"},                 // an overlong form is no UTF-8
+        {"\xED\xA0\x80", "\xCF\x86\xC3\xA1\xC3\x87"},       // nor is a surrogate
+        {"A\x1B[2JB\x7F", "A\xEF\xBF\xBD[2JB\xEF\xBF\xBD"},    // control characters as U+FFFD
+        {"\xC2\x9B" "2J", "\xEF\xBF\xBD" "2J"},                   // a C1 control too
         {std::string("N\0L", 3), "N\xEF\xBF\xBDL"},
     };
     for (const auto& c : cases) EXPECT_EQ(htmlText(c.bytes), c.html) << c.bytes;
