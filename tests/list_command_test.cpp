@@ -22,7 +22,7 @@ std::string listOf(const std::string& bytes)
     std::FILE* out = open_memstream(&text, &size);
     std::FILE* err = std::fopen("/dev/null", "w");
     const char* operands[] = {file.c_str()};
-    EXPECT_EQ(runListCommand(operands, out, err), ExitStatus::success);
+    EXPECT_EQ(runListCommand(operands, systemFiles(), out, err), ExitStatus::success);
     std::fclose(out);
     std::fclose(err);
     std::string listed = text;
