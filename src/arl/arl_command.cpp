@@ -9,17 +9,9 @@
 
 namespace {
 
-// "ARL FORTY SEVEN", padded so that the texts line up.
-std::string entryLine(const ArlText& text)
-{
-    std::string line = "ARL " + numberInWords(text.number);
-    line.resize(std::max<std::size_t>(line.size() + 1, 18), ' ');
-    return line + std::string(text.text);
-}
-
 void printEntry(std::FILE* out, const ArlText& text)
 {
-    std::fprintf(out, "%s\n", entryLine(text).c_str());
+    std::fprintf(out, "%s\n", arlEntryLine(text).c_str());
 }
 
 std::string upperText(std::string_view text)

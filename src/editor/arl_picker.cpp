@@ -18,9 +18,7 @@ constexpr std::string_view heading = "ARL texts: arrows choose, C/R types it at 
 
 std::string shownEntry(const ArlText& text)
 {
-    std::string line = "ARL " + numberInWords(text.number);
-    line.resize(std::max<std::size_t>(line.size() + 1, 18), ' ');
-    line += text.text;
+    std::string line = arlEntryLine(text);
     if (line.size() > textRoom) line.resize(textRoom);
     return line;
 }

@@ -104,6 +104,14 @@ std::string numberInWords(int n)
     return words;
 }
 
+std::string arlEntryLine(const ArlText& text)
+{
+    constexpr std::size_t textColumn = 18;  // after the longest, "ARL TWENTY THREE"
+    std::string line = "ARL " + numberInWords(text.number);
+    line.resize(std::max(line.size() + 1, textColumn), ' ');
+    return line + std::string(text.text);
+}
+
 std::optional<int> parseArlNumber(std::string_view text)
 {
     text = trimmed(text);

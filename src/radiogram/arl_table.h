@@ -24,5 +24,7 @@ struct ArlText {
 [[nodiscard]] int numberWordValue(std::string_view word);
 // 1 to 99 in words, as written after ARL: "FORTY SEVEN".
 [[nodiscard]] std::string numberInWords(int n);
+// "ARL FORTY SEVEN" and the text, the texts of a list lined up.
+[[nodiscard]] std::string arlEntryLine(const ArlText& text);
 // "FORTY SEVEN", "forty-seven" or "47": the number; nothing for other text.
 [[nodiscard]] std::optional<int> parseArlNumber(std::string_view text);

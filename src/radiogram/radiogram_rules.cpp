@@ -155,8 +155,7 @@ void checkHandling(Findings& out, int line, std::string_view handling)
 
 void checkStation(Findings& out, int line, std::string_view station)
 {
-    const auto callCharacter = [](char ch) { return isLetter(ch) || isDigit(ch) || ch == '/'; };
-    if (std::all_of(station.begin(), station.end(), callCharacter)) return;
+    if (station.empty() || isCallSignText(station)) return;
     const bool blank = station.find(' ') != std::string_view::npos;
     error(out, line, "station of origin " + quoted(station) + (blank ? " has a blank" : " holds a character other than letters, figures and /") +
                          ": a call sign is one word of letters, figures and /; stations on the way cannot tell who originated the message",

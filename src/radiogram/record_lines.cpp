@@ -1,5 +1,6 @@
 #include "radiogram/record_lines.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -203,6 +204,12 @@ bool isPrecedenceWord(std::string_view word)
 {
     return equalsIgnoringCase(word, "R") || equalsIgnoringCase(word, "W") || equalsIgnoringCase(word, "P") ||
            equalsIgnoringCase(word, "E") || equalsIgnoringCase(word, "EMERGENCY");
+}
+
+bool isCallSignText(std::string_view call)
+{
+    const auto callCharacter = [](char ch) { return isLetter(ch) || isDigit(ch) || ch == '/'; };
+    return !call.empty() && std::all_of(call.begin(), call.end(), callCharacter);
 }
 
 bool isPrecedenceText(std::string_view value)

@@ -44,6 +44,9 @@ struct Preamble {
 
 [[nodiscard]] SendLine parseSendLine(std::string_view line);
 
+// A call sign: one word of letters, figures and "/" (W1AW/4).
+[[nodiscard]] bool isCallSignText(std::string_view call);
+
 // Precedence and handling as handlers write them. The header form, the
 // relay form, the save and the check all hold these fields to these rules.
 

@@ -1,12 +1,12 @@
 #include "shell/setup.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/line_entry.h"
 #include "console/message_file.h"
+#include "radiogram/record_lines.h"
 
 namespace {
 
@@ -33,14 +33,6 @@ std::string askLine(Run& run, const SetupPrompt& prompt)
     return promptLine(run);
 }
 
-// One word of letters, figures and "/": what every preamble can carry as
-// its station of origin.
-bool isCallSign(std::string_view call)
-{
-    const auto callCharacter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '/'; };
-    return !call.empty() && std::all_of(call.begin(), call.end(), callCharacter);
-}
-
 // Asks until the answer is a call sign, in capitals as NTS traffic is
 // written; a refusal rings the bell and clears the answer, as for the
 // message number.
@@ -52,7 +44,8 @@ std::string askCallSign(Run& run)
         for (char& ch : call)
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
         if (runEnding(run)) return call;
-        if (isCallSign(call)) {
+        // What every preamble can carry as its station of origin.
+        if (isCallSignText(call)) {
             // The row shows the call as it is kept.
             if (call != typed) {
                 moveCursor(run, callSignPrompt.row, callSignPrompt.answerCol);
