@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr char ctrlA = ascii::ctrl('A'), ctrlQ = ascii::ctrl('Q'), ctrlL = ascii::ctrl('L'), ctrlE = ascii::ctrl('E'), ctrlR = ascii::ctrl('R'),
-               ctrlD = ascii::ctrl('D');
+constexpr char ctrlA = ascii::ctrl('A'), ctrlQ = ascii::ctrl('Q'), ctrlL = ascii::ctrl('L'), ctrlE = ascii::ctrl('E'),
+               ctrlR = ascii::ctrl('R'), ctrlD = ascii::ctrl('D');
 constexpr int bellCol = 76;
 constexpr int pastLastCol = editorLastCol + 1;
 constexpr int titleRoom = screenCols - 2;  // between the two corners
