@@ -114,12 +114,8 @@ bool isPhoneLine(std::string_view text)
 {
     text = trimmed(text);
     if (equalsIgnoringCase(text, "UNKNOWN")) return true;
-    int figures = 0;
-    for (char ch : text) {
-        if (isDigit(ch)) ++figures;
-        else if (ch != ' ' && ch != '-' && ch != '(' && ch != ')' && ch != '.') return false;
-    }
-    return figures >= 7 && figures <= 10;
+    const auto figures = std::count_if(text.begin(), text.end(), isDigit);
+    return isPhoneLike(text) && figures >= 7 && figures <= 10;
 }
 
 // A town line: it ends with a state and a zip ("CENTERVILLE OH 45000").
