@@ -183,7 +183,7 @@ ExitStatus withSessionLock(const PickupOptions& options, const FileEdge& disk, c
     Result r = openMessageStore(created, disk, options.inbox);
     (void)closeMessageStore(created);
     SessionLock lock;
-    if (r.ok()) r = takeSessionLock(lock, options.inbox);
+    if (r.ok()) r = takeSessionLock(lock, disk, options.inbox);
     if (r.kind == ResultKind::busy) {
         std::fprintf(err, "tarvo pickup: %s is in use by another send or pickup; nothing was done\n",
                      printable(options.inbox).c_str());

@@ -317,7 +317,7 @@ ExitStatus runSendCommand(std::span<const char* const> args, const FileEdge& dis
     const int waitMs = options.link.timeoutSeconds * 1000;
     SessionLock lock;
     if (!options.link.dryRun)
-        if (Result r = takeSessionLock(lock, target); !r.ok()) return reportLockFailure(r, target, err);
+        if (Result r = takeSessionLock(lock, disk, target); !r.ok()) return reportLockFailure(r, target, err);
     const ExitStatus status = sendFile(options, disk, target, waitMs, password, out, err);
     releaseSessionLock(lock);
     return status;
