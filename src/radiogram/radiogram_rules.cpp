@@ -61,16 +61,6 @@ struct ZipException {
 };
 constexpr std::array<ZipException, 1> zipExceptions = {{{"06390", "NY"}}};  // Fishers Island
 
-std::optional<std::string_view> stateOfZip(std::string_view zip)
-{
-    if (zip.size() != 5 || !allDigits(zip)) return std::nullopt;
-    for (const ZipException& exception : zipExceptions)
-        if (zip == exception.zip) return exception.state;
-    const int prefix = *parseSmallNumber(zip.substr(0, 3));
-    for (const ZipRange& range : zipRanges)
-        if (prefix >= range.first && prefix <= range.last) return range.state;
-    return std::nullopt;
-}
 
 template <std::size_t N>
 bool isOneOf(std::string_view word, const std::array<std::string_view, N>& table)
@@ -248,6 +238,17 @@ void warnLowerCase(Findings& out, int line)
 }
 
 }  // namespace
+
+std::optional<std::string_view> stateOfZip(std::string_view zip)
+{
+    if (zip.size() != 5 || !allDigits(zip)) return std::nullopt;
+    for (const ZipException& exception : zipExceptions)
+        if (zip == exception.zip) return exception.state;
+    const int prefix = *parseSmallNumber(zip.substr(0, 3));
+    for (const ZipRange& range : zipRanges)
+        if (prefix >= range.first && prefix <= range.last) return range.state;
+    return std::nullopt;
+}
 
 std::string briefLine(const Finding& finding, std::size_t width)
 {
