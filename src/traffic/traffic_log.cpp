@@ -16,7 +16,7 @@ struct Column {
 };
 
 // The fields in the order this program writes them.
-constexpr std::array<Column, 22> columns = {{
+constexpr std::array<Column, 23> columns = {{
     {"when", &Entry::when},
     {"kind", &Entry::kind},
     {"mark", &Entry::mark},
@@ -39,6 +39,7 @@ constexpr std::array<Column, 22> columns = {{
     {"bid", &Entry::bid},
     {"link", &Entry::link},
     {"radio", &Entry::radio},
+    {"how", &Entry::how},
 }};
 
 int hexValue(char c)
@@ -73,6 +74,13 @@ FieldMap mapOf(const std::vector<std::string_view>& names)
             if (column.name == name) field = column.field;
         map.push_back(field);
     }
+    // A log begun by an earlier version names fewer fields: the lines this
+    // version adds carry the later ones after them.
+    const bool ownPrefix = names.size() < columns.size() &&
+                           std::equal(names.begin(), names.end(), columns.begin(),
+                                      [](std::string_view name, const Column& column) { return name == column.name; });
+    if (ownPrefix)
+        for (std::size_t i = names.size(); i < columns.size(); ++i) map.push_back(columns[i].field);
     return map;
 }
 

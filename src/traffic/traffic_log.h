@@ -53,6 +53,7 @@ struct Entry {
     std::string bid;
     std::string link;         // sent, received: telnet, command or agw
     std::string radio;        // sent, received: "yes" when the link is on the air
+    std::string how;          // delivered: how; undeliverable: why; service: what it answers
 };
 
 inline constexpr std::string_view telnetLink = "telnet";
