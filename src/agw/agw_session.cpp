@@ -19,8 +19,6 @@ using Clock = SteadyClock;
 // Between two questions how much is still queued: a frame at 1200 baud
 // takes about two seconds, so a closer look gains nothing.
 constexpr int queuePollMs = 500;
-// The disconnect itself: one frame each way, with the modem's retries.
-constexpr int disconnectWaitMs = 20000;
 
 bool stopped(const AgwSession& session) { return session.stop != nullptr && *session.stop != 0; }
 
@@ -234,9 +232,12 @@ Result receiveAgwData(AgwSession& session, std::string& into, int timeoutMs)
 void closeAgwSession(AgwSession& session)
 {
     if (session.fd < 0) return;
-    if (session.connected) awaitQueueEmpty(session, deadlineIn(session.closeWaitMs));
+    // The queue and the disconnect share the one time limit: the close
+    // never waits longer than any other step.
+    const Clock::time_point deadline = deadlineIn(session.closeWaitMs);
+    if (session.connected) awaitQueueEmpty(session, deadline);
     // Also a connect still under way is called off: no link is left up.
-    if (session.linkMayBeUp) (void)disconnect(session, deadlineIn(disconnectWaitMs), false);
+    if (session.linkMayBeUp) (void)disconnect(session, deadline, false);
     close(session.fd);
     session.fd = -1;
     session.connected = false;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +26,23 @@ Result openRetrying(const std::string& path, int flags, mode_t mode, int& fd)
     do fd = open(path.c_str(), flags, mode);
     while (fd < 0 && errno == EINTR);
     return fd < 0 ? fromErrno() : Result{};
+}
+
+Result openPlainFileForReading(const std::string& path, int& fd)
+{
+    if (Result r = openRetrying(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd); !r.ok()) return r;
+    struct stat info {};
+    Result refused;
+    if (fstat(fd, &info) != 0) refused = fromErrno();
+    else if (!S_ISREG(info.st_mode)) refused = Result{S_ISDIR(info.st_mode) ? EISDIR : ENODEV};
+    if (refused.ok()) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        return {};
+    }
+    close(fd);
+    fd = -1;
+    return refused;
 }
 
 Result readSome(int fd, char* buffer, std::size_t size, std::size_t& got)

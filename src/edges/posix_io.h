@@ -22,6 +22,12 @@ SteadyClock::time_point deadlineIn(int ms);
 // open(2), retried when a signal cuts it short; `fd` is -1 on a failure.
 Result openRetrying(const std::string& path, int flags, mode_t mode, int& fd);
 
+// Opens a plain file for reading without blocking on a FIFO or a device
+// and without a controlling terminal: a directory gives EISDIR, any other
+// kind of file that is not a plain file ENODEV. The descriptor reads in the
+// blocking way once open.
+Result openPlainFileForReading(const std::string& path, int& fd);
+
 // One read(2) of at most `size` bytes; `got` is 0 at the end of the file.
 Result readSome(int fd, char* buffer, std::size_t size, std::size_t& got);
 

@@ -56,3 +56,12 @@ void releaseSessionLock(SessionLock& lock)
     if (lock.fd >= 0) close(lock.fd);
     lock.fd = -1;
 }
+
+void removeLockedFileIfEmpty(const SessionLock& lock, std::string_view path)
+{
+    const std::string name(path);
+    struct stat held {}, named {};
+    if (lock.fd < 0 || fstat(lock.fd, &held) != 0 || held.st_size != 0) return;
+    if (lstat(name.c_str(), &named) != 0 || !sameFile(held, named)) return;
+    (void)unlink(name.c_str());
+}

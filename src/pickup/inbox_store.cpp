@@ -9,13 +9,14 @@ namespace {
 
 std::string failure(const std::string& what, const std::string& path, const Result& result)
 {
-    const std::string why = result.error == ETIMEDOUT ? "another program kept it locked" : std::strerror(result.error);
-    return what + " " + printable(path) + ": " + why;
+    return what + " " + printable(path) + ": " + inboxErrorText(result);
 }
 
 Result openInbox(InboxFiles& files)
 {
     if (files.opened) return {};
+    files.inbox.followLinks = false;
+    files.log.followLinks = false;
     if (Result r = openMessageStore(files.inbox, files.path); !r.ok()) return r;
     if (Result r = openMessageStore(files.log, inboxLogPathOf(files.path)); !r.ok()) return r;
     files.opened = true;
@@ -51,6 +52,13 @@ Result appendLogLine(InboxFiles& files, const ReadMessage& message, const LogFac
 }
 
 }  // namespace
+
+std::string inboxErrorText(const Result& result)
+{
+    if (result.error == ETIMEDOUT) return "another program kept it locked";
+    if (result.error == ELOOP) return "it is a symbolic link, which is not followed";
+    return std::strerror(result.error);
+}
 
 StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const LogFacts& facts)
 {

@@ -27,3 +27,6 @@ struct InboxFiles {
 [[nodiscard]] StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const LogFacts& facts);
 
 void closeInbox(InboxFiles& files);
+
+// Why the inbox or its log could not be opened or written, in words.
+[[nodiscard]] std::string inboxErrorText(const Result& result);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 #include "board/command_front.h"
 #include "board/link_options.h"
@@ -161,19 +162,38 @@ int pickUpFromBoard(const PickupOptions& options, const std::optional<std::strin
         std::fprintf(out, "Nothing to take for the zips given.\n");
     printSummary(out, report, options);
     for (const std::string& error : report.listingErrors) std::fprintf(err, "tarvo: the board would not list %s\n", error.c_str());
-    if (const std::string error = sessionEndText(report.session, options.link); !error.empty())
+    if (const std::string error = sessionEndText(report.session, options.link, "pickup"); !error.empty())
         std::fprintf(err, "tarvo: %s\n", error.c_str());
     return allTaken(report, options.link.dryRun) ? pickupAllTaken : pickupIncomplete;
 }
 
 // The inbox is created when missing, so that the session lock can be
 // taken on it: a second pickup (or a send) on the same file is refused at
-// once, before it logs in.
+// once, before it logs in. An inbox made here that nothing came to is
+// removed again. Neither the inbox nor its log is followed through a
+// symbolic link: one planted in a shared folder would send the traffic
+// elsewhere.
+// ELOOP when the inbox's log is a symbolic link.
+Result refuseLinkedLog(const std::string& inbox)
+{
+    struct stat log {};
+    const bool linked = lstat(inboxLogPathOf(inbox).c_str(), &log) == 0 && S_ISLNK(log.st_mode);
+    return linked ? Result{ELOOP} : Result{};
+}
+
 int withSessionLock(const PickupOptions& options, const std::function<int()>& pickUp, std::FILE* err)
 {
-    MessageStore created;
-    Result r = openMessageStore(created, options.inbox);
-    (void)closeMessageStore(created);
+    std::string path = inboxLogPathOf(options.inbox);
+    Result r = refuseLinkedLog(options.inbox);
+    struct stat before {};
+    const bool existed = lstat(options.inbox.c_str(), &before) == 0;
+    if (r.ok()) {
+        path = options.inbox;
+        MessageStore created;
+        created.followLinks = false;
+        r = openMessageStore(created, options.inbox);
+        (void)closeMessageStore(created);
+    }
     SessionLock lock;
     if (r.ok()) r = takeSessionLock(lock, options.inbox);
     if (r.error == EWOULDBLOCK) {
@@ -182,10 +202,12 @@ int withSessionLock(const PickupOptions& options, const std::function<int()>& pi
         return pickupIncomplete;
     }
     if (!r.ok()) {
-        std::fprintf(err, "tarvo pickup: cannot open %s: %s\n", printable(options.inbox).c_str(), std::strerror(r.error));
-        return pickupUsage;
+        std::fprintf(err, "tarvo pickup: cannot open %s: %s; nothing was done\n", printable(path).c_str(),
+                     inboxErrorText(r).c_str());
+        return pickupIncomplete;
     }
     const int status = pickUp();
+    if (!existed) removeLockedFileIfEmpty(lock, options.inbox);
     releaseSessionLock(lock);
     return status;
 }

@@ -1,6 +1,7 @@
 #include "pickup/pickup_session.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "board/board_lines.h"
 #include "model/text_rules.h"
@@ -26,19 +27,48 @@ bool isPagingPrompt(std::string_view partialLine)
     return enter && goOn;
 }
 
-// The answer to a paging prompt: an empty line. It is not expected back
-// as an echo, since an empty line of the page may follow it.
-Result answerPaging(BoardSession& session)
+// The answer to a paging prompt: an empty line to go on, "A" to abort.
+// An empty line is not expected back as an echo, since an empty line of
+// the page may follow it.
+Result answerPaging(BoardSession& session, bool abort)
 {
+    if (abort) return sendBoardLine(session, "A");
     Result sent = sendBoardLine(session, "");
     session.echoes.pop_back();
     return sent;
 }
 
-// Waits for the answer to a command: each complete line goes to `onLine`,
-// which says whether the answer is over; a paging prompt is answered.
-Result awaitAnswer(BoardSession& session, const std::function<bool(std::string_view)>& onLine)
+struct AnswerCount {
+    std::size_t lines = 0;
+    std::size_t bytes = 0;
+    int pages = 0;
+};
+
+// Counts a line of `lineBytes` (or, with `pageEnds`, a page) of an answer;
+// the words of the bound it passes, or empty.
+std::string answerBoundPassed(AnswerCount& count, std::size_t lineBytes, bool pageEnds)
 {
+    if (pageEnds) {
+        if (++count.pages >= maxAnswerPages) return "the answer goes on past " + std::to_string(maxAnswerPages) + " pages";
+        return {};
+    }
+    ++count.lines;
+    count.bytes += lineBytes + 1;
+    if (count.lines > maxAnswerLines) return "the answer goes on past " + std::to_string(maxAnswerLines) + " lines";
+    if (count.bytes > maxAnswerTotalBytes)
+        return "the answer goes on past " + std::to_string(maxAnswerTotalBytes >> 20) + " MiB";
+    return {};
+}
+
+// Waits for the answer to a command: each complete line goes to `onLine`,
+// which says whether the answer is over; a paging prompt is answered. The
+// whole answer, however many pages it comes in, is bounded: past a bound
+// (said in `overBound`) its lines are passed over and the next paging
+// prompt is aborted, and a board that pages on after that is a flood.
+Result awaitAnswer(BoardSession& session, const std::function<bool(std::string_view)>& onLine, std::string& overBound)
+{
+    AnswerCount count;
+    bool aborted = false;
     for (;;) {
         bool paging = false;
         const Result r = awaitBoardAnswer(session, [&](std::string_view line, bool complete) {
@@ -46,21 +76,27 @@ Result awaitAnswer(BoardSession& session, const std::function<bool(std::string_v
                 paging = isPagingPrompt(line);
                 return paging ? LineUse::answered : LineUse::notYet;
             }
+            if (overBound.empty()) overBound = answerBoundPassed(count, line.size(), false);
+            if (!overBound.empty()) return isPrompt(line) ? LineUse::answered : LineUse::taken;
             return onLine(line) ? LineUse::answered : LineUse::taken;
         });
         if (!r.ok() || !paging) return r;
-        if (Result sent = answerPaging(session); !sent.ok()) return sent;
+        if (aborted) return {0, ResultKind::flooded};
+        if (overBound.empty()) overBound = answerBoundPassed(count, 0, true);
+        aborted = !overBound.empty();
+        if (Result sent = answerPaging(session, aborted); !sent.ok()) return sent;
     }
 }
 
-Result listItem(BoardSession& session, const ZipItem& item, std::vector<ListedMessage>& listed, std::string& error)
+Result listItem(BoardSession& session, const ZipItem& item, std::vector<ListedMessage>& listed,
+                std::unordered_set<int>& known, std::string& error)
 {
     if (Result r = sendBoardLine(session, "L> " + item.text); !r.ok()) return r;
-    return awaitAnswer(session, [&](std::string_view line) {
+    std::string overBound;
+    const Result r = awaitAnswer(session, [&](std::string_view line) {
         if (const std::optional<ListedMessage> message = parseListingLine(line)) {
-            const bool known = std::any_of(listed.begin(), listed.end(),
-                                           [&](const ListedMessage& m) { return m.number == message->number; });
-            if (isTakeableTraffic(*message) && zipItemMatches(item, message->to) && !known) listed.push_back(*message);
+            if (isTakeableTraffic(*message) && zipItemMatches(item, message->to) && known.insert(message->number).second)
+                listed.push_back(*message);
             return false;
         }
         // A line that starts as a message line does but cannot be read
@@ -69,19 +105,24 @@ Result listItem(BoardSession& session, const ZipItem& item, std::vector<ListedMe
         if ((unreadable || classifyBoardLine(line).kind == BoardLineKind::error) && error.empty())
             error = "L> " + item.text + ": " + (unreadable ? "a line it cannot read: " : "") + printable(trimmed(line));
         return isPrompt(line);
-    });
+    }, overBound);
+    if (!overBound.empty()) error = "L> " + item.text + ": " + overBound + "; the rest of it was not read";
+    return r;
 }
 
 Result readMessage(BoardSession& session, const ListedMessage& listed, ReadAnswer& answer)
 {
     if (Result r = sendBoardLine(session, "R " + std::to_string(listed.number)); !r.ok()) return r;
     std::vector<std::string> lines;
-    return awaitAnswer(session, [&](std::string_view line) {
+    std::string overBound;
+    const Result r = awaitAnswer(session, [&](std::string_view line) {
         lines.emplace_back(line);
         if (!isPrompt(line)) return false;
         answer = cutReadAnswer(lines, listed.number, listed.size);
         return answer.cut != ReadCut::incomplete;
-    });
+    }, overBound);
+    if (!overBound.empty()) answer = {ReadCut::malformed, {}, overBound};
+    return r;
 }
 
 enum class KillAnswer { killed, cannotKill, other };
@@ -95,6 +136,7 @@ Result killMessage(BoardSession& session, int number, KillAnswer& kill, std::str
     bool confirmed = false;
     bool error = false;
     bool refused = false;
+    std::string overBound;
     const Result r = awaitAnswer(session, [&](std::string_view line) {
         const std::string_view text = trimmed(line);
         if (text == killed) {
@@ -106,7 +148,7 @@ Result killMessage(BoardSession& session, int number, KillAnswer& kill, std::str
             if (answer.empty()) answer = printable(text);
         }
         return isPrompt(line);
-    });
+    }, overBound);
     kill = refused ? KillAnswer::cannotKill : confirmed && !error ? KillAnswer::killed : KillAnswer::other;
     return r;
 }
@@ -173,9 +215,10 @@ void report(const PickupPlan& plan, const PickupOutcome& outcome)
 SessionReport pickUpAll(BoardSession& session, const PickupPlan& plan, PickupReport& result)
 {
     std::vector<ListedMessage> listed;
+    std::unordered_set<int> known;
     for (const ZipItem& item : plan.zips) {
         std::string error;
-        if (Result r = listItem(session, item, listed, error); !r.ok()) return reportOf(r);
+        if (Result r = listItem(session, item, listed, known, error); !r.ok()) return reportOf(r);
         if (!error.empty()) result.listingErrors.push_back(error);
     }
     // Oldest first: the order in which the traffic was posted.

@@ -58,5 +58,11 @@ struct PickupReport {
     std::vector<PickupOutcome> outcomes;     // each listed message once, oldest first
 };
 
+// The bounds of one answer of the board, over all of its pages: far past
+// any real listing or message, they end an answer that never ends.
+inline constexpr std::size_t maxAnswerLines = 100000;
+inline constexpr std::size_t maxAnswerTotalBytes = std::size_t{16} << 20;
+inline constexpr int maxAnswerPages = 1000;
+
 // Runs the session on an open link and closes it.
 [[nodiscard]] PickupReport runPickupSession(BoardLink& link, const BoardSettings& settings, const PickupPlan& plan);
