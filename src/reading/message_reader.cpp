@@ -11,6 +11,7 @@
 
 #include "model/radiogram.h"
 #include "model/message_format.h"
+#include "model/record_lines.h"
 #include "model/text.h"
 
 namespace {
@@ -55,20 +56,7 @@ struct LineCursor {
     }
 };
 
-// A line the board takes as a send command. Inside a record only a full
-// "command to @ route" counts, so that a town line such as "ST LOUIS MO"
-// stays part of the message.
-bool isSendLine(std::string_view text, bool insideRecord)
-{
-    if (text.empty() || (text[0] != 'S' && text[0] != 's')) return false;
-    const Word first = nextWord(text);
-    if (nextWord(text, first.at + first.text.size()).text.empty()) return false;
-    const std::string_view command = first.text;
-    if (!equalsIgnoringCase(command, "S") && !equalsIgnoringCase(command, "SP") &&
-        !equalsIgnoringCase(command, "ST") && !equalsIgnoringCase(command, "SB"))
-        return false;
-    return !insideRecord || text.find('@') != std::string_view::npos;
-}
+bool isSendLine(std::string_view text, bool insideRecord) { return readsAsSendLine(text, insideRecord); }
 
 bool isEndLine(std::string_view text)
 {
