@@ -311,3 +311,15 @@ std::span<const FileLine> linesOf(const FileRecord& record, LineRange range)
 {
     return std::span<const FileLine>(record.lines).subspan(range.first, range.count);
 }
+
+bool isInboxLog(std::string_view bytes)
+{
+    static constexpr std::string_view shape = "0000-00-00T00:00:00Z\t";
+    if (bytes.size() < shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = bytes[i] >= '0' && bytes[i] <= '9';
+        if (shape[i] == '0' ? !digit : bytes[i] != shape[i]) return false;
+    }
+    const std::string_view first = bytes.substr(0, bytes.find('\n'));
+    return std::count(first.begin(), first.end(), '\t') >= 8;
+}

@@ -248,6 +248,10 @@ std::vector<std::string> clearStaleTemporaries(std::string_view messagePath, std
     while (const dirent* entry = readdir(listing)) {
         if (!isTemporaryOf(entry->d_name, base)) continue;
         const std::string name = directory + "/" + entry->d_name;
+        // In a shared folder another user's rewrite may be under way: only
+        // our own are ours to remove.
+        struct stat info {};
+        if (lstat(name.c_str(), &info) != 0 || info.st_uid != geteuid()) continue;
         std::string content;
         bool covered = readPlainFile(name, content);
         for (const std::string_view record : recordsIn(content))

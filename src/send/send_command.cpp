@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "board/board_link.h"
@@ -213,6 +214,26 @@ int sendToBoard(const SendOptions& options, const std::string& target, const std
     return failed || !allDelivered ? sendIncomplete : sendAllDelivered;
 }
 
+// `name` without `ending`; empty when it does not end so.
+std::string withoutEnding(const std::string& name, std::string_view ending)
+{
+    if (name.size() <= ending.size() || !name.ends_with(ending)) return {};
+    return name.substr(0, name.size() - ending.size());
+}
+
+// An archive named for sending (one tab away from its message file) would
+// report every message as on the board already and move them on into an
+// archive of the archive.
+bool refuseArchive(const std::string& file, std::FILE* err)
+{
+    const std::string messageFile = withoutEnding(file, ".sent");
+    struct stat info {};
+    if (messageFile.empty() || stat(messageFile.c_str(), &info) != 0) return false;
+    std::fprintf(err, "tarvo send: %s is the archive of what %s delivered: send %s instead\n", printable(file).c_str(),
+                 printable(messageFile).c_str(), printable(messageFile).c_str());
+    return true;
+}
+
 int reportLockFailure(const Result& r, const std::string& target, std::FILE* err)
 {
     if (r.error == EWOULDBLOCK) {
@@ -236,6 +257,12 @@ int sendFile(const SendOptions& options, const std::string& target, int waitMs, 
             return sendIncomplete;
         }
         std::fprintf(err, "tarvo send: cannot read %s: %s\n", printable(target).c_str(), std::strerror(r.error));
+        return sendUsageOrRead;
+    }
+    if (isInboxLog(bytes)) {
+        const std::string inbox = withoutEnding(options.file, ".log");
+        std::fprintf(err, "tarvo send: %s is the log of a pickup, not a message file: send %s instead\n",
+                     printable(options.file).c_str(), inbox.empty() ? "its inbox" : printable(inbox).c_str());
         return sendUsageOrRead;
     }
     const MessageFileView view = readMessageFile(std::string_view(bytes));
@@ -278,6 +305,7 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
     std::optional<std::string> password;
     if (const std::optional<int> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
     const SendOptions& options = parsed.options;
+    if (refuseArchive(options.file, err)) return sendUsageOrRead;
     // A dry run changes nothing: a signal may end it as it comes.
     std::optional<StopSignals> signals;
     if (!options.link.dryRun) signals.emplace();
