@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "edges/posix_io.h"
 #include "model/text.h"
 
 namespace {
@@ -23,16 +24,58 @@ Result openInbox(InboxFiles& files)
     return {};
 }
 
-// The decision and the append, both under the inbox's lock.
-Result appendUnlessHeld(InboxFiles& files, const ReadMessage& message, TakeDecision& decision)
+Result readLog(InboxFiles& files, std::string& log)
+{
+    if (Result r = lockMessageStoreWithin(files.log, files.lockWaitMs, files.stop); !r.ok()) return r;
+    Result r = readMessageStore(files.log, log);
+    unlockMessageStore(files.log);
+    return r;
+}
+
+// The archive a send of the inbox moved its messages to; empty when there
+// is none (or it is no plain file, which no send writes).
+std::string readArchive(const std::string& inboxPath)
+{
+    std::string bytes;
+    int fd = -1;
+    if (!openPlainFileForReading(inboxPath + ".sent", fd).ok()) return bytes;
+    char buffer[65536];
+    for (std::size_t n = 1; n != 0;) {
+        if (!readSome(fd, buffer, sizeof buffer, n).ok()) break;
+        bytes.append(buffer, n);
+    }
+    (void)closeFd(fd);
+    return bytes;
+}
+
+// Where a message not in the inbox was found taken before: its line in the
+// log, or its record in the archive once the inbox was sent on. Empty when
+// it was not.
+std::string takenBefore(InboxFiles& files, const ReadMessage& message, Result& r)
+{
+    std::string log;
+    r = readLog(files, log);
+    if (!r.ok()) return {};
+    if (logHoldsLine(log, message)) return inboxLogPathOf(files.path);
+    if (decideTake(readArchive(files.path), message.bid, inboxBody(message)) == TakeDecision::killOnly)
+        return files.path + ".sent";
+    return {};
+}
+
+// The decision and the append, both under the inbox's lock. The inbox is
+// not the whole record of what was taken: its messages may have been sent
+// on since, and the log and the archive still tell.
+Result appendUnlessHeld(InboxFiles& files, const ReadMessage& message, StoreOutcome& outcome)
 {
     if (Result r = lockMessageStoreWithin(files.inbox, files.lockWaitMs, files.stop); !r.ok()) return r;
     std::string content;
     Result r = readMessageStore(files.inbox, content);
-    if (r.ok()) {
-        decision = decideTake(content, message.bid, inboxBody(message));
-        if (decision != TakeDecision::killOnly) r = appendRecord(files.inbox, inboxRecord(message));
+    if (r.ok()) outcome.decision = decideTake(content, message.bid, inboxBody(message));
+    if (r.ok() && outcome.decision != TakeDecision::killOnly) {
+        outcome.heldIn = takenBefore(files, message, r);
+        if (!outcome.heldIn.empty()) outcome.decision = TakeDecision::killOnly;
     }
+    if (r.ok() && outcome.decision != TakeDecision::killOnly) r = appendRecord(files.inbox, inboxRecord(message));
     unlockMessageStore(files.inbox);
     return r;
 }
@@ -67,7 +110,7 @@ StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const L
         outcome.error = failure("cannot open", files.path, r);
         return outcome;
     }
-    if (Result r = appendUnlessHeld(files, message, outcome.decision); !r.ok()) {
+    if (Result r = appendUnlessHeld(files, message, outcome); !r.ok()) {
         outcome.error = failure("cannot store it in", files.path, r);
         return outcome;
     }

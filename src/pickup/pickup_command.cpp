@@ -66,7 +66,8 @@ std::string outcomeText(const PickupOutcome& outcome, bool keep)
     switch (outcome.state) {
     case PickupState::listed: return "would be taken: " + printable(outcome.listed.subject);
     case PickupState::taken: return std::string("taken, ") + onBoard;
-    case PickupState::alreadyInInbox: return std::string("already in the inbox, ") + onBoard;
+    case PickupState::alreadyInInbox:
+        return (outcome.detail.empty() ? std::string("already in the inbox") : outcome.detail) + ", " + onBoard;
     case PickupState::sameIdOtherText: return "stored, not killed" + detail;
     case PickupState::takenElsewhere: return "stored, but taken elsewhere too" + detail;
     case PickupState::notKilled: return "stored, not killed" + detail;

@@ -193,6 +193,7 @@ Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outc
         return {};
     }
     outcome.state = stored.decision == TakeDecision::killOnly ? PickupState::alreadyInInbox : PickupState::taken;
+    if (!stored.heldIn.empty()) outcome.detail = "taken before, says " + printable(stored.heldIn);
     if (stored.decision == TakeDecision::storeConflict) {
         outcome.state = PickupState::sameIdOtherText;
         outcome.detail = "the inbox holds another message with the id " + printable(answer.message.bid);

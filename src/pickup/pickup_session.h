@@ -40,6 +40,7 @@ struct PickupOutcome {
 struct StoreOutcome {
     TakeDecision decision = TakeDecision::store;
     std::string error;
+    std::string heldIn;  // killOnly for a message taken before and gone from the inbox: the file that says so
 };
 
 struct PickupPlan {
