@@ -383,9 +383,35 @@ Result closeMessageStore(MessageStore& store)
     return closeFd(fd);
 }
 
-Result writeRecoveryFile(std::string_view messagePath, std::string_view bytes, std::string& usedName)
+namespace {
+
+// Adds `bytes` whole to the end of the recovery file `name` (made 0600
+// when missing): only a plain file of our own, never through a link. A
+// write that fails is cut back, and a file made for it removed.
+Result appendRecovery(const std::string& name, std::string_view bytes)
 {
-    const std::string base = std::string(messagePath) + ".save";
+    int fd = -1;
+    struct stat before {};
+    const bool existed = lstat(name.c_str(), &before) == 0;
+    if (Result r = openRetrying(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600, fd); !r.ok())
+        return r;
+    struct stat info {};
+    Result result = flock(fd, LOCK_EX) != 0 || fstat(fd, &info) != 0 ? fromErrno() : refuseKind(info);
+    if (result.ok() && info.st_uid != geteuid()) result = Result{EPERM};
+    const bool ours = result.ok();
+    if (ours) result = writeAllAt(fd, bytes, info.st_size);
+    if (result.ok()) result = syncFile(fd);
+    if (!result.ok() && ours) (void)!ftruncate(fd, info.st_size);
+    if (!result.ok() && ours && !existed) (void)unlink(name.c_str());
+    if (Result closed = closeFd(fd); result.ok()) result = closed;
+    if (result.ok() && !existed) (void)syncDirectory(name);
+    return result;
+}
+
+// A new recovery file NAME.save, NAME.save.1 ... in `directory`: never an
+// existing file, never through a link.
+Result createRecovery(const std::string& base, std::string_view bytes, std::string& usedName)
+{
     for (int n = 0; n < maxRecoveryNames; ++n) {
         const std::string name = n == 0 ? base : base + "." + std::to_string(n);
         int fd = -1;
@@ -400,8 +426,81 @@ Result writeRecoveryFile(std::string_view messagePath, std::string_view bytes, s
             return result;
         }
         usedName = name;
-        (void)syncDirectory(name);  // the file itself is on disk already
+        (void)syncDirectory(name);
         return {};
     }
     return Result{EEXIST};
+}
+
+// `path` and the folders above it up to the root, made 0700 where missing.
+Result makeFolders(const std::string& path)
+{
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        const std::string folder = path.substr(0, at);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fromErrno();
+    }
+    return {};
+}
+
+// An absolute path from the environment variable `name`, or empty.
+std::string absoluteFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+// The user's state folder for the program: $XDG_STATE_HOME/tarvo, or
+// ~/.local/state/tarvo; empty when neither is known.
+std::string stateFolder()
+{
+    std::string state = absoluteFromEnvironment("XDG_STATE_HOME");
+    if (state.empty()) {
+        const std::string home = absoluteFromEnvironment("HOME");
+        if (home.empty()) return {};
+        state = home + "/.local/state";
+    }
+    return state + "/tarvo";
+}
+
+// A folder of the user's own under $TMPDIR (or /tmp), made 0700; one that
+// exists must be a folder the user owns that no one else may enter.
+Result ownTemporaryFolder(std::string& folder)
+{
+    std::string tmp = absoluteFromEnvironment("TMPDIR");
+    if (tmp.empty()) tmp = "/tmp";
+    folder = tmp + "/tarvo-" + std::to_string(geteuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fromErrno();
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0) return fromErrno();
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077) != 0) return Result{EPERM};
+    return {};
+}
+
+std::string baseNameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+Result writeRecoveryFile(std::string_view messagePath, std::string_view bytes, std::string& usedName)
+{
+    const std::string path(messagePath);
+    const std::string saveName = baseNameOf(path) + ".save";
+    const Result beside = appendRecovery(path + ".save", bytes);
+    if (beside.ok()) {
+        usedName = path + ".save";
+        return {};
+    }
+    if (const std::string state = stateFolder(); !state.empty() && makeFolders(state).ok()) {
+        if (appendRecovery(state + "/" + saveName, bytes).ok()) {
+            usedName = state + "/" + saveName;
+            return {};
+        }
+    }
+    std::string own;
+    if (ownTemporaryFolder(own).ok() && createRecovery(own + "/" + saveName, bytes, usedName).ok()) return {};
+    return beside;
 }
