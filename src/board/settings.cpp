@@ -134,7 +134,11 @@ Result readSettingsFile(const std::string& path, std::string& text)
     if (path.empty()) return {};
     int fd = -1;
     if (Result opened = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd); !opened.ok()) {
-        if (opened.error == ENOENT) return {};
+        // A folder on the way that may not be searched (an unreadable
+        // home) hides the file: as good as absent. A file that is there
+        // but may not be read is an error.
+        struct stat there {};
+        if (opened.error == ENOENT || (opened.error == EACCES && stat(path.c_str(), &there) != 0)) return {};
         opened.words = "cannot read the settings file " + printable(path) + ": " + std::strerror(opened.error);
         return opened;
     }

@@ -140,12 +140,12 @@ CheckComparison compareCheck(std::string_view received, int counted)
     return comparison;
 }
 
-std::string checkComparisonText(const CheckComparison& comparison)
+std::string checkComparisonText(const CheckComparison& comparison, bool savable)
 {
     const std::string text = "Text " + groupsText(comparison.counted);
-    if (comparison.received.empty()) return text + ", no check received: saved as " + comparison.saved;
-    return text + ", check " + comparison.received + (comparison.differs ? " differs" : "") +
-           ": saved as " + comparison.saved;
+    const std::string saved = savable ? ": saved as " + comparison.saved : std::string();
+    if (comparison.received.empty()) return text + ", no check received" + saved;
+    return text + ", check " + comparison.received + (comparison.differs ? " differs" : "") + saved;
 }
 
 std::string relayPreambleLine(const RelayState& relay, std::string_view check)
