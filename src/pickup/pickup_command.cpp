@@ -71,13 +71,14 @@ std::string outcomeText(const PickupOutcome& outcome, bool keep)
     case PickupState::sameIdOtherText: return "stored, not killed" + detail;
     case PickupState::takenElsewhere: return "stored, but taken elsewhere too" + detail;
     case PickupState::notKilled: return "stored, not killed" + detail;
+    case PickupState::killUnknown: return "stored, the kill not known" + detail;
     case PickupState::notTaken: return "not taken" + detail;
     }
     return {};
 }
 
 struct Tally {
-    std::size_t taken = 0, alreadyInInbox = 0, takenElsewhere = 0, notKilled = 0, notTaken = 0;
+    std::size_t taken = 0, alreadyInInbox = 0, takenElsewhere = 0, notKilled = 0, killUnknown = 0, notTaken = 0;
 };
 
 Tally tallyOf(const std::vector<PickupOutcome>& outcomes)
@@ -91,6 +92,7 @@ Tally tallyOf(const std::vector<PickupOutcome>& outcomes)
         case PickupState::takenElsewhere: ++tally.takenElsewhere; break;
         case PickupState::sameIdOtherText:
         case PickupState::notKilled: ++tally.notKilled; break;
+        case PickupState::killUnknown: ++tally.killUnknown; break;
         case PickupState::notTaken: ++tally.notTaken; break;
         }
     }
@@ -106,8 +108,10 @@ void printSummary(std::FILE* out, const PickupReport& report, const PickupOption
         const Tally tally = tallyOf(report.outcomes);
         std::fprintf(out,
                      "Summary: %zu taken, %zu already in the inbox, %zu taken elsewhere too, %zu stored but not killed, "
-                     "%zu not taken.\n",
-                     tally.taken, tally.alreadyInInbox, tally.takenElsewhere, tally.notKilled, tally.notTaken);
+                     "%s%zu not taken.\n",
+                     tally.taken, tally.alreadyInInbox, tally.takenElsewhere, tally.notKilled,
+                     tally.killUnknown == 0 ? "" : (std::to_string(tally.killUnknown) + " stored, kill not known, ").c_str(),
+                     tally.notTaken);
     }
     std::fflush(out);
 }
@@ -205,7 +209,11 @@ int withSessionLock(const PickupOptions& options, const std::function<int()>& pi
     if (!r.ok()) {
         std::fprintf(err, "tarvo pickup: cannot open %s: %s; nothing was done\n", printable(path).c_str(),
                      inboxErrorText(r).c_str());
-        return pickupIncomplete;
+        // A name that can be no inbox is a wrong command line; an inbox
+        // that cannot be written (another user's, a planted link) fails
+        // the store.
+        const bool noInbox = r.error == EISDIR || r.error == ENODEV || r.error == ENOENT || r.error == ENOTDIR;
+        return noInbox ? pickupUsage : pickupIncomplete;
     }
     const int status = pickUp();
     if (!existed) removeLockedFileIfEmpty(lock, options.inbox);

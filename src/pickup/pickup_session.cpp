@@ -125,10 +125,13 @@ Result readMessage(BoardSession& session, const ListedMessage& listed, ReadAnswe
     return r;
 }
 
-enum class KillAnswer { killed, cannotKill, other };
+enum class KillAnswer { killed, cannotKill, other, outOfStep };
 
 // The kill counts only when the board confirms it in its own words and
-// reports no error with it.
+// reports no error with it. Anything else before the prompt (the kill of
+// another message, a read answered twice) is an answer out of step: the
+// kill's own answer may still be on its way, so whether it was killed is
+// not known.
 Result killMessage(BoardSession& session, int number, KillAnswer& kill, std::string& answer)
 {
     if (Result r = sendBoardLine(session, "K " + std::to_string(number)); !r.ok()) return r;
@@ -136,6 +139,7 @@ Result killMessage(BoardSession& session, int number, KillAnswer& kill, std::str
     bool confirmed = false;
     bool error = false;
     bool refused = false;
+    std::string strange;
     std::string overBound;
     const Result r = awaitAnswer(session, [&](std::string_view line) {
         const std::string_view text = trimmed(line);
@@ -146,10 +150,16 @@ Result killMessage(BoardSession& session, int number, KillAnswer& kill, std::str
             error = true;
             refused = refused || text.find(cannotKill) != std::string_view::npos;
             if (answer.empty()) answer = printable(text);
+        } else if (!text.empty() && !isPrompt(line) && strange.empty()) {
+            strange = printable(text);
         }
         return isPrompt(line);
     }, overBound);
     kill = refused ? KillAnswer::cannotKill : confirmed && !error ? KillAnswer::killed : KillAnswer::other;
+    if (kill == KillAnswer::other && !error && (!strange.empty() || !overBound.empty())) {
+        kill = KillAnswer::outOfStep;
+        answer = strange.empty() ? overBound : "\"" + strange + "\"";
+    }
     return r;
 }
 
@@ -167,12 +177,14 @@ void settleKill(PickupOutcome& outcome, KillAnswer kill, const std::string& answ
     outcome.killed = kill == KillAnswer::killed;
     if (kill == KillAnswer::cannotKill) outcome.state = PickupState::takenElsewhere;
     else if (kill == KillAnswer::other) outcome.state = PickupState::notKilled;
-    if (!outcome.killed) outcome.detail = answer.empty() ? "the board did not confirm the kill" : answer;
+    else if (kill == KillAnswer::outOfStep) outcome.state = PickupState::killUnknown;
+    if (kill == KillAnswer::outOfStep) outcome.detail = "the board answered the kill with " + answer;
+    else if (!outcome.killed) outcome.detail = answer.empty() ? "the board did not confirm the kill" : answer;
 }
 
 // Reads, stores and kills one message; the link result tells whether the
-// session can go on.
-Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outcome)
+// session can go on, and so does `outOfStep`.
+Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outcome, bool& outOfStep)
 {
     ReadAnswer answer;
     if (Result r = readMessage(session, outcome.listed, answer); !r.ok()) {
@@ -183,6 +195,7 @@ Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outc
         outcome.detail = answer.why;
         return {};
     }
+    dropSendersEnd(answer.message);
     if (std::string why = readProblem(answer.message, outcome.listed); !why.empty()) {
         outcome.detail = why;
         return {};
@@ -205,6 +218,7 @@ Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outc
     const Result r = killMessage(session, outcome.listed.number, kill, killAnswer);
     if (!r.ok()) killAnswer = "the link was cut before the board answered the kill";
     settleKill(outcome, kill, killAnswer);
+    outOfStep = kill == KillAnswer::outOfStep;
     return r;
 }
 
@@ -231,9 +245,15 @@ SessionReport pickUpAll(BoardSession& session, const PickupPlan& plan, PickupRep
             report(plan, outcome);
             continue;
         }
-        const Result r = pickUp(session, plan, outcome);
+        bool outOfStep = false;
+        const Result r = pickUp(session, plan, outcome, outOfStep);
         report(plan, outcome);
         if (!r.ok()) return reportOf(r);
+        // Nothing more is asked of a board whose answers are out of step.
+        if (outOfStep) {
+            logOff(session);
+            return {SessionEnd::outOfStep, {}};
+        }
     }
     logOff(session);
     return {};

@@ -21,6 +21,7 @@ enum class PickupState {
     sameIdOtherText, // the inbox holds another message with its id: stored, not killed
     takenElsewhere,  // stored, but the board says it cannot be killed: another station took it too
     notKilled,       // stored, but the board did not confirm the kill
+    killUnknown,     // stored, and the board answered the kill out of step: it may or may not be killed
     notTaken,        // not stored: the read or the store failed, or the session ended first
 };
 
