@@ -229,7 +229,7 @@ TEST(HangBoundsTest, EveryRunEndsWithinTheTimeLimit)
              mkfifo(d.file("terminfo/t/tarvo-fifo").c_str(), 0600);
              return std::vector<std::string>{};
          },
-         0, "", true, {"TERM=tarvo-fifo"}},
+         0, "", true, {"TERM=tarvo-fifo", "LANG=C", "LC_ALL=C"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
