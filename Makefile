@@ -1,5 +1,6 @@
-# Front door for building, running and testing. `make run` and `make test`
-# install whatever Debian packages are missing first.
+# Front door for building, running and testing. Each target installs the
+# Debian packages it needs that are missing first: `make run` and `make
+# install` only what the program needs, the rest what the tests need.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -9,25 +10,60 @@ FUZZ_BUILD ?= build-fuzz
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=halt_on_error=1:exitcode=86:print_stacktrace=1
 # Seconds each fuzz target runs in `make fuzz` (and so in `make test`).
 FUZZ_SECONDS ?= 5
-FUZZ_TARGETS = key_decoder conversion file_name program message_reader send terminfo pickup agw
+FUZZ_TARGETS = key_decoder conversion file_name program message_reader send terminfo pickup agw form_page
 # The fuzz build's clang version, from the script that installs it.
 CLANG_VERSION := $(shell sed -n 's/^CLANG_VERSION=//p' scripts/install-deps)
-# Warnings are errors in the builds of `make test` (what CI runs); a plain
-# `make build` or `make run` only shows them.
-WERROR ?= OFF
-test: WERROR = ON
+# Warnings are errors in every build, so that `make run` and `make test`
+# share one configuration of the program in $(BUILD) and the second
+# recompiles nothing of it. WERROR=OFF only shows them (a newer compiler
+# than Debian's may warn about more).
+WERROR ?= ON
+# Where `make run` starts the program, and so where a message file named
+# without a folder is made.
+RUN_DIR ?= $(HOME)
+# `make install`: the program, its manual pages and its shell completion
+# under PREFIX, inside DESTDIR when given (a staging tree for a package).
+PREFIX ?= /usr/local
+DESTDIR ?=
+# What the last `make install` put in place, for `make uninstall`.
+INSTALLED_FILES ?= $(BUILD)/installed-files
+PROGRAM_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WERROR=$(WERROR)
 
-.PHONY: deps build run test fuzz fuzz-long bench bench-check package clean
+.PHONY: deps deps-run program build run install uninstall test fuzz fuzz-long bench bench-check package clean
 
 deps:
-	@./scripts/install-deps
+	@./scripts/install-deps test
 
+deps-run:
+	@./scripts/install-deps run
+
+# The program alone. A first configuration leaves the tests out, so that
+# none of their packages is needed; `make build` adds them on top.
+program: deps-run
+	cmake -S . -B $(BUILD) $(PROGRAM_CONFIG) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DTARVO_TESTS=OFF) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target tarvo tarvo_package_files
+
+# The program and every test.
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WERROR=$(WERROR) >/dev/null
+	cmake -S . -B $(BUILD) $(PROGRAM_CONFIG) -DTARVO_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/tarvo
+run: program
+	cd "$(RUN_DIR)" && exec "$(abspath $(BUILD))/tarvo"
+
+# The same install rules make the Debian package (cmake/Packaging.cmake).
+install: program
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	cp $(BUILD)/install_manifest.txt "$(INSTALLED_FILES)"
+
+# Removes the files the last `make install` put in place (give it the same
+# DESTDIR), and the folders of this program's own that it leaves empty.
+uninstall:
+	@[ -f "$(INSTALLED_FILES)" ] || { echo "$(INSTALLED_FILES): no record of a 'make install' from this build" >&2; exit 1; }
+	@while IFS= read -r file || [ -n "$$file" ]; do rm -fv "$(DESTDIR)$$file"; done <"$(INSTALLED_FILES)"
+	@sed -n 's|/share/doc/tarvo/[^/]*$$|/share/doc/tarvo|p' "$(INSTALLED_FILES)" | sort -u | \
+	  while IFS= read -r folder; do [ ! -d "$(DESTDIR)$$folder" ] || rmdir --ignore-fail-on-non-empty "$(DESTDIR)$$folder"; done
+	rm -f "$(INSTALLED_FILES)"
 
 # Every test, in the normal build and again under the sanitizers.
 test: build

@@ -1,11 +1,12 @@
-# Installs the program with its manual pages and its Debian documents, and
-# describes the Debian package that `cpack` (or `make package`) builds from
-# the same install rules: `cmake --install build --prefix /usr` and the
-# package put the same files in the same places.
+# Installs the program with its manual pages, its bash completion and its
+# Debian documents, and describes the Debian package that `cpack` (or `make
+# package`) builds from the same install rules: `make install PREFIX=/usr`
+# (`cmake --install build --prefix /usr`) and the package put the same
+# files in the same places.
 include(GNUInstallDirs)
 
 find_program(TARVO_GZIP gzip REQUIRED)
-set(TARVO_MAN_PAGES tarvo.1 tarvo-check.1 tarvo-list.1 tarvo-send.1 tarvo-pickup.1)
+set(TARVO_MAN_PAGES tarvo.1 tarvo-check.1 tarvo-list.1 tarvo-form.1 tarvo-send.1 tarvo-pickup.1)
 set(TARVO_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package-files)
 file(MAKE_DIRECTORY ${TARVO_PACKAGE_DIR})
 
@@ -29,6 +30,9 @@ add_custom_target(tarvo_package_files ALL
 
 install(TARGETS tarvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TARVO_GZIPPED_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Where bash-completion looks for a command's completion when it is first
+# typed (under /usr/local too).
+install(FILES completion/tarvo DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES debian/copyright ${TARVO_PACKAGE_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The synopsis is the description file's first line, the rest the text

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/conversion.h"
-#include "model/number_text.h"
+#include "radiogram/conversion.h"
+#include "radiogram/number_text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/keys.h"
+#include "screen/keys.h"
 
 namespace {
 

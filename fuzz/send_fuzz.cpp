@@ -15,7 +15,7 @@
 
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 #include "board/board_login.h"
 #include "send/board_dialogue.h"
 #include "send/outbox.h"

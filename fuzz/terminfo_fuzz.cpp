@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "edges/terminfo.h"
-#include "model/renderer.h"
+#include "screen/renderer.h"
 
 namespace {
 

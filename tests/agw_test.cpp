@@ -134,7 +134,7 @@ TEST(AgwOptionsTest, RadioPathOnTheCommandLine)
     // A refused call is a wrong command line.
     const char* refused[] = {"/nonexistent", "--agw", "127.0.0.1:8000", "--bbs-call", "N0BBS", "--call", "N0CALL/P"};
     std::FILE* sink = std::tmpfile();
-    EXPECT_EQ(runSendCommand(refused, sink, sink), sendUsageOrRead);
+    EXPECT_EQ(runSendCommand(refused, sink, sink), ExitStatus::usage);
     std::fclose(sink);
 }
 

@@ -10,20 +10,20 @@
 #include <string_view>
 #include <vector>
 
-#include "support/current_run.h"
 #include "console/console.h"
 #include "edges/sound.h"
-#include "model/keys.h"
-#include "model/screen.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
 
-// Every row of the screen as "NN|text|", one a line, for failure messages.
-inline std::string screenDump()
+// Every row of the run's screen as "NN|text|", one a line, for failure
+// messages.
+inline std::string screenDump(Run& run)
 {
     std::string out;
     for (int r = 1; r <= screenRows; ++r) {
         char number[8];
         std::snprintf(number, sizeof number, "%2d|", r);
-        out += number + rowText(screenModel(currentRun()), r) + "|\n";
+        out += number + rowText(screenModel(run), r) + "|\n";
     }
     return out;
 }
@@ -36,16 +36,17 @@ struct ScriptedConsole {
     std::deque<Key> script;
     std::timespec clock{};  // 1970-01-01 00:00:00 UTC unless a test sets it
     // When set, a wait with the script used up finds the terminal closed
-    // (the run ends with exitFatal), for tests of that end.
+    // (the run ends with ExitStatus::failure), for tests of that end.
     bool closedAtScriptEnd = false;
 
-    // Each console is a run of its own, the current one while it lives.
+    // Each console is a run of its own, which the test hands to what it
+    // tests.
     Run run;
 
-    ScriptedConsole() : scope(run)
+    ScriptedConsole()
     {
         useRecordingSound(run.sound);
-        installConsoleIo(currentRun(), ConsoleIo{
+        installConsoleIo(run, ConsoleIo{
             // One key per read, as if the operator typed at the speed the
             // program reads.
             [this](std::deque<Key>& keys, bool wait) {
@@ -56,7 +57,7 @@ struct ScriptedConsole {
                 }
                 if (!wait) return inputOpen;
                 if (closedAtScriptEnd) return inputGone;
-                ADD_FAILURE() << "script ran out; the screen:\n" << screenDump();
+                ADD_FAILURE() << "script ran out; the screen:\n" << screenDump(run);
                 throw ScriptRanOut{};
             },
             [](ScreenModel&) {},
@@ -74,18 +75,15 @@ struct ScriptedConsole {
     void press(Key key) { script.push_back(key); }
     void enter() { type("\r"); }
 
-    static std::string row(int r) { return rowText(screenModel(currentRun()), r); }
+    std::string row(int r) { return rowText(screenModel(run), r); }
     // Columns from..to (inclusive) of row r.
-    static std::string cells(int r, int from, int to) { return row(r).substr(from - 1, to - from + 1); }
-    static const ScreenModel& model() { return screenModel(currentRun()); }
-
-private:
-    RunScope scope;  // the run of an enclosing test comes back after this one
+    std::string cells(int r, int from, int to) { return row(r).substr(from - 1, to - from + 1); }
+    const ScreenModel& model() { return screenModel(run); }
 };
 
-// The whole screen against 25 expected rows, trailing blanks not counted;
-// on a difference, only the rows that differ are shown.
-inline ::testing::AssertionResult screenIs(const std::vector<std::string>& expected)
+// The run's whole screen against 25 expected rows, trailing blanks not
+// counted; on a difference, only the rows that differ are shown.
+inline ::testing::AssertionResult screenIs(Run& run, const std::vector<std::string>& expected)
 {
     if (expected.size() != static_cast<std::size_t>(screenRows))
         return ::testing::AssertionFailure() << "expected " << screenRows << " rows, got " << expected.size();
@@ -93,7 +91,7 @@ inline ::testing::AssertionResult screenIs(const std::vector<std::string>& expec
     std::string diff;
     for (int r = 1; r <= screenRows; ++r) {
         std::string want = trimmed(expected[static_cast<std::size_t>(r - 1)]);
-        std::string got = trimmed(rowText(screenModel(currentRun()), r));
+        std::string got = trimmed(rowText(screenModel(run), r));
         if (want == got) continue;
         diff += "row " + std::to_string(r) + "\n  expected |" + want + "|\n  actual   |" + got + "|\n";
     }

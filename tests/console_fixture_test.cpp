@@ -1,9 +1,8 @@
 // Tests of the test console itself: a script that runs out fails the test
-// it belongs to, and a nested console hands the keys back when it ends.
+// it belongs to, and two consoles alive at once each read their own keys.
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
-#include "support/current_run.h"
 #include "console_fixture.h"
 
 namespace {
@@ -12,11 +11,11 @@ void readPastTheScript()
 {
     ScriptedConsole con;
     con.type("a");
-    moveCursor(currentRun(), 3, 1);
-    writeText(currentRun(), "Name? ");
+    moveCursor(con.run, 3, 1);
+    writeText(con.run, "Name? ");
     try {
-        (void)readKey(currentRun());
-        (void)readKey(currentRun());
+        (void)readKey(con.run);
+        (void)readKey(con.run);
     } catch (const ScriptRanOut&) {
     }
 }
@@ -27,30 +26,30 @@ TEST(ScriptedConsoleTest, AScriptThatRunsOutFailsTheTestWithTheScreen)
     EXPECT_NONFATAL_FAILURE(readPastTheScript(), " 3|Name? ");
 }
 
-TEST(ScriptedConsoleTest, ANestedConsoleGivesTheKeysBackWhenItEnds)
+TEST(ScriptedConsoleTest, AnInnerConsoleLeavesTheOuterOnesKeys)
 {
     ScriptedConsole outer;
     outer.type("xy");
-    EXPECT_EQ(readKey(currentRun()), "x");
+    EXPECT_EQ(readKey(outer.run), "x");
     {
         ScriptedConsole inner;
         inner.type("1");
-        EXPECT_EQ(readKey(currentRun()), "1");
+        EXPECT_EQ(readKey(inner.run), "1");
     }
-    EXPECT_EQ(readKey(currentRun()), "y");
+    EXPECT_EQ(readKey(outer.run), "y");
 }
 
 TEST(ScriptedConsoleTest, WholeScreenDiffNamesOnlyTheRowsThatDiffer)
 {
     ScriptedConsole con;
-    moveCursor(currentRun(), 2, 1);
-    writeText(currentRun(), "HELLO");
+    moveCursor(con.run, 2, 1);
+    writeText(con.run, "HELLO");
     std::vector<std::string> rows(screenRows);
     rows[1] = "HELLO";
-    EXPECT_TRUE(screenIs(rows));
+    EXPECT_TRUE(screenIs(con.run, rows));
     rows[1] = "HELP";
     rows[4] = "GONE";
-    const std::string message = screenIs(rows).message();
+    const std::string message = screenIs(con.run, rows).message();
     EXPECT_NE(message.find("row 2\n  expected |HELP|\n  actual   |HELLO|"), std::string::npos) << message;
     EXPECT_NE(message.find("row 5\n  expected |GONE|\n  actual   ||"), std::string::npos) << message;
     EXPECT_EQ(message.find("row 1\n"), std::string::npos) << message;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/conversion.h"
+#include "radiogram/conversion.h"
 
 namespace {
 

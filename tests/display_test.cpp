@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "support/current_run.h"
 #include "console/message_file.h"
 #include "console_fixture.h"
 #include "support/scratch_dir.h"
@@ -17,18 +16,19 @@ namespace {
 class DisplayTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
+    ::Run& run = con.run;
     ScratchDir dir{"/tmp/tarvo-display-XXXXXX"};
     std::string file = dir.file("MSGS.TXT");
 
     void SetUp() override
     {
         con.clock = workedExampleClock;
-        openMessageFile(currentRun(), file);
+        openMessageFile(run, file);
     }
 
     std::string fileBytes()
     {
-        closeMessageFile(currentRun());
+        closeMessageFile(run);
         return readBytes(file);
     }
 };
@@ -37,9 +37,9 @@ TEST_F(DisplayTest, SavingTheWorkedExampleWritesItsTenLines)
 {
     Workspace ws = workedExample();
     con.type("s");
-    displayMessage(currentRun(), ws);
-    EXPECT_EQ(ScriptedConsole::row(1), padded("ST 45000 @ NTSOH ").substr(0, 80) + "  ");
-    EXPECT_EQ(ScriptedConsole::cells(23, 20, 52), "(S)ave to disk file  (M)ain menu ");
+    displayMessage(run, ws);
+    EXPECT_EQ(con.row(1), padded("ST 45000 @ NTSOH ").substr(0, 80) + "  ");
+    EXPECT_EQ(con.cells(23, 20, 52), "(S)ave to disk file  (M)ain menu ");
     EXPECT_EQ(ws.profile.messageNumber, 8);
     EXPECT_EQ(fileBytes(),
               "ST 45000 @ NTSOH \r\nNTS TRAFFIC TO 45000 \r\n7 R N0CALL  10 ANYTOWN OH 0905z/920314\r\n"
@@ -52,9 +52,9 @@ TEST_F(DisplayTest, SavingTwiceNumbersOnAndOtherKeysWriteNothing)
     Workspace ws = workedExample();
     ws.profile.messageNumber = 999;
     con.type("SMS");
-    displayMessage(currentRun(), ws);
-    displayMessage(currentRun(), ws);  // M: back to the menu, nothing written
-    displayMessage(currentRun(), ws);
+    displayMessage(run, ws);
+    displayMessage(run, ws);  // M: back to the menu, nothing written
+    displayMessage(run, ws);
     EXPECT_EQ(ws.profile.messageNumber, 1001);
     std::string bytes = fileBytes();
     EXPECT_NE(bytes.find("\r\n999 R N0CALL"), std::string::npos);
@@ -67,9 +67,9 @@ TEST_F(DisplayTest, AFaultyRecordIsNotSavedAndSaysWhy)
     Workspace ws = workedExample();
     ws.header[toZip] = "";
     con.type("SSm");
-    displayMessage(currentRun(), ws);
-    EXPECT_EQ(consoleStats(currentRun()).bells, 2);
-    EXPECT_EQ(ScriptedConsole::cells(24, 20, 36), "Zip code is empty");
+    displayMessage(run, ws);
+    EXPECT_EQ(consoleStats(run).bells, 2);
+    EXPECT_EQ(con.cells(24, 20, 36), "Zip code is empty");
     EXPECT_EQ(ws.profile.messageNumber, 7);
     EXPECT_EQ(fileBytes(), "");
 }
@@ -81,9 +81,9 @@ TEST_F(DisplayTest, AWarningShowsAndTheMessageIsSaved)
     Workspace ws = workedExample();
     ws.profile.arlPrefix = "ARL";
     con.type("s");
-    displayMessage(currentRun(), ws);
-    EXPECT_EQ(ScriptedConsole::cells(24, 20, 80), "Warning: ARL in the check, no ARL text" + std::string(23, ' '));
-    EXPECT_EQ(consoleStats(currentRun()).bells, 0);
+    displayMessage(run, ws);
+    EXPECT_EQ(con.cells(24, 20, 80), "Warning: ARL in the check, no ARL text" + std::string(23, ' '));
+    EXPECT_EQ(consoleStats(run).bells, 0);
     EXPECT_EQ(ws.profile.messageNumber, 8);
     EXPECT_NE(fileBytes().find("7 R N0CALL ARL 10 ANYTOWN OH"), std::string::npos);
 }
@@ -94,12 +94,12 @@ TEST_F(DisplayTest, ARefusalReplacesTheWarning)
     ws.header[msgPriority] = "Q ";
     ws.header[toPhone] = "555 0100 ";
     con.type("m");
-    displayMessage(currentRun(), ws);
-    EXPECT_EQ(ScriptedConsole::cells(24, 20, 80), "Warning: phone 555 0100 has 7 figures, not 10" + std::string(16, ' '));
+    displayMessage(run, ws);
+    EXPECT_EQ(con.cells(24, 20, 80), "Warning: phone 555 0100 has 7 figures, not 10" + std::string(16, ' '));
     con.type("Sm");
-    displayMessage(currentRun(), ws);
-    EXPECT_EQ(consoleStats(currentRun()).bells, 1);
-    EXPECT_EQ(ScriptedConsole::cells(24, 20, 80), "Error: precedence Q is not R, W, P or EMERGENCY" + std::string(14, ' '));
+    displayMessage(run, ws);
+    EXPECT_EQ(consoleStats(run).bells, 1);
+    EXPECT_EQ(con.cells(24, 20, 80), "Error: precedence Q is not R, W, P or EMERGENCY" + std::string(14, ' '));
     EXPECT_EQ(ws.profile.messageNumber, 7);
     EXPECT_EQ(fileBytes(), "");
 }
@@ -109,9 +109,9 @@ TEST_F(DisplayTest, ALongPreviewScrollsAndThePromptStaysAtRow23)
     Workspace ws = workedExample();
     for (int n = 1; n <= 15; ++n) setTextLine(ws, n, "LINE " + std::to_string(n));
     con.type("m");
-    displayMessage(currentRun(), ws);
+    displayMessage(run, ws);
     // 27 preview lines, each ended by a line end: four have scrolled off.
-    EXPECT_TRUE(screenIs({
+    EXPECT_TRUE(screenIs(run, {
         "MARY SAMPLE", "12 ELM STREET", "CENTERVILLE OH 45000", "513 555 0100", "",
         "LINE 1", "LINE 2", "LINE 3", "LINE 4", "LINE 5", "LINE 6", "LINE 7", "LINE 8",
         "LINE 9", "LINE 10", "LINE 11", "LINE 12", "LINE 13", "LINE 14", "LINE 15", "",

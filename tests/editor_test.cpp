@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "support/current_run.h"
 #include "console_fixture.h"
 #include "editor/editor.h"
 
@@ -18,6 +17,7 @@ std::string key(char ch) { return std::string(1, ch); }
 class EditorTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
+    ::Run& run = con.run;
     Workspace ws = makeWorkspace();
 
     void press(uint8_t scanCode, int times = 1) { pressOn(con, scanCode, times); }
@@ -25,18 +25,23 @@ protected:
     {
         for (int i = 0; i < times; ++i) console.press(extKey(scanCode));
     }
-    // Runs the editor over the keys given so far, then Ctrl-Q.
-    void run()
+    // Runs the editor on the console's run over the keys given so far,
+    // then Ctrl-Q.
+    void runEditor(ScriptedConsole& console)
     {
-        con.type(key(ctrlQ));
-        runTextEditor(currentRun(), ws);
+        console.type(key(ctrlQ));
+        runTextEditor(console.run, ws);
     }
+    void runEditor() { runEditor(con); }
     // Every text line filled with its own letter: line 1 'a', line 2 'b', ...
     void fillText()
     {
         for (int n = 1; n <= textLineCount; ++n) setTextLine(ws, n, repeated(textLineLength, 'a' + n - 1));
     }
-    static std::string status() { return ScriptedConsole::cells(19, 65, 75) + "|" + ScriptedConsole::cells(20, 65, 75); }
+    static std::string status(ScriptedConsole& console)
+    {
+        return console.cells(19, 65, 75) + "|" + console.cells(20, 65, 75);
+    }
     // The status cells for text column and row, each written with its trailing blank.
     static std::string statusText(int col, int row)
     {
@@ -46,13 +51,13 @@ protected:
         };
         return field("Col = ", col) + "|" + field("Row = ", row);
     }
-    static std::string shownLine(int n) { return ScriptedConsole::cells(n + 1, 2, 79); }
+    static std::string shownLine(ScriptedConsole& console, int n) { return console.cells(n + 1, 2, 79); }
 };
 
 TEST_F(EditorTest, DrawsTheBoxLegendAndInitialStatus)
 {
-    run();
-    auto row = ScriptedConsole::row;
+    runEditor();
+    auto row = [this](int r) { return con.row(r); };
     EXPECT_EQ(row(2), "\xB3" + repeated(78, ' ') + "\xB3");
     EXPECT_EQ(row(16), row(2));
     EXPECT_EQ(row(17), "\xC3" + repeated(78, 0xC4) + "\xB4");
@@ -67,8 +72,8 @@ TEST_F(EditorTest, DrawsTheBoxLegendAndInitialStatus)
     EXPECT_EQ(row(22), "\xB3   CTRL/D - erase to end line" + repeated(19, ' ') + "CTRL/Q - quit (menu)" + repeated(10, ' ') + "\xB3");
     EXPECT_EQ(row(23), "\xB3   CTRL/E - erase message" + repeated(23, ' ') + "CTRL/R - erase to end message" + " \xB3");
 
-    EXPECT_EQ(cellAt(screenModel(currentRun()), 19, 65).attr, 0x07);
-    EXPECT_TRUE(screenModel(currentRun()).cursorVisible);
+    EXPECT_EQ(cellAt(screenModel(run), 19, 65).attr, 0x07);
+    EXPECT_TRUE(screenModel(run).cursorVisible);
 }
 
 TEST_F(EditorTest, TitleIsCentredInReverseColoursAndCutToFitBetweenTheCorners)
@@ -87,16 +92,15 @@ TEST_F(EditorTest, TitleIsCentredInReverseColoursAndCutToFitBetweenTheCorners)
         std::string title;
         for (int i = 0; i < c.length; ++i) title += static_cast<char>('A' + i % 26);
         ws.profile.editorTitle = title;
-        fresh.type(key(ctrlQ));
-        runTextEditor(currentRun(), ws);
+        runEditor(fresh);
 
-        const ScreenModel& m = screenModel(currentRun());
-        EXPECT_EQ(ScriptedConsole::cells(1, c.column, c.column + c.shown - 1), title.substr(0, c.shown)) << c.length;
+        const ScreenModel& m = screenModel(fresh.run);
+        EXPECT_EQ(fresh.cells(1, c.column, c.column + c.shown - 1), title.substr(0, c.shown)) << c.length;
         EXPECT_EQ(cellAt(m, 1, c.column).attr, 0x70) << c.length;
         EXPECT_EQ(cellAt(m, 1, c.column - 1).ch, c.column == 2 ? 0xDA : 0xC4) << c.length;
         EXPECT_EQ(cellAt(m, 1, c.column - 1).attr, 0x07) << c.length;
         EXPECT_EQ(cellAt(m, 1, c.column + c.shown).ch, c.column + c.shown == 80 ? 0xBF : 0xC4) << c.length;
-        EXPECT_EQ(ScriptedConsole::row(2), "\xB3" + repeated(78, ' ') + "\xB3") << c.length;
+        EXPECT_EQ(fresh.row(2), "\xB3" + repeated(78, ' ') + "\xB3") << c.length;
     }
 }
 
@@ -104,16 +108,15 @@ TEST_F(EditorTest, StatusFollowsTheCursorAndWipesLongerValues)
 {
     con.type("abcdefghijkl");  // column 13
     press(scan::down, 11);      // line 12
-    run();
-    EXPECT_EQ(status(), statusText(13, 12));
+    runEditor();
+    EXPECT_EQ(status(con), statusText(13, 12));
 
     ScriptedConsole again;
     again.type("abcdefghijkl");
     pressOn(again, scan::down, 11);
     again.enter();  // column 1 wipes the 3 of 13
-    again.type(key(ctrlQ));
-    runTextEditor(currentRun(), ws);
-    EXPECT_EQ(status(), statusText(1, 13));
+    runEditor(again);
+    EXPECT_EQ(status(again), statusText(1, 13));
 }
 
 TEST_F(EditorTest, EraseCommandsBlankTextAndScreenAndLeaveTheStatus)
@@ -144,50 +147,48 @@ TEST_F(EditorTest, EraseCommandsBlankTextAndScreenAndLeaveTheStatus)
         Workspace original = ws;
         pressOn(fresh, scan::down, c.downs);
         pressOn(fresh, scan::right, c.rights);
-        fresh.type(std::string{c.command, ctrlQ});
-        runTextEditor(currentRun(), ws);
+        fresh.type(std::string{c.command});
+        runEditor(fresh);
 
         for (int n = 1; n <= textLineCount; ++n) {
             std::string expected = original.text[n];
             if (n >= c.firstBlankLine && n <= c.lastBlankLine) expected = repeated(78, ' ');
             if (n == c.partLine) expected.replace(c.partFrom - 1, std::string::npos, 79 - c.partFrom, ' ');
             EXPECT_EQ(ws.text[n], expected) << c.name << " line " << n;
-            EXPECT_EQ(shownLine(n), expected) << c.name << " line " << n;
+            EXPECT_EQ(shownLine(fresh, n), expected) << c.name << " line " << n;
         }
         EXPECT_EQ(ws.cursorRow, c.row) << c.name;
         EXPECT_EQ(ws.cursorCol, c.col) << c.name;
         // The status still shows the position from before the command (the
         // legend's own text when no key moved the cursor first).
         std::string before = c.downs + c.rights == 0 ? "Col =  1   |Row = 1    " : statusText(c.rights + 1, c.downs + 1);
-        EXPECT_EQ(status(), before)
-            << c.name;
+        EXPECT_EQ(status(fresh), before) << c.name;
     }
 }
 
 TEST_F(EditorTest, BellRingsWhenTypingReachesColumn76)
 {
     con.type(repeated(73, 'x'));
-    run();
-    EXPECT_EQ(consoleStats(currentRun()).bells, 0);
+    runEditor();
+    EXPECT_EQ(consoleStats(run).bells, 0);
 
     ScriptedConsole again;
     again.type(repeated(78, 'y'));
-    again.type(key(ctrlQ));
-    runTextEditor(currentRun(), ws);
-    EXPECT_EQ(consoleStats(currentRun()).bells, 1);
+    runEditor(again);
+    EXPECT_EQ(consoleStats(again.run).bells, 1);
     EXPECT_EQ(ws.text[1], repeated(78, 'y'));
-    EXPECT_EQ(ScriptedConsole::row(2), "\xB3" + repeated(78, 'y') + "\xB3");
+    EXPECT_EQ(again.row(2), "\xB3" + repeated(78, 'y') + "\xB3");
 }
 
 TEST_F(EditorTest, TypingAtTheLastPositionOverwritesItAgain)
 {
     press(scan::right, 77);  // column 79, text position 78
     con.type("XY");
-    run();
+    runEditor();
     EXPECT_EQ(ws.text[1], repeated(77, ' ') + "Y");
-    EXPECT_EQ(ScriptedConsole::cells(2, 78, 80), " Y\xB3");
+    EXPECT_EQ(con.cells(2, 78, 80), " Y\xB3");
     EXPECT_EQ(ws.cursorCol, 79);
-    EXPECT_EQ(status(), "Col =  78  |Row =  1   ");
+    EXPECT_EQ(status(con), "Col =  78  |Row =  1   ");
 }
 
 TEST_F(EditorTest, ArrowsEnterAndBackspaceMoveWrapAndSoundAtTheEdges)
@@ -228,14 +229,14 @@ TEST_F(EditorTest, ArrowsEnterAndBackspaceMoveWrapAndSoundAtTheEdges)
         ws.cursorCol = c.col;
         if (c.key.kind == Key::extended) {
             ws.lastKey = std::string(1, static_cast<char>(c.key.code));
-            handleExtendedKey(currentRun(), ws);
+            handleExtendedKey(fresh.run, ws);
         } else {
             ws.lastKey = std::string(1, static_cast<char>(c.key.code));
-            handlePlainKey(currentRun(), ws);
+            handlePlainKey(fresh.run, ws);
         }
         EXPECT_EQ(ws.cursorRow, c.wantRow) << c.name;
         EXPECT_EQ(ws.cursorCol, c.wantCol) << c.name;
-        EXPECT_EQ(consoleStats(currentRun()).errorTones, c.tones) << c.name;
+        EXPECT_EQ(consoleStats(fresh.run).errorTones, c.tones) << c.name;
         EXPECT_EQ(ws.text, original.text) << c.name;
     }
 }
@@ -246,7 +247,7 @@ TEST_F(EditorTest, ExtendedKeyIsNoCommandEvenWithACommandsCode)
     press(17);
     press(scan::right);
     con.type("z");
-    run();
+    runEditor();
     EXPECT_EQ(ws.text[1].substr(0, 3), " z ");
     EXPECT_EQ(ws.cursorCol, 4);
 }
@@ -256,18 +257,17 @@ TEST_F(EditorTest, ReentryShowsEarlierTextWithTheCursorOnLine1Column1)
     con.type("first");
     press(scan::down, 6);
     con.type("seventh");
-    run();
+    runEditor();
 
     ScriptedConsole again;
-    again.type(key(ctrlQ));
-    runTextEditor(currentRun(), ws);
-    EXPECT_EQ(shownLine(1), "first" + repeated(73, ' '));
-    EXPECT_EQ(shownLine(7), "     seventh" + repeated(66, ' '));
+    runEditor(again);
+    EXPECT_EQ(shownLine(again, 1), "first" + repeated(73, ' '));
+    EXPECT_EQ(shownLine(again, 7), "     seventh" + repeated(66, ' '));
     EXPECT_EQ(ws.cursorRow, 2);
     EXPECT_EQ(ws.cursorCol, 2);
-    EXPECT_EQ(status(), "Col =  1   |Row = 1    ");
-    EXPECT_EQ(screenModel(currentRun()).row, 2);
-    EXPECT_EQ(screenModel(currentRun()).col, 2);
+    EXPECT_EQ(status(again), "Col =  1   |Row = 1    ");
+    EXPECT_EQ(screenModel(again.run).row, 2);
+    EXPECT_EQ(screenModel(again.run).col, 2);
 }
 
 // Every control code that is no command, 127 included (a terminal can send
@@ -284,13 +284,13 @@ TEST_F(EditorTest, ControlCharactersThatAreNoCommandsAreRefused)
     press(scan::left);
     con.type(refused);
     con.type("C");
-    run();
+    runEditor();
     EXPECT_EQ(ws.text[1], "AC" + repeated(76, ' '));
-    EXPECT_EQ(shownLine(1), ws.text[1]);
+    EXPECT_EQ(shownLine(con, 1), ws.text[1]);
     EXPECT_EQ(ws.cursorCol, 4);
-    EXPECT_EQ(consoleStats(currentRun()).errorTones, static_cast<int>(refused.size()));
-    EXPECT_EQ(consoleStats(currentRun()).bells, 0);
-    EXPECT_EQ(ScriptedConsole::row(1), "\xDA" + repeated(78, 0xC4) + "\xBF");
+    EXPECT_EQ(consoleStats(run).errorTones, static_cast<int>(refused.size()));
+    EXPECT_EQ(consoleStats(run).bells, 0);
+    EXPECT_EQ(con.row(1), "\xDA" + repeated(78, 0xC4) + "\xBF");
 }
 
 }  // namespace

@@ -10,9 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "support/current_run.h"
 #include "console/fatal.h"
-#include "model/screen.h"
+#include "screen/screen.h"
 #include "console/console.h"
 #include "support/scratch_dir.h"
 
@@ -41,11 +40,11 @@ inline ::testing::AssertionResult holdsPattern(const std::string& text, const st
 
 // In a death test's child: writes those rows to standard error for the
 // test's pattern and exits with the status the run decided.
-[[noreturn]] inline void showEndAndExit()
+[[noreturn]] inline void showEndAndExit(const Run& run)
 {
-    std::fputs(shownAtTheEnd(currentRun()).c_str(), stderr);
+    std::fputs(shownAtTheEnd(run).c_str(), stderr);
     std::fflush(stderr);
-    _exit(currentRun().end.status);
+    _exit(exitCode(run.end.status));
 }
 
 // The pattern of a fatal report row.

@@ -4,7 +4,6 @@
 
 #include <csignal>
 
-#include "support/current_run.h"
 #include "console/line_entry.h"
 #include "console/message_file.h"
 #include "edges/file_channel.h"
@@ -19,33 +18,34 @@ using ::testing::KilledBySignal;
 class FatalTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
+    ::Run& run = con.run;
     ScratchDir dir;
-    void SetUp() override { clearScreen(currentRun()); }
-    void TearDown() override { closeChannelQuietly(currentRun().channel); }
+    void SetUp() override { clearScreen(run); }
+    void TearDown() override { closeChannelQuietly(run.channel); }
 };
 
 TEST_F(FatalTest, ReportGoesBelowTheCursorThenWaitsForANewKey)
 {
-    moveCursor(currentRun(), 10, 1);
-    writeText(currentRun(), "Msg number? 7");
+    moveCursor(run, 10, 1);
+    writeText(run, "Msg number? 7");
     con.type("ab");
-    fatalError(currentRun(), "Disk full");
-    EXPECT_EQ(currentRun().end.status, exitFatal);
-    EXPECT_TRUE(holdsPattern(shownAtTheEnd(currentRun()), "R10:Msg number\\? 7\n" + reportRow(11, "Disk full")));
+    fatalError(run, "Disk full");
+    EXPECT_EQ(run.end.status, ExitStatus::failure);
+    EXPECT_TRUE(holdsPattern(shownAtTheEnd(run), "R10:Msg number\\? 7\n" + reportRow(11, "Disk full")));
 }
 
 TEST_F(FatalTest, ReportAtTheBottomScrollsAll25Rows)
 {
     for (int r = 1; r <= screenRows; ++r) {
-        moveCursor(currentRun(), r, 1);
-        writeText(currentRun(), "row " + std::to_string(r));
+        moveCursor(run, r, 1);
+        writeText(run, "row " + std::to_string(r));
     }
     con.type("ab");
     // Row 25 moves up with the others: one scroll for the report's row,
     // one for its line end and one for the line end after the key.
-    fatalError(currentRun(), "Device I/O error");
-    EXPECT_EQ(currentRun().end.status, exitFatal);
-    EXPECT_TRUE(holdsPattern(shownAtTheEnd(currentRun()), "^R1:row 4\n.*R22:row 25\n" + reportRow(23, "Device I/O error") + "$"));
+    fatalError(run, "Device I/O error");
+    EXPECT_EQ(run.end.status, ExitStatus::failure);
+    EXPECT_TRUE(holdsPattern(shownAtTheEnd(run), "^R1:row 4\n.*R22:row 25\n" + reportRow(23, "Device I/O error") + "$"));
 }
 
 TEST_F(FatalTest, AddressNamesTheCallingPlace)
@@ -61,19 +61,19 @@ TEST_F(FatalTest, AddressNamesTheCallingPlace)
 
 TEST_F(FatalTest, BreakWaitsForAKeyTypedAfterItAndEndsWith130)
 {
-    moveCursor(currentRun(), 5, 1);
-    writeText(currentRun(), "N0CALL*Break*");
+    moveCursor(run, 5, 1);
+    writeText(run, "N0CALL*Break*");
     con.type("ab");
-    breakProgram(currentRun());
-    EXPECT_EQ(currentRun().end.status, exitBreak);
-    EXPECT_TRUE(holdsPattern(shownAtTheEnd(currentRun()), "^R5:N0CALL\\*Break\\*\nR6:Hit any key to return to system\n$"));
+    breakProgram(run);
+    EXPECT_EQ(run.end.status, ExitStatus::interrupted);
+    EXPECT_TRUE(holdsPattern(shownAtTheEnd(run), "^R5:N0CALL\\*Break\\*\nR6:Hit any key to return to system\n$"));
     // The only key was typed ahead and is dropped; the wait then finds no
     // terminal, which ends the run as a fatal end.
     ScriptedConsole next;
     next.type("b");
     next.closedAtScriptEnd = true;
-    breakProgram(currentRun());
-    EXPECT_EQ(currentRun().end.status, exitFatal);
+    breakProgram(next.run);
+    EXPECT_EQ(next.run.end.status, ExitStatus::failure);
 }
 
 // Once the end is decided the screens only return: nothing more is read,
@@ -81,22 +81,22 @@ TEST_F(FatalTest, BreakWaitsForAKeyTypedAfterItAndEndsWith130)
 TEST_F(FatalTest, AfterTheEndIsDecidedTheConsoleAndTheFileStandStill)
 {
     const std::string path = dir.file("msgs.txt");
-    openMessageFile(currentRun(), path);
-    writeFileLine(currentRun(), "SAVED");
+    openMessageFile(run, path);
+    writeFileLine(run, "SAVED");
     con.type("abc");
-    breakProgram(currentRun());
+    breakProgram(run);
     const std::size_t keysLeft = con.script.size();
-    writeText(currentRun(), "after the end");
-    writeFileLine(currentRun(), "LATE");
-    flushMessageFile(currentRun());
-    playErrorTone(currentRun());
-    fatalError(currentRun(), "Disk full");
-    EXPECT_EQ(waitKey(currentRun()), Key{});
-    EXPECT_EQ(promptLine(currentRun()), "");
+    writeText(run, "after the end");
+    writeFileLine(run, "LATE");
+    flushMessageFile(run);
+    playErrorTone(run);
+    fatalError(run, "Disk full");
+    EXPECT_EQ(waitKey(run), Key{});
+    EXPECT_EQ(promptLine(run), "");
     EXPECT_EQ(con.script.size(), keysLeft);
-    EXPECT_EQ(consoleStats(currentRun()).errorTones, 0);
-    EXPECT_EQ(currentRun().end.status, exitBreak);
-    EXPECT_EQ(shownAtTheEnd(currentRun()).find("after the end"), std::string::npos);
+    EXPECT_EQ(consoleStats(run).errorTones, 0);
+    EXPECT_EQ(run.end.status, ExitStatus::interrupted);
+    EXPECT_EQ(shownAtTheEnd(run).find("after the end"), std::string::npos);
     EXPECT_EQ(readBytes(path), "SAVED\r\n");
 }
 
@@ -105,22 +105,22 @@ TEST_F(FatalTest, EveryEndWritesTheBufferedLines)
     std::string path = dir.file("msgs.txt");
     struct Case {
         const char* what;
-        void (*end)();
-        int status;
+        void (*end)(::Run&);
+        ExitStatus status;
     };
     const Case cases[] = {
         // The end main runs once the screens have returned.
-        {"fatal", [] {
-             fatalError(currentRun(), "Device fault");
-             endProgram(currentRun(), exitNormal);
-         }, exitFatal},
-        {"break", [] {
-             breakProgram(currentRun());
-             endProgram(currentRun(), exitNormal);
-         }, exitBreak},
-        {"normal", [] { endProgram(currentRun(), exitNormal); }, exitNormal},
+        {"fatal", [](::Run& run) {
+             fatalError(run, "Device fault");
+             endProgram(run, ExitStatus::success);
+         }, ExitStatus::failure},
+        {"break", [](::Run& run) {
+             breakProgram(run);
+             endProgram(run, ExitStatus::success);
+         }, ExitStatus::interrupted},
+        {"normal", [](::Run& run) { endProgram(run, ExitStatus::success); }, ExitStatus::success},
         // No key is waited for: the script is empty by then.
-        {"hangup", [] { endProgram(currentRun(), exitForSignal(SIGHUP)); }, 128 + SIGHUP},
+        {"hangup", [](::Run& run) { endProgram(run, exitForSignal(SIGHUP)); }, exitForSignal(SIGHUP)},
     };
     for (const Case& c : cases) {
         writeBytes(path, "");
@@ -128,12 +128,12 @@ TEST_F(FatalTest, EveryEndWritesTheBufferedLines)
         EXPECT_EXIT(
             {
                 con.script.clear();
-                if (c.status == exitFatal || c.status == exitBreak) con.type("ab");
-                openMessageFile(currentRun(), path);
-                writeFileLine(currentRun(), "SAVED");
-                c.end();
+                if (c.status == ExitStatus::failure || c.status == ExitStatus::interrupted) con.type("ab");
+                openMessageFile(run, path);
+                writeFileLine(run, "SAVED");
+                c.end(run);
             },
-            ExitedWithCode(c.status), "")
+            ExitedWithCode(exitCode(c.status)), "")
             << c.what;
         EXPECT_EQ(readBytes(path), "SAVED\r\n") << c.what;
     }
@@ -144,9 +144,9 @@ TEST_F(FatalTest, FlushedRecordSurvivesAKill)
     std::string path = dir.file("msgs.txt");
     EXPECT_EXIT(
         {
-            openMessageFile(currentRun(), path);
-            writeFileLine(currentRun(), "RECORD");
-            flushMessageFile(currentRun());
+            openMessageFile(run, path);
+            writeFileLine(run, "RECORD");
+            flushMessageFile(run);
             raise(SIGKILL);
         },
         KilledBySignal(SIGKILL), "");
@@ -155,16 +155,16 @@ TEST_F(FatalTest, FlushedRecordSurvivesAKill)
 
 TEST_F(FatalTest, AbruptEndWithoutAFileAndAFailureWhileEndingStillEnd)
 {
-    EXPECT_EXIT(endProgram(currentRun(), exitForSignal(SIGTERM)), ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_EXIT(endProgram(run, exitForSignal(SIGTERM)), ExitedWithCode(128 + SIGTERM), "");
     EXPECT_EXIT(
         {
             // The terminal fails while the end presents the last screen.
-            installConsoleIo(currentRun(), ConsoleIo{[](std::deque<Key>&, bool) { return inputGone; },
-                                       [](ScreenModel&) { fatalError(currentRun(), "Device fault"); }, [] {},
+            installConsoleIo(run, ConsoleIo{[](std::deque<Key>&, bool) { return inputGone; },
+                                       [this](ScreenModel&) { fatalError(run, "Device fault"); }, [] {},
                                        [] { return std::timespec{}; }});
-            endProgram(currentRun(), exitNormal);
+            endProgram(run, ExitStatus::success);
         },
-        ExitedWithCode(exitNormal), "");
+        ExitedWithCode(exitCode(ExitStatus::success)), "");
 }
 
 }  // namespace

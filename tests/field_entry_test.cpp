@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "support/current_run.h"
 #include "console_fixture.h"
 #include "form/field_entry.h"
 
@@ -15,6 +14,7 @@ constexpr int cityRow = toCity + 2;
 class FieldEntryTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
+    ::Run& run = con.run;
     Workspace ws = makeWorkspace();
     FieldEntryState state;
 
@@ -22,19 +22,19 @@ protected:
     // just before an entry: marker written, cursor at column 37.
     void prepareCity(const std::string& value)
     {
-        clearScreen(currentRun());
+        clearScreen(run);
         ws.header[toCity] = value;
-        moveCursor(currentRun(), cityRow, 20);
-        writeText(currentRun(), "          City:  ");
-        writeLine(currentRun(), value);
+        moveCursor(run, cityRow, 20);
+        writeText(run, "          City:  ");
+        writeLine(run, value);
         ws.cursorRow = toCity;
         ws.cursorCol = fieldValueColumn;
         state.oldValueWidth = static_cast<int>(value.size());
-        moveCursor(currentRun(), cityRow, 36);
-        writeText(currentRun(), ">");
+        moveCursor(run, cityRow, 36);
+        writeText(run, ">");
     }
 
-    static std::string valueCells() { return ScriptedConsole::cells(cityRow, 37, 80); }
+    std::string valueCells() { return con.cells(cityRow, 37, 80); }
     static std::string shown(const std::string& value) { return value + std::string(44 - value.size(), ' '); }
 };
 
@@ -43,7 +43,7 @@ TEST_F(FieldEntryTest, ReturnAsFirstKeyKeepsTheValueAndTheRow)
     for (const std::string value : {"", "BOSTON "}) {
         prepareCity(value);
         con.enter();
-        EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::kept);
+        EXPECT_EQ(readFieldEntry(run, ws, state), FieldEntryOutcome::kept);
         EXPECT_EQ(ws.header[toCity], value);
         EXPECT_EQ(valueCells(), shown(value));
         EXPECT_EQ(state.entryKeyCount, 0);
@@ -55,7 +55,7 @@ TEST_F(FieldEntryTest, FirstKeyClearsTheOldValue)
     prepareCity("BOSTON ");
     con.type("A");
     con.enter();
-    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::stored);
+    EXPECT_EQ(readFieldEntry(run, ws, state), FieldEntryOutcome::stored);
     EXPECT_EQ(valueCells(), shown("A"));
     EXPECT_EQ(ws.cursorCol, 38);
     EXPECT_EQ(ws.header[toCity], "A ");
@@ -79,7 +79,7 @@ TEST_F(FieldEntryTest, StoredValueIsTheTypedTextAndOneBlank)
         SCOPED_TRACE(c.keys);
         prepareCity("BOSTON ");
         con.type(c.keys);
-        EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::stored);
+        EXPECT_EQ(readFieldEntry(run, ws, state), FieldEntryOutcome::stored);
         EXPECT_EQ(ws.header[toCity], c.stored);
         EXPECT_EQ(valueCells(), shown(c.row));
         EXPECT_TRUE(con.script.empty());
@@ -90,8 +90,8 @@ TEST_F(FieldEntryTest, BackspaceAtTheFirstColumnIsRefused)
 {
     prepareCity("BOSTON ");
     con.press(charKey(8));
-    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::refused);
-    EXPECT_EQ(consoleStats(currentRun()).errorTones, 1);
+    EXPECT_EQ(readFieldEntry(run, ws, state), FieldEntryOutcome::refused);
+    EXPECT_EQ(consoleStats(run).errorTones, 1);
     EXPECT_EQ(ws.header[toCity], "BOSTON ");
     EXPECT_EQ(valueCells(), shown("BOSTON "));
 }
@@ -100,8 +100,8 @@ TEST_F(FieldEntryTest, RefusedBackspaceLeavesAFreshEntryAndTheStoredValueShown)
 {
     prepareCity("BOSTON ");
     con.type("AB\b\b\b");
-    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::refused);
-    EXPECT_EQ(consoleStats(currentRun()).errorTones, 1);
+    EXPECT_EQ(readFieldEntry(run, ws, state), FieldEntryOutcome::refused);
+    EXPECT_EQ(consoleStats(run).errorTones, 1);
     EXPECT_EQ(ws.header[toCity], "BOSTON ");
     EXPECT_EQ(valueCells(), shown("BOSTON "));
     EXPECT_EQ(state.entryKeyCount, 0);
@@ -109,7 +109,7 @@ TEST_F(FieldEntryTest, RefusedBackspaceLeavesAFreshEntryAndTheStoredValueShown)
     // The form enters the field again: return keeps the value.
     ws.cursorCol = fieldValueColumn;
     con.enter();
-    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::kept);
+    EXPECT_EQ(readFieldEntry(run, ws, state), FieldEntryOutcome::kept);
     EXPECT_EQ(ws.header[toCity], "BOSTON ");
     EXPECT_EQ(valueCells(), shown("BOSTON "));
 }
@@ -118,9 +118,9 @@ TEST_F(FieldEntryTest, CarriedOutBackspaceShowsTheCursor)
 {
     prepareCity("");
     con.type("AB\b\r");
-    EXPECT_FALSE(screenModel(currentRun()).cursorVisible);
-    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::stored);
-    EXPECT_TRUE(screenModel(currentRun()).cursorVisible);
+    EXPECT_FALSE(screenModel(run).cursorVisible);
+    EXPECT_EQ(readFieldEntry(run, ws, state), FieldEntryOutcome::stored);
+    EXPECT_TRUE(screenModel(run).cursorVisible);
 }
 
 TEST_F(FieldEntryTest, TypingStopsAtFortyThreeCharacters)
@@ -130,27 +130,27 @@ TEST_F(FieldEntryTest, TypingStopsAtFortyThreeCharacters)
     con.type(typed);
     con.type("XY");
     con.enter();
-    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::stored);
-    EXPECT_EQ(consoleStats(currentRun()).errorTones, 2);
-    EXPECT_EQ(ScriptedConsole::cells(cityRow, 37, 79), typed);
-    EXPECT_EQ(ScriptedConsole::cells(cityRow, 80, 80), " ");
-    EXPECT_EQ(ScriptedConsole::row(cityRow + 1), std::string(80, ' '));
+    EXPECT_EQ(readFieldEntry(run, ws, state), FieldEntryOutcome::stored);
+    EXPECT_EQ(consoleStats(run).errorTones, 2);
+    EXPECT_EQ(con.cells(cityRow, 37, 79), typed);
+    EXPECT_EQ(con.cells(cityRow, 80, 80), " ");
+    EXPECT_EQ(con.row(cityRow + 1), std::string(80, ' '));
     EXPECT_EQ(ws.header[toCity], typed + " ");
 
     // Drawn again, the stored value fills the row to column 80.
     prepareCity(ws.header[toCity]);
     EXPECT_EQ(valueCells(), typed + " ");
-    EXPECT_EQ(ScriptedConsole::row(cityRow + 1), std::string(80, ' '));
+    EXPECT_EQ(con.row(cityRow + 1), std::string(80, ' '));
 }
 
 TEST_F(FieldEntryTest, CodePageGlyphsAboveTheControlCodesAreStored)
 {
     prepareCity("");
     con.type("\x80\xdb\xff\r");
-    EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::stored);
+    EXPECT_EQ(readFieldEntry(run, ws, state), FieldEntryOutcome::stored);
     EXPECT_EQ(ws.header[toCity], "\x80\xdb\xff ");
-    EXPECT_EQ(ScriptedConsole::cells(cityRow, 37, 40), "\x80\xdb\xff ");
-    EXPECT_EQ(consoleStats(currentRun()).errorTones, 0);
+    EXPECT_EQ(con.cells(cityRow, 37, 40), "\x80\xdb\xff ");
+    EXPECT_EQ(consoleStats(run).errorTones, 0);
 }
 
 // Every control code but backspace and return, 127 and the 0 that an arrow
@@ -163,25 +163,25 @@ TEST_F(FieldEntryTest, ControlCharactersChangeNothing)
         if (c != 8 && c != 13) refusedKeys.push_back(charKey(static_cast<uint8_t>(c)));
     for (Key key : refusedKeys) {
         SCOPED_TRACE(int{key.code});
-        consoleStats(currentRun()) = {};
+        consoleStats(run) = {};
         prepareCity("BOSTON ");
         // As the first key it leaves the entry without a first key, so
         // return still keeps the old value.
         con.press(key);
         con.enter();
-        EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::kept);
+        EXPECT_EQ(readFieldEntry(run, ws, state), FieldEntryOutcome::kept);
         EXPECT_EQ(valueCells(), shown("BOSTON "));
 
         ws.cursorCol = fieldValueColumn;
         con.type("A");
         con.press(key);
         con.type("B\r");
-        EXPECT_EQ(readFieldEntry(currentRun(), ws, state), FieldEntryOutcome::stored);
+        EXPECT_EQ(readFieldEntry(run, ws, state), FieldEntryOutcome::stored);
         EXPECT_EQ(ws.header[toCity], "AB ");
         EXPECT_EQ(valueCells(), shown("AB"));
-        EXPECT_EQ(consoleStats(currentRun()).errorTones, 2);
-        EXPECT_EQ(consoleStats(currentRun()).bells, 0);
-        EXPECT_EQ(ScriptedConsole::cells(cityRow, 20, 36), "          City: >");
+        EXPECT_EQ(consoleStats(run).errorTones, 2);
+        EXPECT_EQ(consoleStats(run).bells, 0);
+        EXPECT_EQ(con.cells(cityRow, 20, 36), "          City: >");
     }
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "support/current_run.h"
 #include "console_fixture.h"
 #include "form/header_form.h"
 
@@ -19,6 +18,7 @@ void place(std::string& row, int col, const std::string& text) { row.replace(col
 class HeaderFormTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
+    ::Run& run = con.run;
     Workspace ws = makeWorkspace();
     // At each key read: the row that shows the marker ">" in column 36, and
     // the value columns of every row.
@@ -31,7 +31,7 @@ protected:
             [this](std::deque<Key>& keys, bool wait) {
                 markerRows.push_back(markerRow());
                 std::vector<std::string> values;
-                for (int r = 1; r <= screenRows; ++r) values.push_back(ScriptedConsole::cells(r, 37, 80));
+                for (int r = 1; r <= screenRows; ++r) values.push_back(con.cells(r, 37, 80));
                 valuesAtRead.push_back(values);
                 if (con.script.empty()) return wait ? inputGone : inputOpen;
                 keys.push_back(con.script.front());
@@ -42,14 +42,14 @@ protected:
             [] {},
             [] { return std::timespec{}; },
         };
-        installConsoleIo(currentRun(), io);
+        installConsoleIo(run, io);
     }
 
-    static int markerRow()
+    int markerRow()
     {
         int found = 0;
         for (int r = 1; r <= screenRows; ++r)
-            if (cellAt(screenModel(currentRun()), r, 36).ch == '>') found = found == 0 ? r : -1;
+            if (cellAt(screenModel(run), r, 36).ch == '>') found = found == 0 ? r : -1;
         return found;
     }
 
@@ -59,13 +59,13 @@ protected:
         for (int i = 1; i <= last; ++i) con.enter();
     }
 
-    static std::string value(int field) { return ScriptedConsole::cells(field + 2, 37, 80); }
+    std::string value(int field) { return con.cells(field + 2, 37, 80); }
 };
 
 TEST_F(HeaderFormTest, FirstOpeningShowsLabelsBracketAndOnlyThePhoneDefault)
 {
     passFields(headerFieldCount);
-    runHeaderForm(currentRun(), ws);
+    runHeaderForm(run, ws);
 
     const char* labels[] = {"    To element:  ", "       Address:  ", "          City:  ", "         State:  ",
                             "       Zipcode:  ", "         Phone:  ", "  Msg priority:  ", " Handling inst:  ",
@@ -80,7 +80,7 @@ TEST_F(HeaderFormTest, FirstOpeningShowsLabelsBracketAndOnlyThePhoneDefault)
     place(expected[13], 12, " Return");
     place(expected[14], 12, " Address");
     place(expected[15], 16, "\xC0" + rule);
-    EXPECT_TRUE(screenIs(expected));
+    EXPECT_TRUE(screenIs(run, expected));
 }
 
 TEST_F(HeaderFormTest, FourteenReturnsChangeNothingAndVisitEveryRow)
@@ -89,7 +89,7 @@ TEST_F(HeaderFormTest, FourteenReturnsChangeNothingAndVisitEveryRow)
     ws.header[returnZip] = "02134 ";
     const Workspace before = ws;
     passFields(headerFieldCount);
-    runHeaderForm(currentRun(), ws);
+    runHeaderForm(run, ws);
 
     EXPECT_EQ(ws.header, before.header);
     EXPECT_EQ(ws.cursorRow, 15);
@@ -98,7 +98,7 @@ TEST_F(HeaderFormTest, FourteenReturnsChangeNothingAndVisitEveryRow)
     EXPECT_EQ(value(returnZip), "02134 " + blanks(38));
     EXPECT_EQ(markerRows, (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
     EXPECT_EQ(markerRow(), 0);
-    EXPECT_EQ(consoleStats(currentRun()).errorTones, 0);
+    EXPECT_EQ(consoleStats(run).errorTones, 0);
 }
 
 TEST_F(HeaderFormTest, LimitedFieldsAskAgainUntilTheValueFits)
@@ -119,7 +119,7 @@ TEST_F(HeaderFormTest, LimitedFieldsAskAgainUntilTheValueFits)
         ws = makeWorkspace();
         markerRows.clear();
         valuesAtRead.clear();
-        consoleStats(currentRun()) = {};
+        consoleStats(run) = {};
         const int row = c.field + 2;
         const int fieldsAfter = headerFieldCount - c.field;
 
@@ -130,11 +130,11 @@ TEST_F(HeaderFormTest, LimitedFieldsAskAgainUntilTheValueFits)
         con.type(c.fits);
         con.enter();
         passFields(fieldsAfter);
-        runHeaderForm(currentRun(), ws);
+        runHeaderForm(run, ws);
 
         EXPECT_EQ(ws.header[c.field], c.fits + " ");
         EXPECT_EQ(value(c.field), c.fits + blanks(44 - static_cast<int>(c.fits.size())));
-        EXPECT_EQ(consoleStats(currentRun()).errorTones, 2);
+        EXPECT_EQ(consoleStats(run).errorTones, 2);
         // The read after the refused value: its text is gone from the row and
         // the marker stays; it moves on only after the value that fits.
         const std::size_t afterRefusal = static_cast<std::size_t>(c.field) + c.tooLong.size();
@@ -153,7 +153,7 @@ TEST_F(HeaderFormTest, EmptiedAddresseePhoneGetsItsDefaultBack)
     con.type("X\b\r");
     passFields(headerFieldCount - toPhone - 1);
     con.type("X\b\r");  // the return phone has no default
-    runHeaderForm(currentRun(), ws);
+    runHeaderForm(run, ws);
 
     EXPECT_EQ(ws.header[toPhone], "UNKNOWN ");
     EXPECT_EQ(value(toPhone), "UNKNOWN" + blanks(37));
@@ -167,11 +167,11 @@ TEST_F(HeaderFormTest, RefusedBackspaceEntersTheSameFieldAgain)
     con.type("A\b\b");
     con.enter();  // a fresh entry: keeps the value
     passFields(headerFieldCount - 1);
-    runHeaderForm(currentRun(), ws);
+    runHeaderForm(run, ws);
 
     EXPECT_EQ(ws.header[toElement], "FIRST ");
     EXPECT_EQ(value(toElement), "FIRST " + blanks(38));
-    EXPECT_EQ(consoleStats(currentRun()).errorTones, 1);
+    EXPECT_EQ(consoleStats(run).errorTones, 1);
     EXPECT_EQ(markerRows.at(3), 3);
     EXPECT_EQ(markerRows.at(4), 4);
 }
@@ -182,10 +182,10 @@ TEST_F(HeaderFormTest, StoredValuesAreDrawnInPlace)
     ws.header[signature] = longest + " ";
     ws.header[toElement] = "JOHN DOE ";
     passFields(headerFieldCount);
-    runHeaderForm(currentRun(), ws);
+    runHeaderForm(run, ws);
     EXPECT_EQ(value(toElement), "JOHN DOE " + blanks(35));
     EXPECT_EQ(value(signature), longest + " ");
-    EXPECT_EQ(ScriptedConsole::cells(returnAddress + 2, 25, 80), "  Address:  " + blanks(44));
+    EXPECT_EQ(con.cells(returnAddress + 2, 25, 80), "  Address:  " + blanks(44));
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/current_run.h"
 #include "console/fatal.h"
 #include "console/line_entry.h"
 #include "console_fixture.h"
@@ -53,7 +52,8 @@ std::string blanks(std::size_t n) { return std::string(n, ' '); }
 class LineEntryTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
-    void SetUp() override { clearScreen(currentRun()); }
+    ::Run& run = con.run;
+    void SetUp() override { clearScreen(run); }
     void feed(const Keys& keys)
     {
         for (Key k : keys) con.press(k);
@@ -63,12 +63,12 @@ protected:
     std::string enterLine(const Keys& keys)
     {
         feed(keys + enterKey + chars("<redo>") + enterKey);
-        std::string line = promptLine(currentRun());
+        std::string line = promptLine(run);
         con.script.clear();
         return line;
     }
-    static int row() { return screenModel(currentRun()).row; }
-    static int col() { return screenModel(currentRun()).col; }
+    int row() { return screenModel(run).row; }
+    int col() { return screenModel(run).col; }
 };
 
 struct EditCase {
@@ -114,10 +114,10 @@ TEST_F(LineEntryTest, EditingKeys)
         {"high codes are typed", chars("\xdb\xff"), "\xdb\xff"},
     };
     for (const EditCase& c : cases) {
-        clearScreen(currentRun());
+        clearScreen(run);
         EXPECT_EQ(enterLine(c.keys), c.line) << c.name;
     }
-    EXPECT_EQ(consoleStats(currentRun()).bells, 0);
+    EXPECT_EQ(consoleStats(run).bells, 0);
 }
 
 // Which keys leave insert mode: after each, "X" is typed at position 0 of
@@ -136,7 +136,7 @@ TEST_F(LineEntryTest, InsertModeIsSwitchedOffByMovesAndErasesOnly)
         {"a refused key", Keys{ins, extKey(scan::up)}, "XABC"},
     };
     for (const EditCase& c : cases) {
-        clearScreen(currentRun());
+        clearScreen(run);
         EXPECT_EQ(enterLine(chars("ABC") + home + c.keys + chars("X")), c.line) << c.name;
     }
     // Del and Backspace keep it too.
@@ -157,8 +157,8 @@ TEST_F(LineEntryTest, OtherKeysBeepAndChangeNothing)
         extKey(scan::shiftTab), extKey(scan::ctrlPrtSc), extKey(16) /* Alt-Q */, extKey(84) /* Shift-F1 */,
     };
     EXPECT_EQ(enterLine(chars("AB") + refused + chars("C")), "ABC");
-    EXPECT_EQ(consoleStats(currentRun()).bells, static_cast<int>(refused.size()));
-    EXPECT_EQ(ScriptedConsole::cells(1, 1, 4), "ABC ");
+    EXPECT_EQ(consoleStats(run).bells, static_cast<int>(refused.size()));
+    EXPECT_EQ(con.cells(1, 1, 4), "ABC ");
 }
 
 TEST_F(LineEntryTest, LineIsHeldTo255Characters)
@@ -167,10 +167,10 @@ TEST_F(LineEntryTest, LineIsHeldTo255Characters)
     // Typing a 256th character, right at the end and Tab beep; a character
     // that replaces one does not lengthen the line and is taken.
     EXPECT_EQ(enterLine(chars(full) + end + chars("b") + right + charKey(9)), full);
-    EXPECT_EQ(consoleStats(currentRun()).bells, 3);
+    EXPECT_EQ(consoleStats(run).bells, 3);
     EXPECT_EQ(enterLine(chars(full) + home + chars("z")), "z" + full.substr(1));
     EXPECT_EQ(enterLine(chars(full) + home + ins + chars("z")), full);
-    EXPECT_EQ(consoleStats(currentRun()).bells, 4);
+    EXPECT_EQ(consoleStats(run).bells, 4);
 }
 
 TEST_F(LineEntryTest, TypedAheadGroupThatDoesNotFitIsRefusedWhole)
@@ -179,46 +179,46 @@ TEST_F(LineEntryTest, TypedAheadGroupThatDoesNotFitIsRefusedWhole)
     // The fixture hands every scripted key over as typed ahead; End
     // separates the groups.
     EXPECT_EQ(enterLine(chars(start) + end + chars("bcdefgh") + end + chars("xyz")), start + "xyz");
-    EXPECT_EQ(consoleStats(currentRun()).bells, 1);
+    EXPECT_EQ(consoleStats(run).bells, 1);
 }
 
 TEST_F(LineEntryTest, LineWrapsFromTheStartCellAndBlanksWhatWasRemoved)
 {
-    moveCursor(currentRun(), 3, 75);
+    moveCursor(run, 3, 75);
     const std::string text = "0123456789ABCDEFGHIJ";
     EXPECT_EQ(enterLine(chars(text) + home + del + del + end + backspace), "23456789ABCDEFGHI");
-    EXPECT_EQ(ScriptedConsole::cells(3, 75, 80), "234567");
-    EXPECT_EQ(ScriptedConsole::cells(4, 1, 14), "89ABCDEFGHI   ");
+    EXPECT_EQ(con.cells(3, 75, 80), "234567");
+    EXPECT_EQ(con.cells(4, 1, 14), "89ABCDEFGHI   ");
     EXPECT_EQ(row(), 5);
     EXPECT_EQ(col(), 1);
 }
 
 TEST_F(LineEntryTest, LinePassingRow24ScrollsAndKeepsItsStart)
 {
-    moveCursor(currentRun(), 23, 1);
-    writeText(currentRun(), "MARK");
-    moveCursor(currentRun(), 24, 71);
+    moveCursor(run, 23, 1);
+    writeText(run, "MARK");
+    moveCursor(run, 24, 71);
     const std::string text(30, 'x');
     // Home and Del redraw the line after the scroll: from its moved start.
     feed(chars(text) + home + del + chars("S") + enterKey);
-    EXPECT_EQ(promptLine(currentRun()), "S" + text.substr(2));
-    EXPECT_EQ(ScriptedConsole::cells(22, 1, 4), "MARK");
-    EXPECT_EQ(ScriptedConsole::cells(23, 71, 80), "S" + text.substr(0, 9));
-    EXPECT_EQ(ScriptedConsole::row(24), text.substr(0, 19) + blanks(61));
+    EXPECT_EQ(promptLine(run), "S" + text.substr(2));
+    EXPECT_EQ(con.cells(22, 1, 4), "MARK");
+    EXPECT_EQ(con.cells(23, 71, 80), "S" + text.substr(0, 9));
+    EXPECT_EQ(con.row(24), text.substr(0, 19) + blanks(61));
     // Carriage return at position 1 (row 23) leaves the cursor on row 24.
     EXPECT_EQ(row(), 24);
-    EXPECT_EQ(screenModel(currentRun()).scrollsPending, 1);
+    EXPECT_EQ(screenModel(run).scrollsPending, 1);
 }
 
 TEST_F(LineEntryTest, EnterInTheMiddleOfATwoRowLineEndsBelowTheCursorRow)
 {
-    moveCursor(currentRun(), 5, 1);
+    moveCursor(run, 5, 1);
     const std::string text(150, 'y');
     EXPECT_EQ(enterLine(chars(text) + repeat(left, 100)), text);
     EXPECT_EQ(row(), 6);
     EXPECT_EQ(col(), 1);
-    writeText(currentRun(), "NEXT");
-    EXPECT_EQ(ScriptedConsole::cells(6, 1, 5), "NEXTy");
+    writeText(run, "NEXT");
+    EXPECT_EQ(con.cells(6, 1, 5), "NEXTy");
 }
 
 // A console that hands over one key per blocking read, so the screen is
@@ -231,7 +231,7 @@ struct Snapshot {
 TEST_F(LineEntryTest, CursorStandsOnTheEditPositionInTheShapeOfTheMode)
 {
     std::vector<Snapshot> shots;
-    installConsoleIo(currentRun(), ConsoleIo{
+    installConsoleIo(run, ConsoleIo{
         [this](std::deque<Key>& keys, bool wait) {
             if (!wait) return inputOpen;
             if (con.script.empty()) return inputGone;
@@ -243,7 +243,7 @@ TEST_F(LineEntryTest, CursorStandsOnTheEditPositionInTheShapeOfTheMode)
         [] {},
         [this] { return con.clock; },
     });
-    moveCursor(currentRun(), 7, 79, 0);
+    moveCursor(run, 7, 79, 0);
     EXPECT_EQ(enterLine(chars("AB") + ins + chars("C") + home + chars("D")), "DBC");
     const std::vector<std::tuple<int, int, EntryCursor>> expected = {
         {7, 79, EntryCursor::underline},  // before A
@@ -260,20 +260,20 @@ TEST_F(LineEntryTest, CursorStandsOnTheEditPositionInTheShapeOfTheMode)
         EXPECT_EQ(shots[i].col, std::get<1>(expected[i])) << "key " << i;
         EXPECT_EQ(shots[i].cursor, std::get<2>(expected[i])) << "key " << i;
     }
-    EXPECT_EQ(screenModel(currentRun()).entryCursor, EntryCursor::none);
-    EXPECT_FALSE(screenModel(currentRun()).cursorVisible);
+    EXPECT_EQ(screenModel(run).entryCursor, EntryCursor::none);
+    EXPECT_FALSE(screenModel(run).cursorVisible);
     EXPECT_EQ(row(), 8);
 }
 
 TEST_F(LineEntryTest, FailedLineIsAskedAgainBelowWithoutThePrompt)
 {
     const std::string question = "Enter your call sign, in capitals please: ";
-    moveCursor(currentRun(), 6, 1);
-    writeText(currentRun(), question);
+    moveCursor(run, 6, 1);
+    writeText(run, question);
     ASSERT_EQ(col(), 43);
     feed(chars("N0CALL, K1ABC") + enterKey + chars("K1ABC") + enterKey);
-    EXPECT_EQ(promptLine(currentRun()), "K1ABC");
-    EXPECT_TRUE(screenIs({
+    EXPECT_EQ(promptLine(run), "K1ABC");
+    EXPECT_TRUE(screenIs(run, {
         "", "", "", "", "",
         question + "N0CALL, K1ABC",
         "",
@@ -298,36 +298,36 @@ TEST_F(LineEntryTest, NumberFailuresShowTheirMessages)
         {"12a", ""},
     };
     for (const FailureRows& c : cases) {
-        clearScreen(currentRun());
-        moveCursor(currentRun(), 6, 10);
+        clearScreen(run);
+        moveCursor(run, 6, 10);
         feed(chars(c.line) + enterKey + chars("7") + enterKey);
-        EXPECT_EQ(promptNumber(currentRun()), 7.0f) << c.line;
-        EXPECT_EQ(ScriptedConsole::cells(6, 10, 9 + static_cast<int>(c.line.size())), c.line);
-        EXPECT_EQ(ScriptedConsole::row(7), blanks(80)) << c.line;
+        EXPECT_EQ(promptNumber(run), 7.0f) << c.line;
+        EXPECT_EQ(con.cells(6, 10, 9 + static_cast<int>(c.line.size())), c.line);
+        EXPECT_EQ(con.row(7), blanks(80)) << c.line;
         int redoRow = 8;
         if (!c.message.empty()) {
-            EXPECT_EQ(ScriptedConsole::row(8), c.message + blanks(80 - c.message.size()));
+            EXPECT_EQ(con.row(8), c.message + blanks(80 - c.message.size()));
             redoRow = 9;
         }
-        EXPECT_EQ(ScriptedConsole::cells(redoRow, 1, 16), "Redo from start ") << c.line;
-        EXPECT_EQ(ScriptedConsole::cells(redoRow + 1, 1, 2), "7 ") << c.line;
+        EXPECT_EQ(con.cells(redoRow, 1, 16), "Redo from start ") << c.line;
+        EXPECT_EQ(con.cells(redoRow + 1, 1, 2), "7 ") << c.line;
     }
 }
 
 TEST_F(LineEntryTest, EmptyLinesGiveZeroAndTheEmptyText)
 {
     feed(Keys{enterKey} + chars("\"") + enterKey);
-    EXPECT_EQ(promptNumber(currentRun()), 0.0f);
-    EXPECT_EQ(promptLine(currentRun()), "");
+    EXPECT_EQ(promptNumber(run), 0.0f);
+    EXPECT_EQ(promptLine(run), "");
     EXPECT_EQ(row(), 3);
 }
 
 TEST_F(LineEntryTest, FailuresAtTheBottomScrollTheWindow)
 {
-    moveCursor(currentRun(), 23, 1);
+    moveCursor(run, 23, 1);
     feed(chars("x,y") + enterKey + chars("ok") + enterKey);
-    EXPECT_EQ(promptLine(currentRun()), "ok");
-    EXPECT_TRUE(screenIs({
+    EXPECT_EQ(promptLine(run), "ok");
+    EXPECT_TRUE(screenIs(run, {
         "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
         "x,y",
         "",
@@ -341,14 +341,14 @@ TEST_F(LineEntryTest, FailuresAtTheBottomScrollTheWindow)
 TEST_F(LineEntryTest, CtrlTSwitchesTheLegendForTheNextClear)
 {
     feed(chars("A") + charKey(20) + enterKey);
-    EXPECT_EQ(promptLine(currentRun()), "A");
-    EXPECT_TRUE(screenModel(currentRun()).legendOn);
-    EXPECT_EQ(ScriptedConsole::row(25), blanks(80));
-    clearScreen(currentRun());
-    EXPECT_EQ(ScriptedConsole::cells(25, 1, 10), "1       2 ");
+    EXPECT_EQ(promptLine(run), "A");
+    EXPECT_TRUE(screenModel(run).legendOn);
+    EXPECT_EQ(con.row(25), blanks(80));
+    clearScreen(run);
+    EXPECT_EQ(con.cells(25, 1, 10), "1       2 ");
     feed(Keys{charKey(20)} + enterKey);
-    EXPECT_EQ(promptLine(currentRun()), "");
-    EXPECT_FALSE(screenModel(currentRun()).legendOn);
+    EXPECT_EQ(promptLine(run), "");
+    EXPECT_FALSE(screenModel(run).legendOn);
 }
 
 TEST_F(LineEntryTest, BreakWritesBreakAfterTheLineAndEndsTheRun)
@@ -360,14 +360,14 @@ TEST_F(LineEntryTest, BreakWritesBreakAfterTheLineAndEndsTheRun)
     };
     for (const auto& [keys, screen] : cases) {
         ScriptedConsole console;
-        clearScreen(currentRun());
-        moveCursor(currentRun(), 3, 1);
-        writeText(currentRun(), "Name? ");
+        clearScreen(console.run);
+        moveCursor(console.run, 3, 1);
+        writeText(console.run, "Name? ");
         for (Key k : keys) console.press(k);
         // Keys typed after the break, and one for the final wait.
         console.type("zzzz");
-        promptLine(currentRun());
-        EXPECT_EQ(console.run.end.status, exitBreak) << screen;
+        promptLine(console.run);
+        EXPECT_EQ(console.run.end.status, ExitStatus::interrupted) << screen;
         EXPECT_TRUE(holdsPattern(shownAtTheEnd(console.run), screen));
     }
 }

@@ -10,7 +10,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "support/current_run.h"
 #include "console/message_file.h"
 #include "edges/file_channel.h"
 #include "console_fixture.h"
@@ -23,13 +22,14 @@ using ::testing::ExitedWithCode;
 class MessageFileTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
+    ::Run& run = con.run;
     ScratchDir dir;
     void SetUp() override
     {
         con.type("xy");  // one key typed ahead, one for the fatal report's wait
-        moveCursor(currentRun(), 3, 1);
+        moveCursor(run, 3, 1);
     }
-    void TearDown() override { closeChannelQuietly(currentRun().channel); }
+    void TearDown() override { closeChannelQuietly(run.channel); }
 };
 
 std::string pad(std::size_t n) { return std::string(n, '\x1A'); }
@@ -37,14 +37,14 @@ std::string pad(std::size_t n) { return std::string(n, '\x1A'); }
 TEST_F(MessageFileTest, MissingFileIsCreatedEmptyAndGetsTheLinesUnchanged)
 {
     std::string path = dir.file("new.txt");
-    openMessageFile(currentRun(), path);
+    openMessageFile(run, path);
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
-    writeFileLine(currentRun(), "ST 12345 @ NTSMN");
-    writeFileLine(currentRun(), "");
-    writeFileLine(currentRun(), "A\x1A" "B\xDB");
-    closeMessageFile(currentRun());
-    EXPECT_FALSE(messageFileOpen(currentRun()));
+    writeFileLine(run, "ST 12345 @ NTSMN");
+    writeFileLine(run, "");
+    writeFileLine(run, "A\x1A" "B\xDB");
+    closeMessageFile(run);
+    EXPECT_FALSE(messageFileOpen(run));
     EXPECT_EQ(readBytes(path), "ST 12345 @ NTSMN\r\n\r\nA\x1A" "B\xDB\r\n");
 }
 
@@ -70,9 +70,9 @@ TEST_F(MessageFileTest, NewLinesGoToTheAppendPosition)
     for (const Case& c : cases) {
         std::string path = dir.file("append.txt");
         writeBytes(path, c.before);
-        openMessageFile(currentRun(), path);
-        writeFileLine(currentRun(), "NEW");
-        closeMessageFile(currentRun());
+        openMessageFile(run, path);
+        writeFileLine(run, "NEW");
+        closeMessageFile(run);
         EXPECT_EQ(readBytes(path), c.after) << c.what;
     }
 }
@@ -80,14 +80,14 @@ TEST_F(MessageFileTest, NewLinesGoToTheAppendPosition)
 TEST_F(MessageFileTest, ARecordReachesTheFileWholeAtItsFlush)
 {
     std::string path = dir.file("record.txt");
-    openMessageFile(currentRun(), path);
-    writeFileLine(currentRun(), "short");
-    writeFileLine(currentRun(), std::string(600, 'x'));
+    openMessageFile(run, path);
+    writeFileLine(run, "short");
+    writeFileLine(run, std::string(600, 'x'));
     EXPECT_EQ(readBytes(path), "");
-    flushMessageFile(currentRun());
+    flushMessageFile(run);
     EXPECT_EQ(readBytes(path), "short\r\n" + std::string(600, 'x') + "\r\n");
-    writeFileLine(currentRun(), "next");
-    closeMessageFile(currentRun());
+    writeFileLine(run, "next");
+    closeMessageFile(run);
     EXPECT_EQ(readBytes(path), "short\r\n" + std::string(600, 'x') + "\r\nnext\r\n");
 }
 
@@ -143,17 +143,17 @@ TEST_F(MessageFileTest, RefusedNameEndsTheRunWithStatus1AndTouchesNoFile)
 {
     EXPECT_EXIT(
         {
-            openMessageFile(currentRun(), "");
-            showEndAndExit();
+            openMessageFile(run, "");
+            showEndAndExit(run);
         },
-        ExitedWithCode(exitFatal), reportRow(4, "Bad file name or number"));
+        ExitedWithCode(exitCode(ExitStatus::failure)), reportRow(4, "Bad file name or number"));
     EXPECT_EXIT(
         {
             if (chdir(dir.path.c_str()) != 0) _exit(99);
-            openMessageFile(currentRun(), "a+b");
-            showEndAndExit();
+            openMessageFile(run, "a+b");
+            showEndAndExit(run);
         },
-        ExitedWithCode(exitFatal), reportRow(4, "Bad file name"));
+        ExitedWithCode(exitCode(ExitStatus::failure)), reportRow(4, "Bad file name"));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 
@@ -161,9 +161,9 @@ TEST_F(MessageFileTest, RefusedNameEndsTheRunWithStatus1AndTouchesNoFile)
 // on a refusal; only the console's operations turn them into the report.
 TEST_F(MessageFileTest, ChannelHandsBackTheErrorNumber)
 {
-    EXPECT_EQ(writeChannelLine(currentRun().channel, "LOST").error, EBADF);
-    EXPECT_EQ(flushChannel(currentRun().channel).error, 0);
-    EXPECT_EQ(closeChannel(currentRun().channel).error, 0);
+    EXPECT_EQ(writeChannelLine(run.channel, "LOST").error, EBADF);
+    EXPECT_EQ(flushChannel(run.channel).error, 0);
+    EXPECT_EQ(closeChannel(run.channel).error, 0);
     struct Case {
         const char* what;
         std::string name;
@@ -175,12 +175,12 @@ TEST_F(MessageFileTest, ChannelHandsBackTheErrorNumber)
         {"missing directory", dir.file("nodir/msg.txt"), ENOENT},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(openChannel(currentRun().channel, c.name).error, c.error) << c.what;
-        EXPECT_FALSE(channelOpen(currentRun().channel)) << c.what;
+        EXPECT_EQ(openChannel(run.channel, c.name).error, c.error) << c.what;
+        EXPECT_FALSE(channelOpen(run.channel)) << c.what;
     }
-    ASSERT_EQ(openChannel(currentRun().channel, dir.file("ok.txt")).error, 0);
-    EXPECT_EQ(writeChannelLine(currentRun().channel, "KEPT").error, 0);
-    EXPECT_EQ(closeChannel(currentRun().channel).error, 0);
+    ASSERT_EQ(openChannel(run.channel, dir.file("ok.txt")).error, 0);
+    EXPECT_EQ(writeChannelLine(run.channel, "KEPT").error, 0);
+    EXPECT_EQ(closeChannel(run.channel).error, 0);
     EXPECT_EQ(readBytes(dir.file("ok.txt")), "KEPT\r\n");
 }
 
@@ -212,37 +212,37 @@ TEST_F(MessageFileTest, FileSystemRefusalsEndTheRunWithTheirMessage)
         std::string message;
     };
     const Case cases[] = {
-        {"missing directory", [&] { openMessageFile(currentRun(), dir.file("nodir/msg.txt")); }, "Path not found"},
-        {"a file as directory", [&] { openMessageFile(currentRun(), dir.file("readonly.txt/msg.txt")); }, "Path not found"},
-        {"directory", [&] { openMessageFile(currentRun(), dir.path.string()); }, "Path/File access error"},
+        {"missing directory", [&] { openMessageFile(run, dir.file("nodir/msg.txt")); }, "Path not found"},
+        {"a file as directory", [&] { openMessageFile(run, dir.file("readonly.txt/msg.txt")); }, "Path not found"},
+        {"directory", [&] { openMessageFile(run, dir.path.string()); }, "Path/File access error"},
         {"read-only file",
          [&] {
              dropPrivileges();
-             openMessageFile(currentRun(), dir.file("readonly.txt"));
+             openMessageFile(run, dir.file("readonly.txt"));
          },
          "Path/File access error"},
         {"cannot be created",
          [&] {
              dropPrivileges();
-             openMessageFile(currentRun(), dir.file("closed/msg.txt"));
+             openMessageFile(run, dir.file("closed/msg.txt"));
          },
          "Path/File access error"},
         {"too many open files",
          [&] {
              limitResource(RLIMIT_NOFILE, 3);
-             openMessageFile(currentRun(), dir.file("many.txt"));
+             openMessageFile(run, dir.file("many.txt"));
          },
          "Path/File access error"},
-        {"FIFO", [&] { openMessageFile(currentRun(), dir.file("fifo")); }, "Device unavailable"},
-        {"character device", [&] { openMessageFile(currentRun(), "/dev/null"); }, "Device unavailable"},
+        {"FIFO", [&] { openMessageFile(run, dir.file("fifo")); }, "Device unavailable"},
+        {"character device", [&] { openMessageFile(run, "/dev/null"); }, "Device unavailable"},
     };
     for (const Case& c : cases)
         EXPECT_EXIT(
             {
                 c.run();
-                showEndAndExit();
+                showEndAndExit(run);
             },
-            ExitedWithCode(exitFatal), reportRow(4, c.message))
+            ExitedWithCode(exitCode(ExitStatus::failure)), reportRow(4, c.message))
             << c.what;
     EXPECT_EQ(readBytes(dir.file("readonly.txt")), "OLD\r\n");
 }
@@ -256,13 +256,13 @@ TEST_F(MessageFileTest, FullDiskEndsTheRunWithDiskFull)
         writeBytes(path, old);
         EXPECT_EXIT(
             {
-                openMessageFile(currentRun(), path);
+                openMessageFile(run, path);
                 limitResource(RLIMIT_FSIZE, 105);
-                writeFileLine(currentRun(), std::string(old.empty() ? 600 : 10, 'y'));
-                flushMessageFile(currentRun());
-                showEndAndExit();
+                writeFileLine(run, std::string(old.empty() ? 600 : 10, 'y'));
+                flushMessageFile(run);
+                showEndAndExit(run);
             },
-            ExitedWithCode(exitFatal), reportRow(4, "Disk full"));
+            ExitedWithCode(exitCode(ExitStatus::failure)), reportRow(4, "Disk full"));
         EXPECT_EQ(readBytes(path), old);
     }
 }

@@ -7,7 +7,7 @@
 
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
-#include "model/message_record.h"
+#include "radiogram/message_record.h"
 #include "output/preamble.h"
 #include "support/worked_example.h"
 

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <limits>
 
-#include "model/number_text.h"
+#include "radiogram/number_text.h"
 
 namespace {
 

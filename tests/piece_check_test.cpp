@@ -170,7 +170,7 @@ std::pair<std::string, int> checkCommand(const std::string& name)
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     const char* files[] = {name.c_str()};
-    const int status = runCheckCommand(files, out, err);
+    const int status = exitCode(runCheckCommand(files, out, err));
     std::string text = fileText(out) + fileText(err);
     std::fclose(out);
     std::fclose(err);

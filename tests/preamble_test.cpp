@@ -7,7 +7,6 @@
 
 #include "console_fixture.h"
 #include "output/preamble.h"
-#include "support/current_run.h"
 #include "support/worked_example.h"
 
 namespace {
@@ -66,10 +65,10 @@ TEST(Preamble, TimeAndDateAreUtcWhateverTheLocalZone)
     tzset();
     ScriptedConsole con;
     con.clock = {700576200, 0};  // 1992-03-14 12:30:00 UTC, 22:30 local
-    EXPECT_EQ(currentTime(currentRun()), "12:30:00");
+    EXPECT_EQ(currentTime(con.run), "12:30:00");
     con.clock = {700590600, 0};  // 16:30 UTC, 02:30 on the 15th local
     Workspace ws = workedExample();
-    std::string preamble = buildPreamble(currentRun(), ws);
+    std::string preamble = buildPreamble(con.run, ws);
     EXPECT_EQ(preamble.substr(preamble.size() - 12), "1630z/920314");
     oldZone ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
     tzset();

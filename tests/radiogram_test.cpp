@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "model/radiogram.h"
+#include "radiogram/radiogram.h"
 
 TEST(RadiogramTest, LogOffLines)
 {

@@ -2,7 +2,6 @@
 // standard error names the recovery file, or says why none could be written.
 #include <gtest/gtest.h>
 
-#include "support/current_run.h"
 #include "console/message_file.h"
 #include "console/recovery.h"
 #include "edges/file_channel.h"
@@ -17,14 +16,15 @@ std::string nothingUnsaved() { return {}; }
 // which writes the note after restoring the terminal.
 [[noreturn]] void recoverAndEnd(const std::string& directory, UnsavedWorkSource source, bool removeDirectory)
 {
-    openMessageFile(currentRun(), directory + "/MSGS.TXT");
+    Run run;
+    openMessageFile(run, directory + "/MSGS.TXT");
     // Nowhere else to go: the one place a recovery file may be is beside it.
     setenv("XDG_STATE_HOME", "/dev/null/state", 1);
     setenv("TMPDIR", "/dev/null/tmp", 1);
     if (removeDirectory) std::filesystem::remove_all(directory);
-    setUnsavedWorkSource(currentRun(), source);
-    saveUnsavedWork(currentRun());
-    endProgram(currentRun(), exitForSignal(1));
+    setUnsavedWorkSource(run, source);
+    saveUnsavedWork(run);
+    endProgram(run, exitForSignal(1));
 }
 
 TEST(RecoveryTest, NoteNamesTheRecoveryFileOrSaysWhyThereIsNone)

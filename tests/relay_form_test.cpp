@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "support/current_run.h"
 #include "console_fixture.h"
 #include "form/header_form.h"
 #include "relay/relay_form.h"
@@ -28,6 +27,7 @@ std::vector<std::string> screenWith(std::initializer_list<Placed> texts)
 class RelayFormTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
+    ::Run& run = con.run;
     Workspace ws = makeWorkspace();
     void SetUp() override { ws.relay.active = true; }
     const std::string& field(RelayField f) const { return ws.relay.fields[static_cast<std::size_t>(f)]; }
@@ -36,8 +36,8 @@ protected:
 TEST_F(RelayFormTest, PreambleIsTypedInTheOrderItIsCopied)
 {
     con.type("945\rTEST EMERGENCY\rHXB12 HXC\rN2XYZ\rARL 14/ARL 15\rBUTLER NJ\r1830Z\rJUL 1\r");
-    runPreambleForm(currentRun(), ws);
-    EXPECT_TRUE(screenIs(screenWith({
+    runPreambleForm(run, ws);
+    EXPECT_TRUE(screenIs(run, screenWith({
         {3, 17, "           Number:  945"},
         {4, 17, "       Precedence:  TEST EMERGENCY"},
         {5, 17, "         Handling:  HXB12 HXC"},
@@ -50,13 +50,13 @@ TEST_F(RelayFormTest, PreambleIsTypedInTheOrderItIsCopied)
     EXPECT_EQ(field(relayNumber), "945 ");
     EXPECT_EQ(field(relayCheck), "ARL 14/ARL 15 ");
     EXPECT_EQ(field(relayDateFiled), "JUL 1 ");
-    EXPECT_EQ(consoleStats(currentRun()).errorTones, 0);
+    EXPECT_EQ(consoleStats(run).errorTones, 0);
 
     // Opened again: carriage return passes every field and keeps it.
     con.type("\r\r\r\r\r\r\r\r");
-    runPreambleForm(currentRun(), ws);
+    runPreambleForm(run, ws);
     EXPECT_EQ(field(relayPrecedence), "TEST EMERGENCY ");
-    EXPECT_EQ(ScriptedConsole::cells(8, 37, 46), "BUTLER NJ ");
+    EXPECT_EQ(con.cells(8, 37, 46), "BUTLER NJ ");
 }
 
 TEST_F(RelayFormTest, TypingErrorsChirpAndTheFieldIsEnteredAgain)
@@ -70,25 +70,25 @@ TEST_F(RelayFormTest, TypingErrorsChirpAndTheFieldIsEnteredAgain)
     // The precedence row at each key read: after Q the old value is back
     // beside the marker, and nothing was stored.
     std::vector<std::string> precedenceRows;
-    const ConsoleIo scripted = installedConsoleIo(currentRun());
+    const ConsoleIo scripted = installedConsoleIo(run);
     ConsoleIo watching = scripted;
     watching.readKeys = [&](std::deque<Key>& keys, bool wait) {
-        precedenceRows.push_back(ScriptedConsole::cells(4, 36, 40));
+        precedenceRows.push_back(con.cells(4, 36, 40));
         return scripted.readKeys(keys, wait);
     };
-    installConsoleIo(currentRun(), watching);
-    runPreambleForm(currentRun(), ws);
-    installConsoleIo(currentRun(), scripted);
+    installConsoleIo(run, watching);
+    runPreambleForm(run, ws);
+    installConsoleIo(run, scripted);
     ASSERT_GT(precedenceRows.size(), 12u);
     EXPECT_EQ(precedenceRows[9], ">Q   ");  // at the carriage return after Q
     EXPECT_EQ(precedenceRows[10], ">R   ");  // refused: R again, the field waits
-    EXPECT_EQ(consoleStats(currentRun()).errorTones, 5);
+    EXPECT_EQ(consoleStats(run).errorTones, 5);
     EXPECT_EQ(field(relayNumber), "123456 ");
     EXPECT_EQ(field(relayPrecedence), "W ");
     EXPECT_EQ(field(relayHandling), "HXG ");
     EXPECT_EQ(field(relayCheck), "9 ");
     EXPECT_EQ(field(relayPlace), "BUTLER NJ ");
-    EXPECT_EQ(ScriptedConsole::cells(4, 36, 40), " W   ");
+    EXPECT_EQ(con.cells(4, 36, 40), " W   ");
 }
 
 TEST_F(RelayFormTest, HeaderFormShowsThePreamblesPrecedenceAndHandlingAndPassesOverThem)
@@ -97,9 +97,9 @@ TEST_F(RelayFormTest, HeaderFormShowsThePreamblesPrecedenceAndHandlingAndPassesO
     ws.relay.fields[relayHandling] = "HXB12 ";
     // Twelve fields: the sixth answer (JOE) goes to the signature.
     con.type("MARY SAMPLE\r\r\rOH\r45000\r\rJOE\r\r\r\r\r\r");
-    runHeaderForm(currentRun(), ws);
-    EXPECT_EQ(ScriptedConsole::cells(9, 20, 46), "  Msg priority:  EMERGENCY ");
-    EXPECT_EQ(ScriptedConsole::cells(10, 20, 42), " Handling inst:  HXB12 ");
+    runHeaderForm(run, ws);
+    EXPECT_EQ(con.cells(9, 20, 46), "  Msg priority:  EMERGENCY ");
+    EXPECT_EQ(con.cells(10, 20, 42), " Handling inst:  HXB12 ");
     EXPECT_EQ(ws.header[signature], "JOE ");
     EXPECT_EQ(ws.header[msgPriority], "");
     EXPECT_EQ(ws.header[handlingInst], "");
@@ -110,23 +110,23 @@ TEST_F(RelayFormTest, NotesTakeSeventyCharactersEach)
     const std::string longNote(70, 'N');
     con.type(longNote + "X\r");  // the 71st is refused
     con.type("RELAYED FROM 40M NET\r");
-    runOperatorNotesForm(currentRun(), ws);
-    EXPECT_TRUE(screenIs(screenWith({
+    runOperatorNotesForm(run, ws);
+    EXPECT_TRUE(screenIs(run, screenWith({
         {3, 10, "Each note is saved as a line OP NOTE and its text."},
         {5, 10, "Operator note after the address:"},
         {6, 10, longNote},
         {8, 10, "Operator note after the signature:"},
         {9, 10, "RELAYED FROM 40M NET"},
     })));
-    EXPECT_EQ(consoleStats(currentRun()).errorTones, 1);
+    EXPECT_EQ(consoleStats(run).errorTones, 1);
     EXPECT_EQ(field(relayNoteAfterAddress), longNote + " ");
     EXPECT_EQ(field(relayNoteAfterSignature), "RELAYED FROM 40M NET ");
 
     // Drawn again with a full note, the row below stays as it was.
     con.type("\r\r");
-    runOperatorNotesForm(currentRun(), ws);
-    EXPECT_EQ(ScriptedConsole::cells(6, 10, 79), longNote);
-    EXPECT_EQ(ScriptedConsole::row(7), std::string(80, ' '));
+    runOperatorNotesForm(run, ws);
+    EXPECT_EQ(con.cells(6, 10, 79), longNote);
+    EXPECT_EQ(con.row(7), std::string(80, ' '));
 }
 
 }  // namespace

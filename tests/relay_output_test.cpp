@@ -8,7 +8,6 @@
 #include <iterator>
 #include <unistd.h>
 
-#include "support/current_run.h"
 #include "console/message_file.h"
 #include "console_fixture.h"
 #include "support/scratch_dir.h"
@@ -51,17 +50,18 @@ Workspace receivedRadiogram()
 class RelayOutputTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
+    ::Run& run = con.run;
     ScratchDir dir{"/tmp/tarvo-relay-XXXXXX"};
     std::string file = dir.file("MSGS.TXT");
 
     void SetUp() override
     {
-        openMessageFile(currentRun(), file);
+        openMessageFile(run, file);
     }
 
     std::string fileBytes()
     {
-        closeMessageFile(currentRun());
+        closeMessageFile(run);
         return readBytes(file);
     }
 };
@@ -75,8 +75,8 @@ TEST_F(RelayOutputTest, PreviewShowsTheReceivedPreambleNotesAndWhichCheckIsSaved
 {
     Workspace ws = receivedRadiogram();
     con.type("s");
-    displayMessage(currentRun(), ws);
-    EXPECT_TRUE(screenIs({
+    displayMessage(run, ws);
+    EXPECT_TRUE(screenIs(run, {
         "ST 45000 @ NTSOH",
         "NTS TRAFFIC TO 45000",
         "945 EMERGENCY HXB12 N2XYZ 10/9 BUTLER NJ 1830Z JUL 1",
@@ -106,12 +106,12 @@ TEST_F(RelayOutputTest, ASaveClearsThePreambleAndNotesAndKeepsHeaderAndText)
     ws.header[returnAddress] = "1 OAK ST ";
     EXPECT_TRUE(hasUnsavedWork(ws));
     // The recovery record is the relayed one, return line before the note.
-    const std::string recovered = unsavedRecordBytes(currentRun(), ws);
+    const std::string recovered = unsavedRecordBytes(run, ws);
     EXPECT_NE(recovered.find("\r\nBOB \r\n1 OAK ST \r\nOP NOTE RELAYED FROM 40M NET\r\n/EX\r\n"), std::string::npos);
     EXPECT_EQ(recovered.find("N0CALL"), std::string::npos);
 
     con.type("S");
-    displayMessage(currentRun(), ws);
+    displayMessage(run, ws);
     EXPECT_FALSE(hasUnsavedWork(ws));
     for (int f = 1; f <= relayFieldCount; ++f) EXPECT_EQ(ws.relay.fields[static_cast<std::size_t>(f)], "") << f;
     EXPECT_EQ(ws.header[toElement], "MARY SAMPLE ");
@@ -126,12 +126,12 @@ TEST_F(RelayOutputTest, ACorrectedTextSavesTheCheckAsReceived)
     ws.relay.fields[relayNoteAfterAddress] = "";
     ws.relay.fields[relayNoteAfterSignature] = " ";
     con.type("m");
-    displayMessage(currentRun(), ws);
-    EXPECT_EQ(ScriptedConsole::row(3).substr(0, 52), "945 EMERGENCY HXB12 N2XYZ 10 BUTLER NJ 1830Z JUL 1  ");
-    EXPECT_EQ(ScriptedConsole::row(8).substr(0, 13), "513 555 0100 ");
-    EXPECT_EQ(ScriptedConsole::row(9), std::string(80, ' '));
-    EXPECT_EQ(ScriptedConsole::row(13).substr(0, 4), "/EX ");
-    EXPECT_EQ(ScriptedConsole::cells(22, 20, 56), "Text 10 groups, check 10: saved as 10");
+    displayMessage(run, ws);
+    EXPECT_EQ(con.row(3).substr(0, 52), "945 EMERGENCY HXB12 N2XYZ 10 BUTLER NJ 1830Z JUL 1  ");
+    EXPECT_EQ(con.row(8).substr(0, 13), "513 555 0100 ");
+    EXPECT_EQ(con.row(9), std::string(80, ' '));
+    EXPECT_EQ(con.row(13).substr(0, 4), "/EX ");
+    EXPECT_EQ(con.cells(22, 20, 56), "Text 10 groups, check 10: saved as 10");
     EXPECT_EQ(fileBytes(), "");
 }
 
@@ -144,9 +144,9 @@ TEST_F(RelayOutputTest, NoSaveIsPromisedForARecordTheSaveRefuses)
     ws.relay.fields[relayStation] = "";
     con.type("S");
     con.type("m");
-    displayMessage(currentRun(), ws);
-    EXPECT_EQ(ScriptedConsole::cells(22, 20, 52), "Text 9 groups, no check received ");
-    EXPECT_TRUE(ScriptedConsole::row(24).substr(19).starts_with("Error: ")) << ScriptedConsole::row(24);
+    displayMessage(run, ws);
+    EXPECT_EQ(con.cells(22, 20, 52), "Text 9 groups, no check received ");
+    EXPECT_TRUE(con.row(24).substr(19).starts_with("Error: ")) << con.row(24);
     EXPECT_EQ(fileBytes(), "");
 }
 

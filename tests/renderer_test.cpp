@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "model/cp437.h"
-#include "model/renderer.h"
-#include "model/screen.h"
+#include "screen/cp437.h"
+#include "screen/renderer.h"
+#include "screen/screen.h"
 
 namespace {
 

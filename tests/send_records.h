@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/radiogram.h"
+#include "radiogram/radiogram.h"
 
 inline std::string recordLines(const std::vector<std::string>& lines)
 {

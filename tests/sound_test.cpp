@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "support/current_run.h"
 #include "console_fixture.h"
 #include "support/scratch_dir.h"
 
@@ -120,13 +119,13 @@ TEST(SynthesisTest, TonesFollowInOrderWithSilentPauses)
 TEST(ToneQueueTest, QueuedTonesAreRecordedInOrder)
 {
     ScriptedConsole con;
-    playTone(currentRun(), 880, 18.2f);
-    playTone(currentRun(), 0, 1.0f);
-    playTone(currentRun(), 440, 0.02f);  // too short to sound
-    playErrorTone(currentRun());
+    playTone(con.run, 880, 18.2f);
+    playTone(con.run, 0, 1.0f);
+    playTone(con.run, 440, 0.02f);  // too short to sound
+    playErrorTone(con.run);
     std::vector<Tone> expected = {{880, 600}, {0, 33}};
     for (const Tone& t : errorChirp()) expected.push_back(t);
-    const std::vector<Tone>& recorded = recordedTones(currentRun().sound);
+    const std::vector<Tone>& recorded = recordedTones(con.run.sound);
     ASSERT_EQ(recorded.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(recorded[i].frequency, expected[i].frequency) << "tone " << i;
@@ -137,12 +136,13 @@ TEST(ToneQueueTest, QueuedTonesAreRecordedInOrder)
 class SoundDeviceTest : public ::testing::Test {
 protected:
     ScriptedConsole con;
+    ::Run& run = con.run;
     int bells = 0;
 
     Sound& sound() { return con.run.sound; }
     void SetUp() override
     {
-        installConsoleIo(currentRun(), ConsoleIo{
+        installConsoleIo(run, ConsoleIo{
             [](std::deque<Key>&, bool wait) { return wait ? inputGone : inputOpen; },
             [](ScreenModel&) {},
             [this] { ++bells; },
@@ -163,9 +163,9 @@ TEST_F(SoundDeviceTest, WithoutADeviceTonesAreDroppedAndTheChirpIsOneBell)
     queueTone(sound(), {440, 60000});  // would take almost two minutes if it were played
     waitTonesFinished(sound());
     stopTones(sound());
-    playErrorTone(currentRun());
+    playErrorTone(run);
     EXPECT_EQ(bells, 1);
-    beep(currentRun());
+    beep(run);
     EXPECT_EQ(bells, 2);
     EXPECT_FALSE(soundAvailable(sound()));
 }
@@ -219,7 +219,7 @@ TEST_F(SoundDeviceTest, ErrorChirpPlaysThroughTheDeviceAsRisingTones)
     FileSoundDevice device;
     useSoundDevice(sound(), "tarvotest");
     ASSERT_TRUE(soundAvailable(sound())) << "ALSA could not open the file device of " << device.configPath;
-    playErrorTone(currentRun());
+    playErrorTone(run);
     waitTonesFinished(sound());
     useRecordingSound(sound());  // closes the device, so the file holds every sample
     EXPECT_EQ(bells, 0);
@@ -271,7 +271,7 @@ TEST_F(SoundDeviceTest, WithoutTheSoundLibraryTheChirpIsOneBellEvenWithADevice)
     useSoundLibrary(sound(), "libtarvo-no-such-sound-library.so.2");
     useSoundDevice(sound(), "tarvotest");
     EXPECT_FALSE(soundAvailable(sound()));
-    playErrorTone(currentRun());
+    playErrorTone(run);
     EXPECT_EQ(bells, 1);
     useRecordingSound(sound());
     EXPECT_TRUE(device.samples().empty());

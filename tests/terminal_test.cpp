@@ -13,7 +13,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "support/current_run.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "edges/sound.h"
@@ -27,7 +26,6 @@ using testing::ExitedWithCode;
 // written by the program never fill it up.
 struct Pty {
     Run run;
-    RunScope scope{run};
     int master = -1, slave = -1;
     std::thread drain;
     std::mutex mutex;
@@ -61,7 +59,7 @@ struct Pty {
     {
         TerminalStart terminal = startTerminal(slave, slave);
         ASSERT_TRUE(terminal.started) << terminalStartProblem(terminal);
-        installConsoleIo(currentRun(), std::move(terminal.io));
+        installConsoleIo(run, std::move(terminal.io));
     }
     void send(std::string_view bytes) const
     {
@@ -142,7 +140,7 @@ TEST(Terminal, ControlKeysArriveAsKeys)
     pty.start();
     // Ctrl-C, Ctrl-\, Ctrl-Q, Ctrl-S, Ctrl-V, Ctrl-Z, Ctrl-O, CR, Del.
     pty.send("\x03\x1c\x11\x13\x16\x1a\x0f\r\x7f");
-    for (uint8_t code : {3, 28, 17, 19, 22, 26, 15, 13, 8}) EXPECT_EQ(waitKey(currentRun()), charKey(code));
+    for (uint8_t code : {3, 28, 17, 19, 22, 26, 15, 13, 8}) EXPECT_EQ(waitKey(pty.run), charKey(code));
 }
 
 TEST(Terminal, LoneEscapeIsEscapeOnceTheDelayIsOver)
@@ -151,10 +149,10 @@ TEST(Terminal, LoneEscapeIsEscapeOnceTheDelayIsOver)
     pty.drainOutput();
     pty.start();
     pty.send("\x1b");
-    EXPECT_EQ(waitKey(currentRun()), charKey(27));
+    EXPECT_EQ(waitKey(pty.run), charKey(27));
     pty.send("\x1b\x1b[B");
-    EXPECT_EQ(waitKey(currentRun()), charKey(27));
-    EXPECT_EQ(waitKey(currentRun()), extKey(scan::down));
+    EXPECT_EQ(waitKey(pty.run), charKey(27));
+    EXPECT_EQ(waitKey(pty.run), extKey(scan::down));
 }
 
 TEST(Terminal, SequenceSplitOverTwoWritesIsOneKey)
@@ -164,9 +162,9 @@ TEST(Terminal, SequenceSplitOverTwoWritesIsOneKey)
     pty.start();
     pty.send("\x1b[");
     ASSERT_TRUE(pty.inputArrived());
-    EXPECT_EQ(takeWaitingKey(currentRun()), std::nullopt);  // reads the first half
+    EXPECT_EQ(takeWaitingKey(pty.run), std::nullopt);  // reads the first half
     pty.send("C");
-    EXPECT_EQ(waitKey(currentRun()), extKey(scan::right));
+    EXPECT_EQ(waitKey(pty.run), extKey(scan::right));
 }
 
 TEST(Terminal, PollingResolvesALoneEscapeToo)
@@ -178,7 +176,7 @@ TEST(Terminal, PollingResolvesALoneEscapeToo)
     ASSERT_TRUE(pty.inputArrived());
     std::optional<Key> key;
     for (int i = 0; i < 10000 && !key; ++i) {
-        key = takeWaitingKey(currentRun());
+        key = takeWaitingKey(pty.run);
         if (!key) {
             pollfd none{-1, 0, 0};
             poll(&none, 0, 1);
@@ -192,7 +190,7 @@ TEST(Terminal, BellIsWritten)
     Pty pty;
     pty.drainOutput();
     pty.start();
-    beep(currentRun());
+    beep(pty.run);
     EXPECT_TRUE(pty.outputContains("\a"));
 }
 
@@ -206,13 +204,13 @@ TEST(Terminal, SignalAndLostInputComeBackAsTheReadsStatus)
         pty.drainOutput();
         pty.start();
         raise(SIGTERM);
-        EXPECT_EQ(installedConsoleIo(currentRun()).readKeys(keys, true), inputSignalled(SIGTERM));
+        EXPECT_EQ(installedConsoleIo(pty.run).readKeys(keys, true), inputSignalled(SIGTERM));
     }
     Pty pty;
     pty.start();
     close(pty.master);
     pty.master = -1;
-    EXPECT_EQ(installedConsoleIo(currentRun()).readKeys(keys, true), inputGone);
+    EXPECT_EQ(installedConsoleIo(pty.run).readKeys(keys, true), inputGone);
     EXPECT_TRUE(keys.empty());
 }
 
@@ -224,10 +222,10 @@ TEST(TerminalDeathTest, EndOfInputEndsTheRun)
             pty.start();
             close(pty.master);
             pty.master = -1;
-            waitKey(currentRun());
-            endProgram(currentRun(), exitNormal);
+            waitKey(pty.run);
+            endProgram(pty.run, ExitStatus::success);
         },
-        ExitedWithCode(exitFatal), "");
+        ExitedWithCode(exitCode(ExitStatus::failure)), "");
 }
 
 TEST(TerminalDeathTest, TerminationSignalEndsTheRunWithItsStatus)
@@ -239,8 +237,8 @@ TEST(TerminalDeathTest, TerminationSignalEndsTheRunWithItsStatus)
                 pty.drainOutput();
                 pty.start();
                 raise(sig);
-                waitKey(currentRun());
-                endProgram(currentRun(), exitNormal);
+                waitKey(pty.run);
+                endProgram(pty.run, ExitStatus::success);
             },
             ExitedWithCode(128 + sig), "")
             << sig;

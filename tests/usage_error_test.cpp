@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/usage_error.h"
+#include "base/usage_error.h"
 
 namespace {
 

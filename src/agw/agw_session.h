@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/result.h"
+#include "base/result.h"
 
 struct AgwPath {
     std::string call;                      // ours

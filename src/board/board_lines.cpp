@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

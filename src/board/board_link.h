@@ -13,7 +13,7 @@
 #include <sys/types.h>
 
 #include "agw/agw_session.h"
-#include "model/result.h"
+#include "base/result.h"
 
 struct telnet_t;
 

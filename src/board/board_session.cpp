@@ -3,13 +3,12 @@
 #include "board/board_session.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "board/board_login.h"
 #include "edges/posix_io.h"
-#include "model/message_format.h"
-#include "model/text_rules.h"
+#include "radiogram/message_format.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 
@@ -99,7 +98,7 @@ SessionReport reportOf(const Result& result)
     case ResultKind::flooded: report.end = SessionEnd::flooded; break;
     default: report.end = SessionEnd::failed; break;
     }
-    if (result.kind == ResultKind::system) report.detail = std::strerror(result.error);
+    if (result.kind == ResultKind::system) report.detail = result.reason();
     return report;
 }
 

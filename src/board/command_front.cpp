@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-std::optional<int> beginBoardCommand(std::span<const char* const> args, const BoardCommandWords& words,
+std::optional<ExitStatus> beginBoardCommand(std::span<const char* const> args, const BoardCommandWords& words,
                                      const ParseBoardOptions& parse, std::optional<std::string>& password,
                                      std::FILE* out, std::FILE* err)
 {
@@ -13,7 +13,7 @@ std::optional<int> beginBoardCommand(std::span<const char* const> args, const Bo
     }
     ParsedSettings settings;
     if (const Result loaded = loadSettings(settings); !loaded.ok()) {
-        std::fprintf(err, "%s: %s\n", words.name, loaded.words.c_str());
+        std::fprintf(err, "%s: %s\n", words.name, loaded.describe().c_str());
         return words.refused;
     }
     const LinkOptions* link = nullptr;
@@ -22,7 +22,7 @@ std::optional<int> beginBoardCommand(std::span<const char* const> args, const Bo
         return words.refused;
     }
     if (const Result read = readPassword(*link, password); !read.ok()) {
-        std::fprintf(err, "%s: %s\n", words.name, read.words.c_str());
+        std::fprintf(err, "%s: %s\n", words.name, read.describe().c_str());
         return words.refused;
     }
     return std::nullopt;

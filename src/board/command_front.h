@@ -11,13 +11,14 @@
 
 #include "board/link_options.h"
 #include "board/settings.h"
+#include "base/exit_status.h"
 
 struct BoardCommandWords {
     const char* name;   // as the error lines begin: "tarvo send"
     const char* usage;  // the usage text, also after a wrong command line
     const char* help;   // what --help prints after the usage
-    int helped;         // the exit status after --help
-    int refused;        // the exit status after a wrong command line or an unreadable file
+    ExitStatus helped;  // the exit status after --help
+    ExitStatus refused;       // the exit status after a wrong command line or an unreadable file
 };
 
 // Reads the command's own options over `settings`: an error text, or empty
@@ -26,6 +27,6 @@ using ParseBoardOptions = std::function<std::string(const ParsedSettings& settin
 
 // Does the shared front: the exit status when the command ends there, or
 // none with the options parsed and `password` read.
-[[nodiscard]] std::optional<int> beginBoardCommand(std::span<const char* const> args, const BoardCommandWords& words,
+[[nodiscard]] std::optional<ExitStatus> beginBoardCommand(std::span<const char* const> args, const BoardCommandWords& words,
                                                    const ParseBoardOptions& parse, std::optional<std::string>& password,
                                                    std::FILE* out, std::FILE* err);

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "agw/agw_frame.h"
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 #include "edges/posix_io.h"
-#include "model/keys.h"
+#include "screen/keys.h"
 
 namespace {
 
@@ -195,8 +195,9 @@ constexpr std::size_t maxPasswordBytes = 256;
 
 Result cannotReadPasswordFile(const std::string& path, int error)
 {
-    const std::string why = error == ENODEV ? "it is not a plain file" : std::strerror(error);
-    return {error, ResultKind::system, "cannot read the password file " + printable(path) + ": " + why};
+    Result failed{error};
+    if (error == ENODEV) failed.words = "it is not a plain file";
+    return failedTo(failed, "read the password file", path);
 }
 
 // The first line of the file `path`, read no further than a line of
@@ -293,7 +294,7 @@ std::string connectError(const Result& result, const LinkOptions& options)
     if (result.kind == ResultKind::closed)
         return "cannot connect to " + boardName(options) + ": " + (options.haveAgw ? "the modem" : "the other end") +
                " closed the connection";
-    return "cannot connect to " + boardName(options) + ": " + std::strerror(result.error);
+    return "cannot connect to " + boardName(options) + ": " + result.reason();
 }
 
 std::string sessionEndText(const SessionReport& report, const LinkOptions& options, std::string_view command)

@@ -15,7 +15,7 @@
 
 #include "board/board_link.h"
 #include "board/board_session.h"
-#include "model/result.h"
+#include "base/result.h"
 
 inline constexpr int defaultTimeoutSeconds = 120;
 

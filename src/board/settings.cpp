@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "edges/posix_io.h"
-#include "model/text_rules.h"
-#include "model/keys.h"
+#include "radiogram/text_rules.h"
+#include "screen/keys.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ Result applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, L
         const char* const args[] = {option.c_str()};
         std::size_t i = 0;
         if (Result set = parseLinkOption(args, i, options); !set.ok())
-            return refusal(settingError(settings, setting, set.words));
+            return refusal(settingError(settings, setting, set.describe()));
     }
     return {};
 }
@@ -139,25 +139,23 @@ Result readSettingsFile(const std::string& path, std::string& text)
         // but may not be read is an error.
         struct stat there {};
         if (opened.error == ENOENT || (opened.error == EACCES && stat(path.c_str(), &there) != 0)) return {};
-        opened.words = "cannot read the settings file " + printable(path) + ": " + std::strerror(opened.error);
-        return opened;
+        return failedTo(opened, "read the settings file", path);
     }
     struct stat status {};
-    std::string why;
-    int error = 0;
-    if (fstat(fd, &status) != 0) why = std::strerror(error = errno);
-    else if (!S_ISREG(status.st_mode)) why = "it is not a plain file";
+    Result problem;
+    if (fstat(fd, &status) != 0) problem = systemFailure();
+    else if (!S_ISREG(status.st_mode)) problem = refusal("it is not a plain file");
     else if ((status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        why = "others than its owner may write it, and its via setting runs a command (chmod go-w it)";
-    else if (status.st_size > static_cast<off_t>(maxSettingsBytes)) why = "it is too long for a settings file";
+        problem = refusal("others than its owner may write it, and its via setting runs a command (chmod go-w it)");
+    else if (status.st_size > static_cast<off_t>(maxSettingsBytes)) problem = refusal("it is too long for a settings file");
     char bytes[4096];
-    for (std::size_t n = 1; why.empty() && n != 0;) {
-        if (Result r = readSome(fd, bytes, sizeof bytes, n); !r.ok()) why = std::strerror(error = r.error);
+    for (std::size_t n = 1; problem.ok() && n != 0;) {
+        if (Result r = readSome(fd, bytes, sizeof bytes, n); !r.ok()) problem = r;
         else text.append(bytes, n);
     }
     close(fd);
-    if (why.empty()) return {};
+    if (problem.ok()) return {};
     text.clear();
-    return {error, error == 0 ? ResultKind::refused : ResultKind::system,
-            "refusing the settings file " + printable(path) + ": " + why};
+    problem.words = "refusing the settings file " + printable(path) + ": " + problem.reason();
+    return problem;
 }

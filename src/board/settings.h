@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/link_options.h"
-#include "model/result.h"
+#include "base/result.h"
 
 struct SettingKey {
     std::string_view name;  // "bbs": the option --bbs

@@ -19,9 +19,9 @@
 #include "reading/message_rules.h"
 #include "check/piece_check.h"
 #include "edges/posix_io.h"
-#include "model/text_rules.h"
-#include "model/radiogram.h"
-#include "model/usage_error.h"
+#include "radiogram/text_rules.h"
+#include "radiogram/radiogram.h"
+#include "base/usage_error.h"
 
 namespace {
 
@@ -134,11 +134,11 @@ std::string counted(std::size_t n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-[[nodiscard]] int finishOutput(std::FILE* out, std::FILE* err, int status)
+[[nodiscard]] ExitStatus finishOutput(std::FILE* out, std::FILE* err, ExitStatus status)
 {
     if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fprintf(err, "tarvo: cannot write the output: %s\n", std::strerror(errno));
-        return checkUsageOrRead;
+        std::fprintf(err, "tarvo: %s\n", failedTo(systemFailure(), "write the output", "").describe().c_str());
+        return ExitStatus::usage;
     }
     return status;
 }
@@ -320,13 +320,13 @@ Result checkFile(const char* name, FileSummary& summary, const std::function<voi
 
 }  // namespace
 
-int runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FILE* err)
+ExitStatus runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FILE* err)
 {
     if (files.empty()) {
         std::fputs(usageErrorText("check: missing file operand").c_str(), err);
-        return checkUsageOrRead;
+        return ExitStatus::usage;
     }
-    int status = checkClean;
+    ExitStatus status = ExitStatus::success;
     for (const char* name : files) {
         const std::string shownName = printable(name);
         Output output{out, {}};
@@ -337,24 +337,24 @@ int runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FIL
         });
         lines.finish(output, shownName, summary);
         if (!read.ok()) {
-            std::fprintf(err, "tarvo: cannot read %s: %s\n", shownName.c_str(), std::strerror(read.error));
-            status = checkUsageOrRead;
+            std::fprintf(err, "tarvo: %s\n", failedTo(read, "read", name).describe().c_str());
+            status = ExitStatus::usage;
             continue;
         }
         addSummary(output, shownName, summary);
         output.flush();
-        if (status == checkClean && summary.errors > 0) status = checkFoundErrors;
+        if (status == ExitStatus::success && summary.errors > 0) status = ExitStatus::failure;
     }
     return finishOutput(out, err, status);
 }
 
-int runListCommand(std::span<const char* const> files, std::FILE* out, std::FILE* err)
+ExitStatus runListCommand(std::span<const char* const> files, std::FILE* out, std::FILE* err)
 {
     if (files.size() != 1) {
         const std::string problem = files.empty() ? std::string("list: missing file operand")
                                                   : "list: extra operand '" + printable(files[1]) + "'";
         std::fputs(usageErrorText(problem).c_str(), err);
-        return checkUsageOrRead;
+        return ExitStatus::usage;
     }
     Output output{out, {}};
     output.add("  POS NUMBER PREC      HANDLING ZIP        ST CITY                 CHECK   GROUPS  ERROR\n");
@@ -370,10 +370,10 @@ int runListCommand(std::span<const char* const> files, std::FILE* out, std::FILE
         findings.clear();
     });
     if (!read.ok()) {
-        std::fprintf(err, "tarvo: cannot read %s: %s\n", printable(files[0]).c_str(), std::strerror(read.error));
-        return checkUsageOrRead;
+        std::fprintf(err, "tarvo: %s\n", failedTo(read, "read", files[0]).describe().c_str());
+        return ExitStatus::usage;
     }
     output.add(logOffs);
     output.flush();
-    return finishOutput(out, err, checkClean);
+    return finishOutput(out, err, ExitStatus::success);
 }

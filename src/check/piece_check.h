@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/result.h"
+#include "base/result.h"
 #include "reading/message_rules.h"
 
 struct PieceCheckCounts {

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "console/console_state.h"
-#include "model/keys.h"
-#include "model/number_text.h"
-#include "model/screen.h"
+#include "screen/keys.h"
+#include "radiogram/number_text.h"
+#include "screen/screen.h"
 
 // Screen.
 void clearScreen(Run& run);

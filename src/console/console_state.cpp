@@ -1,6 +1,5 @@
 #include "console/console_state.h"
 
-#include <cstring>
 #include <deque>
 
 #include "edges/process_end.h"
@@ -37,7 +36,7 @@ const ConsoleIo& installedConsoleIo(Run& run) { return run.io; }
 ScreenModel& screenModel(Run& run) { return run.model; }
 ConsoleStats& consoleStats(Run& run) { return run.stats; }
 
-void endRun(Run& run, int status)
+void endRun(Run& run, ExitStatus status)
 {
     if (runEnding(run)) return;
     run.lastFrame = run.model;
@@ -90,20 +89,20 @@ InputStatus dropTypeAhead(Run& run)
 
 std::string terminalStartProblem(const TerminalStart& start)
 {
-    const auto withError = [&start](const char* what) { return std::string(what) + ": " + std::strerror(start.failure.error); };
+    const auto withError = [&start](const char* what) { return failedTo(start.failure, what, "").describe(); };
     switch (start.failedStep) {
     case TerminalStep::none: return {};
     case TerminalStep::alreadyStarted: return "the terminal is already in use";
     case TerminalStep::inputNoTerminal: return "standard input is not a terminal";
     case TerminalStep::outputNoTerminal: return "standard output is not a terminal";
-    case TerminalStep::readSettings: return withError("cannot read the terminal settings");
-    case TerminalStep::createPipe: return withError("cannot create a pipe");
-    case TerminalStep::rawMode: return withError("cannot put the terminal into raw mode");
+    case TerminalStep::readSettings: return withError("read the terminal settings");
+    case TerminalStep::createPipe: return withError("create a pipe");
+    case TerminalStep::rawMode: return withError("put the terminal into raw mode");
     }
     return {};
 }
 
-int exitStatusFor(InputStatus input)
+ExitStatus exitStatusFor(InputStatus input)
 {
-    return input.state == InputStatus::signalled ? exitForSignal(input.signal) : exitFatal;
+    return input.state == InputStatus::signalled ? exitForSignal(input.signal) : ExitStatus::failure;
 }

@@ -10,9 +10,9 @@
 
 #include "console/run.h"
 #include "edges/terminal.h"
-#include "model/console_io.h"
-#include "model/keys.h"
-#include "model/screen.h"
+#include "screen/console_io.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
 
 // The run's console io, screen model and counters.
 void installConsoleIo(Run& run, ConsoleIo io);
@@ -23,7 +23,7 @@ ConsoleStats& consoleStats(Run& run);
 // Decides that the run ends with `status` (the first decision holds) and
 // keeps the screen as it stands for the end to show. From then on the
 // console shows, sounds and reads nothing, and the screens return.
-void endRun(Run& run, int status);
+void endRun(Run& run, ExitStatus status);
 bool runEnding(const Run& run);
 
 // Shows the model on the terminal now (done before every wait anyway).
@@ -50,4 +50,4 @@ struct KeyRead {
 std::string terminalStartProblem(const TerminalStart& start);
 
 // The exit status for an input that is no longer open.
-int exitStatusFor(InputStatus input);
+ExitStatus exitStatusFor(InputStatus input);

@@ -29,7 +29,7 @@ void pauseBriefly()
 // The common tail of the fatal report and the break: the message file is
 // closed and the tones stopped before the operator is asked for a key;
 // then the end is decided and the screens return to main.
-void waitForKeyAndEnd(Run& run, int status)
+void waitForKeyAndEnd(Run& run, ExitStatus status)
 {
     ScreenModel& m = screenModel(run);
     closeChannelQuietly(run.channel);
@@ -64,7 +64,7 @@ std::string fatalAddress(std::source_location where)
     return text;
 }
 
-void endProgram(Run& run, int status)
+void endProgram(Run& run, ExitStatus status)
 {
     if (runEnding(run)) run.model = run.lastFrame;
     endProcess(run.end, run.channel, run.sound, status, [&run] { run.io.present(run.model); });
@@ -79,7 +79,7 @@ void endForLostInput(Run& run, InputStatus input)
 void fatalError(Run& run, std::string_view message, std::source_location where)
 {
     // A failure while a report or the end is under way ends the run at once.
-    if (!beginFinalReport(run.end)) return endRun(run, exitFatal);
+    if (!beginFinalReport(run.end)) return endRun(run, ExitStatus::failure);
     ScreenModel& m = screenModel(run);
     plainLineEnd(m);
     writePlainGlyphs(m, message);
@@ -89,12 +89,12 @@ void fatalError(Run& run, std::string_view message, std::source_location where)
     writePlainGlyphs(m, " at address ");
     writePlainGlyphs(m, fatalAddress(where));
     plainLineEnd(m);
-    waitForKeyAndEnd(run, exitFatal);
+    waitForKeyAndEnd(run, ExitStatus::failure);
 }
 
 void breakProgram(Run& run)
 {
     (void)beginFinalReport(run.end);
     plainLineEnd(screenModel(run));
-    waitForKeyAndEnd(run, exitBreak);
+    waitForKeyAndEnd(run, ExitStatus::interrupted);
 }

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "edges/process_end.h"
-#include "model/console_io.h"
+#include "screen/console_io.h"
 
 // Writes the fatal report below the cursor, closes the message file, stops
 // the tones, waits for a key, writes unsaved work to a recovery file and
-// decides the end with exitFatal: the caller returns, and so does every
+// decides the end with ExitStatus::failure: the caller returns, and so does every
 // screen, down to main.
 void fatalError(Run& run, std::string_view message, std::source_location where = std::source_location::current());
 
@@ -24,7 +24,7 @@ std::string fatalAddress(std::source_location where);
 
 // Ends a run after line entry wrote "*Break*": closes the message file,
 // "Hit any key to return to system", a key, and the end decided with
-// exitBreak.
+// ExitStatus::interrupted.
 void breakProgram(Run& run);
 
 // The input has gone or a termination signal arrived: nothing more can be
@@ -36,4 +36,4 @@ void endForLostInput(Run& run, InputStatus input);
 // writes and closes the message file, stops the tones, shows the screen as
 // it was when the end was decided, restores the terminal and exits with the
 // status decided (`status` when the end was not decided before).
-[[noreturn]] void endProgram(Run& run, int status);
+[[noreturn]] void endProgram(Run& run, ExitStatus status);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "model/conversion.h"
+#include "radiogram/conversion.h"
 #include "console/fatal.h"
-#include "model/keys.h"
+#include "screen/keys.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "console/fatal.h"
 #include "console/run.h"
 #include "edges/file_channel.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ bool usableCharacter(std::string_view name, std::size_t i)
 
 void failOn(Run& run, const Result& result, std::source_location where)
 {
-    if (!result.ok()) fatalError(run, result.words.empty() ? fileErrorMessage(result.error) : result.words, where);
+    if (!result.ok())
+        fatalError(run, result.kind == ResultKind::refused ? result.words : std::string(fileErrorMessage(result.error)), where);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <source_location>
 #include <string_view>
 
-#include "model/result.h"
+#include "base/result.h"
 
 // Refuses, in the report's words, a name that no file may have here; the
 // check touches no file.

@@ -1,6 +1,5 @@
 #include "console/recovery.h"
 
-#include <cstring>
 #include <utility>
 
 #include "edges/file_channel.h"
@@ -20,7 +19,7 @@ void saveUnsavedWork(Run& run)
     std::string name;
     if (Result written = writeChannelRecovery(run.channel, bytes, name); !written.ok())
         run.end.note = std::string("tarvo: the unsaved message could not be written to a recovery file: ") +
-                       std::strerror(written.error);
+                       written.reason();
     else
         run.end.note = "tarvo: the unsaved message was written to " + name;
 }

@@ -13,9 +13,9 @@
 #include "edges/file_channel.h"
 #include "edges/process_end.h"
 #include "edges/sound.h"
-#include "model/console_io.h"
-#include "model/keys.h"
-#include "model/screen.h"
+#include "screen/console_io.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
 
 // Counters of what the console sounded, for tests and diagnostics.
 struct ConsoleStats {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "model/result.h"
+#include "base/result.h"
 
 // Starts `command` with /bin/sh -c in a process group of its own (so it
 // cannot read the terminal), its standard input and output the other end

@@ -6,7 +6,7 @@
 // error number.
 #include "edges/file_channel.h"
 
-#include "model/message_format.h"
+#include "radiogram/message_format.h"
 
 #include <cerrno>
 #include <string>

@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "edges/posix_io.h"
-#include "model/message_format.h"
-#include "model/radiogram.h"
-#include "model/text.h"
+#include "radiogram/message_format.h"
+#include "radiogram/radiogram.h"
+#include "base/text.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ Result openByName(MessageStore& store)
 {
     struct stat info {};
     const bool existed = (store.followLinks ? stat(store.path.c_str(), &info) : lstat(store.path.c_str(), &info)) == 0;
-    if (existed && !store.followLinks && S_ISLNK(info.st_mode)) return Result{ELOOP};
+    if (existed && !store.followLinks && S_ISLNK(info.st_mode)) return {ELOOP, ResultKind::system, "it is a symbolic link"};
     if (existed)
         if (Result refused = refuseKind(info); !refused.ok()) return refused;
     const int noFollow = store.followLinks ? 0 : O_NOFOLLOW;
@@ -306,8 +306,8 @@ Result lockFollowingName(MessageStore& store, int timeoutMs, const volatile std:
         const int taken = takeFlock(store.fd);
         if (taken == EINTR) {
             if (!ticks) continue;
-            if (stop != nullptr && *stop) return Result{EINTR};
-            if (std::chrono::steady_clock::now() >= deadline) return Result{ETIMEDOUT};
+            if (stop != nullptr && *stop) return {0, ResultKind::interrupted};
+            if (std::chrono::steady_clock::now() >= deadline) return {0, ResultKind::timedOut, "another program kept it locked"};
             continue;
         }
         if (taken != 0) return Result{taken};

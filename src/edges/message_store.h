@@ -14,7 +14,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "model/result.h"
+#include "base/result.h"
 
 // One message file, by name. `fd` is -1 while nothing is open; `device`
 // and `inode` identify the file `fd` refers to.
@@ -67,8 +67,9 @@ Result openMessageStore(MessageStore& store, std::string_view path);
 Result lockMessageStore(MessageStore& store);
 void unlockMessageStore(MessageStore& store);
 
-// As lockMessageStore, but waits at most `timeoutMs` (then ETIMEDOUT) and
-// ends the wait with EINTR once `stop` is set (unless it was set before).
+// As lockMessageStore, but waits at most `timeoutMs` (then kind timedOut)
+// and ends the wait (kind interrupted) once `stop` is set (unless it was
+// set before).
 // SIGALRM and the real-time interval timer are its own while it waits.
 Result lockMessageStoreWithin(MessageStore& store, int timeoutMs, const volatile std::sig_atomic_t* stop);
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "model/result.h"
+#include "base/result.h"
 
 using SteadyClock = std::chrono::steady_clock;
 

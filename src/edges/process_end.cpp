@@ -13,7 +13,7 @@ bool beginFinalReport(RunEnd& end)
     return true;
 }
 
-void decideEnd(RunEnd& end, int status)
+void decideEnd(RunEnd& end, ExitStatus status)
 {
     if (endDecided(end)) return;
     end.stage = RunEnd::Stage::decided;
@@ -25,7 +25,7 @@ bool endDecided(const RunEnd& end)
     return end.stage == RunEnd::Stage::decided;
 }
 
-void endProcess(RunEnd& e, MessageChannel& channel, Sound& sound, int status,
+void endProcess(RunEnd& e, MessageChannel& channel, Sound& sound, ExitStatus status,
                 const std::function<void()>& showLastFrame)
 {
     decideEnd(e, status);
@@ -37,5 +37,5 @@ void endProcess(RunEnd& e, MessageChannel& channel, Sound& sound, int status,
     if (!e.note.empty()) std::fprintf(stderr, "%s\n", e.note.c_str());
     std::fflush(nullptr);
     // No static destructors: a background thread must not hold up the end.
-    _exit(status);
+    _exit(exitCode(status));
 }

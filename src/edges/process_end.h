@@ -1,4 +1,4 @@
-// The end of a run: the exit statuses, the decision that the run is over,
+// The end of a run: the decision that the run is over,
 // and the one sequence every end goes through once the run is back in main.
 #pragma once
 
@@ -7,11 +7,8 @@
 
 #include "edges/file_channel.h"
 #include "edges/sound.h"
+#include "base/exit_status.h"
 
-inline constexpr int exitNormal = 0;
-inline constexpr int exitFatal = 1;
-inline constexpr int exitBreak = 130;
-constexpr int exitForSignal(int signal) { return 128 + signal; }
 
 // Where a run is on its way out: the one record the ends consult. Owned by
 // the run. Once the end is decided the screens only return, down to main,
@@ -19,7 +16,7 @@ constexpr int exitForSignal(int signal) { return 128 + signal; }
 struct RunEnd {
     enum class Stage { running, reporting, decided };
     Stage stage = Stage::running;
-    int status = 0;    // of the end decided
+    ExitStatus status = ExitStatus::success;  // of the end decided
     std::string note;  // a line for standard error once the terminal is restored
 };
 
@@ -30,7 +27,7 @@ struct RunEnd {
 
 // Decides that the run ends with `status`. The first decision holds: a
 // failure on the way out does not change how the run ends.
-void decideEnd(RunEnd& end, int status);
+void decideEnd(RunEnd& end, ExitStatus status);
 // True from the decision on: nothing more is shown, sounded, read or
 // written, and every screen returns.
 bool endDecided(const RunEnd& end);
@@ -38,5 +35,5 @@ bool endDecided(const RunEnd& end);
 // Writes and closes the message file, stops the tones, shows the last frame
 // with `showLastFrame` (when given), restores the terminal and ends the
 // process with the status decided (`status` when none was).
-[[noreturn]] void endProcess(RunEnd& end, MessageChannel& channel, Sound& sound, int status,
+[[noreturn]] void endProcess(RunEnd& end, MessageChannel& channel, Sound& sound, ExitStatus status,
                              const std::function<void()>& showLastFrame = {});

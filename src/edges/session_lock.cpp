@@ -38,7 +38,7 @@ Result takeSessionLock(SessionLock& lock, std::string_view path)
             return opened;
         if (const int locked = lockWhole(fd); locked != 0) {
             close(fd);
-            return Result{locked};
+            return locked == EWOULDBLOCK ? Result{0, ResultKind::busy} : Result{locked};
         }
         // A session that replaced the file while this one opened it left
         // the lock on the old file: take it on the one the name leads to.

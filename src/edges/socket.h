@@ -4,7 +4,7 @@
 #include <csignal>
 #include <string>
 
-#include "model/result.h"
+#include "base/result.h"
 
 // Connects `fd` to HOST at PORT (a name or an address), trying each
 // address the name has, within `timeoutMs` (the name lookup itself is the

@@ -12,7 +12,7 @@
 #include "edges/sound.h"
 
 #include "edges/loaded_library.h"
-#include "model/number_text.h"
+#include "radiogram/number_text.h"
 
 // For the types and constants only; the functions come from dlsym.
 #include <alsa/asoundlib.h>

@@ -22,9 +22,9 @@
 #include <unistd.h>
 
 #include "edges/terminfo.h"
-#include "model/cp437.h"
-#include "model/keys.h"
-#include "model/renderer.h"
+#include "screen/cp437.h"
+#include "screen/keys.h"
+#include "screen/renderer.h"
 
 namespace {
 

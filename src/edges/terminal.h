@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "model/console_io.h"
-#include "model/result.h"
-#include "model/renderer.h"
+#include "screen/console_io.h"
+#include "base/result.h"
+#include "screen/renderer.h"
 
 // The step of the start that failed.
 enum class TerminalStep { none, alreadyStarted, inputNoTerminal, outputNoTerminal, readSettings, createPipe, rawMode };

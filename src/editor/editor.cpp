@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "model/keys.h"
-#include "model/screen.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
 
 namespace {
 

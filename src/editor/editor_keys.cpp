@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "model/keys.h"
+#include "screen/keys.h"
 #include "editor/editor.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "model/keys.h"
+#include "screen/keys.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "form/field_entry.h"
-#include "model/text.h"
+#include "base/text.h"
 
 namespace {
 

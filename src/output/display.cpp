@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/message_file.h"
-#include "model/message_record.h"
+#include "radiogram/message_record.h"
 #include "output/shown_message.h"
 #include "output/unsaved_work.h"
 

@@ -1,7 +1,7 @@
 #include "output/preamble.h"
 
 #include "console/console.h"
-#include "model/radiogram.h"
+#include "radiogram/radiogram.h"
 
 int countCheck(const Workspace& ws)
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/message_record.h"
+#include "radiogram/message_record.h"
 #include "workspace/workspace.h"
 
 struct ShownMessage {

@@ -1,6 +1,6 @@
 #include "output/unsaved_work.h"
 
-#include "model/message_format.h"
+#include "radiogram/message_format.h"
 #include "output/shown_message.h"
 #include "relay/relay_rules.h"
 

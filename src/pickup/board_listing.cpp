@@ -1,6 +1,6 @@
 #include "pickup/board_listing.h"
 
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

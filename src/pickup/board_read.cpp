@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

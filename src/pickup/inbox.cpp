@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "model/message_format.h"
-#include "model/radiogram.h"
-#include "model/text.h"
+#include "radiogram/message_format.h"
+#include "radiogram/radiogram.h"
+#include "base/text.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "pickup/inbox_store.h"
 
-#include <cerrno>
-#include <cstring>
 
+#include <cerrno>
+
+#include "base/text.h"
 #include "edges/posix_io.h"
-#include "model/text.h"
 
 namespace {
 
 std::string failure(const std::string& what, const std::string& path, const Result& result)
 {
-    return what + " " + printable(path) + ": " + inboxErrorText(result);
+    return failedTo(inboxWords(result), what, path).describe();
 }
 
 Result openInbox(InboxFiles& files)
@@ -96,28 +96,29 @@ Result appendLogLine(InboxFiles& files, const ReadMessage& message, const LogFac
 
 }  // namespace
 
-std::string inboxErrorText(const Result& result)
+Result inboxWords(Result result)
 {
-    if (result.error == ETIMEDOUT) return "another program kept it locked";
-    if (result.error == ELOOP) return "it is a symbolic link, which is not followed";
-    return std::strerror(result.error);
+    if (!result.words.empty()) return result;
+    if (result.error == ETIMEDOUT || result.kind == ResultKind::timedOut) result.words = "another program kept it locked";
+    if (result.error == ELOOP) result.words = "it is a symbolic link, which is not followed";
+    return result;
 }
 
 StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const LogFacts& facts)
 {
     StoreOutcome outcome;
     if (Result r = openInbox(files); !r.ok()) {
-        outcome.error = failure("cannot open", files.path, r);
+        outcome.error = failure("open", files.path, r);
         return outcome;
     }
     if (Result r = appendUnlessHeld(files, message, outcome); !r.ok()) {
-        outcome.error = failure("cannot store it in", files.path, r);
+        outcome.error = failure("store it in", files.path, r);
         return outcome;
     }
     const bool held = outcome.decision == TakeDecision::killOnly;
     if (Result r = appendLogLine(files, message, facts, held); !r.ok())
         outcome.error = (held ? std::string("in the inbox, but ") : std::string("stored, but ")) +
-                        failure("cannot write", inboxLogPathOf(files.path), r) + "; left on the board";
+                        failure("write", inboxLogPathOf(files.path), r) + "; left on the board";
     return outcome;
 }
 

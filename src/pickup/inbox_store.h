@@ -28,5 +28,6 @@ struct InboxFiles {
 
 void closeInbox(InboxFiles& files);
 
-// Why the inbox or its log could not be opened or written, in words.
-[[nodiscard]] std::string inboxErrorText(const Result& result);
+// `result` with the words for what the inbox or its log meets: a link,
+// which is never followed, or a lock held for the whole time limit.
+[[nodiscard]] Result inboxWords(Result result);

@@ -15,7 +15,7 @@
 #include "board/link_options.h"
 #include "board/stop_signals.h"
 #include "edges/session_lock.h"
-#include "model/text.h"
+#include "base/text.h"
 #include "pickup/inbox_store.h"
 #include "pickup/pickup_options.h"
 #include "pickup/pickup_session.h"
@@ -139,14 +139,14 @@ bool allTaken(const PickupReport& report, bool dryRun)
                                  [](const PickupOutcome& outcome) { return isTaken(outcome.state); });
 }
 
-int pickUpFromBoard(const PickupOptions& options, const std::optional<std::string>& password, std::FILE* out,
+ExitStatus pickUpFromBoard(const PickupOptions& options, const std::optional<std::string>& password, std::FILE* out,
                     std::FILE* err)
 {
     StopSignals signals;
     BoardLink link;
     if (Result r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
         std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
-        return pickupIncomplete;
+        return ExitStatus::failure;
     }
     InboxFiles inbox{options.inbox, options.link.timeoutSeconds * 1000, &boardStopRequested, {}, {}, false};
     const std::string board = logBoardName(options.link);
@@ -169,15 +169,9 @@ int pickUpFromBoard(const PickupOptions& options, const std::optional<std::strin
     for (const std::string& error : report.listingErrors) std::fprintf(err, "tarvo: the board would not list %s\n", error.c_str());
     if (const std::string error = sessionEndText(report.session, options.link, "pickup"); !error.empty())
         std::fprintf(err, "tarvo: %s\n", error.c_str());
-    return allTaken(report, options.link.dryRun) ? pickupAllTaken : pickupIncomplete;
+    return allTaken(report, options.link.dryRun) ? ExitStatus::success : ExitStatus::failure;
 }
 
-// The inbox is created when missing, so that the session lock can be
-// taken on it: a second pickup (or a send) on the same file is refused at
-// once, before it logs in. An inbox made here that nothing came to is
-// removed again. Neither the inbox nor its log is followed through a
-// symbolic link: one planted in a shared folder would send the traffic
-// elsewhere.
 // ELOOP when the inbox's log is a symbolic link.
 Result refuseLinkedLog(const std::string& inbox)
 {
@@ -186,7 +180,13 @@ Result refuseLinkedLog(const std::string& inbox)
     return linked ? Result{ELOOP} : Result{};
 }
 
-int withSessionLock(const PickupOptions& options, const std::function<int()>& pickUp, std::FILE* err)
+// The inbox is created when missing, so that the session lock can be
+// taken on it: a second pickup (or a send) on the same file is refused at
+// once, before it logs in. An inbox made here that nothing came to is
+// removed again. Neither the inbox nor its log is followed through a
+// symbolic link: one planted in a shared folder would send the traffic
+// elsewhere.
+ExitStatus withSessionLock(const PickupOptions& options, const std::function<ExitStatus()>& pickUp, std::FILE* err)
 {
     std::string path = inboxLogPathOf(options.inbox);
     Result r = refuseLinkedLog(options.inbox);
@@ -201,21 +201,20 @@ int withSessionLock(const PickupOptions& options, const std::function<int()>& pi
     }
     SessionLock lock;
     if (r.ok()) r = takeSessionLock(lock, options.inbox);
-    if (r.error == EWOULDBLOCK) {
+    if (r.kind == ResultKind::busy) {
         std::fprintf(err, "tarvo pickup: %s is in use by another send or pickup; nothing was done\n",
                      printable(options.inbox).c_str());
-        return pickupIncomplete;
+        return ExitStatus::failure;
     }
     if (!r.ok()) {
-        std::fprintf(err, "tarvo pickup: cannot open %s: %s; nothing was done\n", printable(path).c_str(),
-                     inboxErrorText(r).c_str());
+        std::fprintf(err, "tarvo pickup: %s; nothing was done\n", failedTo(inboxWords(r), "open", path).describe().c_str());
         // A name that can be no inbox is a wrong command line; an inbox
         // that cannot be written (another user's, a planted link) fails
         // the store.
         const bool noInbox = r.error == EISDIR || r.error == ENODEV || r.error == ENOENT || r.error == ENOTDIR;
-        return noInbox ? pickupUsage : pickupIncomplete;
+        return noInbox ? ExitStatus::usage : ExitStatus::failure;
     }
-    const int status = pickUp();
+    const ExitStatus status = pickUp();
     if (!existed) removeLockedFileIfEmpty(lock, options.inbox);
     releaseSessionLock(lock);
     return status;
@@ -224,9 +223,9 @@ int withSessionLock(const PickupOptions& options, const std::function<int()>& pi
 
 }  // namespace
 
-int runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
 {
-    static constexpr BoardCommandWords words{"tarvo pickup", pickupUsageText, pickupHelpText, pickupAllTaken, pickupUsage};
+    static constexpr BoardCommandWords words{"tarvo pickup", pickupUsageText, pickupHelpText, ExitStatus::success, ExitStatus::usage};
     ParsedPickupOptions parsed;
     const auto parse = [&](const ParsedSettings& settings, const LinkOptions*& link) {
         parsed = parsePickupOptions(args, settings);
@@ -234,7 +233,7 @@ int runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FIL
         return parsed.error;
     };
     std::optional<std::string> password;
-    if (const std::optional<int> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
+    if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
     const PickupOptions& options = parsed.options;
     const auto pickUp = [&] { return pickUpFromBoard(options, password, out, err); };
     // A dry run writes nothing, so it needs no lock and creates no inbox.

@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <span>
 
-inline constexpr int pickupAllTaken = 0;    // every listed message taken, or none listed
-inline constexpr int pickupIncomplete = 1;  // some message not taken, or the session failed
-inline constexpr int pickupUsage = 2;       // a wrong command line or settings file
+#include "base/exit_status.h"
+
 
 inline constexpr const char* pickupUsageText =
     "Usage: tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND |\n"
@@ -16,4 +15,7 @@ inline constexpr const char* pickupUsageText =
     "       --call CALL --zip LIST\n"
     "       [--keep] [--password-file PATH] [--timeout SECONDS] [--verbose] [--dry-run]\n";
 
-[[nodiscard]] int runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);
+// Success when every listed message was taken, or none was listed; failure
+// when one was not, or the session failed; usage for a wrong command line
+// or settings file.
+[[nodiscard]] ExitStatus runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ ParsedPickupOptions parseWords(std::span<const char* const> args, const PickupOp
     parsed.options = defaults;
     for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
         const std::string_view word = args[i];
-        if (isLinkOption(word)) parsed.error = parseLinkOption(args, i, parsed.options.link).words;
-        else if (isZipOption(word)) parsed.error = parseZipOption(args, i, parsed.options).words;
+        if (isLinkOption(word)) parsed.error = parseLinkOption(args, i, parsed.options.link).describe();
+        else if (isZipOption(word)) parsed.error = parseZipOption(args, i, parsed.options).describe();
         else if (word == "--keep") parsed.options.keep = true;
         else if (word.starts_with('-') && word.size() > 1) parsed.error = "unknown option " + printable(word);
         else if (parsed.options.inbox.empty()) parsed.options.inbox = std::string(word);
@@ -49,7 +49,7 @@ Result applyZipSetting(const ParsedSettings& settings, PickupOptions& options)
     const auto zip = std::find_if(settings.settings.begin(), settings.settings.end(),
                                   [](const Setting& setting) { return setting.key == "zip"; });
     if (zip == settings.settings.end()) return {};
-    if (Result set = setZips(options, zip->value); !set.ok()) return refusal(settingError(settings, *zip, set.words));
+    if (Result set = setZips(options, zip->value); !set.ok()) return refusal(settingError(settings, *zip, set.describe()));
     return {};
 }
 
@@ -71,10 +71,10 @@ ParsedPickupOptions parsePickupOptions(std::span<const char* const> args, const 
     if (!parsed.error.empty()) return parsed;
     // The command line over the settings file's defaults.
     PickupOptions defaults;
-    parsed.error = applyLinkSettings(settings, namesLink(parsed.options.link), defaults.link).words;
-    if (parsed.error.empty()) parsed.error = applyZipSetting(settings, defaults).words;
+    parsed.error = applyLinkSettings(settings, namesLink(parsed.options.link), defaults.link).describe();
+    if (parsed.error.empty()) parsed.error = applyZipSetting(settings, defaults).describe();
     if (!parsed.error.empty()) return parsed;
     parsed = parseWords(args, defaults);
-    if (parsed.error.empty()) parsed.error = checkCombination(parsed.options).words;
+    if (parsed.error.empty()) parsed.error = checkCombination(parsed.options).describe();
     return parsed;
 }

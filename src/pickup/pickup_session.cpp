@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "board/board_lines.h"
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "model/keys.h"
-#include "model/text_rules.h"
+#include "screen/keys.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

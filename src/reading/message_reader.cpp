@@ -9,10 +9,10 @@
 #include <cstring>
 #include <utility>
 
-#include "model/radiogram.h"
-#include "model/message_format.h"
-#include "model/record_lines.h"
-#include "model/text.h"
+#include "radiogram/radiogram.h"
+#include "radiogram/message_format.h"
+#include "radiogram/record_lines.h"
+#include "base/text.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/radiogram_rules.h"
-#include "model/record_lines.h"
-#include "model/text_rules.h"
+#include "radiogram/radiogram_rules.h"
+#include "radiogram/record_lines.h"
+#include "radiogram/text_rules.h"
 
 // How a line of the file ends.
 enum class LineEnd { crlf, lf, none };

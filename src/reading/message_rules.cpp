@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "model/keys.h"
-#include "model/message_format.h"
-#include "model/radiogram.h"
-#include "model/radiogram_rules.h"
-#include "model/text_rules.h"
+#include "screen/keys.h"
+#include "radiogram/message_format.h"
+#include "radiogram/radiogram.h"
+#include "radiogram/radiogram_rules.h"
+#include "radiogram/text_rules.h"
 #include "reading/byte_classes.h"
 #include "reading/hash_tables.h"
 #include "reading/message_reader.h"

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/radiogram_rules.h"
+#include "radiogram/radiogram_rules.h"
 #include "reading/hash_tables.h"
 #include "reading/message_reader.h"
 

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "form/field_entry.h"
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 #include "relay/relay_rules.h"
 
 namespace {

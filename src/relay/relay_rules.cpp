@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "model/text.h"
-#include "model/text_rules.h"
+#include "base/text.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The record dialogue: the table of what each answer means in each phase.
 #include "send/board_dialogue.h"
 
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 

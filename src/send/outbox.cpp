@@ -11,7 +11,7 @@
 
 #include "reading/message_reader.h"
 #include "edges/posix_io.h"
-#include "model/message_format.h"
+#include "radiogram/message_format.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ Result checkArchive(std::string_view messagePath)
 {
     struct stat info {};
     if (lstat(archivePathOf(messagePath).c_str(), &info) != 0) return errno == ENOENT ? Result{} : Result{errno};
-    if (S_ISLNK(info.st_mode)) return Result{ELOOP};
+    if (S_ISLNK(info.st_mode)) return {ELOOP, ResultKind::system, "it is a symbolic link"};
     if (!S_ISREG(info.st_mode)) return Result{S_ISDIR(info.st_mode) ? EISDIR : ENODEV};
     return {};
 }

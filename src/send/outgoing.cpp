@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "model/text_rules.h"
-#include "model/keys.h"
-#include "model/radiogram.h"
+#include "radiogram/text_rules.h"
+#include "screen/keys.h"
+#include "radiogram/radiogram.h"
 
 namespace {
 

@@ -3,9 +3,7 @@
 #include "send/send_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -17,7 +15,7 @@
 #include "board/settings.h"
 #include "board/stop_signals.h"
 #include "edges/session_lock.h"
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
 #include "send/outbox.h"
@@ -85,7 +83,7 @@ RecordOutcome heldBackOutcome()
     return outcome;
 }
 
-int runDryRun(const SendOptions& options, const std::vector<OutgoingRecord>& records, std::FILE* out)
+ExitStatus runDryRun(const SendOptions& options, const std::vector<OutgoingRecord>& records, std::FILE* out)
 {
     const LinkOptions& link = options.link;
     if (namesLink(link))
@@ -106,7 +104,7 @@ int runDryRun(const SendOptions& options, const std::vector<OutgoingRecord>& rec
     if (records.size() > held) std::fprintf(out, "  > B\n");
     std::fprintf(out, "Dry run: %zu message(s) would be sent, %zu held back; nothing was sent or changed.\n",
                  records.size() - held, held);
-    return held > 0 ? sendIncomplete : sendAllDelivered;
+    return held > 0 ? ExitStatus::failure : ExitStatus::success;
 }
 
 struct Tally {
@@ -168,20 +166,18 @@ std::vector<RecordOutcome> outcomesBeforeTheSession(const std::vector<OutgoingRe
 
 std::string storeErrorText(const Result& status)
 {
-    if (status.error == ETIMEDOUT) return "it stays locked by another program";
-    if (status.error == EINTR) return "interrupted";
-    if (status.error == ELOOP) return "it is a symbolic link";
-    return std::strerror(status.error);
+    if (status.kind == ResultKind::timedOut) return "it stays locked by another program";
+    return status.reason();
 }
 
-int sendToBoard(const SendOptions& options, const std::string& target, const std::vector<OutgoingRecord>& records,
+ExitStatus sendToBoard(const SendOptions& options, const std::string& target, const std::vector<OutgoingRecord>& records,
                 const std::optional<std::string>& password, std::FILE* out, std::FILE* err)
 {
     BoardLink link;
     if (Result r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
         printRecordsFrom(out, records, outcomesBeforeTheSession(records, "cannot connect"), 0);
         std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
-        return sendIncomplete;
+        return ExitStatus::failure;
     }
     std::size_t printed = 0;
     SessionSettings settings{{options.link.call, password, options.link.timeoutSeconds * 1000,
@@ -211,7 +207,7 @@ int sendToBoard(const SendOptions& options, const std::string& target, const std
         failed = true;
     }
     const bool allDelivered = tally.delivered + tally.alreadyHeld == records.size();
-    return failed || !allDelivered ? sendIncomplete : sendAllDelivered;
+    return failed || !allDelivered ? ExitStatus::failure : ExitStatus::success;
 }
 
 // `name` without `ending`; empty when it does not end so.
@@ -234,36 +230,36 @@ bool refuseArchive(const std::string& file, std::FILE* err)
     return true;
 }
 
-int reportLockFailure(const Result& r, const std::string& target, std::FILE* err)
+ExitStatus reportLockFailure(const Result& r, const std::string& target, std::FILE* err)
 {
-    if (r.error == EWOULDBLOCK) {
+    if (r.kind == ResultKind::busy) {
         std::fprintf(err, "tarvo send: %s is in use by another send or pickup; nothing was done\n", printable(target).c_str());
-        return sendIncomplete;
+        return ExitStatus::failure;
     }
-    std::fprintf(err, "tarvo send: cannot read %s: %s\n", printable(target).c_str(), std::strerror(r.error));
-    return sendUsageOrRead;
+    std::fprintf(err, "tarvo send: %s\n", failedTo(r, "read", target).describe().c_str());
+    return ExitStatus::usage;
 }
 
 // Under the session lock: the file read and planned, and sent.
-int sendFile(const SendOptions& options, const std::string& target, int waitMs, const std::optional<std::string>& password,
+ExitStatus sendFile(const SendOptions& options, const std::string& target, int waitMs, const std::optional<std::string>& password,
              std::FILE* out, std::FILE* err)
 {
     std::string bytes;
     if (Result r = readLockedMessageFile(target, bytes, waitMs, &boardStopRequested); !r.ok()) {
-        if (r.error == ETIMEDOUT || r.error == EINTR) {
+        if (r.kind == ResultKind::timedOut || r.kind == ResultKind::interrupted) {
             std::fprintf(err, "tarvo send: %s: %s; nothing was sent or changed\n", printable(target).c_str(),
-                         r.error == EINTR ? "interrupted while it was locked by another program"
-                                          : "locked by another program for the whole time limit");
-            return sendIncomplete;
+                         r.kind == ResultKind::interrupted ? "interrupted while it was locked by another program"
+                                                           : "locked by another program for the whole time limit");
+            return ExitStatus::failure;
         }
-        std::fprintf(err, "tarvo send: cannot read %s: %s\n", printable(target).c_str(), std::strerror(r.error));
-        return sendUsageOrRead;
+        std::fprintf(err, "tarvo send: %s\n", failedTo(r, "read", target).describe().c_str());
+        return ExitStatus::usage;
     }
     if (isInboxLog(bytes)) {
         const std::string inbox = withoutEnding(options.file, ".log");
         std::fprintf(err, "tarvo send: %s is the log of a pickup, not a message file: send %s instead\n",
                      printable(options.file).c_str(), inbox.empty() ? "its inbox" : printable(inbox).c_str());
-        return sendUsageOrRead;
+        return ExitStatus::usage;
     }
     const MessageFileView view = readMessageFile(std::string_view(bytes));
     const std::vector<OutgoingRecord> records = planOutgoing(view, bytes, checkMessageFile(view));
@@ -271,7 +267,7 @@ int sendFile(const SendOptions& options, const std::string& target, int waitMs, 
     if (Result r = checkArchive(target); !r.ok()) {
         std::fprintf(err, "tarvo send: %s cannot take the delivered messages: %s; nothing was sent\n",
                      printable(archivePathOf(target)).c_str(), storeErrorText(r).c_str());
-        return sendUsageOrRead;
+        return ExitStatus::usage;
     }
     for (const std::string& left : clearStaleTemporaries(target, bytes))
         std::fprintf(err, "tarvo send: %s is left from a cut-off rewrite and holds messages that are in neither %s nor "
@@ -280,12 +276,12 @@ int sendFile(const SendOptions& options, const std::string& target, int waitMs, 
     const bool anyToSend = std::any_of(records.begin(), records.end(), [](const OutgoingRecord& r) { return !r.heldBack; });
     if (records.empty()) {
         std::fprintf(out, "Nothing to send: %s holds no messages.\n", printable(options.file).c_str());
-        return sendAllDelivered;
+        return ExitStatus::success;
     }
     if (!anyToSend) {
         printRecordsFrom(out, records, outcomesBeforeTheSession(records, {}), 0);
         std::fprintf(out, "Nothing to send: every message in %s has an error.\n", printable(options.file).c_str());
-        return sendIncomplete;
+        return ExitStatus::failure;
     }
     return sendToBoard(options, target, records, password, out, err);
 }
@@ -293,9 +289,9 @@ int sendFile(const SendOptions& options, const std::string& target, int waitMs, 
 
 }  // namespace
 
-int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
 {
-    static constexpr BoardCommandWords words{"tarvo send", sendUsageText, sendHelpText, sendAllDelivered, sendUsageOrRead};
+    static constexpr BoardCommandWords words{"tarvo send", sendUsageText, sendHelpText, ExitStatus::success, ExitStatus::usage};
     ParsedSendOptions parsed;
     const auto parse = [&](const ParsedSettings& settings, const LinkOptions*& link) {
         parsed = parseSendOptions(args, settings);
@@ -303,9 +299,9 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
         return parsed.error;
     };
     std::optional<std::string> password;
-    if (const std::optional<int> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
+    if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
     const SendOptions& options = parsed.options;
-    if (refuseArchive(options.file, err)) return sendUsageOrRead;
+    if (refuseArchive(options.file, err)) return ExitStatus::usage;
     // A dry run changes nothing: a signal may end it as it comes.
     std::optional<StopSignals> signals;
     if (!options.link.dryRun) signals.emplace();
@@ -314,7 +310,7 @@ int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE*
     SessionLock lock;
     if (!options.link.dryRun)
         if (Result r = takeSessionLock(lock, target); !r.ok()) return reportLockFailure(r, target, err);
-    const int status = sendFile(options, target, waitMs, password, out, err);
+    const ExitStatus status = sendFile(options, target, waitMs, password, out, err);
     releaseSessionLock(lock);
     return status;
 }

@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <span>
 
-inline constexpr int sendAllDelivered = 0;  // every record delivered, or already on the board
-inline constexpr int sendIncomplete = 1;    // a record not delivered, or the session failed
-inline constexpr int sendUsageOrRead = 2;   // a wrong command line or an unreadable file
+#include "base/exit_status.h"
+
 
 inline constexpr const char* sendUsageText =
     "Usage: tarvo send FILE (--bbs HOST[:PORT] | --via COMMAND |\n"
@@ -16,4 +15,7 @@ inline constexpr const char* sendUsageText =
     "                  [--password-file PATH] [--timeout SECONDS] [--verbose] [--dry-run]\n";
 
 // `args` are the words after "send". Progress goes to `out`, failures to `err`.
-[[nodiscard]] int runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);
+// Success when every record was delivered or was on the board already;
+// failure when one was not, or the session failed; usage for a wrong
+// command line or a file that cannot be read.
+[[nodiscard]] ExitStatus runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);

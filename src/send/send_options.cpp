@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ ParsedSendOptions parseWords(std::span<const char* const> args, const LinkOption
     parsed.options.link = defaults;
     for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
         const std::string_view word = args[i];
-        if (isLinkOption(word)) parsed.error = parseLinkOption(args, i, parsed.options.link).words;
+        if (isLinkOption(word)) parsed.error = parseLinkOption(args, i, parsed.options.link).describe();
         else if (word.starts_with('-') && word.size() > 1) parsed.error = "unknown option " + printable(word);
         else if (parsed.options.file.empty()) parsed.options.file = std::string(word);
         else parsed.error = "only one message file can be sent at a time";
@@ -29,10 +29,10 @@ ParsedSendOptions parseSendOptions(std::span<const char* const> args, const Pars
     if (!parsed.error.empty()) return parsed;
     // The command line over the settings file's defaults.
     LinkOptions defaults;
-    parsed.error = applyLinkSettings(settings, namesLink(parsed.options.link), defaults).words;
+    parsed.error = applyLinkSettings(settings, namesLink(parsed.options.link), defaults).describe();
     if (!parsed.error.empty()) return parsed;
     parsed = parseWords(args, defaults);
     if (parsed.error.empty() && parsed.options.file.empty()) parsed.error = "no message file given";
-    if (parsed.error.empty()) parsed.error = checkLinkOptions(parsed.options.link).words;
+    if (parsed.error.empty()) parsed.error = checkLinkOptions(parsed.options.link).describe();
     return parsed;
 }

@@ -1,7 +1,7 @@
 // The send session: each record's dialogue driven over the board session.
 #include "send/send_session.h"
 
-#include "model/text_rules.h"
+#include "radiogram/text_rules.h"
 #include "send/board_dialogue.h"
 
 namespace {

@@ -13,9 +13,11 @@
 #include "console/fatal.h"
 #include "console/run.h"
 #include "edges/terminal.h"
-#include "model/usage_error.h"
+#include "base/exit_status.h"
+#include "base/usage_error.h"
 #include "output/unsaved_work.h"
 #include "pickup/pickup_command.h"
+#include "printout/form_command.h"
 #include "send/send_command.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
@@ -28,6 +30,7 @@ constexpr const char* usageText =
     "Usage: tarvo [--help | --version]\n"
     "       tarvo check FILE...\n"
     "       tarvo list FILE\n"
+    "       tarvo form FILE N [-o PATH]\n"
     "       tarvo send FILE (--bbs HOST[:PORT] | --via COMMAND | --agw HOST:PORT\n"
     "                        --bbs-call CALL [--digi CALL,...]) --call CALL\n"
     "       tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND | --agw HOST:PORT\n"
@@ -45,6 +48,9 @@ constexpr const char* usageText =
     "  list FILE      one line per message: number, precedence, handling,\n"
     "                 zip, state, city, check, text groups, whether it has\n"
     "                 an error; then the log-off lines\n"
+    "  form FILE N    message N of FILE (as list numbers them) as the\n"
+    "                 radiogram form, an HTML page to print on one sheet;\n"
+    "                 -o PATH writes it to PATH\n"
     "  send FILE      deliver the messages to the board, one line each with\n"
     "                 the board's answer; the delivered ones move to\n"
     "                 FILE.sent, the rest stay in FILE. Also:\n"
@@ -62,7 +68,7 @@ constexpr const char* usageText =
 int reportUsageError(std::string_view problem)
 {
     std::fputs(usageErrorText(problem).c_str(), stderr);
-    return exitUsage;
+    return exitCode(ExitStatus::usage);
 }
 
 // The screens of a run, in order; each returns at once when the end is
@@ -77,7 +83,7 @@ void runScreens(Run& run, Workspace& ws)
     } else if (confirmDateTime(run)) {
         runOperatorSetup(run, ws);
     } else {
-        endRun(run, exitNormal);  // unless the end was decided already
+        endRun(run, ExitStatus::success);  // unless the end was decided already
     }
     runMainMenu(run, ws);
 }
@@ -88,7 +94,7 @@ void runScreens(Run& run, Workspace& ws)
     TerminalStart terminal = startTerminal(STDIN_FILENO, STDOUT_FILENO);
     if (!terminal.started) {
         std::fprintf(stderr, "tarvo: %s\n", terminalStartProblem(terminal).c_str());
-        std::exit(1);
+        std::exit(exitCode(ExitStatus::failure));
     }
     Run run;
     run.io = std::move(terminal.io);
@@ -100,7 +106,7 @@ void runScreens(Run& run, Workspace& ws)
         return unsavedRecordBytes(run, ws);
     };
     runScreens(run, ws);
-    endProgram(run, exitNormal);
+    endProgram(run, ExitStatus::success);
 }
 
 }  // namespace
@@ -109,21 +115,22 @@ int main(int argc, char** argv)
 {
     if (argc > 1) {
         const std::span<const char* const> operands(argv + 2, static_cast<std::size_t>(argc - 2));
-        if (std::strcmp(argv[1], "check") == 0) return runCheckCommand(operands, stdout, stderr);
-        if (std::strcmp(argv[1], "list") == 0) return runListCommand(operands, stdout, stderr);
-        if (std::strcmp(argv[1], "send") == 0) return runSendCommand(operands, stdout, stderr);
-        if (std::strcmp(argv[1], "pickup") == 0) return runPickupCommand(operands, stdout, stderr);
+        if (std::strcmp(argv[1], "check") == 0) return exitCode(runCheckCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "list") == 0) return exitCode(runListCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "form") == 0) return exitCode(runFormCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "send") == 0) return exitCode(runSendCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "pickup") == 0) return exitCode(runPickupCommand(operands, stdout, stderr));
         if (std::strcmp(argv[1], "relay") == 0) {
             if (!operands.empty()) return reportUsageError(unknownArgumentProblem(operands[0]));
             runFullScreen(true);
         }
         if (std::strcmp(argv[1], "--version") == 0) {
             std::printf("tarvo %s\n", TARVO_VERSION);
-            return 0;
+            return exitCode(ExitStatus::success);
         }
         if (std::strcmp(argv[1], "--help") == 0) {
             std::fputs(usageText, stdout);
-            return 0;
+            return exitCode(ExitStatus::success);
         }
         return reportUsageError(unknownArgumentProblem(argv[1]));
     }

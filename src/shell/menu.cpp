@@ -6,7 +6,7 @@
 #include "console/message_file.h"
 #include "console/recovery.h"
 #include "editor/editor.h"
-#include "model/message_format.h"
+#include "radiogram/message_format.h"
 #include "form/header_form.h"
 #include "output/display.h"
 #include "relay/relay_form.h"
@@ -96,5 +96,5 @@ void leaveProgram(Run& run)
     if (!runEnding(run)) saveUnsavedWork(run);
     closeMessageFile(run);
     clearScreen(run);
-    endRun(run, exitNormal);
+    endRun(run, ExitStatus::success);
 }

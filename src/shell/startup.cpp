@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "model/keys.h"
+#include "screen/keys.h"
 
 namespace {
 

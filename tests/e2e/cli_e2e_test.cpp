@@ -34,6 +34,7 @@ TEST(CommandLineTest, HelpVersionAndNoTerminal)
     EXPECT_NE(help.output.find("Usage: tarvo"), std::string::npos);
     EXPECT_NE(help.output.find("tarvo check FILE..."), std::string::npos);
     EXPECT_NE(help.output.find("tarvo list FILE"), std::string::npos);
+    EXPECT_NE(help.output.find("tarvo form FILE N [-o PATH]"), std::string::npos);
 
     // Every other answer, whole: a run and what it says.
     struct Case {

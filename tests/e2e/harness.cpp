@@ -22,7 +22,7 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "model/cp437.h"
+#include "screen/cp437.h"
 
 extern char** environ;
 

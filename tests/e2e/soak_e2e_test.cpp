@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/cp437.h"
+#include "screen/cp437.h"
 #include "flows.h"
 #include "harness.h"
 #include "records.h"

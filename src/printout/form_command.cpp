@@ -1,0 +1,161 @@
+// The form command: its command line, the message file read through the
+// reader every command shares, the message picked by its position and its
+// page written out.
+#include "printout/form_command.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+#include "edges/posix_io.h"
+#include "base/result.h"
+#include "base/usage_error.h"
+#include "radiogram/text_rules.h"
+#include "printout/radiogram_form.h"
+#include "printout/radiogram_page.h"
+#include "reading/message_reader.h"
+
+namespace {
+
+constexpr const char* formHelpText =
+    "Usage: tarvo form FILE N [-o PATH]\n"
+    "\n"
+    "Writes message N of FILE (a message file, its archive or an inbox; N as\n"
+    "`tarvo list FILE` numbers them) as the radiogram form: one HTML page to\n"
+    "print on A4 or Letter, with no script and nothing fetched.\n"
+    "\n"
+    "  -o PATH   write the page to PATH instead of standard output\n"
+    "\n"
+    "Exit status: 0 written, 1 the page could not be written, 2 wrong command\n"
+    "line, a file that cannot be read or no message N.\n";
+
+struct FormOptions {
+    std::string file;
+    std::size_t position = 0;
+    std::optional<std::string> output;
+};
+
+// The problem with the command line, empty when it is right.
+std::string parseFormOptions(std::span<const char* const> args, FormOptions& options)
+{
+    std::vector<std::string_view> operands;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view word = args[i];
+        if (word == "-o") {
+            if (i + 1 == args.size()) return "form: " + missingArgumentProblem("-o");
+            if (options.output) return "form: -o given twice";
+            options.output = args[++i];
+        } else if (word.size() > 1 && word.starts_with('-')) {
+            return "form: " + unknownArgumentProblem(word);
+        } else {
+            operands.push_back(word);
+        }
+    }
+    if (operands.empty()) return "form: missing file operand";
+    if (operands.size() == 1) return "form: missing message position after '" + printable(operands[0]) + "'";
+    if (operands.size() > 2) return "form: extra operand '" + printable(operands[2]) + "'";
+    const std::optional<int> position = parseSmallNumber(operands[1]);
+    if (!position || *position == 0)
+        return "form: '" + printable(operands[1]) + "' is no message position (1 for the first, as tarvo list shows)";
+    options.file = operands[0];
+    options.position = static_cast<std::size_t>(*position);
+    return {};
+}
+
+// The whole file, and which file it is (to refuse writing the page over it).
+Result readWholeFile(const std::string& name, std::string& bytes, struct stat& identity)
+{
+    int fd = -1;
+    if (Result opened = openRetrying(name, O_RDONLY | O_CLOEXEC, 0, fd); !opened.ok()) return failedTo(opened, "read", name);
+    Result read;
+    if (::fstat(fd, &identity) != 0) read = systemFailure();
+    char buffer[1 << 16];
+    for (std::size_t got = 1; read.ok() && got > 0;) {
+        read = readSome(fd, buffer, sizeof buffer, got);
+        bytes.append(buffer, got);
+    }
+    const Result closed = closeFd(fd);
+    return failedTo(read.ok() ? closed : read, "read", name);
+}
+
+std::string positionProblem(const std::string& shownName, std::size_t records, std::size_t position)
+{
+    if (records == 0) return shownName + " holds no message";
+    return shownName + " holds " + std::to_string(records) + (records == 1 ? " message" : " messages") +
+           ": there is no message " + std::to_string(position);
+}
+
+// The received and sent boxes come from the station's traffic log where it
+// knows the message; until the program keeps one they stay blank, for a
+// hand to fill in.
+void fillHandlingBoxes(RadiogramForm&) {}
+
+bool sameFile(const struct stat& file, const std::string& path)
+{
+    struct stat other {};
+    return ::stat(path.c_str(), &other) == 0 && other.st_dev == file.st_dev && other.st_ino == file.st_ino;
+}
+
+// Writes the page and flushes it: the failure when it did not all go.
+Result writePage(std::FILE* to, const std::string& page)
+{
+    errno = 0;
+    const bool written = std::fwrite(page.data(), 1, page.size(), to) == page.size();
+    if (std::fflush(to) == 0 && written && !std::ferror(to)) return {};
+    return Result{errno != 0 ? errno : EIO};
+}
+
+Result writePageTo(const std::string& path, const std::string& page)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return failedTo(systemFailure(), "write", path);
+    Result written = writePage(file, page);
+    if (std::fclose(file) != 0 && written.ok()) written = systemFailure();
+    return failedTo(written, "write", path);
+}
+
+}  // namespace
+
+ExitStatus runFormCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+{
+    for (const char* arg : args) {
+        if (std::string_view(arg) != "--help") continue;
+        std::fputs(formHelpText, out);
+        return ExitStatus::success;
+    }
+    FormOptions options;
+    if (const std::string problem = parseFormOptions(args, options); !problem.empty()) {
+        std::fputs(usageErrorText(problem).c_str(), err);
+        return ExitStatus::usage;
+    }
+    std::string bytes;
+    struct stat identity {};
+    if (const Result read = readWholeFile(options.file, bytes, identity); !read.ok()) {
+        std::fprintf(err, "tarvo form: %s\n", read.describe().c_str());
+        return ExitStatus::usage;
+    }
+    const MessageFileView view = readMessageFile(std::string_view(bytes));
+    if (options.position > view.records.size()) {
+        std::fprintf(err, "tarvo form: %s\n",
+                     positionProblem(printable(options.file), view.records.size(), options.position).c_str());
+        return ExitStatus::usage;
+    }
+    RadiogramForm form = formOfRecord(view.records[options.position - 1]);
+    fillHandlingBoxes(form);
+    const std::string page = radiogramPage(form);
+    // Writing the page over the message file would lose its messages.
+    if (options.output && S_ISREG(identity.st_mode) && sameFile(identity, *options.output)) {
+        std::fprintf(err, "tarvo form: %s is the message file itself; the page goes to another file\n",
+                     printable(*options.output).c_str());
+        return ExitStatus::usage;
+    }
+    const Result written = options.output ? writePageTo(*options.output, page)
+                                          : failedTo(writePage(out, page), "write the page", "");
+    if (written.ok()) return ExitStatus::success;
+    std::fprintf(err, "tarvo form: %s\n", written.describe().c_str());
+    return ExitStatus::failure;
+}

@@ -1,0 +1,134 @@
+#include "radiogram/message_record.h"
+
+#include "radiogram/message_format.h"
+#include "radiogram/radiogram.h"
+#include "radiogram/radiogram_rules.h"
+#include "radiogram/record_lines.h"
+#include "base/text.h"
+
+namespace {
+
+
+void addIfNotBlank(std::vector<std::string>& lines, const std::string& value)
+{
+    if (!isBlank(value)) lines.push_back(value);
+}
+
+// The state is what the routing line carries after its start, the zip (as
+// the subject line has it after its own start) and "@ NTS".
+std::string_view routedState(const std::vector<std::string>& lines)
+{
+    std::size_t at = sendLineStart.size() + (lines[1].size() - subjectLineStart.size()) + sendLineRoute.size();
+    return at < lines[0].size() ? std::string_view(lines[0]).substr(at) : std::string_view();
+}
+
+// The record through the rules the check of the message file applies to
+// it, read back from its lines as the check reads them.
+Findings ruleFindings(const MessageRecord& record)
+{
+    const auto& lines = record.lines;
+    const int lineCount = static_cast<int>(lines.size());
+    const auto line = [&lines](int index) -> std::string_view { return lines[static_cast<std::size_t>(index)]; };
+    // A relayed message may carry operators' notes after the address and
+    // after the signature: no part of the text or the return lines, as the
+    // check reads them.
+    int textAt = recordHeadLines;
+    while (textAt < lineCount && isOperatorNote(line(textAt))) ++textAt;
+    const int textEnd = textAt + record.textLines;
+    if (lineCount < textEnd + 2) return {};
+    int lastReturnLine = lineCount - 2;  // before "/EX"
+    while (lastReturnLine > textEnd && isOperatorNote(line(lastReturnLine))) --lastReturnLine;
+    const auto number = [](int index) { return index + 1; };
+    Findings out;
+    const SendLine send = parseSendLine(lines[0]);
+    checkZip(out, 1, send.to);
+    checkRouteState(out, 1, send.state);
+    TextFacts facts;
+    for (int i = textAt; i < textEnd; ++i) addTextLine(facts, lines[static_cast<std::size_t>(i)], number(i));
+    const std::string_view phone = lines[recordHeadLines - 1];
+    std::string_view town = stateOfTownLine(phone).empty() ? lines[recordHeadLines - 2] : phone;
+    checkZipAgainstStates(out, 1, send.to, send.state, stateOfTownLine(town));
+    std::vector<Word> words;
+    const Preamble preamble = parsePreamble(lines[2], words);
+    checkPreambleFields(out, 3, preamble, facts);
+    checkPhone(out, recordHeadLines, phone);
+    // The return lines stand between the signature and "/EX".
+    if (lastReturnLine > textEnd) checkPhone(out, number(lastReturnLine), line(lastReturnLine));
+    for (int i = textAt; i < textEnd; ++i) checkTextCharacters(out, number(i), lines[static_cast<std::size_t>(i)]);
+    checkTextLength(out, facts);
+    checkPreambleCapitals(out, 3, lines[2], preamble);
+    for (int i = 3; i + 1 < lineCount; ++i)
+        if (!isNoteOrProsign(lines[static_cast<std::size_t>(i)])) checkCapitals(out, number(i), lines[static_cast<std::size_t>(i)]);
+    return out;
+}
+
+std::optional<std::string> firstFinding(const MessageRecord& record, Severity severity)
+{
+    for (const Finding& finding : ruleFindings(record))
+        if (finding.severity == severity) return briefLine(finding, faultRowWidth);
+    return std::nullopt;
+}
+
+}  // namespace
+
+MessageRecord buildMessageRecord(const MessageFields& message, const std::string& preambleLine)
+{
+    const auto& h = message.header;
+    MessageRecord record;
+    auto& lines = record.lines;
+    lines.push_back(std::string(sendLineStart) + h[toZip] + std::string(sendLineRoute) + h[toState]);
+    lines.push_back(std::string(subjectLineStart) + h[toZip]);
+    lines.push_back(preambleLine);
+    lines.push_back(h[toElement]);
+    lines.push_back(h[toAddress]);
+    lines.push_back(h[toCity] + h[toState] + h[toZip]);
+    lines.push_back(h[toPhone]);
+    for (int n = 1; n <= textLineCount; ++n) {
+        if (isBlank(message.text[n])) continue;
+        lines.push_back(message.text[n]);
+        ++record.textLines;
+    }
+    lines.push_back(h[signature]);
+    addIfNotBlank(lines, h[returnAddress]);
+    addIfNotBlank(lines, h[returnCity] + h[returnState] + h[returnZip]);
+    addIfNotBlank(lines, h[returnPhone]);
+    lines.push_back(std::string(messageEndLine));
+    return record;
+}
+
+std::vector<std::string> previewLines(const MessageRecord& record)
+{
+    std::vector<std::string> preview = record.lines;
+    const auto at = [&preview](std::size_t index) { return preview.begin() + static_cast<std::ptrdiff_t>(index); };
+    // From the back, so the earlier positions stay where they are.
+    preview.insert(at(recordHeadLines + record.textLines), "");
+    preview.insert(at(recordHeadLines), "");
+    preview.insert(at(3), "");
+    return preview;
+}
+
+std::optional<std::string> findRecordFault(const MessageRecord& record)
+{
+    const auto& lines = record.lines;
+    if (lines.size() < 2 || isBlank(std::string_view(lines[1]).substr(subjectLineStart.size())))
+        return "Zip code is empty: the board would refuse this message";
+    if (isBlank(routedState(lines))) return "State is empty: the board would route this message nowhere";
+    for (const std::string& line : lines) {
+        if (line.find(endOfFileMark) != std::string::npos) return "Remove the Ctrl-Z: the board would end the message there";
+        // Tab, ESC, a bare CR or LF and the others: the board splits lines
+        // at some, and a reader's terminal acts on the rest.
+        if (holdsControlCode(line)) return "Remove the control character: the board would act on it";
+    }
+    for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+        if (endsOrCancelsMessage(lines[i]))
+            return "A line starts with /EX or /AB: the board would cut it short";
+        // The check would read the record as two, and send hold both back.
+        if (readsAsSendLine(lines[i], true)) return "Error: the message has no /EX before the next send line";
+    }
+    return firstFinding(record, Severity::error);
+}
+
+std::optional<std::string> findRecordWarning(const MessageRecord& record)
+{
+    return firstFinding(record, Severity::warning);
+}

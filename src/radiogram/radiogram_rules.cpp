@@ -1,0 +1,401 @@
+#include "radiogram/radiogram_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "base/text.h"
+
+namespace {
+
+constexpr int groupLimit = 25;
+constexpr std::size_t phoneFigures = 10;
+
+constexpr std::array<std::string_view, 73> stateCodes = {
+    "AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "FL", "GA", "HI", "ID", "IL", "IN", "IA", "KS", "KY", "LA",
+    "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT", "NE", "NV", "NH", "NJ", "NM", "NY", "NC", "ND", "OH", "OK",
+    "OR", "PA", "RI", "SC", "SD", "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY",
+    "DC", "PR", "VI", "GU", "AS", "MP", "UM",                                            // territories
+    "AA", "AE", "AP",                                                                    // military
+    "AB", "BC", "MB", "NB", "NL", "NS", "NT", "NU", "ON", "PE", "QC", "SK", "YT",        // Canada
+};
+
+// The state codes as a table of two capitals: 'A'..'Z' twice.
+constexpr std::array<bool, 26 * 26> stateTable = [] {
+    std::array<bool, 26 * 26> table{};
+    for (std::string_view code : stateCodes) table[static_cast<std::size_t>((code[0] - 'A') * 26 + (code[1] - 'A'))] = true;
+    return table;
+}();
+
+// The USPS three-figure zip prefixes of each state, as the Postal
+// Service's list of sectional center prefixes has them (published, for
+// example, as Wikipedia's "List of ZIP Code prefixes"). Prefixes shared
+// by several states or kept for military mail (005, 055, 090-099, 340,
+// 569, 962-966, 969 and the like) are left out, and so is whatever is not
+// certain: a prefix not here is never warned about.
+struct ZipRange {
+    int first;
+    int last;
+    std::string_view state;
+};
+
+constexpr ZipRange zipRanges[] = {
+    {6, 7, "PR"},     {8, 8, "VI"},     {9, 9, "PR"},     {10, 27, "MA"},   {28, 29, "RI"},   {30, 38, "NH"},
+    {39, 49, "ME"},   {50, 54, "VT"},   {56, 59, "VT"},   {60, 69, "CT"},   {70, 89, "NJ"},   {100, 149, "NY"},
+    {150, 196, "PA"}, {197, 199, "DE"}, {200, 200, "DC"}, {201, 201, "VA"}, {202, 205, "DC"}, {206, 219, "MD"},
+    {220, 246, "VA"}, {247, 268, "WV"}, {270, 289, "NC"}, {290, 299, "SC"}, {300, 319, "GA"}, {320, 339, "FL"},
+    {341, 349, "FL"}, {350, 369, "AL"}, {370, 385, "TN"}, {386, 397, "MS"}, {398, 399, "GA"}, {400, 427, "KY"},
+    {430, 459, "OH"}, {460, 479, "IN"}, {480, 499, "MI"}, {500, 528, "IA"}, {530, 549, "WI"}, {550, 567, "MN"},
+    {570, 577, "SD"}, {580, 588, "ND"}, {590, 599, "MT"}, {600, 629, "IL"}, {630, 658, "MO"}, {660, 679, "KS"},
+    {680, 693, "NE"}, {700, 714, "LA"}, {716, 729, "AR"}, {730, 732, "OK"}, {734, 749, "OK"}, {750, 799, "TX"},
+    {800, 816, "CO"}, {820, 831, "WY"}, {832, 838, "ID"}, {840, 847, "UT"}, {850, 865, "AZ"}, {870, 884, "NM"},
+    {889, 898, "NV"}, {900, 961, "CA"}, {967, 968, "HI"}, {970, 979, "OR"}, {980, 994, "WA"}, {995, 999, "AK"},
+    {733, 733, "TX"}, {885, 885, "TX"},
+};
+
+// Single zips served from another state's prefix.
+struct ZipException {
+    std::string_view zip;
+    std::string_view state;
+};
+constexpr std::array<ZipException, 1> zipExceptions = {{{"06390", "NY"}}};  // Fishers Island
+
+std::optional<std::string_view> stateOfZip(std::string_view zip)
+{
+    if (zip.size() != 5 || !allDigits(zip)) return std::nullopt;
+    for (const ZipException& exception : zipExceptions)
+        if (zip == exception.zip) return exception.state;
+    const int prefix = *parseSmallNumber(zip.substr(0, 3));
+    for (const ZipRange& range : zipRanges)
+        if (prefix >= range.first && prefix <= range.last) return range.state;
+    return std::nullopt;
+}
+
+constexpr std::array<std::string_view, 19> unitWords = {
+    "ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN", "EIGHT", "NINE", "TEN",
+    "ELEVEN", "TWELVE", "THIRTEEN", "FOURTEEN", "FIFTEEN", "SIXTEEN", "SEVENTEEN", "EIGHTEEN", "NINETEEN",
+};
+constexpr std::array<std::string_view, 8> tensWords = {
+    "TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY",
+};
+
+template <std::size_t N>
+bool isOneOf(std::string_view word, const std::array<std::string_view, N>& table)
+{
+    return std::any_of(table.begin(), table.end(), [word](std::string_view entry) { return equalsIgnoringCase(word, entry); });
+}
+
+bool isNumberWord(std::string_view word)
+{
+    return isOneOf(word, unitWords) || isOneOf(word, tensWords);
+}
+
+// 1 to 99 in words, as an ARL number is written in a text.
+std::string numberInWords(int n)
+{
+    if (n < 1 || n > 99) return {};
+    if (n < 20) return std::string(unitWords[static_cast<std::size_t>(n - 1)]);
+    std::string words(tensWords[static_cast<std::size_t>(n / 10 - 2)]);
+    if (n % 10 != 0) words += " " + std::string(unitWords[static_cast<std::size_t>(n % 10 - 1)]);
+    return words;
+}
+
+// A piece of the file quoted in a finding, shown as printable ASCII.
+std::string quoted(std::string_view text, std::size_t shown = 24)
+{
+    return printable(text, shown);
+}
+
+void error(Findings& out, int line, std::string text, std::string brief = {})
+{
+    out.push_back({line, Severity::error, std::move(text), noRecord, std::move(brief)});
+}
+
+void warning(Findings& out, int line, std::string text, std::string brief = {})
+{
+    out.push_back({line, Severity::warning, std::move(text), noRecord, std::move(brief)});
+}
+
+void checkMessageNumber(Findings& out, int line, std::string_view number)
+{
+    if (number.find('.') == std::string_view::npos || !isMessageNumber(number)) return;
+    warning(out, line, "message number " + quoted(number) +
+                           " is not a whole number: stations on the way may drop the fraction or take it for two numbers",
+            "message number " + quoted(number, 8) + " is not a whole number");
+}
+
+void checkPrecedence(Findings& out, int line, std::string_view precedence)
+{
+    if (precedence.empty()) {
+        warning(out, line, "the preamble has no precedence (R, W, P or EMERGENCY): stations on the way take it as routine",
+                "no precedence: taken as routine");
+        return;
+    }
+    // An exercise message carries TEST before its precedence.
+    std::string_view value = precedence;
+    if (startsWithIgnoringCase(value, "TEST ")) value = trimmed(value.substr(5));
+    constexpr std::array<std::string_view, 5> precedences = {"R", "W", "P", "E", "EMERGENCY"};
+    if (!isOneOf(value, precedences))
+        error(out, line, "precedence " + quoted(precedence) + " is not R, W, P, E or EMERGENCY: stations on the way cannot tell how urgent it is",
+              "precedence " + quoted(precedence, 10) + " is not R, W, P or EMERGENCY");
+    else if (equalsIgnoringCase(value, "E"))
+        warning(out, line, "precedence E: EMERGENCY is never abbreviated in NTS traffic; stations on the way may not take E for it",
+                "precedence E: write EMERGENCY in full");
+}
+
+// A handling code: "HX" and letters, several joined ("HXCE") allowed; the
+// number, attached or a word of its own, belongs to the last letter.
+struct HandlingCode {
+    std::string_view letters;
+    std::string_view number;
+    bool wellFormed = false;
+};
+
+HandlingCode parseHandling(std::string_view handling)
+{
+    const std::vector<Word> words = wordsOf(handling);
+    const std::string_view code = words[0].text;
+    HandlingCode parsed;
+    if (!startsWithIgnoringCase(code, "HX")) return parsed;
+    std::size_t letterEnd = 2;
+    while (letterEnd < code.size() && isLetter(code[letterEnd])) ++letterEnd;
+    parsed.letters = code.substr(2, letterEnd - 2);
+    parsed.number = code.substr(letterEnd);
+    const bool separateNumber = words.size() == 2 && parsed.number.empty() && allDigits(words[1].text);
+    if (separateNumber) parsed.number = words[1].text;
+    parsed.wellFormed = !parsed.letters.empty() && (words.size() == 1 || separateNumber) &&
+                        (parsed.number.empty() || allDigits(parsed.number));
+    return parsed;
+}
+
+bool isKnownHandlingLetter(char letter)
+{
+    return upper(letter) >= 'A' && upper(letter) <= 'G';
+}
+
+void checkHandling(Findings& out, int line, std::string_view handling)
+{
+    if (handling.empty()) return;
+    const HandlingCode code = parseHandling(handling);
+    if (!code.wellFormed) {
+        error(out, line, "handling " + quoted(handling) + " is not HXA to HXG: the delivering station does not know what is asked",
+              "handling " + quoted(handling, 10) + " is not HXA to HXG");
+        return;
+    }
+    for (std::size_t i = 0; i < code.letters.size(); ++i) {
+        const char letter = upper(code.letters[i]);
+        const bool hasNumber = i + 1 == code.letters.size() && !code.number.empty();
+        const std::string name = std::string("HX") + letter;
+        if (!isKnownHandlingLetter(letter))
+            warning(out, line, "handling " + name + " is not one of HXA to HXG: the delivering station may not know what is asked",
+                    "handling " + name + " is not one of HXA to HXG");
+        else if (letter == 'B' && !hasNumber)
+            error(out, line, "HXB has no number of hours: the delivering station does not know when to cancel the message");
+        else if (letter == 'F' && !hasNumber)
+            error(out, line, "HXF has no date: the delivering station does not know until when to hold the message");
+        else if (hasNumber && letter != 'A' && letter != 'B' && letter != 'F')
+            error(out, line, name + " takes no number: the delivering station cannot tell what " + quoted(code.number) + " means");
+    }
+}
+
+void checkCheck(Findings& out, int line, const Preamble& preamble, int groups)
+{
+    if (preamble.checkText.empty())
+        error(out, line, "the preamble has no check: the receiving operator cannot tell whether the text came through whole");
+    else if (!preamble.check)
+        error(out, line, "check " + quoted(preamble.checkText) + " is far too long for a group count: the receiving operator cannot compare it with the text",
+              "check " + quoted(preamble.checkText, 12) + " is far too long");
+    else if (*preamble.check != groups)
+        error(out, line, "check " + quoted(preamble.checkText) + " but the text has " + std::to_string(groups) +
+                             " groups: the receiving operator takes the text as garbled and asks for it again");
+}
+
+void checkArl(Findings& out, int line, const Preamble& preamble, const TextFacts& facts)
+{
+    if (preamble.arl && !facts.hasArlText) {
+        if (facts.arlInFigures) {
+            const std::optional<int> n = parseSmallNumber(facts.arlInFigures->text);
+            const std::string words = n ? numberInWords(*n) : std::string();
+            const std::string write = "write ARL " + (words.empty() ? std::string("and the number in words") : words);
+            error(out, facts.arlInFigures->line,
+                  "ARL " + quoted(facts.arlInFigures->text) + " is written in figures: the receiving operator misreads it; " + write,
+                  "ARL " + quoted(facts.arlInFigures->text, 6) + " in figures: " + write);
+        } else {
+            warning(out, line, "the check has ARL but the text has no ARL text (ARL and a number in words): the receiving operator looks for one that is not there",
+                    "ARL in the check, no ARL text");
+        }
+    } else if (!preamble.arl && facts.hasArlText) {
+        error(out, line, "the text holds an ARL text but the check has no ARL: the receiving operator does not expand it and delivers the bare words",
+              "ARL text, but no ARL in the check");
+    }
+}
+
+void checkFiled(Findings& out, int line, const Preamble& preamble)
+{
+    if (!preamble.time.empty() && !isTimeOfDay(preamble.time))
+        warning(out, line, "time filed " + quoted(preamble.time) + " is not a time of day: the receiving operator cannot tell when the message was filed",
+                "time filed " + quoted(preamble.time, 8) + " is not a time of day");
+    if (!preamble.date.empty() && !isDateText(preamble.date))
+        warning(out, line, "date " + quoted(preamble.date) + " is not a date: the receiving operator cannot tell when the message was filed",
+                "date " + quoted(preamble.date, 12) + " is not a date");
+}
+
+void warnLowerCase(Findings& out, int line)
+{
+    warning(out, line, "lower-case letters: NTS traffic is sent in capitals; stations on the way may copy them wrong");
+}
+
+}  // namespace
+
+std::string briefLine(const Finding& finding, std::size_t width)
+{
+    std::string line = finding.severity == Severity::error ? "Error: " : "Warning: ";
+    line += finding.brief.empty() ? finding.text.substr(0, finding.text.find(':')) : finding.brief;
+    if (line.size() > width) line.resize(width);
+    return line;
+}
+
+bool isStateCode(std::string_view code)
+{
+    if (code.size() != 2 || !isLetter(code[0]) || !isLetter(code[1])) return false;
+    return stateTable[static_cast<std::size_t>((upper(code[0]) - 'A') * 26 + (upper(code[1]) - 'A'))];
+}
+
+std::string_view stateOfTownLine(std::string_view line)
+{
+    // The last word that is no zip ("45000", "45000-1234"), when a word
+    // stands before it.
+    std::string_view state;
+    std::size_t index = 0, stateIndex = 0;
+    for (Word word = nextWord(line); !word.text.empty(); word = nextWord(line, word.at + word.text.size()), ++index) {
+        const bool zipLike = isDigit(word.text[0]) || word.text.find('-') != std::string_view::npos;
+        if (!zipLike || index == 0) {
+            state = word.text;
+            stateIndex = index;
+        }
+    }
+    return stateIndex > 0 && isStateCode(state) ? state : std::string_view{};
+}
+
+void checkZip(Findings& out, int line, std::string_view zip)
+{
+    if (zip.empty())
+        error(out, line, "zip is empty: the board refuses the message and runs its lines as commands");
+    else if (zip.size() != 5 || !allDigits(zip))
+        error(out, line, "zip " + quoted(zip) + " is not 5 digits: the board refuses the message and runs its lines as commands",
+              "zip " + quoted(zip, 12) + " is not 5 digits");
+}
+
+void checkRouteState(Findings& out, int line, std::string_view state)
+{
+    if (state.empty())
+        error(out, line, "state is empty (the send line ends in @ NTS): the board cannot route the message to a state");
+    else if (!isStateCode(state))
+        error(out, line, "state " + quoted(state) +
+                             " is not a US state, territory, military or Canadian province code: the board misroutes or refuses the message",
+              "state " + quoted(state, 8) + " is not a state or province code");
+}
+
+void checkZipAgainstStates(Findings& out, int line, std::string_view zip, std::string_view routeState,
+                           std::string_view addressState)
+{
+    const std::optional<std::string_view> state = stateOfZip(zip);
+    if (!state) return;
+    for (const std::string_view other : {routeState, addressState}) {
+        if (!isStateCode(other) || equalsIgnoringCase(other, *state)) continue;
+        const std::string what = other.data() == routeState.data() ? " (the route @ NTS" + quoted(other) + ")"
+                                                                   : " (the address)";
+        warning(out, line, "zip " + std::string(zip) + " is in " + std::string(*state) + ", not " + quoted(other) + what +
+                               ": the board routes by the zip; check the address",
+                "zip " + std::string(zip) + " is in " + std::string(*state) + ", not " + quoted(other) + what);
+        return;
+    }
+}
+
+void addTextLine(TextFacts& facts, std::string_view line, int number)
+{
+    // Without the blanks that pad the line there are the same words.
+    const std::string_view text = trimmedRight(line);
+    for (Word word = nextWord(text); !word.text.empty(); word = nextWord(text, word.at + word.text.size())) {
+        if (facts.groups++ == 0) facts.firstLine = number;
+        if (facts.afterArl && isNumberWord(word.text)) facts.hasArlText = true;
+        if (facts.afterArl && allDigits(word.text) && !facts.arlInFigures) facts.arlInFigures = TextWord{word.text, number};
+        facts.afterArl = equalsIgnoringCase(word.text, "ARL");
+        facts.last = {word.text, number};
+    }
+}
+
+void checkPreambleFields(Findings& out, int line, const Preamble& preamble, const TextFacts& facts)
+{
+    checkMessageNumber(out, line, preamble.number);
+    checkPrecedence(out, line, preamble.precedence);
+    checkHandling(out, line, preamble.handling);
+    checkCheck(out, line, preamble, facts.groups);
+    checkArl(out, line, preamble, facts);
+    checkFiled(out, line, preamble);
+}
+
+void checkTextLength(Findings& out, const TextFacts& facts)
+{
+    if (facts.groups == 0) return;
+    if (facts.groups > groupLimit)
+        warning(out, facts.firstLine, "the text has " + std::to_string(facts.groups) + " groups, more than 25: long for NTS traffic; consider two messages");
+    if (equalsIgnoringCase(facts.last.text, "X"))
+        warning(out, facts.last.line, "the text ends with X: X separates sentences and is not sent at the end");
+}
+
+void checkTextCharacters(Findings& out, int line, std::string_view text)
+{
+    std::string odd;
+    for (char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == ' ' || isLetter(ch) || isDigit(ch) || ch == '/' || byte < 0x20 || byte == 0x7f) continue;
+        const std::string shown = quoted(std::string_view(&ch, 1));
+        if (odd.find(shown) == std::string::npos) odd += (odd.empty() ? "" : " ") + shown;
+    }
+    if (odd.empty()) return;
+    warning(out, line, "text holds " + odd + ": NTS text has letters, figures and / only (X for a period, QUERY for a question mark); stations on the way may drop the rest",
+            "text holds " + quoted(odd, 12) + ": letters, figures and / only");
+}
+
+bool isPhoneLike(std::string_view text)
+{
+    bool figure = false;
+    for (char ch : trimmed(text)) {
+        if (isDigit(ch)) figure = true;
+        else if (ch != ' ' && ch != '-' && ch != '(' && ch != ')' && ch != '.' && ch != '/') return false;
+    }
+    return figure;
+}
+
+void checkPhone(Findings& out, int line, std::string_view text)
+{
+    if (!isPhoneLike(text)) return;
+    const std::string_view phone = trimmed(text);
+    const auto figures = static_cast<std::size_t>(std::count_if(phone.begin(), phone.end(), isDigit));
+    if (figures != phoneFigures)
+        warning(out, line, "phone " + quoted(phone) + " has " + std::to_string(figures) + " figures, not 10: the delivering station may not reach the number",
+                "phone " + quoted(phone, 16) + " has " + std::to_string(figures) + " figures, not 10");
+}
+
+bool hasLowerCase(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), isLower);
+}
+
+void checkCapitals(Findings& out, int line, std::string_view text)
+{
+    if (hasLowerCase(text)) warnLowerCase(out, line);
+}
+
+void checkPreambleCapitals(Findings& out, int line, std::string_view text, const Preamble& preamble)
+{
+    const std::string_view time = preamble.time;
+    const bool timeInLine = !time.empty() && time.data() >= text.data() && time.data() + time.size() <= text.data() + text.size();
+    if (!timeInLine) {
+        checkCapitals(out, line, text);
+        return;
+    }
+    const auto timeAt = static_cast<std::size_t>(time.data() - text.data());
+    if (hasLowerCase(text.substr(0, timeAt)) || hasLowerCase(text.substr(timeAt + time.size()))) warnLowerCase(out, line);
+}

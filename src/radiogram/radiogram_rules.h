@@ -1,0 +1,82 @@
+// The NTS rules over the parts of one radiogram, as findings in the
+// operator's words. The check of a message file applies them to what it
+// reads, the save to what it is about to write, so both say the same.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "radiogram/record_lines.h"
+
+enum class Severity { error, warning };
+
+inline constexpr std::size_t noRecord = static_cast<std::size_t>(-1);
+
+struct Finding {
+    int line = 0;                   // counted from 1
+    Severity severity = Severity::error;
+    std::string text;               // what is wrong and what the board or the receiver does with it
+    std::size_t record = noRecord;  // position in the file's records, or noRecord
+    std::string brief;              // the same in a few words; empty when `text` up to its ':' is short
+    int lines = 1;                  // the same finding on this many lines in a row, from `line` on
+};
+
+using Findings = std::vector<Finding>;
+
+// The finding in at most `width` characters, "Error: " or "Warning: " first.
+[[nodiscard]] std::string briefLine(const Finding& finding, std::size_t width);
+
+// A US state, territory, military or Canadian province code.
+[[nodiscard]] bool isStateCode(std::string_view code);
+
+// The state of a town line ("CENTERVILLE OH 45000"): its last word that is
+// a state code, a zip after it left aside; empty when there is none.
+[[nodiscard]] std::string_view stateOfTownLine(std::string_view line);
+
+// The addressee field of the send line of NTS traffic: five figures.
+void checkZip(Findings& out, int line, std::string_view zip);
+// What follows "@ NTS": a state code.
+void checkRouteState(Findings& out, int line, std::string_view state);
+// The zip's first three figures against the state of the route and of the
+// address, where the prefix is known to belong to one state.
+void checkZipAgainstStates(Findings& out, int line, std::string_view zip, std::string_view routeState,
+                           std::string_view addressState);
+
+// What the rules need to know of the text, gathered word by word.
+struct TextWord {
+    std::string_view text;
+    int line = 0;
+};
+struct TextFacts {
+    int groups = 0;
+    int firstLine = 0;
+    TextWord last;
+    bool hasArlText = false;
+    std::optional<TextWord> arlInFigures;  // "ARL 3": the number after ARL written in figures
+    bool afterArl = false;
+};
+
+// Adds the words of a text line.
+void addTextLine(TextFacts& facts, std::string_view text, int line);
+
+// The preamble against the text: number, precedence, handling, check and
+// ARL, time and date.
+void checkPreambleFields(Findings& out, int line, const Preamble& preamble, const TextFacts& facts);
+// The text as a whole: its length and its last group.
+void checkTextLength(Findings& out, const TextFacts& facts);
+// A text line's characters beyond letters, figures and "/".
+void checkTextCharacters(Findings& out, int line, std::string_view text);
+// A line of figures and the separators of a phone number (blank, "-",
+// "(", ")", ".", "/"), with one figure at least.
+[[nodiscard]] bool isPhoneLike(std::string_view text);
+// A phone number of the addressee or the return address (the last line of
+// either), when the line is one.
+void checkPhone(Findings& out, int line, std::string_view text);
+// Lower-case letters in a line of the radiogram.
+void checkCapitals(Findings& out, int line, std::string_view text);
+[[nodiscard]] bool hasLowerCase(std::string_view text);
+// The same for the preamble line, whose "z" after the time is the program's own.
+void checkPreambleCapitals(Findings& out, int line, std::string_view text, const Preamble& preamble);

@@ -1,0 +1,245 @@
+// The printed form without a browser: the boxes read from records, the
+// escaping, the page's frame, and the form command's lines and statuses.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "form_fixtures.h"
+#include "printout/form_command.h"
+#include "printout/radiogram_form.h"
+#include "printout/radiogram_page.h"
+#include "reading/message_reader.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using namespace formfixture;
+using Strings = std::vector<std::string>;
+
+RadiogramForm formOf(const Lines& lines)
+{
+    const std::string bytes = fileOf(lines);
+    const MessageFileView view = readMessageFile(std::string_view(bytes));
+    EXPECT_EQ(view.records.size(), 1u);
+    return formOfRecord(view.records.at(0));
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(RadiogramForm, FillsThePreambleAddressTextAndSignature)
+{
+    const RadiogramForm form = formOf(arlMessage);
+    EXPECT_EQ(Strings({form.number, form.precedence, form.handling, form.station, form.check, form.place, form.time, form.date}),
+              Strings({"945", "P", "HXB12 HXC", "N2XYZ", "ARL 8", "BUTLER NJ", "1830Z", "JUL 1"}));
+    EXPECT_EQ(form.addressee, Strings({"MARY SAMPLE", "12 ELM STREET", "CENTERVILLE OH 45000"}));
+    EXPECT_EQ(form.phone, "513 555 0100");
+    EXPECT_EQ(form.groups, Strings({"ARL", "FIFTY", "ARL", "SIXTY", "TWO", "HAPPY", "NEW", "YEAR"}));
+    EXPECT_EQ(form.signature, "BOB");
+    EXPECT_TRUE(form.addressNotes.empty());
+    EXPECT_TRUE(form.closingNotes.empty());
+}
+
+TEST(RadiogramForm, PutsEachNoteOnItsSideOfTheText)
+{
+    const RadiogramForm form = formOf(notedMessage);
+    EXPECT_EQ(form.addressee, Strings({"JOHN DOE", "45 MAIN ST", "CINCINNATI OH 45202"}));
+    EXPECT_EQ(form.phone, "513 555 0199");
+    EXPECT_EQ(form.addressNotes, Strings({"OP NOTE PHONED TWICE NO ANSWER"}));
+    EXPECT_EQ(form.groups, Strings({"PLEASE", "CALL", "HOME", "ALL", "WELL"}));
+    EXPECT_EQ(form.signature, "SUE");
+    EXPECT_EQ(form.closingNotes, Strings({"OP NOTE RELAYED FROM 40M NET"}));
+
+    const RadiogramForm full = formOf(fullMessage);
+    EXPECT_EQ(full.addressNotes, Strings({"OP NOTE PHONED TWICE NO ANSWER", "OP NOTE LEFT A MESSAGE"}));
+    EXPECT_EQ(full.groups.size(), 50u);
+    EXPECT_EQ(full.returnLines, Strings({"1 OAK AVE", "ANYTOWN OH 45001", "513 555 0111"}));
+    EXPECT_EQ(full.closingNotes, Strings({"OP NOTE RELAYED FROM 40M NET"}));
+}
+
+TEST(RadiogramForm, TakesTheLastAddressLineAsThePhoneOnlyWhenItIsOne)
+{
+    EXPECT_EQ(formOf(markupMessage).phone, "UNKNOWN");
+    // A personal message: no preamble, an address of two lines without a phone.
+    const RadiogramForm personal = formOf({"SP N0CALL", "LUNCH", "", "JANE DOE", "ANYTOWN OH", "", "SEE YOU AT NOON", "", "BOB", "/EX"});
+    EXPECT_TRUE(personal.number.empty());
+    EXPECT_TRUE(personal.check.empty());
+    EXPECT_EQ(personal.addressee, Strings({"JANE DOE", "ANYTOWN OH"}));
+    EXPECT_TRUE(personal.phone.empty());
+    EXPECT_EQ(personal.groups, Strings({"SEE", "YOU", "AT", "NOON"}));
+}
+
+TEST(RadiogramPage, EscapesEveryByteOfTheRecord)
+{
+    const struct {
+        std::string bytes;
+        std::string html;
+    } cases[] = {
+        {"HAPPY 73 / X", "HAPPY 73 / X"},
+        {"<b>&\"'", "&lt;b&gt;&amp;&quot;&#39;"},
+        {"&lt;", "&amp;lt;"},
+        {"\x81\xE1", "\xC3\xBC\xC3\x9F"},                     // code page 437: u umlaut, sharp s
+        {"A\x1B[2JB\x7F", "A\xEF\xBF\xBD[2JB\xEF\xBF\xBD"},  // control bytes as U+FFFD
+        {std::string("N\0L", 3), "N\xEF\xBF\xBDL"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(htmlText(c.bytes), c.html) << c.bytes;
+}
+
+// Every box with the same hostile text: the page has the same markup as
+// with a plain one, and the text comes in escaped in each box.
+TEST(RadiogramPage, NothingOfTheRecordAddsMarkup)
+{
+    const auto filled = [](const std::string& text) {
+        RadiogramForm form;
+        for (std::string* box : {&form.number, &form.precedence, &form.handling, &form.station, &form.check, &form.place,
+                                 &form.time, &form.date, &form.phone, &form.signature, &form.received.station,
+                                 &form.sent.time})
+            *box = text;
+        form.addressee = form.addressNotes = form.groups = form.returnLines = form.closingNotes = {text, text};
+        return radiogramPage(form);
+    };
+    const std::string hostile = "</td></table><script>alert(1)</script><img src=http://127.0.0.1/x><b>&\"";
+    const std::string page = filled(hostile);
+    const std::string plain = filled("PLAIN");
+    EXPECT_EQ(occurrences(page, "<"), occurrences(plain, "<"));
+    EXPECT_EQ(occurrences(page, "&lt;script&gt;"), occurrences(plain, "PLAIN"));
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+}
+
+TEST(RadiogramPage, IsSelfContainedWithAPrintStyleSheet)
+{
+    const std::string page = radiogramPage(formOf(fullMessage));
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
+    EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(page.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""), std::string::npos);
+    EXPECT_NE(page.find("@media print"), std::string::npos);
+    for (const char* fetch : {"<script", "<link", "<img", "src=", "href=", "url(", "@import", "@font-face", "http:", "https:"})
+        EXPECT_EQ(page.find(fetch), std::string::npos) << fetch;
+}
+
+TEST(RadiogramPage, GridHasFiveRowsAtLeastAndARowForEachFiveGroupsMore)
+{
+    const std::pair<std::size_t, std::size_t> cases[] = {{0, 5}, {1, 5}, {25, 5}, {26, 6}, {40, 8}, {50, 10}, {51, 11}};
+    for (const auto& [groups, rows] : cases) EXPECT_EQ(gridRows(groups), rows) << groups;
+    const std::string page = radiogramPage(formOf(longMessage));
+    EXPECT_NE(page.find("<th>40</th>"), std::string::npos);
+    EXPECT_EQ(page.find("<th>45</th>"), std::string::npos);
+}
+
+// The command run in this process on files of a scratch directory.
+struct FormCommand : ::testing::Test {
+    ScratchDir dir{"/tmp/tarvo-form-XXXXXX"};
+    std::string file = dir.file("MSGS.TXT");
+    std::string out, err;
+
+    ExitStatus run(std::vector<const char*> args, std::FILE* to = nullptr)
+    {
+        char* outText = nullptr;
+        char* errText = nullptr;
+        std::size_t outSize = 0, errSize = 0;
+        std::FILE* outStream = open_memstream(&outText, &outSize);
+        std::FILE* errStream = open_memstream(&errText, &errSize);
+        const ExitStatus status = runFormCommand(args, to != nullptr ? to : outStream, errStream);
+        std::fclose(outStream);
+        std::fclose(errStream);
+        out.assign(outText, outSize);
+        err.assign(errText, errSize);
+        std::free(outText);
+        std::free(errText);
+        return status;
+    }
+};
+
+TEST_F(FormCommand, RefusesAWrongCommandLine)
+{
+    writeBytes(file, fileOf(arlMessage));
+    const char* f = file.c_str();
+    const struct {
+        std::vector<const char*> args;
+        std::string problem;
+    } cases[] = {
+        {{}, "tarvo: form: missing file operand\n"},
+        {{f}, "missing message position after"},
+        {{f, "0"}, "'0' is no message position"},
+        {{f, "1.5"}, "'1.5' is no message position"},
+        {{f, "9999999999"}, "is no message position"},
+        {{f, "1", "2"}, "extra operand '2'"},
+        {{f, "1", "-o"}, "option '-o' requires an argument"},
+        {{f, "1", "-o", "a", "-o", "b"}, "-o given twice"},
+        {{f, "-1"}, "unknown option '-1'"},
+        {{f, "1", "--bogus"}, "unknown option '--bogus'"},
+    };
+    EXPECT_EQ(run({f, "--help"}), ExitStatus::success);
+    EXPECT_TRUE(out.starts_with("Usage: tarvo form FILE N [-o PATH]\n")) << out;
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.args), ExitStatus::usage) << c.problem;
+        EXPECT_NE(err.find(c.problem), std::string::npos) << err;
+        EXPECT_NE(err.find("Try 'tarvo --help'"), std::string::npos) << err;
+        EXPECT_TRUE(out.empty());
+    }
+}
+
+TEST_F(FormCommand, PicksTheMessageByItsPositionAsListShowsIt)
+{
+    // A log-off line and a board command between the records count for nothing.
+    writeBytes(file, fileOf(concat(concat(arlMessage, {"B", "KILL 12"}), notedMessage)));
+    ASSERT_EQ(run({file.c_str(), "2"}), ExitStatus::success) << err;
+    EXPECT_NE(out.find("JOHN DOE"), std::string::npos);
+    EXPECT_EQ(out.find("MARY SAMPLE"), std::string::npos);
+    EXPECT_TRUE(err.empty());
+
+    EXPECT_EQ(run({file.c_str(), "3"}), ExitStatus::usage);
+    EXPECT_EQ(err, "tarvo form: " + file + " holds 2 messages: there is no message 3\n");
+    writeBytes(file, "B\r\n");
+    EXPECT_EQ(run({file.c_str(), "1"}), ExitStatus::usage);
+    EXPECT_EQ(err, "tarvo form: " + file + " holds no message\n");
+}
+
+TEST_F(FormCommand, WritesThePageToAFileWithoutTouchingTheMessageFile)
+{
+    const std::string bytes = fileOf(arlMessage);
+    writeBytes(file, bytes);
+    ASSERT_EQ(run({file.c_str(), "1"}), ExitStatus::success);
+    const std::string page = out;
+    const std::string path = dir.file("form.html");
+    ASSERT_EQ(run({"-o", path.c_str(), file.c_str(), "1"}), ExitStatus::success) << err;
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(readBytes(path), page);
+
+    // Over the message file itself, by its name or a link to it: refused.
+    const std::string link = dir.file("link.html");
+    std::filesystem::create_symlink(file, link);
+    for (const std::string& target : {file, link}) {
+        EXPECT_EQ(run({file.c_str(), "1", "-o", target.c_str()}), ExitStatus::usage);
+        EXPECT_NE(err.find("is the message file itself"), std::string::npos) << err;
+    }
+    EXPECT_EQ(readBytes(file), bytes);
+}
+
+TEST_F(FormCommand, SaysWhatCouldNotBeReadOrWritten)
+{
+    EXPECT_EQ(run({dir.file("NONE.TXT").c_str(), "1"}), ExitStatus::usage);
+    EXPECT_EQ(err, "tarvo form: cannot read " + dir.file("NONE.TXT") + ": No such file or directory\n");
+
+    writeBytes(file, fileOf(arlMessage));
+    const std::string nowhere = dir.file("no/such/dir/form.html");
+    EXPECT_EQ(run({file.c_str(), "1", "-o", nowhere.c_str()}), ExitStatus::failure);
+    EXPECT_EQ(err, "tarvo form: cannot write " + nowhere + ": No such file or directory\n");
+
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(run({file.c_str(), "1"}, full), ExitStatus::failure);
+    std::fclose(full);
+    EXPECT_EQ(err, "tarvo form: cannot write the page: No space left on device\n");
+}
+
+}  // namespace
