@@ -6,7 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "agw/agw_frame.h"
+#include "support/agw_frames.h"
 #include "send_fixture.h"
 #include "send_records.h"
 
@@ -139,16 +139,6 @@ private:
     int listen_ = -1;
     std::thread thread_;
 
-    static std::string frame(char kind, const std::string& from, const std::string& to, const std::string& data)
-    {
-        AgwFrame f;
-        f.kind = kind;
-        f.callFrom = from;
-        f.callTo = to;
-        f.data = data;
-        return encodeAgwFrame(f);
-    }
-
     void serve()
     {
         pollfd waiting{listen_, POLLIN, 0};
@@ -165,10 +155,10 @@ private:
             inbound.append(bytes, static_cast<std::size_t>(n));
             for (AgwParsed p; (p = parseAgwFrame(inbound)).result == AgwParse::frame;) {
                 inbound.erase(0, p.used);
-                if (p.frame.kind == 'X') sendAll(fd, frame('X', "N0CALL", "", "\1"));
+                if (p.frame.kind == 'X') sendAll(fd, frameBytes('X', "N0CALL", "", "\1"));
                 if (p.frame.kind == 'v' || p.frame.kind == 'C')
-                    sendAll(fd, frame('T', "N0CALL", "N0BBS", "<SABM>") +
-                                    frame('C', "N0BBS", "N0CALL", "*** CONNECTED With Station N0BBS\r"));
+                    sendAll(fd, frameBytes('T', "N0CALL", "N0BBS", "<SABM>") +
+                                    frameBytes('C', "N0BBS", "N0CALL", "*** CONNECTED With Station N0BBS\r"));
             }
         }
         close(fd);
