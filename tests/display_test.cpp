@@ -88,6 +88,22 @@ TEST_F(DisplayTest, AWarningShowsAndTheMessageIsSaved)
     EXPECT_NE(fileBytes().find("7 R N0CALL ARL 10 ANYTOWN OH"), std::string::npos);
 }
 
+// Three warnings: the first on row 24 with the count of the others; the
+// rest of the preview as with one.
+TEST_F(DisplayTest, MoreWarningsAreCountedOnTheWarningRow)
+{
+    Workspace ws = workedExample();
+    ws.header[msgPriority] = "";
+    ws.header[toPhone] = "555 0100 ";
+    ws.header[toCity] = "Centerville ";
+    con.type("s");
+    displayMessage(run, ws);
+    EXPECT_EQ(con.cells(23, 1, 80), "                   (S)ave to disk file  (M)ain menu" + std::string(29, ' '));
+    EXPECT_EQ(con.cells(24, 1, 80),
+              "                   Warning: no precedence; 2 more in tarvo check" + std::string(16, ' '));
+    EXPECT_EQ(ws.profile.messageNumber, 8);
+}
+
 TEST_F(DisplayTest, ARefusalReplacesTheWarning)
 {
     Workspace ws = workedExample();

@@ -180,4 +180,29 @@ TEST(MessageRecord, TheSaveAgreesWithTheCheckOfTheSavedFile)
     }
 }
 
+// The preview's warning row: the first warning and how many more, in the
+// 61 columns of row 24; the first is cut at a word to leave room.
+TEST(MessageRecord, WarningRowCountsTheOthers)
+{
+    const std::string phone = "Warning: phone 555 0100 has 7 figures, not 10";
+    const std::string zip = "Warning: zip 06111 is in CT, not OH (the route @ NTSOH)";
+    struct Case {
+        std::vector<std::string> warnings;
+        std::string row;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{zip}, zip},
+        {{"Warning: lower-case letters", phone}, "Warning: lower-case letters; 1 more in tarvo check"},
+        {{phone, zip, zip}, "Warning: phone 555 0100 has 7 figures; 2 more in tarvo check"},
+        {{zip, phone}, "Warning: zip 06111 is in CT, not OH; 1 more in tarvo check"},
+        {{"Warning: " + std::string(60, 'X'), zip}, "Warning: " + std::string(29, 'X') + "; 1 more in tarvo check"},
+    };
+    for (const Case& c : cases) {
+        const std::string row = warningRow(c.warnings);
+        EXPECT_EQ(row, c.row);
+        EXPECT_LE(row.size(), faultRowWidth) << row;
+    }
+}
+
 }  // namespace

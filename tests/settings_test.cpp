@@ -2,9 +2,11 @@
 // refusal of a file others may write, and the command line over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -74,7 +76,7 @@ TEST(SettingsTest, CommandLineOverTheFile)
     EXPECT_EQ(overridden.options.link.call, "N0BBB");
     EXPECT_EQ(overridden.options.link.timeoutSeconds, 5);
 
-    // A link on the command line replaces the file's whole.
+    // Another link on the command line leaves the file's out.
     const ParsedSendOptions via = sendOver(file, {"MSGS.TXT", "--via", "axcall radio0 N0BBS"});
     ASSERT_EQ(via.error, "");
     EXPECT_TRUE(via.options.link.haveVia);
@@ -83,16 +85,74 @@ TEST(SettingsTest, CommandLineOverTheFile)
     const ParsedSendOptions bbs = sendOver("via = axcall radio0 N0BBS\ncall = N0AAA\n", {"MSGS.TXT", "--bbs", "localhost"});
     ASSERT_EQ(bbs.error, "");
     EXPECT_FALSE(bbs.options.link.haveVia);
-
-    EXPECT_EQ(sendOver("bbs = a\nvia = b\ncall = N0AAA\n", {"MSGS.TXT"}).error, "give --bbs or --via, not both");
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     if (home.starts_with('/')) {
         EXPECT_EQ(sendOver("password-file = ~/.bbs\n", {"MSGS.TXT", "--dry-run"}).options.link.passwordFile, home + "/.bbs");
     }
     EXPECT_EQ(sendOver("password-file = /srv/bbs\n", {"MSGS.TXT", "--dry-run"}).options.link.passwordFile, "/srv/bbs");
     EXPECT_EQ(sendOver("timeout = 0\n", {"MSGS.TXT"}).error,
-              "/etc/op/tarvo.conf:1: --timeout takes a number of seconds from 1 to 86400, not 0");
+              "/etc/op/tarvo.conf:1: timeout takes a number of seconds from 1 to 86400, not 0");
     EXPECT_EQ(sendOver("\ncall = N0\x7f\n", {"MSGS.TXT"}).error, "/etc/op/tarvo.conf:2: the line holds a control byte");
+}
+
+// The file holds the settings of several links: the one used is the
+// command line's, else the file's `link`, else the only one it names; the
+// others' settings are left out, and an option replaces only its own.
+TEST(SettingsTest, TheLinkUsedTakesItsOwnSettings)
+{
+    const char* radio = "call = N0AAA\nagw = localhost:8000\nbbs-call = W1BBS\ndigi = W1DIG\n";
+    const std::string both = std::string(radio) + "bbs = bbs.example.net\n";
+    struct Case {
+        std::string file;
+        std::vector<const char*> args;
+        std::string used;  // "agw HOST:PORT BBS-CALL DIGI", "bbs HOST", "via COMMAND", or the error
+    };
+    const Case cases[] = {
+        {radio, {}, "agw localhost:8000 W1BBS W1DIG"},
+        {radio, {"--agw", "modem:8010"}, "agw modem:8010 W1BBS W1DIG"},
+        {radio, {"--bbs-call", "w2bbs"}, "agw localhost:8000 W2BBS W1DIG"},
+        {radio, {"--bbs", "bbs.example.net"}, "bbs bbs.example.net"},
+        {both + "link = agw\n", {}, "agw localhost:8000 W1BBS W1DIG"},
+        {both + "link = telnet\n", {}, "bbs bbs.example.net"},
+        {both + "link = telnet\n", {"--agw", "modem:8010"}, "agw modem:8010 W1BBS W1DIG"},
+        {both, {"--via", "axcall radio0 W1BBS"}, "via axcall radio0 W1BBS"},
+        {both, {}, "/etc/op/tarvo.conf:5: a second link: agw on line 2, bbs on this one; say which to use with "
+                   "link = telnet, agw or via"},
+        {both + "link = radio\n", {"--bbs", "h"}, "/etc/op/tarvo.conf:6: link takes telnet, agw or via, not radio"},
+        {"link = via\nbbs = h\n", {}, "/etc/op/tarvo.conf:1: link = via, but no via line names it"},
+        {"bbs = h\nbbs-call = W1BBS\ncall = N0AAA\n", {"--agw", "modem:8010"}, "agw modem:8010 W1BBS "},
+        // What the command line gives wrong is still its own.
+        {"bbs = h\ncall = N0AAA\n", {"--digi", "W1DIG"}, "--bbs-call and --digi go with --agw HOST:PORT"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args{"MSGS.TXT"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ParsedSendOptions parsed = sendOver(c.file.c_str(), args);
+        const LinkOptions& link = parsed.options.link;
+        std::string used = parsed.error;
+        if (used.empty() && link.haveAgw)
+            used = "agw " + link.agwHost + ":" + link.agwPort + " " + link.bbsCall + " " +
+                   (link.digipeaters.empty() ? "" : link.digipeaters[0]);
+        else if (used.empty() && link.haveBbs) used = "bbs " + link.host;
+        else if (used.empty() && link.haveVia) used = "via " + link.via;
+        EXPECT_EQ(used, c.used) << c.file << " with " << (c.args.empty() ? "no option" : c.args[0]);
+        if (parsed.error.empty()) {
+            EXPECT_EQ(link.call, "N0AAA");
+        }
+    }
+}
+
+// Tab in bash offers every setting's option.
+TEST(SettingsTest, TheCompletionOffersEverySetting)
+{
+    std::ifstream in(TARVO_COMPLETION);
+    std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(script.empty());
+    std::replace(script.begin(), script.end(), '"', ' ');
+    for (const SettingKey& key : settingKeys) {
+        if (key.name == "link") continue;  // the file's own: no option
+        EXPECT_NE(script.find(" --" + std::string(key.name) + " "), std::string::npos) << key.name;
+    }
 }
 
 class SettingsFileTest : public ::testing::Test {

@@ -52,7 +52,8 @@ std::string readSettingLine(std::string_view line, int number, std::vector<Setti
     if (key == nullptr) return "unknown setting '" + printable(name, 40) + "'";
     for (const Setting& earlier : settings)
         if (earlier.key == name) return printable(name) + " is set twice (first on line " + std::to_string(earlier.line) + ")";
-    settings.push_back({std::string(name), std::string(trimmedBlanks(text.substr(equals + 1))), number, key->link});
+    settings.push_back(
+        {std::string(name), std::string(trimmedBlanks(text.substr(equals + 1))), number, key->link, key->kind});
     return {};
 }
 
@@ -65,6 +66,68 @@ std::string filePath(const std::string& value, const std::string& settingsFile)
     if (value.empty() || value.front() == '/') return value;
     const std::size_t slash = settingsFile.rfind('/');
     return slash == std::string::npos ? value : settingsFile.substr(0, slash + 1) + value;
+}
+
+struct LinkName {
+    LinkKind kind;
+    std::string_view word;  // as `link` names it
+    std::string_view key;   // the setting that names the board or modem
+};
+
+constexpr LinkName linkNames[] = {
+    {LinkKind::telnet, "telnet", "bbs"},
+    {LinkKind::agw, "agw", "agw"},
+    {LinkKind::via, "via", "via"},
+};
+
+const Setting* findSetting(const ParsedSettings& settings, std::string_view key)
+{
+    const auto found = std::find_if(settings.settings.begin(), settings.settings.end(),
+                                    [key](const Setting& setting) { return setting.key == key; });
+    return found == settings.settings.end() ? nullptr : &*found;
+}
+
+struct ChosenLink {
+    LinkKind kind = LinkKind::none;
+    std::string error;
+};
+
+// The file's `link` setting, when it has one.
+ChosenLink linkSetting(const ParsedSettings& settings, const Setting& link)
+{
+    const auto name = std::find_if(std::begin(linkNames), std::end(linkNames),
+                                   [&link](const LinkName& n) { return n.word == link.value; });
+    if (name == std::end(linkNames))
+        return {LinkKind::none, settingError(settings, link, "link takes telnet, agw or via, not " + printable(link.value))};
+    if (findSetting(settings, name->key) == nullptr)
+        return {LinkKind::none, settingError(settings, link, "link = " + std::string(name->word) + ", but no " +
+                                                                 std::string(name->key) + " line names it")};
+    return {name->kind, {}};
+}
+
+// The link whose settings are used: the command line's, else the file's
+// `link`, else the only one the file names.
+ChosenLink chooseLink(const ParsedSettings& settings, LinkKind commandLineLink)
+{
+    const Setting* link = findSetting(settings, "link");
+    ChosenLink fromFile = link ? linkSetting(settings, *link) : ChosenLink{};
+    if (!fromFile.error.empty() || commandLineLink != LinkKind::none) return {commandLineLink, fromFile.error};
+    if (link != nullptr) return fromFile;
+    const Setting* named = nullptr;
+    for (const LinkName& name : linkNames) {
+        const Setting* setting = findSetting(settings, name.key);
+        if (setting == nullptr) continue;
+        if (named != nullptr) {
+            const Setting& first = named->line < setting->line ? *named : *setting;
+            const Setting& second = named->line < setting->line ? *setting : *named;
+            return {LinkKind::none, settingError(settings, second,
+                                                 "a second link: " + first.key + " on line " + std::to_string(first.line) +
+                                                     ", " + second.key + " on this one; say which to use with link = "
+                                                     "telnet, agw or via")};
+        }
+        named = setting;
+    }
+    return {named ? named->kind : LinkKind::none, {}};
 }
 
 }  // namespace
@@ -109,14 +172,26 @@ Result loadSettings(ParsedSettings& settings)
 
 std::string settingError(const ParsedSettings& settings, const Setting& setting, const std::string& what)
 {
-    return lineError(settings.fileName, setting.line, what);
+    const std::string option = "--" + setting.key;
+    const bool namesOption = what.starts_with(option) && (what.size() == option.size() || what[option.size()] == ' ');
+    return lineError(settings.fileName, setting.line, namesOption ? what.substr(2) : what);
 }
 
-Result applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, LinkOptions& options)
+LinkKind linkNamedBy(const LinkOptions& options)
+{
+    if (options.haveBbs) return LinkKind::telnet;
+    if (options.haveVia) return LinkKind::via;
+    if (options.haveAgw) return LinkKind::agw;
+    return LinkKind::none;
+}
+
+Result applyLinkSettings(const ParsedSettings& settings, LinkKind commandLineLink, LinkOptions& options)
 {
     if (!settings.error.empty()) return refusal(settings.error);
+    const ChosenLink link = chooseLink(settings, commandLineLink);
+    if (!link.error.empty()) return refusal(link.error);
     for (const Setting& setting : settings.settings) {
-        if (setting.link && commandLineLink) continue;
+        if (setting.link && setting.kind != link.kind) continue;
         const std::string value = setting.key == "password-file" ? filePath(setting.value, settings.fileName) : setting.value;
         const std::string option = "--" + setting.key + "=" + value;
         if (!isLinkOption(option)) continue;

@@ -1,7 +1,8 @@
 // The settings file of the board commands (send, pickup): defaults for
 // their options, one `key = value` a line, keys named as the options
 // without their leading dashes. Blank lines and lines starting with '#'
-// are left out.
+// are left out. The file may hold the settings of several links; `link =
+// telnet|agw|via` says which one is used when the command line names none.
 #pragma once
 
 #include <span>
@@ -12,20 +13,26 @@
 #include "board/link_options.h"
 #include "base/result.h"
 
+// The kinds of link to a board, as the `link` setting names them.
+enum class LinkKind { none, telnet, via, agw };
+
 struct SettingKey {
-    std::string_view name;  // "bbs": the option --bbs
-    bool link;              // part of the link: a link on the command line replaces all of these
+    std::string_view name;               // "bbs": the option --bbs
+    bool link;                           // part of a link: used only when that link is
+    LinkKind kind = LinkKind::none;      // the link it belongs to
 };
 
 // Every key the file may hold. A link of another kind adds its keys here.
 // Its option must also be one parseLinkOption reads (and a link option
-// one namesLink sees), or one the command reads itself, as pickup's zip.
+// one linkNamedBy sees), or one the command reads itself, as pickup's zip;
+// `link` alone is the file's own.
 inline constexpr SettingKey settingKeys[] = {
-    {"bbs", true},
-    {"via", true},
-    {"agw", true},
-    {"bbs-call", true},
-    {"digi", true},
+    {"link", false},
+    {"bbs", true, LinkKind::telnet},
+    {"via", true, LinkKind::via},
+    {"agw", true, LinkKind::agw},
+    {"bbs-call", true, LinkKind::agw},
+    {"digi", true, LinkKind::agw},
     {"call", false},
     {"password-file", false},
     {"zip", false},
@@ -37,6 +44,7 @@ struct Setting {
     std::string value;
     int line = 0;  // counted from 1
     bool link = false;
+    LinkKind kind = LinkKind::none;
 };
 
 struct ParsedSettings {
@@ -62,19 +70,26 @@ Result readSettingsFile(const std::string& path, std::string& text);
 // failure carries the operator's words.
 Result loadSettings(ParsedSettings& settings);
 
-// True when the options name a link: given on the command line, it
-// replaces the file's link settings whole.
+// True when the options name a link.
 [[nodiscard]] inline bool namesLink(const LinkOptions& options)
 {
     return options.haveBbs || options.haveVia || options.haveAgw;
 }
 
+// The link the options name (the first, when they name more, which
+// checkLinkOptions refuses), or none.
+[[nodiscard]] LinkKind linkNamedBy(const LinkOptions& options);
+
 // Sets `options` from the settings that are common options, as the same
 // options on the command line would (a relative password-file is taken
-// from the settings file's directory); the link settings are left out when
-// `commandLineLink`. Other keys are for the command itself. A wrong value
-// is refused in words that name the file and line.
-Result applyLinkSettings(const ParsedSettings& settings, bool commandLineLink, LinkOptions& options);
+// from the settings file's directory), so that an option given after
+// replaces that one setting. Of the link settings only those of the link
+// used are taken: `commandLineLink`, else the file's `link`, else the only
+// link the file names; two links and no `link` are refused. Other keys are
+// for the command itself. A wrong value is refused in words that name the
+// file and line.
+Result applyLinkSettings(const ParsedSettings& settings, LinkKind commandLineLink, LinkOptions& options);
 
-// The error text for a wrong value of `setting`: "FILE:LINE: what".
+// The error text for a wrong value of `setting`: "FILE:LINE: what", the
+// option `what` may begin with named as the setting.
 [[nodiscard]] std::string settingError(const ParsedSettings& settings, const Setting& setting, const std::string& what);

@@ -51,9 +51,9 @@ void displayMessage(Run& run, Workspace& ws)
     moveCursor(run, 23, 20);
     writeLine(run, savePrompt);
     // What the check of the file would warn about; the message is saved all the same.
-    if (const auto warning = findRecordWarning(record)) {
+    if (const std::string warnings = warningRow(findRecordWarnings(record)); !warnings.empty()) {
         moveCursor(run, 24, 20);
-        writeText(run, *warning);
+        writeText(run, warnings);
     }
 
     for (;;) {

@@ -71,7 +71,7 @@ ParsedPickupOptions parsePickupOptions(std::span<const char* const> args, const 
     if (!parsed.error.empty()) return parsed;
     // The command line over the settings file's defaults.
     PickupOptions defaults;
-    parsed.error = applyLinkSettings(settings, namesLink(parsed.options.link), defaults.link).describe();
+    parsed.error = applyLinkSettings(settings, linkNamedBy(parsed.options.link), defaults.link).describe();
     if (parsed.error.empty()) parsed.error = applyZipSetting(settings, defaults).describe();
     if (!parsed.error.empty()) return parsed;
     parsed = parseWords(args, defaults);

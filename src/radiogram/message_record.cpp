@@ -69,6 +69,21 @@ std::optional<std::string> firstFinding(const MessageRecord& record, Severity se
     return std::nullopt;
 }
 
+// A warning in at most `width` characters: cut at the end of a clause
+// (before ':', ',' or '(') where one is left after "Warning:", else at a
+// word's end.
+std::string cutWarning(const std::string& warning, std::size_t width)
+{
+    const std::size_t label = warning.find(' ');
+    const std::string_view kept = std::string_view(warning).substr(0, width + 1);
+    std::size_t cut = kept.find_last_of(":,(");
+    if (cut == std::string::npos || cut <= label) cut = kept.rfind(' ');
+    if (cut == std::string::npos || cut <= label) cut = width;
+    std::string text = warning.substr(0, cut);
+    while (text.ends_with(' ')) text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 MessageRecord buildMessageRecord(const MessageFields& message, const std::string& preambleLine)
@@ -131,4 +146,23 @@ std::optional<std::string> findRecordFault(const MessageRecord& record)
 std::optional<std::string> findRecordWarning(const MessageRecord& record)
 {
     return firstFinding(record, Severity::warning);
+}
+
+std::vector<std::string> findRecordWarnings(const MessageRecord& record)
+{
+    std::vector<std::string> warnings;
+    for (const Finding& finding : ruleFindings(record))
+        if (finding.severity == Severity::warning) warnings.push_back(briefLine(finding, faultRowWidth));
+    return warnings;
+}
+
+std::string warningRow(const std::vector<std::string>& warnings)
+{
+    if (warnings.empty()) return {};
+    std::string first = warnings.front();
+    if (warnings.size() == 1) return first;
+    const std::string more = "; " + std::to_string(warnings.size() - 1) + " more in tarvo check";
+    const std::size_t room = faultRowWidth - more.size();
+    if (first.size() > room) first = cutWarning(first, room);
+    return first + more;
 }

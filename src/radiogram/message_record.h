@@ -47,3 +47,12 @@ std::optional<std::string> findRecordFault(const MessageRecord& record);
 // What the check of the message file would warn about in the record, the
 // first finding in at most faultRowWidth characters; it is saved all the same.
 std::optional<std::string> findRecordWarning(const MessageRecord& record);
+
+// Every warning of the check for the record, in its order, each in at most
+// faultRowWidth characters.
+std::vector<std::string> findRecordWarnings(const MessageRecord& record);
+
+// The preview's warning row: the first warning and, when there are more,
+// how many and where they are all shown, in at most faultRowWidth
+// characters; empty without a warning.
+std::string warningRow(const std::vector<std::string>& warnings);

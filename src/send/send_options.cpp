@@ -29,7 +29,7 @@ ParsedSendOptions parseSendOptions(std::span<const char* const> args, const Pars
     if (!parsed.error.empty()) return parsed;
     // The command line over the settings file's defaults.
     LinkOptions defaults;
-    parsed.error = applyLinkSettings(settings, namesLink(parsed.options.link), defaults).describe();
+    parsed.error = applyLinkSettings(settings, linkNamedBy(parsed.options.link), defaults).describe();
     if (!parsed.error.empty()) return parsed;
     parsed = parseWords(args, defaults);
     if (parsed.error.empty() && parsed.options.file.empty()) parsed.error = "no message file given";

@@ -153,10 +153,10 @@ TEST(PickupCommandTest, WrongCommandLinesAndSettingsFiles)
         {{"pickup", "INBOX", "--zip", "45000", "--call", "N0CALL", "--dry-run"}, nullptr, "give the board with --bbs"},
         {with({"pickup", "INBOX", "--zip", "45000", "--password", "hunter2"}), nullptr, "a password on the command line is refused"},
         {with({"pickup", "INBOX", "OTHER", "--zip", "45000"}), nullptr, "only one inbox"},
-        {{"pickup", "INBOX"}, "bbs = localhost\ncall = N0CALL\nzip = 45\n", "tarvo.conf:3: --zip takes zips"},
+        {{"pickup", "INBOX"}, "bbs = localhost\ncall = N0CALL\nzip = 45\n", "tarvo.conf:3: zip takes zips"},
         {{"pickup", "INBOX"}, "bbs = localhost\ncall N0CALL\n", "tarvo.conf:2: not a 'key = value' line"},
         {{"pickup", "INBOX"}, "password = hunter2\n", "tarvo.conf:1: unknown setting 'password'"},
-        {{"send", "MSGS.TXT"}, "bbs = localhost:0\n", "tarvo.conf:1: --bbs takes HOST"},
+        {{"send", "MSGS.TXT"}, "bbs = localhost:0\n", "tarvo.conf:1: bbs takes HOST"},
         {with({"pickup", ".", "--zip", "45000"}), nullptr, "cannot open .: Is a directory"},
     };
     std::filesystem::create_directories(work.file("config/tarvo"));
