@@ -19,6 +19,8 @@ using Clock = SteadyClock;
 // Between two questions how much is still queued: a frame at 1200 baud
 // takes about two seconds, so a closer look gains nothing.
 constexpr int queuePollMs = 500;
+// The disconnect itself: one frame each way, with the modem's retries.
+constexpr int disconnectWaitMs = 20000;
 
 bool stopped(const AgwSession& session) { return session.stop != nullptr && *session.stop != 0; }
 
@@ -232,12 +234,11 @@ Result receiveAgwData(AgwSession& session, std::string& into, int timeoutMs)
 void closeAgwSession(AgwSession& session)
 {
     if (session.fd < 0) return;
-    // The queue and the disconnect share the one time limit: the close
-    // never waits longer than any other step.
-    const Clock::time_point deadline = deadlineIn(session.closeWaitMs);
-    if (session.connected) awaitQueueEmpty(session, deadline);
+    if (session.connected) awaitQueueEmpty(session, deadlineIn(session.closeWaitMs));
     // Also a connect still under way is called off: no link is left up.
-    if (session.linkMayBeUp) (void)disconnect(session, deadline, false);
+    // The disconnect is a wait of its own, within the time limit too.
+    if (session.linkMayBeUp)
+        (void)disconnect(session, deadlineIn(std::min(disconnectWaitMs, session.closeWaitMs)), false);
     close(session.fd);
     session.fd = -1;
     session.connected = false;

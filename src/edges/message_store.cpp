@@ -395,9 +395,12 @@ Result appendRecovery(const std::string& name, std::string_view bytes)
     const bool existed = lstat(name.c_str(), &before) == 0;
     if (Result r = openRetrying(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600, fd); !r.ok())
         return r;
+    // Another's file is not ours to add to, nor one a program holds
+    // locked: the next place takes the record instead of a wait.
     struct stat info {};
-    Result result = flock(fd, LOCK_EX) != 0 || fstat(fd, &info) != 0 ? fromErrno() : refuseKind(info);
+    Result result = fstat(fd, &info) != 0 ? fromErrno() : refuseKind(info);
     if (result.ok() && info.st_uid != geteuid()) result = Result{EPERM};
+    if (result.ok() && (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &info) != 0)) result = fromErrno();
     const bool ours = result.ok();
     if (ours) result = writeAllAt(fd, bytes, info.st_size);
     if (result.ok()) result = syncFile(fd);

@@ -139,7 +139,7 @@ Result killMessage(BoardSession& session, int number, KillAnswer& kill, std::str
     bool confirmed = false;
     bool error = false;
     bool refused = false;
-    std::string strange;
+    std::string unexpected;
     std::string overBound;
     const Result r = awaitAnswer(session, [&](std::string_view line) {
         const std::string_view text = trimmed(line);
@@ -150,15 +150,15 @@ Result killMessage(BoardSession& session, int number, KillAnswer& kill, std::str
             error = true;
             refused = refused || text.find(cannotKill) != std::string_view::npos;
             if (answer.empty()) answer = printable(text);
-        } else if (!text.empty() && !isPrompt(line) && strange.empty()) {
-            strange = printable(text);
+        } else if (!text.empty() && !isPrompt(line) && unexpected.empty()) {
+            unexpected = printable(text);
         }
         return isPrompt(line);
     }, overBound);
     kill = refused ? KillAnswer::cannotKill : confirmed && !error ? KillAnswer::killed : KillAnswer::other;
-    if (kill == KillAnswer::other && !error && (!strange.empty() || !overBound.empty())) {
+    if (kill == KillAnswer::other && !error && (!unexpected.empty() || !overBound.empty())) {
         kill = KillAnswer::outOfStep;
-        answer = strange.empty() ? overBound : "\"" + strange + "\"";
+        answer = unexpected.empty() ? overBound : "\"" + unexpected + "\"";
     }
     return r;
 }
