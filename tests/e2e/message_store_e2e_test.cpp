@@ -209,9 +209,9 @@ TEST(MessageStoreE2eTest, UnsavedMessageKeptWholeAtAFullDiskALeaveOrABreak)
         const char* recovery;  // where the message is kept, relative to the working folder
     };
     const Case cases[] = {
-        {"a save on a full disk", End::fullDisk, "state/tarvo/msgs.txt.save"},
         {"leaving before the save", End::leaving, "disk/msgs.txt.save"},
         {"a break before the save", End::breaking, "disk/msgs.txt.save"},
+        {"a save on a full disk", End::fullDisk, "state/tarvo/msgs.txt.save"},  // last: it may be skipped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
