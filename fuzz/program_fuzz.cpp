@@ -302,7 +302,7 @@ void runProgram()
     Run& run = driver.run;
     showTitleScreen(run);
     const bool relay = driver.ws.relay.active;
-    if (!relay && !confirmDateTime(run)) endRun(run, exitNormal);
+    if (!relay && !confirmDateTime(run)) endRun(run, ExitStatus::success);
     if (runEnding(run)) return;
     driver.inSetup = true;
     if (relay)
@@ -358,8 +358,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     runProgram();
     // What the end does before the process exits: the file is written and closed.
     closeChannelQuietly(driver.run.channel);
-    const int status = driver.run.end.status;
-    check(status == exitNormal || status == exitFatal || status == exitBreak, "exit status");
+    const ExitStatus status = driver.run.end.status;
+    check(status == ExitStatus::success || status == ExitStatus::failure || status == ExitStatus::interrupted,
+          "exit status");
     checkMessageFile();
     if (fchdir(homeDir) != 0) std::abort();
     return 0;

@@ -62,7 +62,7 @@ TEST(FindingRunsTest, ReportOfALargeFileShowsTheRangeAndCount)
     std::FILE* out = open_memstream(&text, &size);
     std::FILE* err = std::fopen("/dev/null", "w");
     const char* files[] = {path};
-    EXPECT_EQ(runCheckCommand(files, out, err), ExitStatus::success);
+    EXPECT_EQ(runCheckCommand(files, systemFiles(), out, err), ExitStatus::success);
     std::fclose(out);
     std::fclose(err);
     const std::string report(text, size);

@@ -136,7 +136,7 @@ TEST(FileNameTest, SystemErrorsThatNoTestCanCauseAreSorted)
         {ENODEV, "Device unavailable"},     {ENFILE, "Path/File access error"},
         {ENOMEDIUM, "Disk not ready"},      {EMEDIUMTYPE, "Disk-media error"},
     };
-    for (auto [error, message] : cases) EXPECT_EQ(fileErrorMessage(error), message) << error;
+    for (auto [error, message] : cases) EXPECT_EQ(fileErrorMessage(Result{error}), message) << error;
 }
 
 TEST_F(MessageFileTest, RefusedNameEndsTheRunWithStatus1AndTouchesNoFile)
@@ -175,10 +175,10 @@ TEST_F(MessageFileTest, ChannelHandsBackTheErrorNumber)
         {"missing directory", dir.file("nodir/msg.txt"), ENOENT},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(openChannel(run.channel, c.name).error, c.error) << c.what;
+        EXPECT_EQ(openChannel(run.channel, systemFiles(), c.name).error, c.error) << c.what;
         EXPECT_FALSE(channelOpen(run.channel)) << c.what;
     }
-    ASSERT_EQ(openChannel(run.channel, dir.file("ok.txt")).error, 0);
+    ASSERT_EQ(openChannel(run.channel, systemFiles(), dir.file("ok.txt")).error, 0);
     EXPECT_EQ(writeChannelLine(run.channel, "KEPT").error, 0);
     EXPECT_EQ(closeChannel(run.channel).error, 0);
     EXPECT_EQ(readBytes(dir.file("ok.txt")), "KEPT\r\n");

@@ -27,7 +27,7 @@ protected:
 
     void open()
     {
-        ASSERT_EQ(openMessageStore(store, path).error, 0);
+        ASSERT_EQ(openMessageStore(store, systemFiles(), path).error, 0);
     }
 };
 
@@ -100,7 +100,7 @@ TEST_F(MessageStoreTest, TwoCopiesSavingInTurnKeepEveryRecordInOrder)
     const auto saveInTurn = [&](const std::string& before) {
         writeBytes(path, before);
         open();
-        ASSERT_EQ(openMessageStore(other, path).error, 0);
+        ASSERT_EQ(openMessageStore(other, systemFiles(), path).error, 0);
         EXPECT_EQ(appendRecord(store, "A1\r\n").error, 0);
         EXPECT_EQ(appendRecord(other, "B1\r\n").error, 0);
         EXPECT_EQ(appendRecord(store, "A2\r\n").error, 0);
@@ -120,7 +120,7 @@ TEST_F(MessageStoreTest, SaveWaitsForTheLockHolder)
 {
     MessageStore holder;
     open();
-    ASSERT_EQ(openMessageStore(holder, path).error, 0);
+    ASSERT_EQ(openMessageStore(holder, systemFiles(), path).error, 0);
     ASSERT_EQ(lockMessageStore(holder).error, 0);
     int waiterError = -1;
     std::thread waiter([&] { waiterError = appendRecord(store, "SECOND\r\n").error; });
@@ -164,15 +164,15 @@ TEST_F(MessageStoreTest, OpenRefusesWhatIsNoPlainFile)
         {"/dev/null", ENODEV},
         {dir.file("nodir/MSGS.TXT"), ENOENT},
     };
-    for (const auto& [name, error] : cases) EXPECT_EQ(openMessageStore(store, name).error, error) << name;
-    EXPECT_EQ(openMessageStore(store, path).error, 0);
+    for (const auto& [name, error] : cases) EXPECT_EQ(openMessageStore(store, systemFiles(), name).error, error) << name;
+    EXPECT_EQ(openMessageStore(store, systemFiles(), path).error, 0);
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 // In a child: a save that hits a file size limit must fail with EFBIG.
 [[noreturn]] void saveWithSizeLimit(MessageStore& store, const std::string& path, rlim_t limit)
 {
-    if (!openMessageStore(store, path).ok()) _exit(2);
+    if (!openMessageStore(store, systemFiles(), path).ok()) _exit(2);
     rlimit size{};
     if (getrlimit(RLIMIT_FSIZE, &size) != 0) _exit(3);
     size.rlim_cur = limit;  // the hard limit stays: any user may lower the soft one
@@ -197,7 +197,7 @@ TEST_F(MessageStoreTest, RewriteReplacesTheFileUnderTheLockAndWaitersFollow)
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     MessageStore editor;
     open();
-    ASSERT_EQ(openMessageStore(editor, path).error, 0);
+    ASSERT_EQ(openMessageStore(editor, systemFiles(), path).error, 0);
     ASSERT_EQ(lockMessageStore(store).error, 0);
     int editorError = -1;
     std::thread save([&] { editorError = appendRecord(editor, "NEW\r\n").error; });
@@ -221,9 +221,9 @@ TEST_F(MessageStoreTest, RecoveryFileBesideTheMessageFileOnlyGrows)
 {
     writeBytes(path, "OLD\r\n");
     std::string name;
-    ASSERT_EQ(writeRecoveryFile(path, "FIRST\r\n", name).error, 0);
+    ASSERT_EQ(writeRecoveryFile(systemFiles(), path, "FIRST\r\n", name).error, 0);
     EXPECT_EQ(name, path + ".save");
-    ASSERT_EQ(writeRecoveryFile(path, "SECOND\r\n", name).error, 0);
+    ASSERT_EQ(writeRecoveryFile(systemFiles(), path, "SECOND\r\n", name).error, 0);
     EXPECT_EQ(name, path + ".save");
     EXPECT_EQ(readBytes(path + ".save"), "FIRST\r\nSECOND\r\n");
     EXPECT_EQ(readBytes(path), "OLD\r\n");
@@ -244,9 +244,11 @@ TEST(RecoveryPlacesTest, FirstPlaceThatTakesTheRecordWhole)
         void (*prepare)(const ScratchDir& dir);
         const char* stateHome;  // relative to the scratch folder
         const char* expected;   // the file written, relative to it; "" for none
+        bool fullDisk = false;  // the first write fails: the disk beside the message file is full
     };
     const Case cases[] = {
         {"beside the message file", [](const ScratchDir&) {}, "state", "msgs/MSGS.TXT.save"},
+        {"a full disk beside it", [](const ScratchDir&) {}, "state", "state/tarvo/MSGS.TXT.save", true},
         {"its folder is gone", [](const ScratchDir& d) { std::filesystem::remove(d.file("msgs")); }, "state/deep",
          "state/deep/tarvo/MSGS.TXT.save"},
         {"a link beside it is not followed",
@@ -276,7 +278,9 @@ TEST(RecoveryPlacesTest, FirstPlaceThatTakesTheRecordWhole)
         setenv("XDG_STATE_HOME", dir.file(c.stateHome).c_str(), 1);
         setenv("TMPDIR", dir.file("tmp").c_str(), 1);
         std::string name;
-        const Result written = writeRecoveryFile(dir.file("msgs/MSGS.TXT"), record, name);
+        FaultPlan plan;
+        if (c.fullDisk) plan.faults = {faultAt(FileCall::write, 1, FileFault::Effect::fail, ENOSPC)};
+        const Result written = writeRecoveryFile(faultyFiles(plan), dir.file("msgs/MSGS.TXT"), record, name);
         unsetenv("XDG_STATE_HOME");
         unsetenv("TMPDIR");
         std::string expected = c.expected;
@@ -286,6 +290,7 @@ TEST(RecoveryPlacesTest, FirstPlaceThatTakesTheRecordWhole)
         EXPECT_EQ(name, dir.file(expected));
         EXPECT_EQ(readBytes(dir.file(expected)), record);
         EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere")));
+        EXPECT_EQ(std::filesystem::exists(dir.file("msgs/MSGS.TXT.save")), expected == "msgs/MSGS.TXT.save");
         struct stat info {};
         ASSERT_EQ(stat(std::filesystem::path(name).parent_path().c_str(), &info), 0);
         if (expected.starts_with("tmp/")) {

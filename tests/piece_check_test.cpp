@@ -101,7 +101,7 @@ Result inPieces(const std::string& bytes, std::size_t pieceSize)
     PieceCheckCounts counts;
     std::vector<Finding> all;
     const ::Result read = checkInPieces(
-        fd, bytes.size(), again, counts,
+        systemFiles(), fd, bytes.size(), again, counts,
         [&all](std::vector<Finding>& findings) {
             all.insert(all.end(), findings.begin(), findings.end());
             findings.clear();
@@ -170,7 +170,7 @@ std::pair<std::string, int> checkCommand(const std::string& name)
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     const char* files[] = {name.c_str()};
-    const int status = exitCode(runCheckCommand(files, out, err));
+    const int status = exitCode(runCheckCommand(files, systemFiles(), out, err));
     std::string text = fileText(out) + fileText(err);
     std::fclose(out);
     std::fclose(err);

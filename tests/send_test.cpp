@@ -440,12 +440,12 @@ TEST(SendOptionsTest, BoardAddressAndOptionForms)
     for (const Case& c : cases) {
         const ParsedSendOptions parsed = parseSendOptions(c.args);
         if (*c.error == '\0') {
-            EXPECT_EQ(parsed.error, "") << c.args[2];
+            EXPECT_EQ(parsed.error.describe(), "") << c.args[2];
             EXPECT_EQ(parsed.options.link.host, c.host) << c.args[2];
             EXPECT_EQ(parsed.options.link.port, c.port) << c.args[2];
             EXPECT_EQ(parsed.options.link.call, "N0CALL");
         } else {
-            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+            EXPECT_NE(parsed.error.describe().find(c.error), std::string::npos) << parsed.error.describe();
         }
     }
 }
@@ -501,7 +501,7 @@ TEST(SendPasswordTest, PasswordFileIsReadOneBoundedLine)
         LinkOptions options;
         options.passwordFile = c.file;
         std::optional<std::string> password;
-        const std::string error = readPassword(options, password).words;
+        const std::string error = readPassword(systemFiles(), options, password).words;
         if (*c.error == '\0') {
             EXPECT_EQ(error, "") << c.file;
             EXPECT_EQ(password, c.password);
@@ -522,7 +522,7 @@ bool dumpableAfterSendWith(const char* password)
         setenv("TARVO_BBS_PASSWORD", password, 1);
         std::FILE* sink = std::fopen("/dev/null", "w");
         const char* args[] = {"/nonexistent/MSGS.TXT", "--dry-run"};
-        (void)runSendCommand(args, sink, sink);
+        (void)runSendCommand(args, systemFiles(), sink, sink);
         _exit(prctl(PR_GET_DUMPABLE) == 1 ? 1 : 0);
     }
     int status = 0;

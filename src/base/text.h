@@ -43,3 +43,11 @@
 // byte of a file, a file name, an argument or a board's answer reaches the
 // terminal as a control sequence.
 [[nodiscard]] std::string printable(std::string_view text, std::size_t limit = std::string_view::npos);
+
+// `text` and blanks up to `width`, with one blank after it at least: a
+// column of a report line.
+[[nodiscard]] inline std::string padded(std::string text, std::size_t width)
+{
+    text.resize(text.size() < width ? width : text.size() + 1, ' ');
+    return text;
+}

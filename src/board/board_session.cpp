@@ -225,3 +225,8 @@ std::string shownText(std::string_view text, const std::optional<std::string>& p
     }
     return printable(shown);
 }
+
+void noteStep(const BoardSession& session, std::string_view step)
+{
+    if (session.settings.onStep) session.settings.onStep(step);
+}

@@ -22,6 +22,9 @@ struct BoardSettings {
     int timeoutMs = 120000;                         // the longest wait for one answer of the board
     std::FILE* dialogue = nullptr;                  // --verbose: every line both ways
     const volatile std::sig_atomic_t* stop = nullptr;
+    // Told what the session does next ("logged in", "message 2 of 5:
+    // sending"), for the status line; may be empty.
+    std::function<void(std::string_view step)> onStep;
 };
 
 struct BoardSession {
@@ -78,6 +81,9 @@ Result awaitBoardAnswer(BoardSession& session, const LineHandler& handler);
 // Logs in: the call sign, the password when asked, up to the prompt. None
 // when logged in, else how the session ended.
 [[nodiscard]] std::optional<SessionReport> logIn(BoardSession& session);
+
+// Tells onStep, where there is one.
+void noteStep(const BoardSession& session, std::string_view step);
 
 // Sends the log-off line and waits a little for the board to close.
 void logOff(BoardSession& session);

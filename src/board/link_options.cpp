@@ -11,7 +11,7 @@
 
 #include "agw/agw_frame.h"
 #include "radiogram/text_rules.h"
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 #include "screen/keys.h"
 
 namespace {
@@ -139,7 +139,10 @@ bool takesValue(std::string_view name)
 // The option's name: a long option without its "=VALUE".
 std::string_view optionName(std::string_view word) { return word.starts_with("--") ? word.substr(0, word.find('=')) : word; }
 
-bool isFlag(std::string_view word) { return word == "--verbose" || word == "-v" || word == "--dry-run" || word == "-n"; }
+bool isFlag(std::string_view word)
+{
+    return word == "--verbose" || word == "-v" || word == "--quiet" || word == "-q" || word == "--dry-run" || word == "-n";
+}
 
 }  // namespace
 
@@ -161,6 +164,10 @@ Result parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOp
         options.verbose = true;
         return {};
     }
+    if (word == "--quiet" || word == "-q") {
+        options.quiet = true;
+        return {};
+    }
     if (word == "--dry-run" || word == "-n") {
         options.dryRun = true;
         return {};
@@ -172,6 +179,7 @@ Result parseLinkOption(std::span<const char* const> args, std::size_t& i, LinkOp
 Result checkLinkOptions(const LinkOptions& options)
 {
     if (options.haveBbs && options.haveVia) return refusal("give --bbs or --via, not both");
+    if (options.quiet && options.verbose) return refusal("give --quiet or --verbose, not both");
     if (options.haveAgw && (options.haveBbs || options.haveVia))
         return refusal(std::string("give --agw or ") + (options.haveBbs ? "--bbs" : "--via") + ", not both");
     if (!options.haveAgw && (!options.bbsCall.empty() || !options.digipeaters.empty()))
@@ -193,32 +201,32 @@ namespace {
 
 constexpr std::size_t maxPasswordBytes = 256;
 
-Result cannotReadPasswordFile(const std::string& path, int error)
+Result cannotReadPasswordFile(const std::string& path, const Result& failure)
 {
-    Result failed{error};
-    if (error == ENODEV) failed.words = "it is not a plain file";
+    Result failed = failure;
+    if (failed.error == ENODEV && failed.words.empty()) failed.words = "it is not a plain file";
     return failedTo(failed, "read the password file", path);
 }
 
 // The first line of the file `path`, read no further than a line of
 // maxPasswordBytes can reach. A FIFO or a device would block the open or
 // the read past every time limit: only a plain file is read.
-Result readPasswordLine(const std::string& path, std::string& line)
+Result readPasswordLine(const FileEdge& disk, const std::string& path, std::string& line)
 {
     int fd = -1;
-    if (Result opened = openPlainFileForReading(path, fd); !opened.ok())
-        return cannotReadPasswordFile(path, opened.error);
+    if (Result opened = openPlainFileForReading(disk, path, fd); !opened.ok())
+        return cannotReadPasswordFile(path, opened);
     char buffer[maxPasswordBytes + 2];
     std::size_t size = 0;
-    int error = 0;
-    while (size < sizeof buffer && std::memchr(buffer, '\n', size) == nullptr) {
+    Result read;
+    while (read.ok() && size < sizeof buffer && std::memchr(buffer, '\n', size) == nullptr) {
         std::size_t n = 0;
-        if (Result r = readSome(fd, buffer + size, sizeof buffer - size, n); !r.ok()) error = r.error;
+        read = readSome(disk, fd, buffer + size, sizeof buffer - size, n);
         if (n == 0) break;
         size += n;
     }
-    close(fd);
-    if (error != 0) return cannotReadPasswordFile(path, error);
+    (void)closeFile(disk, fd);
+    if (!read.ok()) return cannotReadPasswordFile(path, read);
     const char* end = static_cast<const char*>(std::memchr(buffer, '\n', size));
     line.assign(buffer, end == nullptr ? size : static_cast<std::size_t>(end - buffer));
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -234,7 +242,7 @@ Result readPasswordLine(const std::string& path, std::string& line)
 // A run that holds a password writes no core file that would keep a copy of it.
 static void keepOutOfCoreFiles() { (void)prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
-Result readPassword(const LinkOptions& options, std::optional<std::string>& password)
+Result readPassword(const FileEdge& disk, const LinkOptions& options, std::optional<std::string>& password)
 {
     if (options.passwordFile.empty()) {
         const char* fromEnvironment = std::getenv(passwordVariable);
@@ -244,7 +252,7 @@ Result readPassword(const LinkOptions& options, std::optional<std::string>& pass
     } else {
         keepOutOfCoreFiles();
         std::string line;
-        if (Result read = readPasswordLine(options.passwordFile, line); !read.ok()) return read;
+        if (Result read = readPasswordLine(disk, options.passwordFile, line); !read.ok()) return read;
         password = line;
     }
     if (password && password->size() > maxPasswordBytes)

@@ -15,6 +15,7 @@
 
 #include "board/board_link.h"
 #include "board/board_session.h"
+#include "edges/file_edge.h"
 #include "base/result.h"
 
 inline constexpr int defaultTimeoutSeconds = 120;
@@ -34,6 +35,7 @@ struct LinkOptions {
     std::string passwordFile;
     int timeoutSeconds = defaultTimeoutSeconds;
     bool verbose = false;
+    bool quiet = false;          // --quiet: the summary alone
     bool dryRun = false;
 };
 
@@ -54,7 +56,7 @@ Result checkLinkOptions(const LinkOptions& options);
 // TARVO_BBS_PASSWORD; none when neither gives one. A run that holds one
 // writes no core file from then on. A failure carries the operator's
 // words.
-Result readPassword(const LinkOptions& options, std::optional<std::string>& password);
+Result readPassword(const FileEdge& disk, const LinkOptions& options, std::optional<std::string>& password);
 
 // The board as the operator named it, printable.
 [[nodiscard]] std::string boardName(const LinkOptions& options);

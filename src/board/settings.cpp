@@ -1,14 +1,12 @@
 #include "board/settings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 #include "radiogram/text_rules.h"
 #include "screen/keys.h"
 
@@ -89,7 +87,7 @@ const Setting* findSetting(const ParsedSettings& settings, std::string_view key)
 
 struct ChosenLink {
     LinkKind kind = LinkKind::none;
-    std::string error;
+    Result error;
 };
 
 // The file's `link` setting, when it has one.
@@ -98,10 +96,11 @@ ChosenLink linkSetting(const ParsedSettings& settings, const Setting& link)
     const auto name = std::find_if(std::begin(linkNames), std::end(linkNames),
                                    [&link](const LinkName& n) { return n.word == link.value; });
     if (name == std::end(linkNames))
-        return {LinkKind::none, settingError(settings, link, "link takes telnet, agw or via, not " + printable(link.value))};
+        return {LinkKind::none,
+                refusal(settingError(settings, link, "link takes telnet, agw or via, not " + printable(link.value)))};
     if (findSetting(settings, name->key) == nullptr)
-        return {LinkKind::none, settingError(settings, link, "link = " + std::string(name->word) + ", but no " +
-                                                                 std::string(name->key) + " line names it")};
+        return {LinkKind::none, refusal(settingError(settings, link, "link = " + std::string(name->word) + ", but no " +
+                                                                         std::string(name->key) + " line names it"))};
     return {name->kind, {}};
 }
 
@@ -111,7 +110,7 @@ ChosenLink chooseLink(const ParsedSettings& settings, LinkKind commandLineLink)
 {
     const Setting* link = findSetting(settings, "link");
     ChosenLink fromFile = link ? linkSetting(settings, *link) : ChosenLink{};
-    if (!fromFile.error.empty() || commandLineLink != LinkKind::none) return {commandLineLink, fromFile.error};
+    if (!fromFile.error.ok() || commandLineLink != LinkKind::none) return {commandLineLink, fromFile.error};
     if (link != nullptr) return fromFile;
     const Setting* named = nullptr;
     for (const LinkName& name : linkNames) {
@@ -120,10 +119,10 @@ ChosenLink chooseLink(const ParsedSettings& settings, LinkKind commandLineLink)
         if (named != nullptr) {
             const Setting& first = named->line < setting->line ? *named : *setting;
             const Setting& second = named->line < setting->line ? *setting : *named;
-            return {LinkKind::none, settingError(settings, second,
-                                                 "a second link: " + first.key + " on line " + std::to_string(first.line) +
-                                                     ", " + second.key + " on this one; say which to use with link = "
-                                                     "telnet, agw or via")};
+            return {LinkKind::none,
+                    refusal(settingError(settings, second,
+                                         "a second link: " + first.key + " on line " + std::to_string(first.line) + ", " +
+                                             second.key + " on this one; say which to use with link = telnet, agw or via"))};
         }
         named = setting;
     }
@@ -144,7 +143,7 @@ ParsedSettings parseSettings(std::string_view text, std::string_view fileName)
         ++number;
         if (std::string why = readSettingLine(line, number, parsed.settings); !why.empty()) {
             parsed.settings.clear();
-            parsed.error = lineError(fileName, number, why);
+            parsed.error = refusal(lineError(fileName, number, why));
             return parsed;
         }
         at = end + 1;
@@ -161,13 +160,13 @@ std::string settingsPath()
     return {};
 }
 
-Result loadSettings(ParsedSettings& settings)
+Result loadSettings(const FileEdge& disk, ParsedSettings& settings)
 {
     const std::string path = settingsPath();
     std::string text;
-    if (Result read = readSettingsFile(path, text); !read.ok()) return read;
+    if (Result read = readSettingsFile(disk, path, text); !read.ok()) return read;
     settings = parseSettings(text, path);
-    return settings.error.empty() ? Result{} : refusal(settings.error);
+    return settings.error;
 }
 
 std::string settingError(const ParsedSettings& settings, const Setting& setting, const std::string& what)
@@ -187,9 +186,9 @@ LinkKind linkNamedBy(const LinkOptions& options)
 
 Result applyLinkSettings(const ParsedSettings& settings, LinkKind commandLineLink, LinkOptions& options)
 {
-    if (!settings.error.empty()) return refusal(settings.error);
+    if (!settings.error.ok()) return settings.error;
     const ChosenLink link = chooseLink(settings, commandLineLink);
-    if (!link.error.empty()) return refusal(link.error);
+    if (!link.error.ok()) return link.error;
     for (const Setting& setting : settings.settings) {
         if (setting.link && setting.kind != link.kind) continue;
         const std::string value = setting.key == "password-file" ? filePath(setting.value, settings.fileName) : setting.value;
@@ -203,32 +202,33 @@ Result applyLinkSettings(const ParsedSettings& settings, LinkKind commandLineLin
     return {};
 }
 
-Result readSettingsFile(const std::string& path, std::string& text)
+Result readSettingsFile(const FileEdge& disk, const std::string& path, std::string& text)
 {
     text.clear();
     if (path.empty()) return {};
     int fd = -1;
-    if (Result opened = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd); !opened.ok()) {
+    if (Result opened = openFile(disk, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd); !opened.ok()) {
         // A folder on the way that may not be searched (an unreadable
         // home) hides the file: as good as absent. A file that is there
         // but may not be read is an error.
         struct stat there {};
-        if (opened.error == ENOENT || (opened.error == EACCES && stat(path.c_str(), &there) != 0)) return {};
+        const bool hidden = opened.error == EACCES && !lookUp(disk, path, Links::follow, there).ok();
+        if (isMissing(opened) || hidden) return {};
         return failedTo(opened, "read the settings file", path);
     }
     struct stat status {};
     Result problem;
-    if (fstat(fd, &status) != 0) problem = systemFailure();
+    if (Result r = lookUpOpen(disk, fd, status); !r.ok()) problem = r;
     else if (!S_ISREG(status.st_mode)) problem = refusal("it is not a plain file");
     else if ((status.st_uid != geteuid() && status.st_uid != 0) || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         problem = refusal("others than its owner may write it, and its via setting runs a command (chmod go-w it)");
     else if (status.st_size > static_cast<off_t>(maxSettingsBytes)) problem = refusal("it is too long for a settings file");
     char bytes[4096];
     for (std::size_t n = 1; problem.ok() && n != 0;) {
-        if (Result r = readSome(fd, bytes, sizeof bytes, n); !r.ok()) problem = r;
+        if (Result r = readSome(disk, fd, bytes, sizeof bytes, n); !r.ok()) problem = r;
         else text.append(bytes, n);
     }
-    close(fd);
+    (void)closeFile(disk, fd);
     if (problem.ok()) return {};
     text.clear();
     problem.words = "refusing the settings file " + printable(path) + ": " + problem.reason();

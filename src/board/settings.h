@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/link_options.h"
+#include "edges/file_edge.h"
 #include "base/result.h"
 
 // The kinds of link to a board, as the `link` setting names them.
@@ -50,7 +51,7 @@ struct Setting {
 struct ParsedSettings {
     std::string fileName;           // where they were read, for the errors
     std::vector<Setting> settings;  // in file order, each key once
-    std::string error;              // "FILE:LINE: what is wrong", printable; empty when the file is right
+    Result error;                   // "FILE:LINE: what is wrong"; ok when the file is right
 };
 
 // Reads the text of the settings file named `fileName` (for the errors).
@@ -64,11 +65,11 @@ struct ParsedSettings {
 // exist gives an empty text and no error; a file that others than its
 // owner may write (or that belongs to another user) is refused, since its
 // `via` runs a command. A failure carries the operator's words.
-Result readSettingsFile(const std::string& path, std::string& text);
+Result readSettingsFile(const FileEdge& disk, const std::string& path, std::string& text);
 
 // Finds, reads and parses the settings file (none at all is no error). A
 // failure carries the operator's words.
-Result loadSettings(ParsedSettings& settings);
+Result loadSettings(const FileEdge& disk, ParsedSettings& settings);
 
 // True when the options name a link.
 [[nodiscard]] inline bool namesLink(const LinkOptions& options)

@@ -4,7 +4,6 @@
 #include "check/check_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
@@ -13,12 +12,11 @@
 #include <functional>
 #include <optional>
 #include <vector>
-#include <unistd.h>
 
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
 #include "check/piece_check.h"
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 #include "radiogram/text_rules.h"
 #include "radiogram/radiogram.h"
 #include "base/usage_error.h"
@@ -28,6 +26,7 @@ namespace {
 // Reads a file in pieces into a buffer that only grows for an item longer
 // than it. The cursor's window is the part of the buffer read so far.
 struct FileWindow {
+    FileEdge disk;
     int fd = -1;
     std::string buffer;
     std::size_t filled = 0;
@@ -48,18 +47,19 @@ struct FileWindow {
     bool keepAll = false;
 };
 
-Result openWindow(const char* name, FileWindow& window)
+Result openWindow(const FileEdge& disk, const char* name, FileWindow& window)
 {
-    if (Result opened = openRetrying(name, O_RDONLY | O_CLOEXEC, 0, window.fd); !opened.ok()) return opened;
+    window.disk = disk;
+    if (Result opened = openFile(disk, name, O_RDONLY | O_CLOEXEC, 0, window.fd); !opened.ok()) return opened;
     window.cursor.final = false;
     struct stat info {};
-    window.keepAll = ::fstat(window.fd, &info) != 0 || !S_ISREG(info.st_mode);
+    window.keepAll = !lookUpOpen(disk, window.fd, info).ok() || !S_ISREG(info.st_mode);
     return {};
 }
 
 void closeWindow(FileWindow& window)
 {
-    if (window.fd >= 0) ::close(window.fd);
+    if (window.fd >= 0) (void)closeFile(window.disk, window.fd);
     window.fd = -1;
 }
 
@@ -79,7 +79,7 @@ void closeWindow(FileWindow& window)
     if (window.buffer.empty()) window.buffer.resize(firstSize);
     else if (window.filled == window.buffer.size()) window.buffer.resize(2 * window.buffer.size());
     std::size_t got = 0;
-    window.failure = readSome(window.fd, window.buffer.data() + window.filled, window.buffer.size() - window.filled, got);
+    window.failure = readSome(window.disk, window.fd, window.buffer.data() + window.filled, window.buffer.size() - window.filled, got);
     if (!window.failure.ok()) return false;
     if (got == 0) cursor.final = true;
     window.filled += got;
@@ -118,7 +118,7 @@ const FileRecord* readAgain(FileWindow& window, std::size_t begin, std::size_t e
     if (window.keepAll) {
         if (end > window.filled) return nullptr;
         again.bytes.assign(window.buffer.data() + begin, end - begin);
-    } else if (!readAllAt(window.fd, again.bytes, static_cast<off_t>(begin), end - begin).ok() ||
+    } else if (!readAt(window.disk, window.fd, again.bytes, static_cast<off_t>(begin), end - begin).ok() ||
                again.bytes.size() != end - begin) {
         return nullptr;
     }
@@ -286,19 +286,20 @@ Result walkWindow(FileWindow& window, OnItem onItem)
 }
 
 template <typename OnItem>
-Result walkFile(const char* name, OnItem onItem)
+Result walkFile(const FileEdge& disk, const char* name, OnItem onItem)
 {
     FileWindow window;
-    if (Result opened = openWindow(name, window); !opened.ok()) return opened;
+    if (Result opened = openWindow(disk, name, window); !opened.ok()) return opened;
     return walkWindow(window, onItem);
 }
 
 // `tarvo check` of one file, in pieces on several threads; a pipe or the
 // like item by item on this one.
-Result checkFile(const char* name, FileSummary& summary, const std::function<void(std::vector<Finding>&)>& onFindings)
+Result checkFile(const FileEdge& disk, const char* name, FileSummary& summary,
+                 const std::function<void(std::vector<Finding>&)>& onFindings)
 {
     FileWindow window;  // for the rare records read again
-    if (Result opened = openWindow(name, window); !opened.ok()) return opened;
+    if (Result opened = openWindow(disk, name, window); !opened.ok()) return opened;
     if (window.keepAll) {
         return walkWindow(window, [&](const FileItem* item, const FileRecord&, std::vector<Finding>& findings) {
             if (item != nullptr && item->kind == ItemKind::record) ++summary.messages;
@@ -307,10 +308,11 @@ Result checkFile(const char* name, FileSummary& summary, const std::function<voi
         });
     }
     struct stat info {};
-    const std::size_t size = ::fstat(window.fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    const std::size_t size =
+        lookUpOpen(disk, window.fd, info).ok() && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     PieceCheckCounts counts;
     const Result read = checkInPieces(
-        window.fd, size, [&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); }, counts,
+        disk, window.fd, size, [&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); }, counts,
         onFindings);
     closeWindow(window);
     summary.messages = counts.messages;
@@ -320,7 +322,7 @@ Result checkFile(const char* name, FileSummary& summary, const std::function<voi
 
 }  // namespace
 
-ExitStatus runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FILE* err)
+ExitStatus runCheckCommand(std::span<const char* const> files, const FileEdge& disk, std::FILE* out, std::FILE* err)
 {
     if (files.empty()) {
         std::fputs(usageErrorText("check: missing file operand").c_str(), err);
@@ -332,7 +334,7 @@ ExitStatus runCheckCommand(std::span<const char* const> files, std::FILE* out, s
         Output output{out, {}};
         FileSummary summary;
         FindingLines lines;
-        const Result read = checkFile(name, summary, [&](std::vector<Finding>& findings) {
+        const Result read = checkFile(disk, name, summary, [&](std::vector<Finding>& findings) {
             lines.add(output, shownName, findings, summary);
         });
         lines.finish(output, shownName, summary);
@@ -348,7 +350,7 @@ ExitStatus runCheckCommand(std::span<const char* const> files, std::FILE* out, s
     return finishOutput(out, err, status);
 }
 
-ExitStatus runListCommand(std::span<const char* const> files, std::FILE* out, std::FILE* err)
+ExitStatus runListCommand(std::span<const char* const> files, const FileEdge& disk, std::FILE* out, std::FILE* err)
 {
     if (files.size() != 1) {
         const std::string problem = files.empty() ? std::string("list: missing file operand")
@@ -360,7 +362,7 @@ ExitStatus runListCommand(std::span<const char* const> files, std::FILE* out, st
     output.add("  POS NUMBER PREC      HANDLING ZIP        ST CITY                 CHECK   GROUPS  ERROR\n");
     std::string logOffs;
     std::size_t records = 0;
-    const Result read = walkFile(files[0], [&](const FileItem* item, const FileRecord& record, std::vector<Finding>& findings) {
+    const Result read = walkFile(disk, files[0], [&](const FileItem* item, const FileRecord& record, std::vector<Finding>& findings) {
         if (item != nullptr && item->kind == ItemKind::record) {
             output.add(listLine(records + 1, record, recordHasError(findings, records)));
             ++records;

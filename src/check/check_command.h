@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "edges/file_edge.h"
 #include "base/exit_status.h"
 
 
@@ -13,8 +14,10 @@
 // per file to `out`; problems with the command line or a file go to `err`.
 // Success when no file has an error, failure when one has, usage for a
 // wrong command line or a file that cannot be read.
-[[nodiscard]] ExitStatus runCheckCommand(std::span<const char* const> files, std::FILE* out, std::FILE* err);
+[[nodiscard]] ExitStatus runCheckCommand(std::span<const char* const> files, const FileEdge& disk, std::FILE* out,
+                                         std::FILE* err);
 
 // Prints a header line, one line per message record and the log-off lines.
 // Success, or usage for a wrong command line or a file that cannot be read.
-[[nodiscard]] ExitStatus runListCommand(std::span<const char* const> files, std::FILE* out, std::FILE* err);
+[[nodiscard]] ExitStatus runListCommand(std::span<const char* const> files, const FileEdge& disk, std::FILE* out,
+                                        std::FILE* err);

@@ -10,7 +10,7 @@
 #include <sched.h>
 #include <thread>
 
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 
 namespace {
 
@@ -79,6 +79,7 @@ void findInPiece(Piece& piece)
 // Reads the file piece after piece; the bytes after the last cut wait in
 // `carry` for the next piece.
 struct PieceReader {
+    FileEdge disk;
     int fd = -1;
     std::size_t pieceSize = defaultPieceSize;
     std::string carry;
@@ -93,7 +94,7 @@ struct PieceReader {
     reserve(buffer, size);
     while (!reader.atEnd && buffer.size < size) {
         std::size_t got = 0;
-        reader.failure = readSome(reader.fd, buffer.data.get() + buffer.size, size - buffer.size, got);
+        reader.failure = readSome(reader.disk, reader.fd, buffer.data.get() + buffer.size, size - buffer.size, got);
         if (!reader.failure.ok()) return false;
         if (got == 0) reader.atEnd = true;
         buffer.size += got;
@@ -235,13 +236,14 @@ void settlePiece(FileCheck& check, Piece& piece, int& lineBase, PieceCheckCounts
 
 }  // namespace
 
-Result checkInPieces(int fd, std::size_t expectedSize, EarlierRecord again, PieceCheckCounts& counts,
+Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, EarlierRecord again, PieceCheckCounts& counts,
                      const std::function<void(std::vector<Finding>&)>& onFindings, std::size_t pieceSize)
 {
     // About the size of a saved record.
     constexpr std::size_t bytesPerRecord = 300;
     FileCheck check = startCheck(std::move(again), expectedSize / bytesPerRecord);
     PieceReader reader;
+    reader.disk = disk;
     reader.fd = fd;
     reader.pieceSize = std::max<std::size_t>(pieceSize, 1);
     // Twice as many pieces as threads: while the threads work on one half,

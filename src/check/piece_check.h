@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "edges/file_edge.h"
 #include "base/result.h"
 #include "reading/message_rules.h"
 
@@ -25,6 +26,6 @@ inline constexpr std::size_t defaultPieceSize = std::size_t{1} << 20;
 // them). `again` reads a record of the file again by its byte range;
 // `expectedSize` is about the size of the file. A failed read ends it with
 // the system's error.
-Result checkInPieces(int fd, std::size_t expectedSize, EarlierRecord again, PieceCheckCounts& counts,
+Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, EarlierRecord again, PieceCheckCounts& counts,
                      const std::function<void(std::vector<Finding>&)>& onFindings,
                      std::size_t pieceSize = defaultPieceSize);

@@ -1,6 +1,6 @@
 // The one record of a full-screen run: the console (screen model, key
 // queue, the ConsoleIo that moves keys in and frames out, the counters),
-// the message-file channel, the tone player, the end under way and the
+// the file edge, the message-file channel, the tone player, the end under way and the
 // source of unsaved work. `main` makes it and hands it to every screen and
 // console operation; a test makes a new one for each run. Once its end is
 // decided the screens return to main, which ends the process.
@@ -35,6 +35,7 @@ struct Run {
     std::deque<Key> keys;
     ConsoleIo io = idleConsoleIo();
     ConsoleStats stats;
+    FileEdge disk;  // every file of the run goes through it
     MessageChannel channel;
     Sound sound;
     RunEnd end;

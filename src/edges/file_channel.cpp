@@ -11,12 +11,12 @@
 #include <cerrno>
 #include <string>
 
-Result openChannel(MessageChannel& channel, std::string_view name)
+Result openChannel(MessageChannel& channel, const FileEdge& disk, std::string_view name)
 {
     if (channelOpen(channel))
         if (Result r = closeChannel(channel); !r.ok()) return r;
     channel.pending.clear();
-    return openMessageStore(channel.store, name);
+    return openMessageStore(channel.store, disk, name);
 }
 
 Result writeChannelLine(MessageChannel& channel, std::string_view text)
@@ -64,5 +64,5 @@ bool closeChannelQuietly(MessageChannel& channel)
 Result writeChannelRecovery(MessageChannel& channel, std::string_view bytes, std::string& usedName)
 {
     if (channel.store.path.empty()) return Result{EBADF};
-    return writeRecoveryFile(channel.store.path, bytes, usedName);
+    return writeRecoveryFile(channel.store.disk, channel.store.path, bytes, usedName);
 }

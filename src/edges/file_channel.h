@@ -20,7 +20,7 @@ struct MessageChannel {
 // Opens (or creates) the file, closing a file that is open first. A name
 // that exists but is no plain file gives EISDIR for a directory and ENODEV
 // for anything else.
-Result openChannel(MessageChannel& channel, std::string_view name);
+Result openChannel(MessageChannel& channel, const FileEdge& disk, std::string_view name);
 // Adds the text and a CR LF to the record being gathered; nothing reaches
 // the file yet. A failure with EBADF when no file is open.
 Result writeChannelLine(MessageChannel& channel, std::string_view text);

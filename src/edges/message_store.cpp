@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "edges/posix_io.h"
 #include "radiogram/message_format.h"
 #include "radiogram/radiogram.h"
 #include "base/text.h"
@@ -19,8 +18,6 @@
 namespace {
 
 constexpr int maxRecoveryNames = 1000;
-
-Result fromErrno() { return Result{errno}; }
 
 // Where the trailing 0x1A padding starts in `tail`, or tail.size().
 std::size_t paddingStart(std::string_view tail)
@@ -68,53 +65,33 @@ std::string lineEndNeeded(std::string_view content)
     return std::string(messageLineEnd);
 }
 
-Result refuseKind(const struct stat& info)
-{
-    if (S_ISREG(info.st_mode)) return {};
-    return Result{S_ISDIR(info.st_mode) ? EISDIR : ENODEV};
-}
-
-std::string directoryOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-Result syncDirectory(const std::string& path)
-{
-    int fd = -1;
-    if (Result opened = openRetrying(directoryOf(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd); !opened.ok())
-        return opened;
-    Result result = syncFile(fd);
-    close(fd);
-    return result;
-}
-
 // Opens (or creates) the file the name leads to now.
 Result openByName(MessageStore& store)
 {
     struct stat info {};
-    const bool existed = (store.followLinks ? stat(store.path.c_str(), &info) : lstat(store.path.c_str(), &info)) == 0;
+    const Result found = lookUp(store.disk, store.path, store.followLinks ? Links::follow : Links::keep, info);
+    if (!found.ok() && !isMissing(found)) return found;
+    const bool existed = found.ok();
     if (existed && !store.followLinks && S_ISLNK(info.st_mode)) return {ELOOP, ResultKind::system, "it is a symbolic link"};
     if (existed)
-        if (Result refused = refuseKind(info); !refused.ok()) return refused;
+        if (Result refused = refuseUnlessPlainFile(info); !refused.ok()) return refused;
     const int noFollow = store.followLinks ? 0 : O_NOFOLLOW;
     int fd = -1;
-    if (Result opened = openRetrying(store.path, O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | noFollow, 0666, fd);
+    if (Result opened = openFile(store.disk, store.path, O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | noFollow,
+                                 0666, fd);
         !opened.ok())
         return opened;
-    Result refused = fstat(fd, &info) != 0 ? fromErrno() : refuseKind(info);
+    Result refused = lookUpOpen(store.disk, fd, info);
+    if (refused.ok()) refused = refuseUnlessPlainFile(info);
     if (!refused.ok()) {
-        close(fd);
+        (void)closeFile(store.disk, fd);
         return refused;
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     // A file created here must keep its name through a power cut, as the
     // records synced into it will.
-    if (!existed) (void)syncDirectory(store.path);
+    if (!existed) (void)syncDirectoryOf(store.disk, store.path);
     store.fd = fd;
     store.device = info.st_dev;
     store.inode = info.st_ino;
@@ -124,7 +101,7 @@ Result openByName(MessageStore& store)
 
 void dropFile(MessageStore& store)
 {
-    if (store.fd >= 0) (void)closeFd(store.fd);
+    if (store.fd >= 0) (void)closeFile(store.disk, store.fd);
     store.fd = -1;
     store.locked = false;
 }
@@ -132,50 +109,49 @@ void dropFile(MessageStore& store)
 bool nameLeadsToOpenFile(const MessageStore& store)
 {
     struct stat info {};
-    if (stat(store.path.c_str(), &info) != 0) return false;
+    if (!lookUp(store.disk, store.path, Links::follow, info).ok()) return false;
     return info.st_dev == store.device && info.st_ino == store.inode;
 }
 
-Result fileSize(int fd, off_t& size)
+Result fileSize(const FileEdge& disk, int fd, off_t& size)
 {
     struct stat info {};
-    if (fstat(fd, &info) != 0) return fromErrno();
+    if (Result r = lookUpOpen(disk, fd, info); !r.ok()) return r;
     size = info.st_size;
     return {};
 }
 
 // Writes `plan` with `bytes` in one write and syncs; on failure puts back
 // the bytes from plan.writeAt on (`original`) and the length `size`.
-Result writePlanned(int fd, const AppendPlan& plan, std::string_view bytes, off_t size,
-                         const std::string& original)
+Result writePlanned(const FileEdge& disk, int fd, const AppendPlan& plan, std::string_view bytes, off_t size,
+                    const std::string& original)
 {
     const std::string whole = plan.before + std::string(bytes) + plan.after;
-    Result result = writeAllAt(fd, whole, plan.writeAt);
-    if (result.ok()) result = syncFile(fd);
+    Result result = writeAt(disk, fd, whole, plan.writeAt);
+    if (result.ok()) result = syncFile(disk, fd);
     if (result.ok()) return result;
     // Cut off what reached the file past its old end, then restore what
     // was written over; either may fail on a broken disk, but both try.
-    while (ftruncate(fd, size) != 0 && errno == EINTR) {
-    }
-    (void)writeAllAt(fd, original, plan.writeAt);
-    (void)syncFile(fd);
+    (void)resizeFile(disk, fd, size);
+    (void)writeAt(disk, fd, original, plan.writeAt);
+    (void)syncFile(disk, fd);
     return result;
 }
 
 Result appendLocked(MessageStore& store, std::string_view bytes, bool logOff)
 {
     off_t size = 0;
-    if (Result r = fileSize(store.fd, size); !r.ok()) return r;
+    if (Result r = fileSize(store.disk, store.fd, size); !r.ok()) return r;
     const std::size_t tailLength =
         size < static_cast<off_t>(appendTailLength) ? static_cast<std::size_t>(size) : appendTailLength;
     std::string tail;
-    if (Result r = readAllAt(store.fd, tail, size - static_cast<off_t>(tailLength), tailLength); !r.ok())
+    if (Result r = readAt(store.disk, store.fd, tail, size - static_cast<off_t>(tailLength), tailLength); !r.ok())
         return r;
     if (tail.size() < tailLength) size -= static_cast<off_t>(tailLength - tail.size());
     const AppendPlan plan = planAppend(tail, size);
     if (logOff && plan.endsWithLogOff) return {};
     const std::size_t writeAtInTail = tail.size() - static_cast<std::size_t>(size - plan.writeAt);
-    return writePlanned(store.fd, plan, bytes, size, tail.substr(writeAtInTail));
+    return writePlanned(store.disk, store.fd, plan, bytes, size, tail.substr(writeAtInTail));
 }
 
 Result appendUnderLock(MessageStore& store, std::string_view bytes, bool logOff)
@@ -191,33 +167,34 @@ Result appendUnderLock(MessageStore& store, std::string_view bytes, bool logOff)
 // Gives the new file the owner, group and mode of the one it replaces, so
 // that a rewrite by another user (root) does not take the file over. A
 // group that cannot be kept gives EPERM as an owner that cannot does.
-Result keepOwnerAndMode(int fd, const struct stat& old)
+Result keepOwnerAndMode(const FileEdge& disk, int fd, const struct stat& old)
 {
     struct stat now {};
-    if (fstat(fd, &now) != 0) return fromErrno();
+    if (Result r = lookUpOpen(disk, fd, now); !r.ok()) return r;
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0)
-        return Result{EPERM};
-    if (fchmod(fd, old.st_mode & 07777) != 0) return fromErrno();
+        return {EPERM, ResultKind::system, "its owner and group cannot be kept"};
+    if (fchmod(fd, old.st_mode & 07777) != 0) return systemFailure();
     return {};
 }
 
 // Creates a new file in the message file's directory and fills it.
 Result writeTemporary(const MessageStore& store, std::string_view content, std::string& name, int& fd)
 {
-    name = store.path + ".tmpXXXXXX";
-    do fd = mkostemp(name.data(), O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return fromErrno();
+    name = temporaryPatternOf(store.path);
+    if (Result r = createTemporary(store.disk, name, fd); !r.ok()) return r;
     struct stat info {};
-    Result result = fstat(store.fd, &info) == 0 ? Result{} : fromErrno();
-    if (result.ok()) result = keepOwnerAndMode(fd, info);
-    if (result.ok()) result = writeAllAt(fd, content, 0);
-    if (result.ok()) result = syncFile(fd);
-    while (result.ok() && flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR) result = fromErrno();
+    Result result = lookUpOpen(store.disk, store.fd, info);
+    if (result.ok()) result = keepOwnerAndMode(store.disk, fd, info);
+    if (result.ok()) result = writeAt(store.disk, fd, content, 0);
+    if (result.ok()) result = syncFile(store.disk, fd);
+    while (result.ok()) {
+        result = lockFile(store.disk, fd);
+        if (result.ok() || result.error != EINTR) break;
+        result = {};
+    }
     if (!result.ok()) {
-        close(fd);
-        unlink(name.c_str());
+        (void)closeFile(store.disk, fd);
+        (void)removeFile(store.disk, name);
         fd = -1;
     }
     return result;
@@ -242,11 +219,12 @@ AppendPlan planAppend(std::string_view tail, off_t size)
     return plan;
 }
 
-Result openMessageStore(MessageStore& store, std::string_view path)
+Result openMessageStore(MessageStore& store, const FileEdge& disk, std::string_view path)
 {
     // A file size limit must show as a failed write, not kill the program.
     std::signal(SIGXFSZ, SIG_IGN);
     if (store.fd >= 0) (void)closeMessageStore(store);
+    store.disk = disk;
     store.path = std::string(path);
     return openByName(store);
 }
@@ -255,13 +233,13 @@ namespace {
 
 // Takes the lock, waiting for it: 0, or the error; EINTR when a signal
 // ended the wait.
-int takeFlock(int fd)
+int takeFlock(const FileEdge& disk, int fd)
 {
-    if (flock(fd, LOCK_EX) == 0) return 0;
+    const Result taken = lockFile(disk, fd);
     // A file system without locks still takes whole appends that follow
     // the name; refusing every save there would lose more.
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;
-    return errno;
+    if (taken.ok() || taken.error == ENOLCK || taken.error == EOPNOTSUPP || taken.error == EINVAL) return 0;
+    return taken.error;
 }
 
 constexpr long lockTickUs = 100000;
@@ -303,7 +281,7 @@ Result lockFollowingName(MessageStore& store, int timeoutMs, const volatile std:
     for (;;) {
         if (store.fd < 0)
             if (Result r = openByName(store); !r.ok()) return r;
-        const int taken = takeFlock(store.fd);
+        const int taken = takeFlock(store.disk, store.fd);
         if (taken == EINTR) {
             if (!ticks) continue;
             if (stop != nullptr && *stop) return {0, ResultKind::interrupted};
@@ -329,7 +307,7 @@ Result lockMessageStoreWithin(MessageStore& store, int timeoutMs, const volatile
 
 void unlockMessageStore(MessageStore& store)
 {
-    if (store.fd >= 0 && store.locked) (void)flock(store.fd, LOCK_UN);
+    if (store.fd >= 0 && store.locked) unlockFile(store.fd);
     store.locked = false;
 }
 
@@ -346,8 +324,8 @@ Result appendLogOffLine(MessageStore& store, std::string_view line)
 Result readMessageStore(const MessageStore& store, std::string& content)
 {
     off_t size = 0;
-    if (Result r = fileSize(store.fd, size); !r.ok()) return r;
-    return readAllAt(store.fd, content, 0, static_cast<std::size_t>(size));
+    if (Result r = fileSize(store.disk, store.fd, size); !r.ok()) return r;
+    return readAt(store.disk, store.fd, content, 0, static_cast<std::size_t>(size));
 }
 
 Result rewriteMessageStore(MessageStore& store, std::string_view content)
@@ -356,22 +334,21 @@ Result rewriteMessageStore(MessageStore& store, std::string_view content)
     std::string temporary;
     int fd = -1;
     if (Result r = writeTemporary(store, content, temporary, fd); !r.ok()) return r;
-    if (rename(temporary.c_str(), store.path.c_str()) != 0) {
-        Result failed = fromErrno();
-        close(fd);
-        unlink(temporary.c_str());
+    if (Result failed = renameFile(store.disk, temporary, store.path); !failed.ok()) {
+        (void)closeFile(store.disk, fd);
+        (void)removeFile(store.disk, temporary);
         return failed;
     }
     struct stat info {};
-    const bool known = fstat(fd, &info) == 0;
-    (void)closeFd(store.fd);  // releases the old file's lock: waiters then follow the name
+    const bool known = lookUpOpen(store.disk, fd, info).ok();
+    (void)closeFile(store.disk, store.fd);  // releases the old file's lock: waiters then follow the name
     store.fd = fd;
     store.locked = true;
     if (known) {
         store.device = info.st_dev;
         store.inode = info.st_ino;
     }
-    return syncDirectory(store.path);
+    return syncDirectoryOf(store.disk, store.path);
 }
 
 Result closeMessageStore(MessageStore& store)
@@ -380,7 +357,7 @@ Result closeMessageStore(MessageStore& store)
     const int fd = store.fd;
     store.fd = -1;
     store.locked = false;
-    return closeFd(fd);
+    return closeFile(store.disk, fd);
 }
 
 namespace {
@@ -388,60 +365,61 @@ namespace {
 // Adds `bytes` whole to the end of the recovery file `name` (made 0600
 // when missing): only a plain file of our own, never through a link. A
 // write that fails is cut back, and a file made for it removed.
-Result appendRecovery(const std::string& name, std::string_view bytes)
+Result appendRecovery(const FileEdge& disk, const std::string& name, std::string_view bytes)
 {
-    int fd = -1;
-    struct stat before {};
-    const bool existed = lstat(name.c_str(), &before) == 0;
-    if (Result r = openRetrying(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600, fd); !r.ok())
-        return r;
-    // Another's file is not ours to add to, nor one a program holds
-    // locked: the next place takes the record instead of a wait.
     struct stat info {};
-    Result result = fstat(fd, &info) != 0 ? fromErrno() : refuseKind(info);
+    const bool existed = lookUp(disk, name, Links::keep, info).ok();
+    int fd = -1;
+    if (Result r = openFile(disk, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600, fd);
+        !r.ok())
+        return r;
+    // Another's file is not ours to add to.
+    Result result = lookUpOpen(disk, fd, info);
+    if (result.ok()) result = refuseUnlessPlainFile(info);
     if (result.ok() && info.st_uid != geteuid()) result = Result{EPERM};
-    if (result.ok() && (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &info) != 0)) result = fromErrno();
+    if (result.ok()) result = lockFile(disk, fd);
+    if (result.ok()) result = lookUpOpen(disk, fd, info);
     const bool ours = result.ok();
-    if (ours) result = writeAllAt(fd, bytes, info.st_size);
-    if (result.ok()) result = syncFile(fd);
-    if (!result.ok() && ours) (void)!ftruncate(fd, info.st_size);
-    if (!result.ok() && ours && !existed) (void)unlink(name.c_str());
-    if (Result closed = closeFd(fd); result.ok()) result = closed;
-    if (result.ok() && !existed) (void)syncDirectory(name);
+    if (ours) result = writeAt(disk, fd, bytes, info.st_size);
+    if (result.ok()) result = syncFile(disk, fd);
+    if (!result.ok() && ours) (void)resizeFile(disk, fd, info.st_size);
+    if (!result.ok() && ours && !existed) (void)removeFile(disk, name);
+    if (Result closed = closeFile(disk, fd); result.ok()) result = closed;
+    if (result.ok() && !existed) (void)syncDirectoryOf(disk, name);
     return result;
 }
 
-// A new recovery file NAME.save, NAME.save.1 ... in `directory`: never an
+// A new recovery file NAME.save, NAME.save.1 ... from `base`: never an
 // existing file, never through a link.
-Result createRecovery(const std::string& base, std::string_view bytes, std::string& usedName)
+Result createRecovery(const FileEdge& disk, const std::string& base, std::string_view bytes, std::string& usedName)
 {
     for (int n = 0; n < maxRecoveryNames; ++n) {
         const std::string name = n == 0 ? base : base + "." + std::to_string(n);
         int fd = -1;
-        const Result opened = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0600, fd);
+        const Result opened =
+            openFile(disk, name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0600, fd);
         if (opened.error == EEXIST) continue;
         if (!opened.ok()) return opened;
-        Result result = writeAllAt(fd, bytes, 0);
-        if (result.ok()) result = syncFile(fd);
-        if (Result closed = closeFd(fd); result.ok()) result = closed;
+        Result result = writeAt(disk, fd, bytes, 0);
+        if (result.ok()) result = syncFile(disk, fd);
+        if (Result closed = closeFile(disk, fd); result.ok()) result = closed;
         if (!result.ok()) {
-            unlink(name.c_str());
+            (void)removeFile(disk, name);
             return result;
         }
         usedName = name;
-        (void)syncDirectory(name);
+        (void)syncDirectoryOf(disk, name);  // the file itself is on disk already
         return {};
     }
     return Result{EEXIST};
 }
 
 // `path` and the folders above it up to the root, made 0700 where missing.
-Result makeFolders(const std::string& path)
+Result makeFolders(const FileEdge& disk, const std::string& path)
 {
     for (std::size_t at = 1; at <= path.size(); ++at) {
         if (at != path.size() && path[at] != '/') continue;
-        const std::string folder = path.substr(0, at);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fromErrno();
+        if (Result r = makeDirectory(disk, path.substr(0, at), 0700); !r.ok() && r.error != EEXIST) return r;
     }
     return {};
 }
@@ -468,42 +446,37 @@ std::string stateFolder()
 
 // A folder of the user's own under $TMPDIR (or /tmp), made 0700; one that
 // exists must be a folder the user owns that no one else may enter.
-Result ownTemporaryFolder(std::string& folder)
+Result ownTemporaryFolder(const FileEdge& disk, std::string& folder)
 {
     std::string tmp = absoluteFromEnvironment("TMPDIR");
     if (tmp.empty()) tmp = "/tmp";
     folder = tmp + "/tarvo-" + std::to_string(geteuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fromErrno();
+    if (Result r = makeDirectory(disk, folder, 0700); !r.ok() && r.error != EEXIST) return r;
     struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0) return fromErrno();
+    if (Result r = lookUp(disk, folder, Links::keep, info); !r.ok()) return r;
     if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077) != 0) return Result{EPERM};
     return {};
 }
 
-std::string baseNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
-Result writeRecoveryFile(std::string_view messagePath, std::string_view bytes, std::string& usedName)
+Result writeRecoveryFile(const FileEdge& disk, std::string_view messagePath, std::string_view bytes,
+                         std::string& usedName)
 {
-    const std::string path(messagePath);
-    const std::string saveName = baseNameOf(path) + ".save";
-    const Result beside = appendRecovery(path + ".save", bytes);
-    if (beside.ok()) {
-        usedName = path + ".save";
+    const std::string beside = sideFileOf(messagePath, recoverySuffix);
+    const std::string saveName = baseNameOf(beside);
+    const Result besideResult = appendRecovery(disk, beside, bytes);
+    if (besideResult.ok()) {
+        usedName = beside;
         return {};
     }
-    if (const std::string state = stateFolder(); !state.empty() && makeFolders(state).ok()) {
-        if (appendRecovery(state + "/" + saveName, bytes).ok()) {
+    if (const std::string state = stateFolder(); !state.empty() && makeFolders(disk, state).ok()) {
+        if (appendRecovery(disk, state + "/" + saveName, bytes).ok()) {
             usedName = state + "/" + saveName;
             return {};
         }
     }
     std::string own;
-    if (ownTemporaryFolder(own).ok() && createRecovery(own + "/" + saveName, bytes, usedName).ok()) return {};
-    return beside;
+    if (ownTemporaryFolder(disk, own).ok() && createRecovery(disk, own + "/" + saveName, bytes, usedName).ok()) return {};
+    return besideResult;
 }

@@ -14,11 +14,13 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "edges/file_edge.h"
 #include "base/result.h"
 
 // One message file, by name. `fd` is -1 while nothing is open; `device`
 // and `inode` identify the file `fd` refers to.
 struct MessageStore {
+    FileEdge disk;  // the file edge every call goes through
     std::string path;
     int fd = -1;
     dev_t device = 0;
@@ -58,7 +60,7 @@ AppendPlan planAppend(std::string_view tail, off_t size);
 // descriptor on to children. A directory gives EISDIR, any other kind of
 // file that is not a plain file ENODEV. Also makes a file size limit show
 // as EFBIG instead of a signal. Any file open before is closed first.
-Result openMessageStore(MessageStore& store, std::string_view path);
+Result openMessageStore(MessageStore& store, const FileEdge& disk, std::string_view path);
 
 // Takes the exclusive lock, waiting for other holders. When the name no
 // longer leads to the open file (renamed, deleted, replaced), the file the
@@ -106,4 +108,5 @@ Result closeMessageStore(MessageStore& store);
 // own under $TMPDIR (or /tmp), made 0700. Only plain files of the user's
 // own, never through a link, made 0600. Syncs it and gives the name used
 // in `usedName`; on failure the error of the file beside the message file.
-Result writeRecoveryFile(std::string_view messagePath, std::string_view bytes, std::string& usedName);
+Result writeRecoveryFile(const FileEdge& disk, std::string_view messagePath, std::string_view bytes,
+                         std::string& usedName);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 
 namespace {
 
@@ -56,18 +56,19 @@ std::string stringAt(std::string_view offsets, std::string_view table, int index
 // block the start of the program.
 std::optional<std::string> readSmallFile(const std::string& path)
 {
+    const FileEdge disk = systemFiles();
     int fd = -1;
-    if (!openPlainFileForReading(path, fd).ok()) return std::nullopt;
+    if (!openPlainFileForReading(disk, path, fd).ok()) return std::nullopt;
     std::string bytes;
     char buffer[4096];
     for (std::size_t n = 1; n != 0;) {
-        if (!readSome(fd, buffer, sizeof buffer, n).ok() || bytes.size() + n > largestEntry) {
-            (void)closeFd(fd);
+        if (!readSome(disk, fd, buffer, sizeof buffer, n).ok() || bytes.size() + n > largestEntry) {
+            (void)closeFile(disk, fd);
             return std::nullopt;
         }
         bytes.append(buffer, n);
     }
-    (void)closeFd(fd);
+    (void)closeFile(disk, fd);
     return bytes;
 }
 

@@ -1,6 +1,9 @@
 #include "output/preamble.h"
 
+#include <array>
+
 #include "console/console.h"
+#include "radiogram/message_format.h"
 #include "radiogram/radiogram.h"
 
 int countCheck(const Workspace& ws)
@@ -24,10 +27,20 @@ std::string buildPreamble(const Workspace& ws, std::timespec now)
     const std::string time = timeText(now);  // hh:mm:ss
     const std::string preambleDate = date.substr(8, 2) + date.substr(0, 2) + date.substr(3, 2);
     const std::string preambleTime = time.substr(0, 2) + time.substr(3, 2);
-    const std::string checkText = numberText(static_cast<float>(countCheck(ws))) + " ";
-    const std::string messageNumberText = numberText(ws.profile.messageNumber).substr(1) + " ";
-    return messageNumberText + precedenceText(ws) + ws.header[handlingInst] + ws.profile.callSign +
-           ws.profile.arlPrefix + checkText + ws.profile.placeOfOrigin + preambleTime + "z/" + preambleDate;
+    // Each field brings its own blank: the form's and the setup's values
+    // end in one, the figures get theirs here; time and date are one word.
+    std::array<std::string, preambleFieldCount> fields;
+    fields[preambleNumber] = numberText(ws.profile.messageNumber).substr(1) + " ";
+    fields[preamblePrecedence] = precedenceText(ws);
+    fields[preambleHandling] = ws.header[handlingInst];
+    fields[preambleStation] = ws.profile.callSign;
+    fields[preambleCheck] = ws.profile.arlPrefix + numberText(static_cast<float>(countCheck(ws))) + " ";
+    fields[preamblePlace] = ws.profile.placeOfOrigin;
+    fields[preambleTimeFiled] = preambleTime + "z/";
+    fields[preambleDateFiled] = preambleDate;
+    std::string line;
+    for (const std::string& field : fields) line += field;
+    return line;
 }
 
 std::string buildPreamble(Run& run, const Workspace& ws)

@@ -16,7 +16,8 @@ void addLine(std::string& bytes, std::string_view line)
 
 std::string sendLineOf(const ReadMessage& message)
 {
-    return std::string(sendLineStart) + message.zip + " @ " + message.route + " $" + message.bid;
+    return std::string(sendLineStart) + message.zip + ' ' + routeMark + ' ' + message.route + ' ' + bulletinIdMark +
+           message.bid;
 }
 
 }  // namespace
@@ -47,8 +48,9 @@ std::string inboxRecord(const ReadMessage& message)
 
 std::string_view recordBody(const FileRecord& record, std::string_view fileBytes)
 {
-    if (!record.hasEnd || record.lines.size() < 3) return {};
-    const std::size_t begin = record.lines[2].begin;
+    constexpr std::size_t bodyAt = subjectLineAt + 1;
+    if (!record.hasEnd || record.lines.size() <= bodyAt) return {};
+    const std::size_t begin = record.lines[bodyAt].begin;
     return fileBytes.substr(begin, record.lines.back().begin - begin);
 }
 
@@ -84,7 +86,7 @@ TakeDecision decideTake(std::string_view inboxBytes, std::string_view bid, std::
     return sameId ? TakeDecision::storeConflict : TakeDecision::store;
 }
 
-std::string inboxLogPathOf(std::string_view inboxPath) { return std::string(inboxPath) + ".log"; }
+std::string inboxLogPathOf(std::string_view inboxPath) { return sideFileOf(inboxPath, inboxLogSuffix); }
 
 std::string inboxLogLine(const LogFacts& facts, const ReadMessage& message)
 {

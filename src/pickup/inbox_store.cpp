@@ -1,25 +1,20 @@
 #include "pickup/inbox_store.h"
 
-
 #include <cerrno>
 
 #include "base/text.h"
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
+#include "radiogram/message_format.h"
 
 namespace {
-
-std::string failure(const std::string& what, const std::string& path, const Result& result)
-{
-    return failedTo(inboxWords(result), what, path).describe();
-}
 
 Result openInbox(InboxFiles& files)
 {
     if (files.opened) return {};
     files.inbox.followLinks = false;
     files.log.followLinks = false;
-    if (Result r = openMessageStore(files.inbox, files.path); !r.ok()) return r;
-    if (Result r = openMessageStore(files.log, inboxLogPathOf(files.path)); !r.ok()) return r;
+    if (Result r = openMessageStore(files.inbox, files.disk, files.path); !r.ok()) return r;
+    if (Result r = openMessageStore(files.log, files.disk, inboxLogPathOf(files.path)); !r.ok()) return r;
     files.opened = true;
     return {};
 }
@@ -34,17 +29,13 @@ Result readLog(InboxFiles& files, std::string& log)
 
 // The archive a send of the inbox moved its messages to; empty when there
 // is none (or it is no plain file, which no send writes).
-std::string readArchive(const std::string& inboxPath)
+std::string readArchive(const InboxFiles& files)
 {
     std::string bytes;
     int fd = -1;
-    if (!openPlainFileForReading(inboxPath + ".sent", fd).ok()) return bytes;
-    char buffer[65536];
-    for (std::size_t n = 1; n != 0;) {
-        if (!readSome(fd, buffer, sizeof buffer, n).ok()) break;
-        bytes.append(buffer, n);
-    }
-    (void)closeFd(fd);
+    if (!openPlainFileForReading(files.disk, sideFileOf(files.path, sentArchiveSuffix), fd).ok()) return bytes;
+    if (!readToEnd(files.disk, fd, bytes).ok()) bytes.clear();
+    (void)closeFile(files.disk, fd);
     return bytes;
 }
 
@@ -57,8 +48,8 @@ std::string takenBefore(InboxFiles& files, const ReadMessage& message, Result& r
     r = readLog(files, log);
     if (!r.ok()) return {};
     if (logHoldsLine(log, message)) return inboxLogPathOf(files.path);
-    if (decideTake(readArchive(files.path), message.bid, inboxBody(message)) == TakeDecision::killOnly)
-        return files.path + ".sent";
+    if (decideTake(readArchive(files), message.bid, inboxBody(message)) == TakeDecision::killOnly)
+        return sideFileOf(files.path, sentArchiveSuffix);
     return {};
 }
 
@@ -108,17 +99,20 @@ StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const L
 {
     StoreOutcome outcome;
     if (Result r = openInbox(files); !r.ok()) {
-        outcome.error = failure("open", files.path, r);
+        outcome.error = failedTo(inboxWords(r), "open", files.path);
         return outcome;
     }
     if (Result r = appendUnlessHeld(files, message, outcome); !r.ok()) {
-        outcome.error = failure("store it in", files.path, r);
+        outcome.error = failedTo(inboxWords(r), "store it in", files.path);
         return outcome;
     }
     const bool held = outcome.decision == TakeDecision::killOnly;
-    if (Result r = appendLogLine(files, message, facts, held); !r.ok())
-        outcome.error = (held ? std::string("in the inbox, but ") : std::string("stored, but ")) +
-                        failure("write", inboxLogPathOf(files.path), r) + "; left on the board";
+    if (Result r = appendLogLine(files, message, facts, held); !r.ok()) {
+        // What is on disk, what failed, and what that means for the board.
+        const std::string cannot = failedTo(r, "write", inboxLogPathOf(files.path)).describe();
+        outcome.error = {r.error, r.kind,
+                         (held ? "in the inbox, but " : "stored, but ") + cannot + "; left on the board"};
+    }
     return outcome;
 }
 

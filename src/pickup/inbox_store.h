@@ -14,6 +14,7 @@
 #include "pickup/pickup_session.h"
 
 struct InboxFiles {
+    FileEdge disk;
     std::string path;
     int lockWaitMs = 0;                               // the longest wait for a lock
     const volatile std::sig_atomic_t* stop = nullptr;
@@ -22,8 +23,8 @@ struct InboxFiles {
     bool opened = false;
 };
 
-// Stores `message` unless the inbox holds it already; the result says
-// which, or what failed (printable).
+// Stores `message` unless the inbox holds it already; the outcome says
+// which, or what failed.
 [[nodiscard]] StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const LogFacts& facts);
 
 void closeInbox(InboxFiles& files);

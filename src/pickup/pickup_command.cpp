@@ -41,6 +41,7 @@ constexpr const char* pickupHelpText =
     "                        the environment variable TARVO_BBS_PASSWORD)\n"
     "  --timeout SECONDS     the longest wait for each answer (120)\n"
     "  --verbose             also show the dialogue\n"
+    "  --quiet               show only the summary\n"
     "  --dry-run             list what would be taken; change nothing\n"
     "\n"
     "Defaults come from $XDG_CONFIG_HOME/tarvo/tarvo.conf (or\n"
@@ -52,11 +53,10 @@ std::string shownOr(std::string_view text, std::string_view otherwise)
     return text.empty() ? std::string(otherwise) : printable(text);
 }
 
-void printMessageLine(std::FILE* out, const ListedMessage& message, const std::string& text)
+std::string messageLine(const ListedMessage& message, const std::string& text)
 {
-    std::fprintf(out, "%-7d %-6s %-6s %s\n", message.number, shownOr(message.to, "-").c_str(),
-                 shownOr(message.from, "-").c_str(), text.c_str());
-    std::fflush(out);
+    return padded(std::to_string(message.number), 8) + padded(shownOr(message.to, "-"), 7) +
+           padded(shownOr(message.from, "-"), 7) + text + "\n";
 }
 
 std::string outcomeText(const PickupOutcome& outcome, bool keep)
@@ -139,16 +139,20 @@ bool allTaken(const PickupReport& report, bool dryRun)
                                  [](const PickupOutcome& outcome) { return isTaken(outcome.state); });
 }
 
-ExitStatus pickUpFromBoard(const PickupOptions& options, const std::optional<std::string>& password, std::FILE* out,
+ExitStatus pickUpFromBoard(const PickupOptions& options, const FileEdge& disk, const std::optional<std::string>& password,
+                           std::FILE* out,
                     std::FILE* err)
 {
     StopSignals signals;
+    ProgressLine progress;
+    startSessionProgress(progress, "tarvo pickup", options.link, err);
     BoardLink link;
-    if (Result r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
+    if (Result r = openLinkShown(link, options.link, progress, &boardStopRequested); !r.ok()) {
+        stopProgress(progress);
         std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
         return ExitStatus::failure;
     }
-    InboxFiles inbox{options.inbox, options.link.timeoutSeconds * 1000, &boardStopRequested, {}, {}, false};
+    InboxFiles inbox{disk, options.inbox, options.link.timeoutSeconds * 1000, &boardStopRequested, {}, {}, false};
     const std::string board = logBoardName(options.link);
     PickupPlan plan;
     plan.zips = options.zips;
@@ -158,10 +162,13 @@ ExitStatus pickUpFromBoard(const PickupOptions& options, const std::optional<std
         const std::string takenAt = utcNow();
         return storeInInbox(inbox, message, LogFacts{takenAt, board, listed.size});
     };
-    plan.onOutcome = [&](const PickupOutcome& outcome) { printMessageLine(out, outcome.listed, outcomeText(outcome, options.keep)); };
+    plan.onOutcome = [&](const PickupOutcome& outcome) {
+        if (!options.link.quiet) printDecided(progress, out, messageLine(outcome.listed, outcomeText(outcome, options.keep)));
+    };
     const BoardSettings settings{options.link.call, password, options.link.timeoutSeconds * 1000,
-                                 options.link.verbose ? out : nullptr, &boardStopRequested};
+                                 options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress)};
     const PickupReport report = runPickupSession(link, settings, plan);
+    stopProgress(progress);
     closeInbox(inbox);
     if (report.outcomes.empty() && report.session.end == SessionEnd::loggedOff)
         std::fprintf(out, "Nothing to take for the zips given.\n");
@@ -173,10 +180,10 @@ ExitStatus pickUpFromBoard(const PickupOptions& options, const std::optional<std
 }
 
 // ELOOP when the inbox's log is a symbolic link.
-Result refuseLinkedLog(const std::string& inbox)
+Result refuseLinkedLog(const FileEdge& disk, const std::string& inbox)
 {
     struct stat log {};
-    const bool linked = lstat(inboxLogPathOf(inbox).c_str(), &log) == 0 && S_ISLNK(log.st_mode);
+    const bool linked = lookUp(disk, inboxLogPathOf(inbox), Links::keep, log).ok() && S_ISLNK(log.st_mode);
     return linked ? Result{ELOOP} : Result{};
 }
 
@@ -186,21 +193,22 @@ Result refuseLinkedLog(const std::string& inbox)
 // removed again. Neither the inbox nor its log is followed through a
 // symbolic link: one planted in a shared folder would send the traffic
 // elsewhere.
-ExitStatus withSessionLock(const PickupOptions& options, const std::function<ExitStatus()>& pickUp, std::FILE* err)
+ExitStatus withSessionLock(const PickupOptions& options, const FileEdge& disk, const std::function<ExitStatus()>& pickUp,
+                           std::FILE* err)
 {
     std::string path = inboxLogPathOf(options.inbox);
-    Result r = refuseLinkedLog(options.inbox);
+    Result r = refuseLinkedLog(disk, options.inbox);
     struct stat before {};
-    const bool existed = lstat(options.inbox.c_str(), &before) == 0;
+    const bool existed = lookUp(disk, options.inbox, Links::keep, before).ok();
     if (r.ok()) {
         path = options.inbox;
         MessageStore created;
         created.followLinks = false;
-        r = openMessageStore(created, options.inbox);
+        r = openMessageStore(created, disk, options.inbox);
         (void)closeMessageStore(created);
     }
     SessionLock lock;
-    if (r.ok()) r = takeSessionLock(lock, options.inbox);
+    if (r.ok()) r = takeSessionLock(lock, disk, options.inbox);
     if (r.kind == ResultKind::busy) {
         std::fprintf(err, "tarvo pickup: %s is in use by another send or pickup; nothing was done\n",
                      printable(options.inbox).c_str());
@@ -223,7 +231,7 @@ ExitStatus withSessionLock(const PickupOptions& options, const std::function<Exi
 
 }  // namespace
 
-ExitStatus runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runPickupCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out, std::FILE* err)
 {
     static constexpr BoardCommandWords words{"tarvo pickup", pickupUsageText, pickupHelpText, ExitStatus::success, ExitStatus::usage};
     ParsedPickupOptions parsed;
@@ -233,9 +241,9 @@ ExitStatus runPickupCommand(std::span<const char* const> args, std::FILE* out, s
         return parsed.error;
     };
     std::optional<std::string> password;
-    if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
+    if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, disk, parse, password, out, err)) return *ended;
     const PickupOptions& options = parsed.options;
-    const auto pickUp = [&] { return pickUpFromBoard(options, password, out, err); };
+    const auto pickUp = [&] { return pickUpFromBoard(options, disk, password, out, err); };
     // A dry run writes nothing, so it needs no lock and creates no inbox.
-    return options.link.dryRun ? pickUp() : withSessionLock(options, pickUp, err);
+    return options.link.dryRun ? pickUp() : withSessionLock(options, disk, pickUp, err);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <span>
 
+#include "edges/file_edge.h"
 #include "base/exit_status.h"
 
 
@@ -18,4 +19,5 @@ inline constexpr const char* pickupUsageText =
 // Success when every listed message was taken, or none was listed; failure
 // when one was not, or the session failed; usage for a wrong command line
 // or settings file.
-[[nodiscard]] ExitStatus runPickupCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);
+[[nodiscard]] ExitStatus runPickupCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out,
+                                          std::FILE* err);

@@ -184,8 +184,10 @@ void settleKill(PickupOutcome& outcome, KillAnswer kill, const std::string& answ
 
 // Reads, stores and kills one message; the link result tells whether the
 // session can go on, and so does `outOfStep`.
-Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outcome, bool& outOfStep)
+Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outcome, const std::string& turn,
+              bool& outOfStep)
 {
+    noteStep(session, turn + ": reading");
     ReadAnswer answer;
     if (Result r = readMessage(session, outcome.listed, answer); !r.ok()) {
         outcome.detail = "no whole answer to the read";
@@ -201,8 +203,8 @@ Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outc
         return {};
     }
     const StoreOutcome stored = plan.store(answer.message, outcome.listed);
-    if (!stored.error.empty()) {
-        outcome.detail = stored.error;
+    if (!stored.error.ok()) {
+        outcome.detail = stored.error.describe();
         return {};
     }
     outcome.state = stored.decision == TakeDecision::killOnly ? PickupState::alreadyInInbox : PickupState::taken;
@@ -213,6 +215,7 @@ Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outc
         return {};
     }
     if (plan.keep) return {};
+    noteStep(session, turn + ": stored, killing it on the board");
     KillAnswer kill = KillAnswer::other;
     std::string killAnswer;
     const Result r = killMessage(session, outcome.listed.number, kill, killAnswer);
@@ -232,6 +235,7 @@ SessionReport pickUpAll(BoardSession& session, const PickupPlan& plan, PickupRep
     std::vector<ListedMessage> listed;
     std::unordered_set<int> known;
     for (const ZipItem& item : plan.zips) {
+        noteStep(session, "listing the traffic for " + printable(item.text));
         std::string error;
         if (Result r = listItem(session, item, listed, known, error); !r.ok()) return reportOf(r);
         if (!error.empty()) result.listingErrors.push_back(error);
@@ -239,14 +243,16 @@ SessionReport pickUpAll(BoardSession& session, const PickupPlan& plan, PickupRep
     // Oldest first: the order in which the traffic was posted.
     std::sort(listed.begin(), listed.end(), [](const ListedMessage& a, const ListedMessage& b) { return a.number < b.number; });
     for (const ListedMessage& message : listed) result.outcomes.push_back({message, PickupState::notTaken, false, {}});
+    std::size_t turn = 0;
     for (PickupOutcome& outcome : result.outcomes) {
         if (plan.dryRun) {
             outcome.state = PickupState::listed;
             report(plan, outcome);
             continue;
         }
+        const std::string name = "message " + std::to_string(++turn) + " of " + std::to_string(result.outcomes.size());
         bool outOfStep = false;
-        const Result r = pickUp(session, plan, outcome, outOfStep);
+        const Result r = pickUp(session, plan, outcome, name, outOfStep);
         report(plan, outcome);
         if (!r.ok()) return reportOf(r);
         // Nothing more is asked of a board whose answers are out of step.
@@ -265,10 +271,12 @@ PickupReport runPickupSession(BoardLink& link, const BoardSettings& settings, co
 {
     BoardSession session{link, settings, false, {}, {}};
     PickupReport result;
-    if (std::optional<SessionReport> refused = logIn(session))
+    if (std::optional<SessionReport> refused = logIn(session)) {
         result.session = *refused;
-    else
+    } else {
+        noteStep(session, "logged in");
         result.session = pickUpAll(session, plan, result);
+    }
     closeLink(link);
     return result;
 }

@@ -3,6 +3,8 @@
 // the operator's notes on either side of the text.
 #include "printout/radiogram_form.h"
 
+#include <optional>
+
 #include "radiogram/radiogram_rules.h"
 #include "radiogram/record_lines.h"
 #include "radiogram/text_rules.h"
@@ -60,6 +62,24 @@ void fillNotes(RadiogramForm& form, const FileRecord& record)
 }
 
 }  // namespace
+
+HandlingBox handlingBoxAt(std::string_view station, std::string_view utcStamp)
+{
+    static constexpr const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                             "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    HandlingBox box{std::string(station), {}, {}};
+    // YYYY-MM-DDTHH:MM
+    if (utcStamp.size() < 16 || utcStamp[4] != '-' || utcStamp[7] != '-' || utcStamp[10] != 'T' || utcStamp[13] != ':')
+        return box;
+    const std::optional<int> month = parseSmallNumber(utcStamp.substr(5, 2));
+    const std::optional<int> day = parseSmallNumber(utcStamp.substr(8, 2));
+    const std::string_view hour = utcStamp.substr(11, 2), minute = utcStamp.substr(14, 2);
+    if (!month || *month < 1 || *month > 12 || !day || *day < 1 || *day > 31 || !allDigits(hour) || !allDigits(minute))
+        return box;
+    box.date = std::string(months[*month - 1]) + " " + std::to_string(*day);
+    box.time = std::string(hour) + std::string(minute) + "Z";
+    return box;
+}
 
 RadiogramForm formOfRecord(const FileRecord& record)
 {

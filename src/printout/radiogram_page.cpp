@@ -4,6 +4,7 @@
 #include "printout/radiogram_page.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -139,6 +140,29 @@ std::string handledBoxes(const RadiogramForm& form)
     return element("div", "handled", table("REC'D FROM", form.received) + table("SENT TO", form.sent));
 }
 
+// The code points of `bytes` when they are well-formed UTF-8: no overlong
+// form, no surrogate, nothing past U+10FFFF.
+std::optional<std::u32string> utf8CodePoints(std::string_view bytes)
+{
+    std::u32string decoded;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xc0 ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf8 ? 4 : 0;
+        if (length == 0 || at + length > bytes.size()) return std::nullopt;
+        char32_t cp = length == 1 ? lead : lead & (0x7fu >> length);
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(bytes[at + i]);
+            if ((next & 0xc0) != 0x80) return std::nullopt;
+            cp = (cp << 6) | (next & 0x3fu);
+        }
+        constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < smallest[length] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return std::nullopt;
+        decoded += cp;
+        at += length;
+    }
+    return decoded;
+}
+
 std::string pageTitle(const RadiogramForm& form)
 {
     std::string title = "Radiogram";
@@ -159,19 +183,26 @@ std::string htmlText(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto byte = static_cast<unsigned char>(ch);
-        switch (ch) {
+    const auto add = [&out](char32_t cp) {
+        switch (cp) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&#39;"; break;
         default:
-            if (byte < 0x20 || byte == 0x7f) out += utf8Encode(U'\uFFFD');
-            else if (byte < 0x80) out += ch;
-            else out += utf8Encode(cp437CodePoint(byte));
+            if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) out += utf8Encode(U'\uFFFD');
+            else if (cp < 0x80) out += static_cast<char>(cp);
+            else out += utf8Encode(cp);
         }
+    };
+    if (const std::optional<std::u32string> decoded = utf8CodePoints(bytes)) {
+        for (const char32_t cp : *decoded) add(cp);
+        return out;
+    }
+    for (const char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
+        add(byte < 0x80 ? char32_t{byte} : cp437CodePoint(byte));
     }
     return out;
 }

@@ -19,8 +19,10 @@ inline constexpr std::size_t groupsPerRow = 5;
 [[nodiscard]] std::size_t gridRows(std::size_t groups);
 
 // Bytes of a message file as HTML text, UTF-8: "&", "<", ">", '"' and "'"
-// as entities, bytes above 127 as the code page 437 characters the program
-// writes them for, control bytes as U+FFFD, the replacement character.
+// as entities, control characters as U+FFFD, the replacement character.
+// A text that is well-formed UTF-8 (as a board's readers write it) is read
+// as such; any other byte above 127 is the code page 437 character the
+// program's console gives it.
 [[nodiscard]] std::string htmlText(std::string_view bytes);
 
 [[nodiscard]] std::string radiogramPage(const RadiogramForm& form);

@@ -18,8 +18,10 @@ void addIfNotBlank(std::vector<std::string>& lines, const std::string& value)
 // the subject line has it after its own start) and "@ NTS".
 std::string_view routedState(const std::vector<std::string>& lines)
 {
-    std::size_t at = sendLineStart.size() + (lines[1].size() - subjectLineStart.size()) + sendLineRoute.size();
-    return at < lines[0].size() ? std::string_view(lines[0]).substr(at) : std::string_view();
+    const std::string_view send = lines[sendLineAt];
+    const std::size_t zipLength = lines[subjectLineAt].size() - subjectLineStart.size();
+    const std::size_t at = sendLineStart.size() + zipLength + sendLineRoute.size();
+    return at < send.size() ? send.substr(at) : std::string_view();
 }
 
 // The record through the rules the check of the message file applies to
@@ -40,24 +42,25 @@ Findings ruleFindings(const MessageRecord& record)
     while (lastReturnLine > textEnd && isOperatorNote(line(lastReturnLine))) --lastReturnLine;
     const auto number = [](int index) { return index + 1; };
     Findings out;
-    const SendLine send = parseSendLine(lines[0]);
-    checkZip(out, 1, send.to);
-    checkRouteState(out, 1, send.state);
+    const SendLine send = parseSendLine(lines[sendLineAt]);
+    checkZip(out, number(sendLineAt), send.to);
+    checkRouteState(out, number(sendLineAt), send.state);
     TextFacts facts;
     for (int i = textAt; i < textEnd; ++i) addTextLine(facts, lines[static_cast<std::size_t>(i)], number(i));
-    const std::string_view phone = lines[recordHeadLines - 1];
-    std::string_view town = stateOfTownLine(phone).empty() ? lines[recordHeadLines - 2] : phone;
-    checkZipAgainstStates(out, 1, send.to, send.state, stateOfTownLine(town));
+    constexpr int phoneAt = addresseeLinesAt + addresseeLineCount - 1;
+    const std::string_view phone = line(phoneAt);
+    std::string_view town = stateOfTownLine(phone).empty() ? line(phoneAt - 1) : phone;
+    checkZipAgainstStates(out, number(sendLineAt), send.to, send.state, stateOfTownLine(town));
     std::vector<Word> words;
-    const Preamble preamble = parsePreamble(lines[2], words);
-    checkPreambleFields(out, 3, preamble, facts);
-    checkPhone(out, recordHeadLines, phone);
+    const Preamble preamble = parsePreamble(line(preambleLineAt), words);
+    checkPreambleFields(out, number(preambleLineAt), preamble, facts);
+    checkPhone(out, number(phoneAt), phone);
     // The return lines stand between the signature and "/EX".
     if (lastReturnLine > textEnd) checkPhone(out, number(lastReturnLine), line(lastReturnLine));
     for (int i = textAt; i < textEnd; ++i) checkTextCharacters(out, number(i), lines[static_cast<std::size_t>(i)]);
     checkTextLength(out, facts);
-    checkPreambleCapitals(out, 3, lines[2], preamble);
-    for (int i = 3; i + 1 < lineCount; ++i)
+    checkPreambleCapitals(out, number(preambleLineAt), line(preambleLineAt), preamble);
+    for (int i = addresseeLinesAt; i + 1 < lineCount; ++i)
         if (!isNoteOrProsign(lines[static_cast<std::size_t>(i)])) checkCapitals(out, number(i), lines[static_cast<std::size_t>(i)]);
     return out;
 }
@@ -91,6 +94,8 @@ MessageRecord buildMessageRecord(const MessageFields& message, const std::string
     const auto& h = message.header;
     MessageRecord record;
     auto& lines = record.lines;
+    static_assert(sendLineAt == 0 && subjectLineAt == 1 && preambleLineAt == 2 && addresseeLinesAt == 3 &&
+                  addresseeLineCount == 4);
     lines.push_back(std::string(sendLineStart) + h[toZip] + std::string(sendLineRoute) + h[toState]);
     lines.push_back(std::string(subjectLineStart) + h[toZip]);
     lines.push_back(preambleLine);
@@ -118,14 +123,14 @@ std::vector<std::string> previewLines(const MessageRecord& record)
     // From the back, so the earlier positions stay where they are.
     preview.insert(at(recordHeadLines + record.textLines), "");
     preview.insert(at(recordHeadLines), "");
-    preview.insert(at(3), "");
+    preview.insert(at(addresseeLinesAt), "");
     return preview;
 }
 
 std::optional<std::string> findRecordFault(const MessageRecord& record)
 {
     const auto& lines = record.lines;
-    if (lines.size() < 2 || isBlank(std::string_view(lines[1]).substr(subjectLineStart.size())))
+    if (lines.size() <= subjectLineAt || isBlank(std::string_view(lines[subjectLineAt]).substr(subjectLineStart.size())))
         return "Zip code is empty: the board would refuse this message";
     if (isBlank(routedState(lines))) return "State is empty: the board would route this message nowhere";
     for (const std::string& line : lines) {
@@ -134,7 +139,7 @@ std::optional<std::string> findRecordFault(const MessageRecord& record)
         // at some, and a reader's terminal acts on the rest.
         if (holdsControlCode(line)) return "Remove the control character: the board would act on it";
     }
-    for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+    for (std::size_t i = preambleLineAt; i + 1 < lines.size(); ++i) {
         if (endsOrCancelsMessage(lines[i]))
             return "A line starts with /EX or /AB: the board would cut it short";
         // The check would read the record as two, and send hold both back.

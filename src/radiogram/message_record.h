@@ -8,16 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "radiogram/message_format.h"  // the record's layout
 #include "workspace/workspace.h"  // HeaderField and the field counts
 
 struct MessageRecord {
     std::vector<std::string> lines;  // in file order, "ST " line to "/EX"
     int textLines = 0;               // how many message text lines it holds
 };
-
-// Record lines before the first text line: routing, subject, preamble and
-// the four addressee lines.
-inline constexpr int recordHeadLines = 7;
 
 // The message's own fields as the header form and the editor keep them:
 // the 14 header fields ([1..14], HeaderField) and the 15 text lines

@@ -183,7 +183,7 @@ SendLine parseSendLine(std::string_view text)
     const Word route = nextWord(rest.substr(at + 1));
     if (route.text.empty()) return send;
     send.route = route.text;
-    if (startsWithIgnoringCase(send.route, "NTS")) {
+    if (startsWithIgnoringCase(send.route, ntsRoute)) {
         const std::string_view state = send.route.substr(3);
         send.state = state.substr(0, state.find('.'));
     }

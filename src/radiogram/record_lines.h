@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "radiogram/message_format.h"
 #include "radiogram/text_rules.h"
 
 // The board's send command, e.g. "ST 45000 @ NTSOH $1234_N0CALL".
@@ -66,7 +67,7 @@ struct Preamble {
 // NTS traffic: sent with ST, or routed to a state "@ NTSxx".
 [[nodiscard]] inline bool isNtsTraffic(const SendLine& send)
 {
-    return equalsIgnoringCase(send.command, "ST") || startsWithIgnoringCase(send.route, "NTS");
+    return equalsIgnoringCase(send.command, ntsSendCommand) || startsWithIgnoringCase(send.route, ntsRoute);
 }
 
 // An operator's note beside the message ("OP NOTE ...", "Operator's note:

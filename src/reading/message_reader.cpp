@@ -60,7 +60,7 @@ bool isSendLine(std::string_view text, bool insideRecord) { return readsAsSendLi
 
 bool isEndLine(std::string_view text)
 {
-    return !text.empty() && text[0] == '/' && equalsIgnoringCase(trimmedRight(text), "/EX");
+    return !text.empty() && text[0] == '/' && equalsIgnoringCase(trimmedRight(text), messageEndLine);
 }
 
 bool isBlankLine(const FileLine& line)
@@ -129,13 +129,12 @@ bool splitAtBreaks(FileRecord& record, std::size_t from, std::size_t bodyEnd)
 // check is 0 has no text lines and is read the same way.
 bool splitAsSaved(FileRecord& record, std::size_t from, std::size_t bodyEnd)
 {
-    constexpr std::size_t addresseeLines = 4;
-    constexpr std::size_t savedTextLength = 78;
+    constexpr std::size_t addresseeLines = addresseeLineCount;
     if (bodyEnd < from + addresseeLines + 1) return false;
     std::size_t textAt = from + addresseeLines;
     while (textAt < bodyEnd && isOperatorNote(record.lines[textAt].text)) ++textAt;
     std::size_t textEnd = textAt;
-    while (textEnd < bodyEnd && record.lines[textEnd].text.size() == savedTextLength) ++textEnd;
+    while (textEnd < bodyEnd && record.lines[textEnd].text.size() == savedTextLineLength) ++textEnd;
     const bool noText = record.preamble.check == 0;
     if (textEnd == textAt && !noText) return false;
     const std::size_t tail = bodyEnd - textEnd;
@@ -168,7 +167,7 @@ bool splitAtBlankLines(FileRecord& record, std::size_t from, std::size_t bodyEnd
 
 void splitBody(FileRecord& record, std::size_t bodyEnd)
 {
-    constexpr std::size_t bodyAt = 3;  // after send line, subject and preamble
+    constexpr std::size_t bodyAt = addresseeLinesAt;  // after send line, subject and preamble
     // The closing AR and notes after the signature belong to no part; an
     // empty signature line before them stays one.
     for (std::size_t last = bodyEnd; last > bodyAt;) {
@@ -190,14 +189,14 @@ void splitBody(FileRecord& record, std::size_t bodyEnd)
 void parseRecord(FileRecord& record, std::vector<Word>& words)
 {
     const auto& lines = record.lines;
-    record.send = parseSendLine(lines[0].text);
+    record.send = parseSendLine(lines[sendLineAt].text);
     const std::size_t bodyEnd = record.hasEnd ? lines.size() - 1 : lines.size();
-    if (bodyEnd > 1) {
+    if (bodyEnd > subjectLineAt) {
         record.hasSubject = true;
-        record.subject = lines[1].text;
+        record.subject = lines[subjectLineAt].text;
     }
-    if (bodyEnd > 2) {
-        record.preamble = parsePreamble(lines[2].text, words);
+    if (bodyEnd > preambleLineAt) {
+        record.preamble = parsePreamble(lines[preambleLineAt].text, words);
         // A personal message has no preamble: its third line is text.
         record.hasPreamble = isNtsTraffic(record.send) || readsAsPreamble(record.preamble);
         if (!record.hasPreamble) record.preamble = Preamble{};

@@ -70,7 +70,7 @@ void checkSendLine(Checker& checker, const FileRecord& record)
     const int line = record.firstLine;
     if (!isNtsTraffic(send)) return;
     checkZip(checker.findings, line, send.to);
-    if (!send.hasRoute || !startsWithIgnoringCase(send.route, "NTS"))
+    if (!send.hasRoute || !startsWithIgnoringCase(send.route, ntsRoute))
         checker.error(line, "the send line has no @ NTS route: the board cannot route the message to a state");
     else
         checkRouteState(checker.findings, line, send.state);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "radiogram/message_format.h"
 #include "radiogram/text_rules.h"
 
 namespace {
@@ -148,6 +149,10 @@ std::string checkComparisonText(const CheckComparison& comparison, bool savable)
     return text + ", check " + comparison.received + (comparison.differs ? " differs" : "") + saved;
 }
 
+// The received preamble's fields stand in the preamble's own order.
+static_assert(relayPreambleFieldCount - relayNumber + 1 == preambleFieldCount &&
+              relayCheck - relayNumber == preambleCheck && relayDateFiled - relayNumber == preambleDateFiled);
+
 std::string relayPreambleLine(const RelayState& relay, std::string_view check)
 {
     std::string line;
@@ -165,7 +170,7 @@ std::optional<std::string> operatorNoteLine(const std::string& note)
 {
     const std::string_view text = trimmed(note);
     if (text.empty()) return std::nullopt;
-    return "OP NOTE " + std::string(text);
+    return std::string(operatorNoteStart) + std::string(text);
 }
 
 bool hasRelayEntries(const RelayState& relay)

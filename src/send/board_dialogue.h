@@ -54,8 +54,6 @@ struct DialogueStep {
     bool outOfStep = false;  // the record stopped on an answer to no question asked: send nothing more
 };
 
-inline constexpr std::string_view abortTextLine = "/AB";
-
 // The next step after the board sent `line`. `complete` is false for the
 // start of a line whose end has not come yet (a prompt with no line end):
 // such a line is acted on only when it ends as a question or prompt does

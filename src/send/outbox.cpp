@@ -1,17 +1,13 @@
 // The move of delivered records from the message file to its sent archive.
 #include "send/outbox.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
-#include "reading/message_reader.h"
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 #include "radiogram/message_format.h"
+#include "reading/message_reader.h"
 
 namespace {
 
@@ -116,36 +112,33 @@ OutboxPlan planOutbox(std::string_view current, const std::vector<std::string>& 
     return plan;
 }
 
-std::string archivePathOf(std::string_view messagePath) { return std::string(messagePath) + ".sent"; }
+std::string archivePathOf(std::string_view messagePath) { return sideFileOf(messagePath, sentArchiveSuffix); }
 
-std::string messageFileTarget(std::string_view path)
+std::string messageFileTarget(const FileEdge& disk, std::string_view path)
 {
     const std::string name(path);
     struct stat info {};
-    if (lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
-    char* resolved = realpath(name.c_str(), nullptr);
-    if (resolved == nullptr) return name;
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
+    if (!lookUp(disk, name, Links::keep, info).ok() || !S_ISLNK(info.st_mode)) return name;
+    std::string target;
+    return resolveLink(disk, name, target).ok() ? target : name;
 }
 
-Result checkArchive(std::string_view messagePath)
+Result checkArchive(const FileEdge& disk, std::string_view messagePath)
 {
     struct stat info {};
-    if (lstat(archivePathOf(messagePath).c_str(), &info) != 0) return errno == ENOENT ? Result{} : Result{errno};
-    if (S_ISLNK(info.st_mode)) return {ELOOP, ResultKind::system, "it is a symbolic link"};
-    if (!S_ISREG(info.st_mode)) return Result{S_ISDIR(info.st_mode) ? EISDIR : ENODEV};
-    return {};
+    if (Result found = lookUp(disk, archivePathOf(messagePath), Links::keep, info); !found.ok())
+        return isMissing(found) ? Result{} : found;
+    if (S_ISLNK(info.st_mode)) return refusal("it is a symbolic link");
+    return refuseUnlessPlainFile(info);
 }
 
 namespace {
 
-Result openExisting(MessageStore& store, std::string_view path)
+Result openExisting(MessageStore& store, const FileEdge& disk, std::string_view path)
 {
     struct stat info {};
-    if (stat(std::string(path).c_str(), &info) != 0) return Result{errno};
-    return openMessageStore(store, path);
+    if (Result found = lookUp(disk, std::string(path), Links::follow, info); !found.ok()) return found;
+    return openMessageStore(store, disk, path);
 }
 
 struct OpenStores {
@@ -160,25 +153,20 @@ struct OpenStores {
 
 OutboxResult failed(Result status, const char* step) { return {status, step}; }
 
-OutboxResult rewriteFailed(Result status)
-{
-    return failed(status, status.error == EPERM ? "message file (its owner and group cannot be kept)" : "message file");
-}
-
 }  // namespace
 
-OutboxResult commitDelivered(std::string_view messagePath, const std::vector<std::string>& delivered, int waitMs,
-                             const volatile std::sig_atomic_t* stop)
+OutboxResult commitDelivered(const FileEdge& disk, std::string_view messagePath, const std::vector<std::string>& delivered,
+                             int waitMs, const volatile std::sig_atomic_t* stop)
 {
     if (delivered.empty()) return {};
     OpenStores stores;
     stores.archive.followLinks = false;
     const std::string archivePath = archivePathOf(messagePath);
-    if (Result r = openExisting(stores.file, messagePath); !r.ok()) return failed(r, "message file");
+    if (Result r = openExisting(stores.file, disk, messagePath); !r.ok()) return failed(r, "message file");
     if (Result r = lockMessageStoreWithin(stores.file, waitMs, stop); !r.ok()) return failed(r, "message file");
     std::string current;
     if (Result r = readMessageStore(stores.file, current); !r.ok()) return failed(r, "message file");
-    if (Result r = openMessageStore(stores.archive, archivePath); !r.ok()) return failed(r, "archive");
+    if (Result r = openMessageStore(stores.archive, disk, archivePath); !r.ok()) return failed(r, "archive");
     if (Result r = lockMessageStoreWithin(stores.archive, waitMs, stop); !r.ok()) return failed(r, "archive");
     std::string archive;
     if (Result r = readMessageStore(stores.archive, archive); !r.ok()) return failed(r, "archive");
@@ -186,15 +174,15 @@ OutboxResult commitDelivered(std::string_view messagePath, const std::vector<std
     if (!plan.archiveAppend.empty())
         if (Result r = appendRecord(stores.archive, plan.archiveAppend); !r.ok()) return failed(r, "archive");
     if (plan.remaining != current)
-        if (Result r = rewriteMessageStore(stores.file, plan.remaining); !r.ok()) return rewriteFailed(r);
+        if (Result r = rewriteMessageStore(stores.file, plan.remaining); !r.ok()) return failed(r, "message file");
     return {Result{}, "", plan.moved, plan.kept};
 }
 
-Result readLockedMessageFile(std::string_view messagePath, std::string& content, int waitMs,
-                                  const volatile std::sig_atomic_t* stop)
+Result readLockedMessageFile(const FileEdge& disk, std::string_view messagePath, std::string& content, int waitMs,
+                             const volatile std::sig_atomic_t* stop)
 {
     MessageStore store;
-    if (Result r = openExisting(store, messagePath); !r.ok()) return r;
+    if (Result r = openExisting(store, disk, messagePath); !r.ok()) return r;
     Result result = lockMessageStoreWithin(store, waitMs, stop);
     if (result.ok()) result = readMessageStore(store, content);
     (void)closeMessageStore(store);
@@ -203,61 +191,44 @@ Result readLockedMessageFile(std::string_view messagePath, std::string& content,
 
 namespace {
 
-constexpr std::string_view temporaryMark = ".tmp";
-constexpr std::size_t temporarySuffixLength = 6;
-
-bool isTemporaryOf(std::string_view name, std::string_view base)
-{
-    return name.size() == base.size() + temporaryMark.size() + temporarySuffixLength && name.starts_with(base) &&
-           name.substr(base.size(), temporaryMark.size()) == temporaryMark;
-}
-
 // Reads a plain file without following a link; false when it cannot.
-bool readPlainFile(const std::string& path, std::string& content)
+bool readPlainFile(const FileEdge& disk, const std::string& path, std::string& content)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
+    int fd = -1;
+    if (!openFile(disk, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, fd).ok()) return false;
     struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    char buffer[65536];
-    while (ok) {
-        std::size_t n = 0;
-        ok = readSome(fd, buffer, sizeof buffer, n).ok();
-        if (n == 0) break;
-        content.append(buffer, n);
-    }
-    close(fd);
+    const bool ok = lookUpOpen(disk, fd, info).ok() && S_ISREG(info.st_mode) && readToEnd(disk, fd, content).ok();
+    (void)closeFile(disk, fd);
     return ok;
 }
 
 }  // namespace
 
-std::vector<std::string> clearStaleTemporaries(std::string_view messagePath, std::string_view current)
+std::vector<std::string> clearStaleTemporaries(const FileEdge& disk, std::string_view messagePath,
+                                               std::string_view current)
 {
     const std::string path(messagePath);
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string directory = directoryOf(path);
+    const std::string base = baseNameOf(path);
     std::vector<std::string> left;
-    DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr) return left;
+    std::vector<std::string> names;
+    if (!listDirectory(disk, directory, names).ok()) return left;
     std::string archive;
-    (void)readPlainFile(archivePathOf(messagePath), archive);
+    (void)readPlainFile(disk, archivePathOf(messagePath), archive);
     std::unordered_map<std::string_view, std::size_t> known = poolOf(recordsIn(current));
     for (const std::string_view record : recordsIn(archive)) ++known[record];
-    while (const dirent* entry = readdir(listing)) {
-        if (!isTemporaryOf(entry->d_name, base)) continue;
-        const std::string name = directory + "/" + entry->d_name;
+    for (const std::string& entry : names) {
+        if (!isTemporaryOf(entry, base)) continue;
+        const std::string name = directory + "/" + entry;
         // In a shared folder another user's rewrite may be under way: only
         // our own are ours to remove.
         struct stat info {};
-        if (lstat(name.c_str(), &info) != 0 || info.st_uid != geteuid()) continue;
+        if (!lookUp(disk, name, Links::keep, info).ok() || info.st_uid != geteuid()) continue;
         std::string content;
-        bool covered = readPlainFile(name, content);
+        bool covered = readPlainFile(disk, name, content);
         for (const std::string_view record : recordsIn(content))
             if (covered && known.find(record) == known.end()) covered = false;
-        if (!covered || unlink(name.c_str()) != 0) left.push_back(name);
+        if (!covered || !removeFile(disk, name).ok()) left.push_back(name);
     }
-    closedir(listing);
     return left;
 }

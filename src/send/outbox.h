@@ -46,26 +46,28 @@ struct OutboxResult {
 // The file a message file's name leads to: the target of a symbolic link
 // (whose directory then holds the archive and the temporary file), else
 // the name itself.
-[[nodiscard]] std::string messageFileTarget(std::string_view path);
+[[nodiscard]] std::string messageFileTarget(const FileEdge& disk, std::string_view path);
 
 // Whether the archive of `messagePath` can take records: missing, or a
 // plain file; a symbolic link gives ELOOP (it is never followed).
-[[nodiscard]] Result checkArchive(std::string_view messagePath);
+[[nodiscard]] Result checkArchive(const FileEdge& disk, std::string_view messagePath);
 
 // Takes the message file's lock (following its name; waiting at most
 // `waitMs`, ended by `stop`), reads it and the archive again, and carries
 // out planOutbox. Nothing is written when nothing was delivered.
-[[nodiscard]] OutboxResult commitDelivered(std::string_view messagePath, const std::vector<std::string>& delivered,
-                                           int waitMs, const volatile std::sig_atomic_t* stop);
+[[nodiscard]] OutboxResult commitDelivered(const FileEdge& disk, std::string_view messagePath,
+                                           const std::vector<std::string>& delivered, int waitMs,
+                                           const volatile std::sig_atomic_t* stop);
 
 // Reads the message file under its lock (waiting as commitDelivered). A
 // file that does not exist gives ENOENT and is not created.
-[[nodiscard]] Result readLockedMessageFile(std::string_view messagePath, std::string& content, int waitMs,
-                                                const volatile std::sig_atomic_t* stop);
+[[nodiscard]] Result readLockedMessageFile(const FileEdge& disk, std::string_view messagePath, std::string& content,
+                                           int waitMs, const volatile std::sig_atomic_t* stop);
 
 // Removes the temporary files a rewrite cut off left beside the message
 // file (NAME.tmpXXXXXX) when every record in them is in the file
 // (`current`) or its archive; the names of those it leaves are returned.
 // Another user's are not touched.
 // For a caller that holds the session lock, so that no rewrite runs.
-[[nodiscard]] std::vector<std::string> clearStaleTemporaries(std::string_view messagePath, std::string_view current);
+[[nodiscard]] std::vector<std::string> clearStaleTemporaries(const FileEdge& disk, std::string_view messagePath,
+                                                             std::string_view current);

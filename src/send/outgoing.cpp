@@ -6,6 +6,7 @@
 
 #include "radiogram/text_rules.h"
 #include "screen/keys.h"
+#include "radiogram/message_format.h"
 #include "radiogram/radiogram.h"
 
 namespace {
@@ -66,7 +67,7 @@ std::string sendLineWithBid(const FileRecord& record, std::string_view bid)
 {
     const std::string_view line = trimmedRight(record.lines.front().text);
     if (record.send.hasBulletinId) return std::string(line);
-    return std::string(line) + " $" + std::string(bid);
+    return std::string(line) + ' ' + bulletinIdMark + std::string(bid);
 }
 
 OutgoingRecord outgoingOf(const MessageFileView& file, std::size_t index, std::string_view fileBytes,
@@ -84,8 +85,8 @@ OutgoingRecord outgoingOf(const MessageFileView& file, std::size_t index, std::s
     if (out.heldBack) return out;
     out.bid = record.send.hasBulletinId ? std::string(record.send.bulletinId) : deriveBid(record, fileBytes);
     out.sendLine = sendLineWithBid(record, out.bid);
-    out.subject = record.lines[1].text;
-    for (std::size_t i = 2; i + 1 < record.lines.size(); ++i) out.body.push_back(record.lines[i].text);
+    out.subject = record.lines[subjectLineAt].text;
+    for (std::size_t i = preambleLineAt; i + 1 < record.lines.size(); ++i) out.body.push_back(record.lines[i].text);
     out.endLine = record.lines.back().text;
     return out;
 }

@@ -14,7 +14,9 @@
 #include "board/link_options.h"
 #include "board/settings.h"
 #include "board/stop_signals.h"
+#include "edges/file_edge.h"
 #include "edges/session_lock.h"
+#include "radiogram/message_format.h"
 #include "radiogram/text_rules.h"
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
@@ -41,18 +43,33 @@ constexpr const char* sendHelpText =
     "                        the environment variable TARVO_BBS_PASSWORD)\n"
     "  --timeout SECONDS     the longest wait for each answer (120)\n"
     "  --verbose             also show the dialogue\n"
+    "  --quiet               show only the summary\n"
     "  --dry-run             show what would be sent; connect to nothing\n"
     "\n"
     "Exit status: 0 all delivered, 1 not all, 2 wrong command line or file.\n";
 
 std::string_view shownOr(std::string_view text, std::string_view otherwise) { return text.empty() ? otherwise : text; }
 
-void printRecordLine(std::FILE* out, const OutgoingRecord& record, const std::string& text)
+// Where the line of each record goes: nowhere under --quiet, and around
+// the status line while a session runs.
+struct RecordLines {
+    std::FILE* out;
+    bool quiet = false;
+    ProgressLine* progress = nullptr;
+};
+
+void printRecordLine(const RecordLines& lines, const OutgoingRecord& record, const std::string& text)
 {
-    std::fprintf(out, "%-5s %-6s %-3s %s\n", printable(shownOr(record.number, "-"), 5).c_str(),
-                 printable(shownOr(record.zip, "-"), 6).c_str(), printable(shownOr(record.state, "-"), 3).c_str(),
-                 text.c_str());
-    std::fflush(out);
+    if (lines.quiet) return;
+    const std::string line = padded(printable(shownOr(record.number, "-"), 5), 6) +
+                             padded(printable(shownOr(record.zip, "-"), 6), 7) +
+                             padded(printable(shownOr(record.state, "-"), 3), 4) + text + "\n";
+    if (lines.progress != nullptr) {
+        printDecided(*lines.progress, lines.out, line);
+        return;
+    }
+    std::fputs(line.c_str(), lines.out);
+    std::fflush(lines.out);
 }
 
 std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outcome)
@@ -90,18 +107,20 @@ ExitStatus runDryRun(const SendOptions& options, const std::vector<OutgoingRecor
         std::fprintf(out, "Would connect to %s as %s\n", boardName(link).c_str(),
                      link.call.empty() ? "(no call sign given)" : link.call.c_str());
     std::size_t held = 0;
+    const RecordLines lines{out, link.quiet};
     for (const OutgoingRecord& record : records) {
         if (record.heldBack) {
             ++held;
-            printRecordLine(out, record, outcomeText(record, heldBackOutcome()));
+            printRecordLine(lines, record, outcomeText(record, heldBackOutcome()));
             continue;
         }
-        printRecordLine(out, record, "would be sent with id " + record.bid + ":");
+        if (link.quiet) continue;
+        printRecordLine(lines, record, "would be sent with id " + record.bid + ":");
         std::fprintf(out, "  > %s\n  > %s\n", printable(record.sendLine).c_str(), printable(record.subject).c_str());
         for (const std::string_view line : record.body) std::fprintf(out, "  > %s\n", printable(line).c_str());
         std::fprintf(out, "  > %s\n", printable(record.endLine).c_str());
     }
-    if (records.size() > held) std::fprintf(out, "  > B\n");
+    if (records.size() > held && !link.quiet) std::fprintf(out, "  > B\n");
     std::fprintf(out, "Dry run: %zu message(s) would be sent, %zu held back; nothing was sent or changed.\n",
                  records.size() - held, held);
     return held > 0 ? ExitStatus::failure : ExitStatus::success;
@@ -148,10 +167,10 @@ std::vector<std::string> deliveredBytes(const std::vector<OutgoingRecord>& recor
 }
 
 // Prints the record lines from `from` on, as they stand in `outcomes`.
-void printRecordsFrom(std::FILE* out, const std::vector<OutgoingRecord>& records,
+void printRecordsFrom(const RecordLines& lines, const std::vector<OutgoingRecord>& records,
                       const std::vector<RecordOutcome>& outcomes, std::size_t from)
 {
-    for (std::size_t i = from; i < records.size(); ++i) printRecordLine(out, records[i], outcomeText(records[i], outcomes[i]));
+    for (std::size_t i = from; i < records.size(); ++i) printRecordLine(lines, records[i], outcomeText(records[i], outcomes[i]));
 }
 
 std::vector<RecordOutcome> outcomesBeforeTheSession(const std::vector<OutgoingRecord>& records, const std::string& why)
@@ -170,26 +189,32 @@ std::string storeErrorText(const Result& status)
     return status.reason();
 }
 
-ExitStatus sendToBoard(const SendOptions& options, const std::string& target, const std::vector<OutgoingRecord>& records,
+ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const std::string& target,
+                       const std::vector<OutgoingRecord>& records,
                 const std::optional<std::string>& password, std::FILE* out, std::FILE* err)
 {
+    ProgressLine progress;
+    startSessionProgress(progress, "tarvo send", options.link, err);
+    const RecordLines lines{out, options.link.quiet, &progress};
     BoardLink link;
-    if (Result r = openBoardLink(link, options.link, &boardStopRequested); !r.ok()) {
-        printRecordsFrom(out, records, outcomesBeforeTheSession(records, "cannot connect"), 0);
+    if (Result r = openLinkShown(link, options.link, progress, &boardStopRequested); !r.ok()) {
+        stopProgress(progress);
+        printRecordsFrom(lines, records, outcomesBeforeTheSession(records, "cannot connect"), 0);
         std::fprintf(err, "tarvo: %s\n", connectError(r, options.link).c_str());
         return ExitStatus::failure;
     }
     std::size_t printed = 0;
     SessionSettings settings{{options.link.call, password, options.link.timeoutSeconds * 1000,
-                              options.link.verbose ? out : nullptr, &boardStopRequested},
+                              options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress)},
                              [&](const OutgoingRecord& record, const RecordOutcome& outcome) {
-                                 printRecordLine(out, record, outcomeText(record, outcome));
+                                 printRecordLine(lines, record, outcomeText(record, outcome));
                                  printed = static_cast<std::size_t>(&record - records.data()) + 1;
                              }};
     std::vector<RecordOutcome> outcomes;
     const SessionReport report = runBoardSession(link, records, settings, outcomes);
-    printRecordsFrom(out, records, outcomes, printed);
-    const OutboxResult moved = commitDelivered(target, deliveredBytes(records, outcomes),
+    stopProgress(progress);
+    printRecordsFrom(lines, records, outcomes, printed);
+    const OutboxResult moved = commitDelivered(disk, target, deliveredBytes(records, outcomes),
                                                options.link.timeoutSeconds * 1000, &boardStopRequested);
     const Tally tally = tallyOf(outcomes);
     printSummary(out, tally, moved, target);
@@ -220,11 +245,11 @@ std::string withoutEnding(const std::string& name, std::string_view ending)
 // An archive named for sending (one tab away from its message file) would
 // report every message as on the board already and move them on into an
 // archive of the archive.
-bool refuseArchive(const std::string& file, std::FILE* err)
+bool refuseArchive(const FileEdge& disk, const std::string& file, std::FILE* err)
 {
-    const std::string messageFile = withoutEnding(file, ".sent");
+    const std::string messageFile = withoutEnding(file, sentArchiveSuffix);
     struct stat info {};
-    if (messageFile.empty() || stat(messageFile.c_str(), &info) != 0) return false;
+    if (messageFile.empty() || !lookUp(disk, messageFile, Links::follow, info).ok()) return false;
     std::fprintf(err, "tarvo send: %s is the archive of what %s delivered: send %s instead\n", printable(file).c_str(),
                  printable(messageFile).c_str(), printable(messageFile).c_str());
     return true;
@@ -241,11 +266,12 @@ ExitStatus reportLockFailure(const Result& r, const std::string& target, std::FI
 }
 
 // Under the session lock: the file read and planned, and sent.
-ExitStatus sendFile(const SendOptions& options, const std::string& target, int waitMs, const std::optional<std::string>& password,
+ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std::string& target, int waitMs,
+                    const std::optional<std::string>& password,
              std::FILE* out, std::FILE* err)
 {
     std::string bytes;
-    if (Result r = readLockedMessageFile(target, bytes, waitMs, &boardStopRequested); !r.ok()) {
+    if (Result r = readLockedMessageFile(disk, target, bytes, waitMs, &boardStopRequested); !r.ok()) {
         if (r.kind == ResultKind::timedOut || r.kind == ResultKind::interrupted) {
             std::fprintf(err, "tarvo send: %s: %s; nothing was sent or changed\n", printable(target).c_str(),
                          r.kind == ResultKind::interrupted ? "interrupted while it was locked by another program"
@@ -256,7 +282,7 @@ ExitStatus sendFile(const SendOptions& options, const std::string& target, int w
         return ExitStatus::usage;
     }
     if (isInboxLog(bytes)) {
-        const std::string inbox = withoutEnding(options.file, ".log");
+        const std::string inbox = withoutEnding(options.file, inboxLogSuffix);
         std::fprintf(err, "tarvo send: %s is the log of a pickup, not a message file: send %s instead\n",
                      printable(options.file).c_str(), inbox.empty() ? "its inbox" : printable(inbox).c_str());
         return ExitStatus::usage;
@@ -264,12 +290,12 @@ ExitStatus sendFile(const SendOptions& options, const std::string& target, int w
     const MessageFileView view = readMessageFile(std::string_view(bytes));
     const std::vector<OutgoingRecord> records = planOutgoing(view, bytes, checkMessageFile(view));
     if (options.link.dryRun) return runDryRun(options, records, out);
-    if (Result r = checkArchive(target); !r.ok()) {
+    if (Result r = checkArchive(disk, target); !r.ok()) {
         std::fprintf(err, "tarvo send: %s cannot take the delivered messages: %s; nothing was sent\n",
                      printable(archivePathOf(target)).c_str(), storeErrorText(r).c_str());
         return ExitStatus::usage;
     }
-    for (const std::string& left : clearStaleTemporaries(target, bytes))
+    for (const std::string& left : clearStaleTemporaries(disk, target, bytes))
         std::fprintf(err, "tarvo send: %s is left from a cut-off rewrite and holds messages that are in neither %s nor "
                           "its archive: it is kept for you to look at\n",
                      printable(left).c_str(), printable(target).c_str());
@@ -279,17 +305,17 @@ ExitStatus sendFile(const SendOptions& options, const std::string& target, int w
         return ExitStatus::success;
     }
     if (!anyToSend) {
-        printRecordsFrom(out, records, outcomesBeforeTheSession(records, {}), 0);
+        printRecordsFrom({out, options.link.quiet}, records, outcomesBeforeTheSession(records, {}), 0);
         std::fprintf(out, "Nothing to send: every message in %s has an error.\n", printable(options.file).c_str());
         return ExitStatus::failure;
     }
-    return sendToBoard(options, target, records, password, out, err);
+    return sendToBoard(options, disk, target, records, password, out, err);
 }
 
 
 }  // namespace
 
-ExitStatus runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runSendCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out, std::FILE* err)
 {
     static constexpr BoardCommandWords words{"tarvo send", sendUsageText, sendHelpText, ExitStatus::success, ExitStatus::usage};
     ParsedSendOptions parsed;
@@ -299,18 +325,18 @@ ExitStatus runSendCommand(std::span<const char* const> args, std::FILE* out, std
         return parsed.error;
     };
     std::optional<std::string> password;
-    if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, parse, password, out, err)) return *ended;
+    if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, disk, parse, password, out, err)) return *ended;
     const SendOptions& options = parsed.options;
-    if (refuseArchive(options.file, err)) return ExitStatus::usage;
+    if (refuseArchive(disk, options.file, err)) return ExitStatus::usage;
     // A dry run changes nothing: a signal may end it as it comes.
     std::optional<StopSignals> signals;
     if (!options.link.dryRun) signals.emplace();
-    const std::string target = messageFileTarget(options.file);
+    const std::string target = messageFileTarget(disk, options.file);
     const int waitMs = options.link.timeoutSeconds * 1000;
     SessionLock lock;
     if (!options.link.dryRun)
-        if (Result r = takeSessionLock(lock, target); !r.ok()) return reportLockFailure(r, target, err);
-    const ExitStatus status = sendFile(options, target, waitMs, password, out, err);
+        if (Result r = takeSessionLock(lock, disk, target); !r.ok()) return reportLockFailure(r, target, err);
+    const ExitStatus status = sendFile(options, disk, target, waitMs, password, out, err);
     releaseSessionLock(lock);
     return status;
 }

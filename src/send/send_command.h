@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <span>
 
+#include "edges/file_edge.h"
 #include "base/exit_status.h"
 
 
@@ -18,4 +19,5 @@ inline constexpr const char* sendUsageText =
 // Success when every record was delivered or was on the board already;
 // failure when one was not, or the session failed; usage for a wrong
 // command line or a file that cannot be read.
-[[nodiscard]] ExitStatus runSendCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);
+[[nodiscard]] ExitStatus runSendCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out,
+                                        std::FILE* err);

@@ -1,6 +1,9 @@
 // The send session: each record's dialogue driven over the board session.
 #include "send/send_session.h"
 
+#include <algorithm>
+
+#include "radiogram/message_format.h"
 #include "radiogram/text_rules.h"
 #include "send/board_dialogue.h"
 
@@ -66,10 +69,11 @@ std::string sessionEndReason(SessionEnd end)
 namespace {
 
 // Drives one record to its end; the link result tells whether the session
-// can go on.
-Result sendRecord(Session& session, const OutgoingRecord& record, RecordOutcome& outcome)
+// can go on. `turn` names it in the steps: "message 2 of 5".
+Result sendRecord(Session& session, const OutgoingRecord& record, RecordOutcome& outcome, const std::string& turn)
 {
     session.state = startRecord(session.state, record.bid, record.zip);
+    noteStep(session.board, turn + ": sending");
     Result result = sendBoardLine(session.board, record.sendLine);
     while (result.ok()) {
         DialogueStep step;
@@ -79,6 +83,7 @@ Result sendRecord(Session& session, const OutgoingRecord& record, RecordOutcome&
             result = sendBoardLine(session.board, record.subject);
         } else if (step.action == DialogueAction::sendBody) {
             result = sendBody(session, record);
+            noteStep(session.board, turn + ": sent, waiting for the board");
         } else {
             outcome.state = stateOf(step.action);
             outcome.boardNumber = step.messageNumber;
@@ -109,7 +114,7 @@ Result awaitPrompt(Session& session)
         if (step.action == DialogueAction::sendAbortLine)
             if (Result r = sendBoardLine(session.board, ""); !r.ok()) return r;
         if (step.action == DialogueAction::sendAbortText)
-            if (Result r = sendBoardLine(session.board, abortTextLine); !r.ok()) return r;
+            if (Result r = sendBoardLine(session.board, messageCancelLine); !r.ok()) return r;
     }
     return {};
 }
@@ -126,12 +131,16 @@ SessionReport finishWith(std::vector<RecordOutcome>& outcomes, std::size_t from,
 SessionReport sendAll(Session& session, const std::vector<OutgoingRecord>& records,
                       const SessionSettings& settings, std::vector<RecordOutcome>& outcomes)
 {
+    const std::size_t turns = static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(), [](const OutgoingRecord& r) { return !r.heldBack; }));
+    std::size_t turn = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (records[i].heldBack) {
             if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
             continue;
         }
-        Result result = sendRecord(session, records[i], outcomes[i]);
+        const std::string name = "message " + std::to_string(++turn) + " of " + std::to_string(turns);
+        Result result = sendRecord(session, records[i], outcomes[i], name);
         if (settings.onOutcome) settings.onOutcome(records[i], outcomes[i]);
         // Out of step, the board's next question cannot be told from a
         // stale one: the link is dropped with nothing more sent, and the
@@ -155,10 +164,12 @@ SessionReport runBoardSession(BoardLink& link, const std::vector<OutgoingRecord>
         if (records[i].heldBack) outcomes[i].state = RecordState::heldBack;
     Session session{BoardSession{link, settings.board, false, {}, {}}, DialogueState{}};
     SessionReport report;
-    if (std::optional<SessionReport> refused = logIn(session.board))
+    if (std::optional<SessionReport> refused = logIn(session.board)) {
         report = finishWith(outcomes, 0, *refused);
-    else
+    } else {
+        noteStep(session.board, "logged in");
         report = sendAll(session, records, settings, outcomes);
+    }
     closeLink(link);
     return report;
 }

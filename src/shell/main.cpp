@@ -89,7 +89,7 @@ void runScreens(Run& run, Workspace& ws)
 }
 
 // The full-screen program, in the normal mode or relaying received traffic.
-[[noreturn]] void runFullScreen(bool relay)
+[[noreturn]] void runFullScreen(const FileEdge& disk, bool relay)
 {
     TerminalStart terminal = startTerminal(STDIN_FILENO, STDOUT_FILENO);
     if (!terminal.started) {
@@ -97,6 +97,7 @@ void runScreens(Run& run, Workspace& ws)
         std::exit(exitCode(ExitStatus::failure));
     }
     Run run;
+    run.disk = disk;
     run.io = std::move(terminal.io);
     Workspace ws = makeWorkspace();
     ws.relay.active = relay;
@@ -113,16 +114,17 @@ void runScreens(Run& run, Workspace& ws)
 
 int main(int argc, char** argv)
 {
+    const FileEdge disk = systemFiles();
     if (argc > 1) {
         const std::span<const char* const> operands(argv + 2, static_cast<std::size_t>(argc - 2));
-        if (std::strcmp(argv[1], "check") == 0) return exitCode(runCheckCommand(operands, stdout, stderr));
-        if (std::strcmp(argv[1], "list") == 0) return exitCode(runListCommand(operands, stdout, stderr));
-        if (std::strcmp(argv[1], "form") == 0) return exitCode(runFormCommand(operands, stdout, stderr));
-        if (std::strcmp(argv[1], "send") == 0) return exitCode(runSendCommand(operands, stdout, stderr));
-        if (std::strcmp(argv[1], "pickup") == 0) return exitCode(runPickupCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "check") == 0) return exitCode(runCheckCommand(operands, disk, stdout, stderr));
+        if (std::strcmp(argv[1], "list") == 0) return exitCode(runListCommand(operands, disk, stdout, stderr));
+        if (std::strcmp(argv[1], "form") == 0) return exitCode(runFormCommand(operands, disk, stdout, stderr));
+        if (std::strcmp(argv[1], "send") == 0) return exitCode(runSendCommand(operands, disk, stdout, stderr));
+        if (std::strcmp(argv[1], "pickup") == 0) return exitCode(runPickupCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "relay") == 0) {
             if (!operands.empty()) return reportUsageError(unknownArgumentProblem(operands[0]));
-            runFullScreen(true);
+            runFullScreen(disk, true);
         }
         if (std::strcmp(argv[1], "--version") == 0) {
             std::printf("tarvo %s\n", TARVO_VERSION);
@@ -134,5 +136,5 @@ int main(int argc, char** argv)
         }
         return reportUsageError(unknownArgumentProblem(argv[1]));
     }
-    runFullScreen(false);
+    runFullScreen(disk, false);
 }

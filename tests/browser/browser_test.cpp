@@ -139,7 +139,7 @@ const Fixture fixtures[] = {
               "OP NOTE RELAYED FROM 40M NET"},
              handledBoxes})},
     {"markup", markupMessage,
-     {"TO", "MARY <b>&\" SAMPLE", "UNKNOWN", gridPhrase({"HELLO", "<b>&\"", "WORLD"}), "BOB"}},
+     {"TO", "MARY <b>&\" SAMPLE", "12 RUE REN\xC3\x89", "UNKNOWN", gridPhrase({"HELLO", "<b>&\"", "WORLD"}), "BOB"}},
 };
 
 struct Printed {

@@ -2,6 +2,11 @@
 // bash on a terminal: commands, options and file names complete on Tab.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "harness.h"
@@ -44,6 +49,36 @@ TEST(CompletionTest, TabCompletesCommandsOptionsAndFileNames)
     }
     s.type("exit\r");
     EXPECT_EQ(s.waitForExit(), e2e::exitedWith(0));
+}
+
+// Every command the usage names is one the completion offers.
+TEST(CompletionTest, OffersEveryCommandOfTheUsage)
+{
+    std::ifstream in(TARVO_COMPLETION);
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string start = "compgen -W \"";
+    const std::size_t list = script.find(start);
+    ASSERT_NE(list, std::string::npos);
+    const std::size_t from = list + start.size();
+    std::istringstream offered(script.substr(from, script.find('"', from) - from));
+    const std::set<std::string> words{std::istream_iterator<std::string>(offered), std::istream_iterator<std::string>()};
+
+    FILE* help = popen(TARVO_BINARY " --help", "r");
+    ASSERT_NE(help, nullptr);
+    char line[512];
+    int commands = 0;
+    // "Usage: tarvo [--help | --version]", then "       tarvo COMMAND ...".
+    while (std::fgets(line, sizeof line, help)) {
+        std::istringstream text(line);
+        std::string word, command;
+        text >> word;
+        if (word == "Usage:") text >> word;
+        if (word != "tarvo" || !(text >> command) || command.starts_with('[')) continue;
+        ++commands;
+        EXPECT_TRUE(words.count(command)) << command << " is not completed";
+    }
+    pclose(help);
+    EXPECT_GE(commands, 6);
 }
 
 }  // namespace

@@ -80,11 +80,11 @@ inline const Lines fullMessage = concat(
     concat(numberedText(50),
            {"BOB SMITH N0CALL", "1 OAK AVE", "ANYTOWN OH 45001", "513 555 0111", "OP NOTE RELAYED FROM 40M NET", "/EX"}));
 
-// Markup characters in the address and the text, which must come back as
-// they stand.
+// Markup characters in the address and the text, and a letter in UTF-8,
+// which must come back as they stand.
 inline const Lines markupMessage = {
     "ST 45000 @ NTSOH", "NTS TRAFFIC TO 45000", "9 R N0CALL 3 ANYTOWN OH 0905z/920314",
-    "MARY <b>&\" SAMPLE", "12 ELM STREET", "CENTERVILLE OH 45000", "UNKNOWN", textLine("HELLO <b>&\" WORLD"),
+    "MARY <b>&\" SAMPLE", "12 RUE REN\xC3\x89", "CENTERVILLE OH 45000", "UNKNOWN", textLine("HELLO <b>&\" WORLD"),
     "BOB", "/EX"};
 
 }  // namespace formfixture

@@ -2,6 +2,7 @@
 // escaping, the page's frame, and the form command's lines and statuses.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "form_fixtures.h"
+#include "edges/file_edge.h"
 #include "printout/form_command.h"
 #include "printout/radiogram_form.h"
 #include "printout/radiogram_page.h"
@@ -77,6 +79,25 @@ TEST(RadiogramForm, TakesTheLastAddressLineAsThePhoneOnlyWhenItIsOne)
     EXPECT_EQ(personal.groups, Strings({"SEE", "YOU", "AT", "NOON"}));
 }
 
+TEST(RadiogramForm, WritesALoggedActsDateAndTimeAsARadiogramDoes)
+{
+    const struct {
+        const char* stamp;
+        const char* date;
+        const char* time;
+    } cases[] = {
+        {"2027-01-03T09:05:41Z", "JAN 3", "0905Z"},
+        {"2026-12-25T23:59:00Z", "DEC 25", "2359Z"},
+        {"2027-13-03T09:05:41Z", "", ""},
+        {"2027-01-03", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        const HandlingBox box = handlingBoxAt("N0BBS", c.stamp);
+        EXPECT_EQ(Strings({box.station, box.date, box.time}), Strings({"N0BBS", c.date, c.time})) << c.stamp;
+    }
+}
+
 TEST(RadiogramPage, EscapesEveryByteOfTheRecord)
 {
     const struct {
@@ -86,8 +107,13 @@ TEST(RadiogramPage, EscapesEveryByteOfTheRecord)
         {"HAPPY 73 / X", "HAPPY 73 / X"},
         {"<b>&\"'", "&lt;b&gt;&amp;&quot;&#39;"},
         {"&lt;", "&amp;lt;"},
-        {"\x81\xE1", "\xC3\xBC\xC3\x9F"},                     // code page 437: u umlaut, sharp s
-        {"A\x1B[2JB\x7F", "A\xEF\xBF\xBD[2JB\xEF\xBF\xBD"},  // control bytes as U+FFFD
+        {"REN\xC3\x89", "REN\xC3\x89"},                          // UTF-8 stays UTF-8
+        {"\x81\xE1", "\xC3\xBC\xC3\x9F"},                      // code page 437: u umlaut, sharp s
+        {"\xC3\x89\x90", "\xE2\x94\x9C\xC3\xAB\xC3\x89"},  // not UTF-8 as a whole: each byte cp437
+        {"\xC0\xAF", "\xE2\x94\x94\xC2\xBB"},                 // an overlong form is no UTF-8
+        {"\xED\xA0\x80", "\xCF\x86\xC3\xA1\xC3\x87"},       // nor is a surrogate
+        {"A\x1B[2JB\x7F", "A\xEF\xBF\xBD[2JB\xEF\xBF\xBD"},    // control characters as U+FFFD
+        {"\xC2\x9B" "2J", "\xEF\xBF\xBD" "2J"},                   // a C1 control too
         {std::string("N\0L", 3), "N\xEF\xBF\xBDL"},
     };
     for (const auto& c : cases) EXPECT_EQ(htmlText(c.bytes), c.html) << c.bytes;
@@ -141,14 +167,14 @@ struct FormCommand : ::testing::Test {
     std::string file = dir.file("MSGS.TXT");
     std::string out, err;
 
-    ExitStatus run(std::vector<const char*> args, std::FILE* to = nullptr)
+    ExitStatus run(std::vector<const char*> args, std::FILE* to = nullptr, const FileEdge& disk = systemFiles())
     {
         char* outText = nullptr;
         char* errText = nullptr;
         std::size_t outSize = 0, errSize = 0;
         std::FILE* outStream = open_memstream(&outText, &outSize);
         std::FILE* errStream = open_memstream(&errText, &errSize);
-        const ExitStatus status = runFormCommand(args, to != nullptr ? to : outStream, errStream);
+        const ExitStatus status = runFormCommand(args, disk, to != nullptr ? to : outStream, errStream);
         std::fclose(outStream);
         std::fclose(errStream);
         out.assign(outText, outSize);
@@ -231,9 +257,25 @@ TEST_F(FormCommand, SaysWhatCouldNotBeReadOrWritten)
     EXPECT_EQ(err, "tarvo form: cannot read " + dir.file("NONE.TXT") + ": No such file or directory\n");
 
     writeBytes(file, fileOf(arlMessage));
-    const std::string nowhere = dir.file("no/such/dir/form.html");
-    EXPECT_EQ(run({file.c_str(), "1", "-o", nowhere.c_str()}), ExitStatus::failure);
-    EXPECT_EQ(err, "tarvo form: cannot write " + nowhere + ": No such file or directory\n");
+    const std::string page = dir.file("form.html");
+    using Effect = FileFault::Effect;
+    const struct {
+        FileFault fault;
+        ExitStatus status;
+        std::string said;
+    } cases[] = {
+        {faultAt(FileCall::status, 1, Effect::fail, EIO), ExitStatus::usage, "cannot read " + file + ": Input/output error"},
+        {faultAt(FileCall::read, 1, Effect::fail, EIO), ExitStatus::usage, "cannot read " + file + ": Input/output error"},
+        {faultAt(FileCall::open, 2, Effect::fail, EACCES), ExitStatus::failure, "cannot write " + page + ": Permission denied"},
+        {faultAt(FileCall::write, 1, Effect::fail, ENOSPC), ExitStatus::failure,
+         "cannot write " + page + ": No space left on device"},
+    };
+    for (const auto& c : cases) {
+        FaultPlan plan;
+        plan.faults = {c.fault};
+        EXPECT_EQ(run({file.c_str(), "1", "-o", page.c_str()}, nullptr, faultyFiles(plan)), c.status) << c.said;
+        EXPECT_EQ(err, "tarvo form: " + c.said + "\n");
+    }
 
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);

@@ -9,10 +9,15 @@
 
 #include "edges/message_store.h"
 #include "edges/session_lock.h"
+#include "radiogram/message_format.h"
 #include "send_fixture.h"
 #include "send_records.h"
 
 namespace {
+
+// The name a rewrite's temporary file beside MSGS.TXT has, with its six
+// characters `unique`.
+std::string leftTemporary(const std::string& unique) { return sideFileOf("MSGS.TXT", temporarySuffix) + unique; }
 
 using namespace sendtest;
 
@@ -374,7 +379,7 @@ TEST_F(ScriptedBoardTest, EditorSavesWhileASendRuns)
     writeFile(file, first + second);
     // An editor that opened the file before the send, and saves during it.
     MessageStore editor;
-    ASSERT_TRUE(openMessageStore(editor, file).ok());
+    ASSERT_TRUE(openMessageStore(editor, systemFiles(), file).ok());
     const std::string duringSend = radiogram(10, "45000", "OH", "SAVED DURING THE SEND");
     board.override = [&](const std::string& line) -> std::optional<FakeReply> {
         if (line.rfind("ST 45202", 0) == 0) {
@@ -412,7 +417,7 @@ TEST_F(ScriptedBoardTest, SendWaitsForASaveInProgress)
 {
     writeFile(file, first);
     MessageStore editor;
-    ASSERT_TRUE(openMessageStore(editor, file).ok());
+    ASSERT_TRUE(openMessageStore(editor, systemFiles(), file).ok());
     std::mutex mutex;
     std::condition_variable loggedOff;
     bool gone = false;
@@ -632,16 +637,17 @@ TEST(SendFileSystemTest, NeighboursOfTheMessageFile)
              EXPECT_EQ(info.st_mode & 07777, 0640u);
          }},
         {"temporary files a cut-off rewrite left", [&fourth](const TempDir& d) {
-             writeFile(d.file("MSGS.TXT.tmpAb12Cd"), first);   // a copy of what FILE holds
-             writeFile(d.file("MSGS.TXT.tmpZz99Yy"), fourth);  // a record that is nowhere else
+             writeFile(d.file(leftTemporary("Ab12Cd")), first);   // a copy of what FILE holds
+             writeFile(d.file(leftTemporary("Zz99Yy")), fourth);  // a record that is nowhere else
          }, 0, true, [](const TempDir& d, const RunResult& run) {
-             EXPECT_FALSE(exists(d.file("MSGS.TXT.tmpAb12Cd")));
-             EXPECT_TRUE(exists(d.file("MSGS.TXT.tmpZz99Yy")));
-             EXPECT_NE(run.err.find("MSGS.TXT.tmpZz99Yy is left from a cut-off rewrite"), std::string::npos) << run.err;
+             EXPECT_FALSE(exists(d.file(leftTemporary("Ab12Cd"))));
+             EXPECT_TRUE(exists(d.file(leftTemporary("Zz99Yy"))));
+             EXPECT_NE(run.err.find(leftTemporary("Zz99Yy") + " is left from a cut-off rewrite"), std::string::npos)
+                 << run.err;
          }},
         {"FILE locked by an editor", [&editor](const TempDir& d) {
              editor.emplace();
-             ASSERT_TRUE(openMessageStore(*editor, d.file("MSGS.TXT")).ok());
+             ASSERT_TRUE(openMessageStore(*editor, systemFiles(), d.file("MSGS.TXT")).ok());
              ASSERT_TRUE(lockMessageStore(*editor).ok());
          }, 1, false, [](const TempDir& d, const RunResult& run) {
              EXPECT_NE(run.err.find("locked by another program for the whole time limit; nothing was sent or changed"),
@@ -649,7 +655,7 @@ TEST(SendFileSystemTest, NeighboursOfTheMessageFile)
              EXPECT_EQ(readFile(d.file("MSGS.TXT")), first);
          }},
         {"FILE in another session", [&session](const TempDir& d) {
-             ASSERT_TRUE(takeSessionLock(session, d.file("MSGS.TXT")).ok());
+             ASSERT_TRUE(takeSessionLock(session, systemFiles(), d.file("MSGS.TXT")).ok());
          }, 1, false, [](const TempDir& d, const RunResult& run) {
              EXPECT_NE(run.err.find("MSGS.TXT is in use by another send or pickup"), std::string::npos) << run.err;
              EXPECT_EQ(readFile(d.file("MSGS.TXT")), first);
@@ -676,7 +682,7 @@ TEST_F(ScriptedBoardTest, SignalEndsTheWaitForTheLock)
 {
     writeFile(file, first);
     MessageStore editor;
-    ASSERT_TRUE(openMessageStore(editor, file).ok());
+    ASSERT_TRUE(openMessageStore(editor, systemFiles(), file).ok());
     ASSERT_TRUE(lockMessageStore(editor).ok());
     board.serve();
     const std::vector<std::string> argv = sendArgv(board.port, "600");

@@ -67,9 +67,11 @@ struct RunResult {
 };
 
 // Starts `argv` with standard input /dev/null, output and errors into files
-// in `dir`, and extra environment `env` ("NAME=VALUE").
+// in `dir` (errors on `errFd` instead, when given), and extra environment
+// `env` ("NAME=VALUE").
 inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::string& outPath, const std::string& errPath,
-                          const std::vector<std::string>& env = {}, const char* cwd = nullptr, int stdinFd = -1)
+                          const std::vector<std::string>& env = {}, const char* cwd = nullptr, int stdinFd = -1,
+                          int errFd = -1)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -78,7 +80,10 @@ inline pid_t spawnProgram(const std::vector<std::string>& argv, const std::strin
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (errFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (cwd != nullptr) posix_spawn_file_actions_addchdir_np(&actions, cwd);
     // `env` replaces any variable of ours with the same name.
     std::vector<std::string> environment = env;
@@ -455,6 +460,7 @@ public:
     // Called with each whole line received; a reply replaces the default.
     std::function<std::optional<FakeReply>(const std::string&)> override;
     bool echo = false;  // send every line back first (in upper case), as a terminal node does
+    std::function<void()> beforeGreeting;  // runs once the connection is taken, before the board speaks
     std::string greeting = "N0FAKE BBS. TELNET Access\r\n\r\nCallsign : ";
 
     FakeBoard()
@@ -545,6 +551,7 @@ private:
     {
         const int fd = acceptOne();
         if (fd < 0) return;
+        if (beforeGreeting) beforeGreeting();
         sendAll(fd, greeting);
         std::string buffer;
         for (;;) {
