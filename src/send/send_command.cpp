@@ -24,6 +24,8 @@
 #include "send/outgoing.h"
 #include "send/send_options.h"
 #include "send/send_session.h"
+#include "traffic/board_acts.h"
+#include "traffic/traffic_file.h"
 
 namespace {
 
@@ -189,9 +191,23 @@ std::string storeErrorText(const Result& status)
     return status.reason();
 }
 
+// The line for a record's outcome, before the outcome is printed: a
+// confirmed message, or one the board held already whose line an earlier
+// run did not write.
+void logOutcome(traffic::BoardActLog& log, const std::string& target, const OutgoingRecord& record,
+                const RecordOutcome& outcome)
+{
+    if (!isDelivered(outcome.state)) return;
+    traffic::Entry entry =
+        traffic::entryForRecordBytes(record.bytes, traffic::sent, traffic::absolutePath(target), traffic::nowStamp(), {});
+    if (outcome.boardNumber > 0) entry.boardNumber = std::to_string(outcome.boardNumber);
+    entry.bid = record.bid;
+    (void)traffic::logBoardAct(log, std::move(entry), outcome.state == RecordState::alreadyHeld);
+}
+
 ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const std::string& target,
-                       const std::vector<OutgoingRecord>& records,
-                const std::optional<std::string>& password, std::FILE* out, std::FILE* err)
+                       const std::vector<OutgoingRecord>& records, const std::optional<std::string>& password,
+                       traffic::BoardActLog& log, std::FILE* out, std::FILE* err)
 {
     ProgressLine progress;
     startSessionProgress(progress, "tarvo send", options.link, err);
@@ -207,12 +223,14 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
     SessionSettings settings{{options.link.call, password, options.link.timeoutSeconds * 1000,
                               options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress)},
                              [&](const OutgoingRecord& record, const RecordOutcome& outcome) {
+                                 logOutcome(log, target, record, outcome);
                                  printRecordLine(lines, record, outcomeText(record, outcome));
                                  printed = static_cast<std::size_t>(&record - records.data()) + 1;
                              }};
     std::vector<RecordOutcome> outcomes;
     const SessionReport report = runBoardSession(link, records, settings, outcomes);
     stopProgress(progress);
+    for (std::size_t i = printed; i < records.size(); ++i) logOutcome(log, target, records[i], outcomes[i]);
     printRecordsFrom(lines, records, outcomes, printed);
     const OutboxResult moved = commitDelivered(disk, target, deliveredBytes(records, outcomes),
                                                options.link.timeoutSeconds * 1000, &boardStopRequested);
@@ -229,6 +247,10 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
                      "and their ids keep the board from taking them twice\n",
                      tally.delivered + tally.alreadyHeld, moved.failedStep, storeErrorText(moved.status).c_str(),
                      printable(target).c_str());
+        failed = true;
+    }
+    if (!log.problem.empty()) {
+        std::fprintf(err, "tarvo send: %s\n", log.problem.c_str());
         failed = true;
     }
     const bool allDelivered = tally.delivered + tally.alreadyHeld == records.size();
@@ -267,8 +289,8 @@ ExitStatus reportLockFailure(const Result& r, const std::string& target, std::FI
 
 // Under the session lock: the file read and planned, and sent.
 ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std::string& target, int waitMs,
-                    const std::optional<std::string>& password,
-             std::FILE* out, std::FILE* err)
+                    const std::optional<std::string>& password, traffic::BoardActLog& log, std::FILE* out,
+                    std::FILE* err)
 {
     std::string bytes;
     if (Result r = readLockedMessageFile(disk, target, bytes, waitMs, &boardStopRequested); !r.ok()) {
@@ -290,6 +312,8 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
     const MessageFileView view = readMessageFile(std::string_view(bytes));
     const std::vector<OutgoingRecord> records = planOutgoing(view, bytes, checkMessageFile(view));
     if (options.link.dryRun) return runDryRun(options, records, out);
+    // The station's own messages an editor saved but was cut off before it logged.
+    (void)traffic::logMissedOriginated(log, view, {options.link.call, {}}, traffic::absolutePath(target));
     if (Result r = checkArchive(disk, target); !r.ok()) {
         std::fprintf(err, "tarvo send: %s cannot take the delivered messages: %s; nothing was sent\n",
                      printable(archivePathOf(target)).c_str(), storeErrorText(r).c_str());
@@ -309,7 +333,7 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
         std::fprintf(out, "Nothing to send: every message in %s has an error.\n", printable(options.file).c_str());
         return ExitStatus::failure;
     }
-    return sendToBoard(options, disk, target, records, password, out, err);
+    return sendToBoard(options, disk, target, records, password, log, out, err);
 }
 
 
@@ -319,15 +343,21 @@ ExitStatus runSendCommand(std::span<const char* const> args, const FileEdge& dis
 {
     static constexpr BoardCommandWords words{"tarvo send", sendUsageText, sendHelpText, ExitStatus::success, ExitStatus::usage};
     ParsedSendOptions parsed;
+    traffic::BoardActLog log;
     const auto parse = [&](const ParsedSettings& settings, const LinkOptions*& link) {
         parsed = parseSendOptions(args, settings);
         link = &parsed.options.link;
+        log.path = traffic::logPathFor(settingPath(settings, "log"));
+        log.radioVia = settingValue(settings, "radio-via") == "yes";
         return parsed.error;
     };
     std::optional<std::string> password;
     if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, disk, parse, password, out, err)) return *ended;
     const SendOptions& options = parsed.options;
     if (refuseArchive(disk, options.file, err)) return ExitStatus::usage;
+    log.disk = disk;
+    log.board = boardLogName(options.link);
+    log.link = linkKindName(options.link);
     // A dry run changes nothing: a signal may end it as it comes.
     std::optional<StopSignals> signals;
     if (!options.link.dryRun) signals.emplace();
@@ -336,7 +366,7 @@ ExitStatus runSendCommand(std::span<const char* const> args, const FileEdge& dis
     SessionLock lock;
     if (!options.link.dryRun)
         if (Result r = takeSessionLock(lock, disk, target); !r.ok()) return reportLockFailure(r, target, err);
-    const ExitStatus status = sendFile(options, disk, target, waitMs, password, out, err);
+    const ExitStatus status = sendFile(options, disk, target, waitMs, password, log, out, err);
     releaseSessionLock(lock);
     return status;
 }
