@@ -209,12 +209,11 @@ Result refuseLinkedLog(const FileEdge& disk, const std::string& inbox)
 ExitStatus withSessionLock(const PickupOptions& options, const FileEdge& disk, const std::function<ExitStatus()>& pickUp,
                            std::FILE* err)
 {
-    std::string path = inboxLogPathOf(options.inbox);
     Result r = refuseLinkedLog(disk, options.inbox);
+    const std::string refused = r.ok() ? options.inbox : inboxLogPathOf(options.inbox);
     struct stat before {};
     const bool existed = lookUp(disk, options.inbox, Links::keep, before).ok();
     if (r.ok()) {
-        path = options.inbox;
         MessageStore created;
         created.followLinks = false;
         r = openMessageStore(created, disk, options.inbox);
@@ -228,7 +227,7 @@ ExitStatus withSessionLock(const PickupOptions& options, const FileEdge& disk, c
         return ExitStatus::failure;
     }
     if (!r.ok()) {
-        std::fprintf(err, "tarvo pickup: %s; nothing was done\n", failedTo(inboxWords(r), "open", path).describe().c_str());
+        std::fprintf(err, "tarvo pickup: %s; nothing was done\n", failedTo(inboxWords(r), "open", refused).describe().c_str());
         // A name that can be no inbox is a wrong command line; an inbox
         // that cannot be written (another user's, a planted link) fails
         // the store.
