@@ -44,6 +44,7 @@ constexpr const char* sendHelpText =
     "  --password-file PATH  the password, where the board asks for one (else\n"
     "                        the environment variable TARVO_BBS_PASSWORD)\n"
     "  --timeout SECONDS     the longest wait for each answer (120)\n"
+    "  --board fbb|bpq|jnos  the board's kind, when it does not say it right\n"
     "  --verbose             also show the dialogue\n"
     "  --quiet               show only the summary\n"
     "  --dry-run             show what would be sent; connect to nothing\n"
@@ -57,6 +58,7 @@ std::string_view shownOr(std::string_view text, std::string_view otherwise) { re
 struct RecordLines {
     std::FILE* out;
     bool quiet = false;
+    bool verbose = false;
     ProgressLine* progress = nullptr;
 };
 
@@ -74,19 +76,39 @@ void printRecordLine(const RecordLines& lines, const OutgoingRecord& record, con
     std::fflush(lines.out);
 }
 
-std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outcome)
+// The board's own line that settled a record, shown only under --verbose:
+// its words are the board's, and read like an error to most.
+std::string boardLine(const RecordOutcome& outcome, bool verbose)
+{
+    return verbose && !outcome.answer.empty() ? "; the board: " + outcome.answer : std::string();
+}
+
+// What became of a record, in the words scripts may read: "delivered as
+// #102, bid K3X9Q2M7ZP0A", "already on the board, bid ...", "refused: ..."
+std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outcome, bool verbose = false)
 {
     const std::string answer = outcome.answer.empty() ? std::string() : ": " + outcome.answer;
+    const std::string bid = "bid " + printable(record.bid);
     switch (outcome.state) {
     case RecordState::heldBack: return "held back, " + record.heldBackWhy;
     case RecordState::notSent: return "not sent" + answer;
     case RecordState::delivered: {
-        std::string text = "delivered";
-        if (outcome.boardNumber > 0) text += ", board message " + std::to_string(outcome.boardNumber);
+        std::string text = outcome.boardNumber > 0 ? "delivered as #" + std::to_string(outcome.boardNumber) + ", " + bid
+                                                   : "delivered, " + bid;
         if (outcome.noRoute) text += ", no forwarding route";
-        return text + answer;
+        return text + boardLine(outcome, verbose);
     }
-    case RecordState::alreadyHeld: return "already on the board (id " + printable(record.bid) + ")" + answer;
+    case RecordState::alreadyHeld: return "already on the board, " + bid + boardLine(outcome, verbose);
+    case RecordState::queued: return "queued, not proved: the board names no message; the next send proves it" +
+                                   boardLine(outcome, verbose);
+    case RecordState::held: return "held by the board for the sysop, board message " + std::to_string(outcome.boardNumber);
+    case RecordState::storedAltered: {
+        std::string text = "stored altered: the board counts " + std::to_string(outcome.storedSize) + " bytes, " +
+                           std::to_string(outcome.sentSize) + " were sent; ";
+        text += outcome.killed ? "its copy (board message " + std::to_string(outcome.boardNumber) + ") was killed"
+                               : "board message " + std::to_string(outcome.boardNumber) + " is not killed";
+        return text + "; it stays with the new id " + printable(alteredBid(record.bid));
+    }
     case RecordState::refused: return (outcome.outOfStep ? "refused, out of step with the board" : "refused") + answer;
     case RecordState::unconfirmed:
         return (outcome.outOfStep ? "not confirmed, out of step with the board" : "not confirmed") +
@@ -130,6 +152,7 @@ ExitStatus runDryRun(const SendOptions& options, const std::vector<OutgoingRecor
 
 struct Tally {
     std::size_t delivered = 0, alreadyHeld = 0, refused = 0, unconfirmed = 0, notSent = 0, heldBack = 0;
+    std::size_t queued = 0, altered = 0, held = 0;
 };
 
 Tally tallyOf(const std::vector<RecordOutcome>& outcomes)
@@ -143,6 +166,9 @@ Tally tallyOf(const std::vector<RecordOutcome>& outcomes)
         case RecordState::unconfirmed: ++tally.unconfirmed; break;
         case RecordState::notSent: ++tally.notSent; break;
         case RecordState::heldBack: ++tally.heldBack; break;
+        case RecordState::queued: ++tally.queued; break;
+        case RecordState::storedAltered: ++tally.altered; break;
+        case RecordState::held: ++tally.held; break;
         }
     }
     return tally;
@@ -154,6 +180,9 @@ void printSummary(std::FILE* out, const Tally& tally, const OutboxResult& moved,
                  "Summary: %zu delivered, %zu already on the board, %zu refused, %zu not confirmed, %zu not sent, "
                  "%zu held back.\n",
                  tally.delivered, tally.alreadyHeld, tally.refused, tally.unconfirmed, tally.notSent, tally.heldBack);
+    if (tally.queued + tally.altered + tally.held > 0)
+        std::fprintf(out, "Also: %zu queued, not proved; %zu stored altered; %zu held by the board.\n", tally.queued,
+                     tally.altered, tally.held);
     if (moved.status.ok() && moved.moved > 0)
         std::fprintf(out, "%zu moved to %s; %zu left in %s.\n", moved.moved, printable(archivePathOf(target)).c_str(),
                      moved.kept, printable(target).c_str());
@@ -168,11 +197,23 @@ std::vector<std::string> deliveredBytes(const std::vector<OutgoingRecord>& recor
     return delivered;
 }
 
+// The records the board stored altered stay with a new id, so that their
+// resend is not answered by the id of the altered copy.
+std::vector<RecordChange> renamedRecords(const std::vector<OutgoingRecord>& records, const std::vector<RecordOutcome>& outcomes)
+{
+    std::vector<RecordChange> changed;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (outcomes[i].state == RecordState::storedAltered)
+            changed.push_back({std::string(records[i].bytes), recordWithBid(records[i], alteredBid(records[i].bid))});
+    return changed;
+}
+
 // Prints the record lines from `from` on, as they stand in `outcomes`.
 void printRecordsFrom(const RecordLines& lines, const std::vector<OutgoingRecord>& records,
                       const std::vector<RecordOutcome>& outcomes, std::size_t from)
 {
-    for (std::size_t i = from; i < records.size(); ++i) printRecordLine(lines, records[i], outcomeText(records[i], outcomes[i]));
+    for (std::size_t i = from; i < records.size(); ++i)
+        printRecordLine(lines, records[i], outcomeText(records[i], outcomes[i], lines.verbose));
 }
 
 std::vector<RecordOutcome> outcomesBeforeTheSession(const std::vector<OutgoingRecord>& records, const std::string& why)
@@ -211,7 +252,7 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
 {
     ProgressLine progress;
     startSessionProgress(progress, "tarvo send", options.link, err);
-    const RecordLines lines{out, options.link.quiet, &progress};
+    const RecordLines lines{out, options.link.quiet, options.link.verbose, &progress};
     BoardLink link;
     if (Result r = openLinkShown(link, options.link, progress, &boardStopRequested); !r.ok()) {
         stopProgress(progress);
@@ -221,10 +262,11 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
     }
     std::size_t printed = 0;
     SessionSettings settings{{options.link.call, password, options.link.timeoutSeconds * 1000,
-                              options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress)},
+                              options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress),
+                              options.link.board},
                              [&](const OutgoingRecord& record, const RecordOutcome& outcome) {
                                  logOutcome(log, target, record, outcome);
-                                 printRecordLine(lines, record, outcomeText(record, outcome));
+                                 printRecordLine(lines, record, outcomeText(record, outcome, lines.verbose));
                                  printed = static_cast<std::size_t>(&record - records.data()) + 1;
                              }};
     std::vector<RecordOutcome> outcomes;
@@ -233,7 +275,8 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
     for (std::size_t i = printed; i < records.size(); ++i) logOutcome(log, target, records[i], outcomes[i]);
     printRecordsFrom(lines, records, outcomes, printed);
     const OutboxResult moved = commitDelivered(disk, target, deliveredBytes(records, outcomes),
-                                               options.link.timeoutSeconds * 1000, &boardStopRequested);
+                                               options.link.timeoutSeconds * 1000, &boardStopRequested,
+                                               renamedRecords(records, outcomes));
     const Tally tally = tallyOf(outcomes);
     printSummary(out, tally, moved, target);
     bool failed = false;
