@@ -48,7 +48,7 @@ void fillAddressee(RadiogramForm& form, std::span<const FileLine> lines)
 // the address; the rest follow the signature.
 void fillNotes(RadiogramForm& form, const FileRecord& record)
 {
-    const std::size_t bodyAt = 3;  // after send line, subject and preamble
+    const std::size_t bodyAt = record.preambleAt + 1;  // after the board's lines and the preamble
     const LineRange& firstAfterAddress = record.text.count > 0 ? record.text : record.signature;
     const bool hasBody = firstAfterAddress.count > 0;
     for (std::size_t i = bodyAt; i < record.lines.size(); ++i) {
