@@ -46,7 +46,7 @@ traffic::Entry saveEntry(Run& run, const Workspace& ws, const MessageRecord& rec
     if (ws.relay.active) {
         traffic::Entry entry = traffic::entryForRecordBytes(bytes, traffic::relayedIn, file, when, stationOf(ws));
         entry.from = trimmed(ws.relay.fields[relayReceivedFrom]);
-        entry.inboxId = inboxIdOf(logged, entry);
+        entry.inboxId = ws.relay.inboxId.empty() ? inboxIdOf(logged, entry) : ws.relay.inboxId;
         return entry;
     }
     traffic::Entry entry = traffic::entryForRecordBytes(bytes, traffic::originated, file, when, stationOf(ws));

@@ -14,9 +14,12 @@
 #include "console/console.h"
 #include "console/fatal.h"
 #include "console/run.h"
+#include "delivery/inbox_message.h"
+#include "delivery/relay_fill.h"
 #include "logbook/log_command.h"
 #include "edges/terminal.h"
 #include "base/exit_status.h"
+#include "base/text.h"
 #include "base/usage_error.h"
 #include "output/unsaved_work.h"
 #include "pickup/pickup_command.h"
@@ -41,7 +44,7 @@ constexpr const char* usageText =
     "                        --bbs-call CALL [--digi CALL,...]) --call CALL\n"
     "       tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND | --agw HOST:PORT\n"
     "                        --bbs-call CALL [--digi CALL,...]) --call CALL --zip LIST\n"
-    "       tarvo relay\n"
+    "       tarvo relay [--from INBOX N]\n"
     "       tarvo arl [NUMBER | WORDS...]\n"
     "       tarvo log [--since DATE] [--until DATE] [--number N] [--station CALL]\n"
     "                 [--kind KIND] [--tsv]\n"
@@ -72,7 +75,9 @@ constexpr const char* usageText =
     "                 options as send, and --keep to leave it on the board\n"
     "  relay          the full-screen program for traffic received on a net:\n"
     "                 each message keeps the preamble it came with, entered\n"
-    "                 field by field; the setup asks only for the file name\n"
+    "                 field by field; the setup asks only for the file name;\n"
+    "                 --from INBOX N opens it with message N of INBOX (as\n"
+    "                 list numbers them) filled in\n"
     "  arl            the ARL numbered radiogram texts; with a number (FIFTY,\n"
     "                 50) its text and fill-ins, with words the texts that\n"
     "                 hold them; exit status 1 when none matches\n"
@@ -119,8 +124,36 @@ StationFiles findStationFiles(const FileEdge& disk)
     return files;
 }
 
+// `relay --from INBOX N`: message N of the inbox filled into the relay
+// forms. -1 to go on; otherwise the exit code of a wrong command line or
+// an inbox that cannot be read.
+int prepareRelay(const FileEdge& disk, std::span<const char* const> operands, Workspace& ws)
+{
+    if (operands.empty()) return -1;
+    if (std::strcmp(operands[0], "--from") != 0) return reportUsageError(unknownArgumentProblem(operands[0]));
+    if (operands.size() < 3) return reportUsageError(missingArgumentProblem("--from"));
+    if (operands.size() > 3) return reportUsageError(unknownArgumentProblem(operands[3]));
+    const std::string inboxPath = operands[1];
+    const std::string position = operands[2];
+    std::string bytes;
+    if (const Result r = traffic::readWholeFile(disk, inboxPath, bytes); !r.ok()) {
+        std::fprintf(stderr, "tarvo: %s\n", r.describe().c_str());
+        return exitCode(ExitStatus::failure);
+    }
+    for (const delivery::InboxMessage& message : delivery::readInbox(bytes)) {
+        if (std::to_string(message.position) != position) continue;
+        const std::string problem = delivery::fillRelay(message, ws);
+        if (problem.empty()) return -1;
+        std::fprintf(stderr, "tarvo: message %s of %s: %s\n", printable(position).c_str(),
+                     printable(inboxPath).c_str(), problem.c_str());
+        return exitCode(ExitStatus::failure);
+    }
+    return reportUsageError("no radiogram " + printable(position) + " in " + printable(inboxPath) +
+                            " (tarvo list numbers them)");
+}
+
 // The full-screen program, in the normal mode or relaying received traffic.
-[[noreturn]] void runFullScreen(const FileEdge& disk, bool relay)
+[[noreturn]] void runFullScreen(const FileEdge& disk, Workspace ws)
 {
     TerminalStart terminal = startTerminal(STDIN_FILENO, STDOUT_FILENO);
     if (!terminal.started) {
@@ -130,8 +163,6 @@ StationFiles findStationFiles(const FileEdge& disk)
     Run run;
     run.disk = disk;
     run.io = std::move(terminal.io);
-    Workspace ws = makeWorkspace();
-    ws.relay.active = relay;
     ws.station = findStationFiles(disk);
     // What an abrupt end writes to the recovery file.
     run.unsavedWork = [&run, &ws]() -> std::string {
@@ -158,8 +189,10 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], "log") == 0) return exitCode(runLogCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "report") == 0) return exitCode(runReportCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "relay") == 0) {
-            if (!operands.empty()) return reportUsageError(unknownArgumentProblem(operands[0]));
-            runFullScreen(disk, true);
+            Workspace ws = makeWorkspace();
+            ws.relay.active = true;
+            if (const int status = prepareRelay(disk, operands, ws); status >= 0) return status;
+            runFullScreen(disk, std::move(ws));
         }
         if (std::strcmp(argv[1], "--version") == 0) {
             std::printf("tarvo %s\n", TARVO_VERSION);
@@ -171,5 +204,5 @@ int main(int argc, char** argv)
         }
         return reportUsageError(unknownArgumentProblem(argv[1]));
     }
-    runFullScreen(disk, false);
+    runFullScreen(disk, makeWorkspace());
 }

@@ -69,6 +69,7 @@ inline constexpr int relayFieldCount = relayReceivedFrom;
 struct RelayState {
     bool active = false;  // the run relays received traffic (`tarvo relay`)
     std::array<std::string, relayFieldCount + 1> fields;  // [1..11]
+    std::string inboxId;  // the bulletin id of the inbox copy it was opened from, if so
 };
 
 // The station's own files and names, found by the program's start from

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <ctime>
@@ -10,6 +11,8 @@
 
 #include "delivery/delivery_copy.h"
 #include "delivery/inbox_message.h"
+#include "delivery/relay_fill.h"
+#include "base/text.h"
 #include "delivery/fixture_inbox.h"
 #include "radiogram/arl_table.h"
 
@@ -231,6 +234,43 @@ TEST(InboxState, FromTheTrafficLog)
     ASSERT_EQ(view.entries.size(), 1u);
     EXPECT_EQ(stateOf(inbox[0], view.entries), DeliveryState::delivered);
     EXPECT_EQ(view.entries[0].how, "PHONE");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RelayFrom, FillsEveryFieldOfTheMessage)
+{
+    const auto inbox = delivery::readInbox(fixtureInbox);
+    Workspace ws = makeWorkspace();
+    ASSERT_EQ(delivery::fillRelay(inbox[0], ws), "");
+    const auto& r = ws.relay.fields;
+    const std::array<std::string, 9> preamble = {"", "12 ", "R ", "HXC ", "W1AW ", "ARL 9 ", "NEWINGTON CT ",
+                                                 "1200Z ", "JAN 2 "};
+    for (int f = relayNumber; f <= relayDateFiled; ++f) EXPECT_EQ(r[f], preamble[f]) << f;
+    EXPECT_EQ(r[relayReceivedFrom], "N0BBS ");
+    EXPECT_EQ(ws.relay.inboxId, "1_W1AW");
+    EXPECT_EQ(ws.header[toElement], "MARY SAMPLE ");
+    EXPECT_EQ(ws.header[toAddress], "12 ELM STREET ");
+    EXPECT_EQ(ws.header[toCity], "CENTERVILLE ");
+    EXPECT_EQ(ws.header[toState], "OH ");
+    EXPECT_EQ(ws.header[toZip], "45000 ");
+    EXPECT_EQ(ws.header[toPhone], "513 555 0100 ");
+    EXPECT_EQ(ws.header[signature], "BOB ");
+    EXPECT_EQ(ws.text[1].substr(0, 54), "ARL FORTY SIX ARL SIXTY SEVEN 3 NO SUCH STREET X LOVE ");
+    EXPECT_EQ(ws.text[1].size(), 78u);
+    EXPECT_TRUE(isBlank(ws.text[2]));
+
+    // A text line wider than the editor's is broken at blanks, not cut.
+    delivery::InboxMessage wide = inbox[1];
+    wide.text = {std::string(70, 'A') + " " + std::string(20, 'B')};
+    Workspace ws2 = makeWorkspace();
+    ASSERT_EQ(delivery::fillRelay(wide, ws2), "");
+    EXPECT_EQ(ws2.text[1], std::string(70, 'A') + std::string(8, ' '));
+    EXPECT_EQ(ws2.text[2].substr(0, 20), std::string(20, 'B'));
+    wide.text.assign(16, "WORD");
+    EXPECT_NE(delivery::fillRelay(wide, ws2), "");
 }
 
 }  // namespace
