@@ -15,6 +15,7 @@
 #include "send/send_command.h"
 #include "board/settings.h"
 #include "send/send_options.h"
+#include "support/agw_frames.h"
 
 namespace {
 
@@ -216,16 +217,6 @@ private:
         }
     }
 };
-
-std::string frameBytes(char kind, const std::string& from, const std::string& to, const std::string& data = {})
-{
-    AgwFrame frame;
-    frame.kind = kind;
-    frame.callFrom = from;
-    frame.callTo = to;
-    frame.data = data;
-    return encodeAgwFrame(frame);
-}
 
 const AgwPath path{"N0CALL", "N0BBS", {"N0DIG"}};
 

@@ -242,7 +242,12 @@ Result readSettingsFile(const FileEdge& disk, const std::string& path, std::stri
     if (path.empty()) return {};
     int fd = -1;
     if (Result opened = openFile(disk, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd); !opened.ok()) {
-        if (isMissing(opened)) return {};
+        // A folder on the way that may not be searched (an unreadable
+        // home) hides the file: as good as absent. A file that is there
+        // but may not be read is an error.
+        struct stat there {};
+        const bool hidden = opened.error == EACCES && !lookUp(disk, path, Links::follow, there).ok();
+        if (isMissing(opened) || hidden) return {};
         return failedTo(opened, "read the settings file", path);
     }
     struct stat status {};
