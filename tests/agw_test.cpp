@@ -126,9 +126,9 @@ TEST(AgwOptionsTest, RadioPathOnTheCommandLine)
         std::vector<const char*> args(c.args.begin() + 1, c.args.end());
         const ParsedSendOptions parsed = parseSendOptions(args);
         if (*c.says == '\0') {
-            EXPECT_EQ(parsed.error, "") << c.args[3];
+            EXPECT_EQ(parsed.error.describe(), "") << c.args[3];
         } else {
-            EXPECT_NE(parsed.error.find(c.says), std::string::npos) << parsed.error;
+            EXPECT_NE(parsed.error.describe().find(c.says), std::string::npos) << parsed.error.describe();
         }
     }
     // A refused call is a wrong command line.
@@ -143,7 +143,7 @@ TEST(AgwOptionsTest, RadioPathFromTheSettingsFile)
     const char* file = "agw = modem:8010\nbbs-call = n0bbs-1\ndigi = N0DIG\ncall = N0AAA\n";
     const char* justTheFile[] = {"MSGS.TXT"};
     const ParsedSendOptions radio = parseSendOptions(justTheFile, parseSettings(file, "tarvo.conf"));
-    ASSERT_EQ(radio.error, "");
+    ASSERT_EQ(radio.error.describe(), "");
     EXPECT_TRUE(radio.options.link.haveAgw);
     EXPECT_EQ(radio.options.link.agwHost, "modem");
     EXPECT_EQ(radio.options.link.agwPort, "8010");
@@ -152,11 +152,11 @@ TEST(AgwOptionsTest, RadioPathFromTheSettingsFile)
     // A link on the command line replaces the whole radio path.
     const char* overTelnet[] = {"MSGS.TXT", "--bbs", "localhost"};
     const ParsedSendOptions telnet = parseSendOptions(overTelnet, parseSettings(file, "tarvo.conf"));
-    ASSERT_EQ(telnet.error, "");
+    ASSERT_EQ(telnet.error.describe(), "");
     EXPECT_FALSE(telnet.options.link.haveAgw);
     EXPECT_TRUE(telnet.options.link.digipeaters.empty());
     const ParsedSendOptions portable = parseSendOptions(justTheFile, parseSettings("agw = m:1\nbbs-call = N0BBS\ncall = N0AAA/P\n", "t"));
-    EXPECT_NE(portable.error.find("--call N0AAA/P is not an AX.25 call sign"), std::string::npos) << portable.error;
+    EXPECT_NE(portable.error.describe().find("--call N0AAA/P is not an AX.25 call sign"), std::string::npos) << portable.error.describe();
 }
 
 // A modem on the other end of a socket pair that answers each frame the

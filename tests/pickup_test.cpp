@@ -16,7 +16,7 @@ namespace {
 TEST(ZipListTest, ZipsAndPrefixesOnly)
 {
     const ParsedZipList list = parseZipList("45000,452*,4501*,45000");
-    ASSERT_EQ(list.error, "");
+    ASSERT_EQ(list.error.describe(), "");
     ASSERT_EQ(list.items.size(), 3u);
     EXPECT_EQ(list.items[0].text, "45000");
     EXPECT_FALSE(list.items[0].prefix);
@@ -26,7 +26,7 @@ TEST(ZipListTest, ZipsAndPrefixesOnly)
     for (const char* wrong : {"", "*", "45*", "4500", "450000", "45000-1234", "4500*1", "45000,", ",45000", "45000 ",
                               "452**", "45000*", "45a00", "45000;K 101", "452?"}) {
         const ParsedZipList parsed = parseZipList(wrong);
-        EXPECT_NE(parsed.error, "") << wrong;
+        EXPECT_NE(parsed.error.describe(), "") << wrong;
         EXPECT_TRUE(parsed.items.empty()) << wrong;
     }
 }

@@ -440,12 +440,12 @@ TEST(SendOptionsTest, BoardAddressAndOptionForms)
     for (const Case& c : cases) {
         const ParsedSendOptions parsed = parseSendOptions(c.args);
         if (*c.error == '\0') {
-            EXPECT_EQ(parsed.error, "") << c.args[2];
+            EXPECT_EQ(parsed.error.describe(), "") << c.args[2];
             EXPECT_EQ(parsed.options.link.host, c.host) << c.args[2];
             EXPECT_EQ(parsed.options.link.port, c.port) << c.args[2];
             EXPECT_EQ(parsed.options.link.call, "N0CALL");
         } else {
-            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+            EXPECT_NE(parsed.error.describe().find(c.error), std::string::npos) << parsed.error.describe();
         }
     }
 }

@@ -87,7 +87,7 @@ const Setting* findSetting(const ParsedSettings& settings, std::string_view key)
 
 struct ChosenLink {
     LinkKind kind = LinkKind::none;
-    std::string error;
+    Result error;
 };
 
 // The file's `link` setting, when it has one.
@@ -96,10 +96,11 @@ ChosenLink linkSetting(const ParsedSettings& settings, const Setting& link)
     const auto name = std::find_if(std::begin(linkNames), std::end(linkNames),
                                    [&link](const LinkName& n) { return n.word == link.value; });
     if (name == std::end(linkNames))
-        return {LinkKind::none, settingError(settings, link, "link takes telnet, agw or via, not " + printable(link.value))};
+        return {LinkKind::none,
+                refusal(settingError(settings, link, "link takes telnet, agw or via, not " + printable(link.value)))};
     if (findSetting(settings, name->key) == nullptr)
-        return {LinkKind::none, settingError(settings, link, "link = " + std::string(name->word) + ", but no " +
-                                                                 std::string(name->key) + " line names it")};
+        return {LinkKind::none, refusal(settingError(settings, link, "link = " + std::string(name->word) + ", but no " +
+                                                                         std::string(name->key) + " line names it"))};
     return {name->kind, {}};
 }
 
@@ -109,7 +110,7 @@ ChosenLink chooseLink(const ParsedSettings& settings, LinkKind commandLineLink)
 {
     const Setting* link = findSetting(settings, "link");
     ChosenLink fromFile = link ? linkSetting(settings, *link) : ChosenLink{};
-    if (!fromFile.error.empty() || commandLineLink != LinkKind::none) return {commandLineLink, fromFile.error};
+    if (!fromFile.error.ok() || commandLineLink != LinkKind::none) return {commandLineLink, fromFile.error};
     if (link != nullptr) return fromFile;
     const Setting* named = nullptr;
     for (const LinkName& name : linkNames) {
@@ -118,10 +119,10 @@ ChosenLink chooseLink(const ParsedSettings& settings, LinkKind commandLineLink)
         if (named != nullptr) {
             const Setting& first = named->line < setting->line ? *named : *setting;
             const Setting& second = named->line < setting->line ? *setting : *named;
-            return {LinkKind::none, settingError(settings, second,
-                                                 "a second link: " + first.key + " on line " + std::to_string(first.line) +
-                                                     ", " + second.key + " on this one; say which to use with link = "
-                                                     "telnet, agw or via")};
+            return {LinkKind::none,
+                    refusal(settingError(settings, second,
+                                         "a second link: " + first.key + " on line " + std::to_string(first.line) + ", " +
+                                             second.key + " on this one; say which to use with link = telnet, agw or via"))};
         }
         named = setting;
     }
@@ -142,7 +143,7 @@ ParsedSettings parseSettings(std::string_view text, std::string_view fileName)
         ++number;
         if (std::string why = readSettingLine(line, number, parsed.settings); !why.empty()) {
             parsed.settings.clear();
-            parsed.error = lineError(fileName, number, why);
+            parsed.error = refusal(lineError(fileName, number, why));
             return parsed;
         }
         at = end + 1;
@@ -165,7 +166,7 @@ Result loadSettings(const FileEdge& disk, ParsedSettings& settings)
     std::string text;
     if (Result read = readSettingsFile(disk, path, text); !read.ok()) return read;
     settings = parseSettings(text, path);
-    return settings.error.empty() ? Result{} : refusal(settings.error);
+    return settings.error;
 }
 
 std::string settingValue(const ParsedSettings& settings, std::string_view key)
@@ -197,9 +198,9 @@ LinkKind linkNamedBy(const LinkOptions& options)
 
 Result applyLinkSettings(const ParsedSettings& settings, LinkKind commandLineLink, LinkOptions& options)
 {
-    if (!settings.error.empty()) return refusal(settings.error);
+    if (!settings.error.ok()) return settings.error;
     const ChosenLink link = chooseLink(settings, commandLineLink);
-    if (!link.error.empty()) return refusal(link.error);
+    if (!link.error.ok()) return link.error;
     for (const Setting& setting : settings.settings) {
         if (setting.link && setting.kind != link.kind) continue;
         const std::string value = setting.key == "password-file" ? filePath(setting.value, settings.fileName) : setting.value;

@@ -58,7 +58,7 @@ struct Setting {
 struct ParsedSettings {
     std::string fileName;           // where they were read, for the errors
     std::vector<Setting> settings;  // in file order, each key once
-    std::string error;              // "FILE:LINE: what is wrong", printable; empty when the file is right
+    Result error;                   // "FILE:LINE: what is wrong"; ok when the file is right
 };
 
 // Reads the text of the settings file named `fileName` (for the errors).

@@ -50,7 +50,6 @@ auto attempt(const FileEdge& disk, FileCall kind, Call call) -> decltype(call())
     return call();
 }
 
-
 }  // namespace
 
 FileFault faultAt(FileCall call, int nth, FileFault::Effect effect, int error) { return {call, nth, effect, error}; }
@@ -190,6 +189,34 @@ Result syncFile(const FileEdge& disk, int fd)
     return {};
 }
 
+FileTrouble troubleOf(const Result& failure)
+{
+    switch (failure.error) {
+    case EBADF: return FileTrouble::noFileOpen;
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP: return FileTrouble::notFound;
+    case ENAMETOOLONG: return FileTrouble::badName;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EMFILE:
+    case ENFILE: return FileTrouble::noAccess;
+    case EROFS:
+    case EAGAIN: return FileTrouble::permissionDenied;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return FileTrouble::diskFull;
+    case ENXIO:
+    case ENODEV: return FileTrouble::noDevice;
+    case ENOMEDIUM: return FileTrouble::notReady;
+    case EMEDIUMTYPE: return FileTrouble::badMedium;
+    case EIO: return FileTrouble::deviceError;
+    default: return FileTrouble::other;
+    }
+}
+
 std::string directoryOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -220,6 +247,26 @@ Result lockFile(const FileEdge& disk, int fd)
 }
 
 void unlockFile(int fd) { (void)flock(fd, LOCK_UN); }
+
+Result writeWholeFile(const FileEdge& disk, const std::string& path, std::string_view bytes)
+{
+    int fd = -1;
+    if (Result opened = openFile(disk, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666, fd); !opened.ok())
+        return opened;
+    const Result written = writeAt(disk, fd, bytes, 0);
+    const Result closed = closeFile(disk, fd);
+    return written.ok() ? closed : written;
+}
+
+Result readWholeFile(const FileEdge& disk, const std::string& path, std::string& bytes, struct stat& info)
+{
+    int fd = -1;
+    if (Result opened = openFile(disk, path, O_RDONLY | O_CLOEXEC, 0, fd); !opened.ok()) return opened;
+    Result read = lookUpOpen(disk, fd, info);
+    if (read.ok()) read = readToEnd(disk, fd, bytes);
+    const Result closed = closeFile(disk, fd);
+    return read.ok() ? closed : read;
+}
 
 Result renameFile(const FileEdge& disk, const std::string& from, const std::string& to)
 {

@@ -109,10 +109,33 @@ Result syncDirectoryOf(const FileEdge& disk, const std::string& path);
 Result lockFile(const FileEdge& disk, int fd);
 void unlockFile(int fd);
 
+// Replaces what `path` holds with `bytes`, creating it when missing (mode
+// 0666 less the umask), and closes it.
+Result writeWholeFile(const FileEdge& disk, const std::string& path, std::string_view bytes);
+// Reads the whole file `path`; `info` tells which file it was.
+Result readWholeFile(const FileEdge& disk, const std::string& path, std::string& bytes, struct stat& info);
+
 Result renameFile(const FileEdge& disk, const std::string& from, const std::string& to);
 Result removeFile(const FileEdge& disk, const std::string& path);
 // The names in `directory`, without "." and "..".
 Result listDirectory(const FileEdge& disk, const std::string& directory, std::vector<std::string>& names);
+
+// What a failed file operation ran into, sorted for the words the operator
+// reads about it.
+enum class FileTrouble {
+    noFileOpen,
+    notFound,          // the name or a directory on its way does not exist
+    badName,           // too long
+    noAccess,          // not allowed, a directory, busy, too many files open
+    permissionDenied,  // a read-only file system
+    diskFull,
+    noDevice,          // a name that leads to no storage
+    notReady,          // no medium in the drive
+    badMedium,
+    deviceError,
+    other,
+};
+[[nodiscard]] FileTrouble troubleOf(const Result& failure);
 
 // The directory part of `path` ("." for a bare name) and the name part.
 [[nodiscard]] std::string directoryOf(const std::string& path);

@@ -5,10 +5,6 @@
 
 namespace {
 
-std::string failure(const std::string& what, const std::string& path, const Result& result)
-{
-    return failedTo(result, what, path).describe();
-}
 
 Result openInbox(InboxFiles& files)
 {
@@ -53,17 +49,20 @@ StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const L
 {
     StoreOutcome outcome;
     if (Result r = openInbox(files); !r.ok()) {
-        outcome.error = failure("open", files.path, r);
+        outcome.error = failedTo(r, "open", files.path);
         return outcome;
     }
     if (Result r = appendUnlessHeld(files, message, outcome.decision); !r.ok()) {
-        outcome.error = failure("store it in", files.path, r);
+        outcome.error = failedTo(r, "store it in", files.path);
         return outcome;
     }
     const bool held = outcome.decision == TakeDecision::killOnly;
-    if (Result r = appendLogLine(files, message, facts, held); !r.ok())
-        outcome.error = (held ? std::string("in the inbox, but ") : std::string("stored, but ")) +
-                        failure("write", inboxLogPathOf(files.path), r) + "; left on the board";
+    if (Result r = appendLogLine(files, message, facts, held); !r.ok()) {
+        // What is on disk, what failed, and what that means for the board.
+        const std::string cannot = failedTo(r, "write", inboxLogPathOf(files.path)).describe();
+        outcome.error = {r.error, r.kind,
+                         (held ? "in the inbox, but " : "stored, but ") + cannot + "; left on the board"};
+    }
     return outcome;
 }
 

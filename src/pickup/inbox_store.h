@@ -23,8 +23,8 @@ struct InboxFiles {
     bool opened = false;
 };
 
-// Stores `message` unless the inbox holds it already; the result says
-// which, or what failed (printable).
+// Stores `message` unless the inbox holds it already; the outcome says
+// which, or what failed.
 [[nodiscard]] StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const LogFacts& facts);
 
 void closeInbox(InboxFiles& files);

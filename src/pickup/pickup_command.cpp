@@ -119,12 +119,13 @@ void printSummary(std::FILE* out, const PickupReport& report, const PickupOption
 void logReceived(traffic::BoardActLog& log, const std::string& inbox, const ReadMessage& message,
                  const std::string& takenAt, StoreOutcome& outcome)
 {
-    if (!outcome.error.empty()) return;
+    if (!outcome.error.ok()) return;
     traffic::Entry entry = traffic::entryForRecordBytes(inboxRecord(message), traffic::received, inbox, takenAt, {});
     entry.boardNumber = std::to_string(message.number);
     entry.bid = message.bid;
     if (!traffic::logBoardAct(log, std::move(entry), outcome.decision == TakeDecision::killOnly))
-        outcome.error = "stored, but " + log.problem + "; left on the board";
+        outcome.error = {log.problem.error, log.problem.kind,
+                         "stored, but " + log.problem.describe() + "; left on the board"};
 }
 
 // Lines for the inbox's messages an earlier pickup stored but was cut off
@@ -196,7 +197,7 @@ ExitStatus withSessionLock(const PickupOptions& options, const FileEdge& disk, c
     Result r = openMessageStore(created, disk, options.inbox);
     (void)closeMessageStore(created);
     SessionLock lock;
-    if (r.ok()) r = takeSessionLock(lock, options.inbox);
+    if (r.ok()) r = takeSessionLock(lock, disk, options.inbox);
     if (r.kind == ResultKind::busy) {
         std::fprintf(err, "tarvo pickup: %s is in use by another send or pickup; nothing was done\n",
                      printable(options.inbox).c_str());

@@ -13,7 +13,7 @@ Result setZips(PickupOptions& options, std::string_view list)
 {
     ParsedZipList parsed = parseZipList(list);
     options.zips = std::move(parsed.items);
-    return parsed.error.empty() ? Result{} : refusal(std::move(parsed.error));
+    return parsed.error;
 }
 
 bool isZipOption(std::string_view word) { return word == zipOption || word.starts_with("--zip="); }
@@ -31,14 +31,14 @@ ParsedPickupOptions parseWords(std::span<const char* const> args, const PickupOp
 {
     ParsedPickupOptions parsed;
     parsed.options = defaults;
-    for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
+    for (std::size_t i = 0; i < args.size() && parsed.error.ok(); ++i) {
         const std::string_view word = args[i];
-        if (isLinkOption(word)) parsed.error = parseLinkOption(args, i, parsed.options.link).describe();
-        else if (isZipOption(word)) parsed.error = parseZipOption(args, i, parsed.options).describe();
+        if (isLinkOption(word)) parsed.error = parseLinkOption(args, i, parsed.options.link);
+        else if (isZipOption(word)) parsed.error = parseZipOption(args, i, parsed.options);
         else if (word == "--keep") parsed.options.keep = true;
-        else if (word.starts_with('-') && word.size() > 1) parsed.error = "unknown option " + printable(word);
+        else if (word.starts_with('-') && word.size() > 1) parsed.error = refusal("unknown option " + printable(word));
         else if (parsed.options.inbox.empty()) parsed.options.inbox = std::string(word);
-        else parsed.error = "only one inbox can be given";
+        else parsed.error = refusal("only one inbox can be given");
     }
     return parsed;
 }
@@ -68,13 +68,13 @@ Result checkCombination(const PickupOptions& options)
 ParsedPickupOptions parsePickupOptions(std::span<const char* const> args, const ParsedSettings& settings)
 {
     ParsedPickupOptions parsed = parseWords(args, PickupOptions{});
-    if (!parsed.error.empty()) return parsed;
+    if (!parsed.error.ok()) return parsed;
     // The command line over the settings file's defaults.
     PickupOptions defaults;
-    parsed.error = applyLinkSettings(settings, linkNamedBy(parsed.options.link), defaults.link).describe();
-    if (parsed.error.empty()) parsed.error = applyZipSetting(settings, defaults).describe();
-    if (!parsed.error.empty()) return parsed;
+    parsed.error = applyLinkSettings(settings, linkNamedBy(parsed.options.link), defaults.link);
+    if (parsed.error.ok()) parsed.error = applyZipSetting(settings, defaults);
+    if (!parsed.error.ok()) return parsed;
     parsed = parseWords(args, defaults);
-    if (parsed.error.empty()) parsed.error = checkCombination(parsed.options).describe();
+    if (parsed.error.ok()) parsed.error = checkCombination(parsed.options);
     return parsed;
 }

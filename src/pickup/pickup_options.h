@@ -19,7 +19,7 @@ struct PickupOptions {
 
 struct ParsedPickupOptions {
     PickupOptions options;
-    std::string error;  // printable; empty when the command line is right
+    Result error;  // ok when the command line is right
 };
 
 // The words after "pickup". A password on the command line is refused.

@@ -147,8 +147,8 @@ Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outc
         return {};
     }
     const StoreOutcome stored = plan.store(answer.message, outcome.listed);
-    if (!stored.error.empty()) {
-        outcome.detail = stored.error;
+    if (!stored.error.ok()) {
+        outcome.detail = stored.error.describe();
         return {};
     }
     outcome.state = stored.decision == TakeDecision::killOnly ? PickupState::alreadyInInbox : PickupState::taken;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "board/board_link.h"
 #include "board/board_session.h"
 #include "pickup/board_listing.h"
@@ -39,7 +40,7 @@ struct PickupOutcome {
 // What storing a message gave: its decision, or an error (printable).
 struct StoreOutcome {
     TakeDecision decision = TakeDecision::store;
-    std::string error;
+    Result error;  // ok when stored (or held already) and logged
 };
 
 struct PickupPlan {

@@ -4,14 +4,13 @@
 #include "printout/form_command.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 #include "base/result.h"
 #include "base/usage_error.h"
 #include "radiogram/text_rules.h"
@@ -66,22 +65,6 @@ std::string parseFormOptions(std::span<const char* const> args, FormOptions& opt
     return {};
 }
 
-// The whole file, and which file it is (to refuse writing the page over it).
-Result readWholeFile(const std::string& name, std::string& bytes, struct stat& identity)
-{
-    int fd = -1;
-    if (Result opened = openRetrying(name, O_RDONLY | O_CLOEXEC, 0, fd); !opened.ok()) return failedTo(opened, "read", name);
-    Result read;
-    if (::fstat(fd, &identity) != 0) read = systemFailure();
-    char buffer[1 << 16];
-    for (std::size_t got = 1; read.ok() && got > 0;) {
-        read = readSome(fd, buffer, sizeof buffer, got);
-        bytes.append(buffer, got);
-    }
-    const Result closed = closeFd(fd);
-    return failedTo(read.ok() ? closed : read, "read", name);
-}
-
 std::string positionProblem(const std::string& shownName, std::size_t records, std::size_t position)
 {
     if (records == 0) return shownName + " holds no message";
@@ -94,10 +77,10 @@ std::string positionProblem(const std::string& shownName, std::size_t records, s
 // hand to fill in.
 void fillHandlingBoxes(RadiogramForm&) {}
 
-bool sameFile(const struct stat& file, const std::string& path)
+bool sameFile(const FileEdge& disk, const struct stat& file, const std::string& path)
 {
     struct stat other {};
-    return ::stat(path.c_str(), &other) == 0 && other.st_dev == file.st_dev && other.st_ino == file.st_ino;
+    return lookUp(disk, path, Links::follow, other).ok() && other.st_dev == file.st_dev && other.st_ino == file.st_ino;
 }
 
 // Writes the page and flushes it: the failure when it did not all go.
@@ -109,18 +92,9 @@ Result writePage(std::FILE* to, const std::string& page)
     return Result{errno != 0 ? errno : EIO};
 }
 
-Result writePageTo(const std::string& path, const std::string& page)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return failedTo(systemFailure(), "write", path);
-    Result written = writePage(file, page);
-    if (std::fclose(file) != 0 && written.ok()) written = systemFailure();
-    return failedTo(written, "write", path);
-}
-
 }  // namespace
 
-ExitStatus runFormCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runFormCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out, std::FILE* err)
 {
     for (const char* arg : args) {
         if (std::string_view(arg) != "--help") continue;
@@ -134,8 +108,8 @@ ExitStatus runFormCommand(std::span<const char* const> args, std::FILE* out, std
     }
     std::string bytes;
     struct stat identity {};
-    if (const Result read = readWholeFile(options.file, bytes, identity); !read.ok()) {
-        std::fprintf(err, "tarvo form: %s\n", read.describe().c_str());
+    if (const Result read = readWholeFile(disk, options.file, bytes, identity); !read.ok()) {
+        std::fprintf(err, "tarvo form: %s\n", failedTo(read, "read", options.file).describe().c_str());
         return ExitStatus::usage;
     }
     const MessageFileView view = readMessageFile(std::string_view(bytes));
@@ -148,12 +122,12 @@ ExitStatus runFormCommand(std::span<const char* const> args, std::FILE* out, std
     fillHandlingBoxes(form);
     const std::string page = radiogramPage(form);
     // Writing the page over the message file would lose its messages.
-    if (options.output && S_ISREG(identity.st_mode) && sameFile(identity, *options.output)) {
+    if (options.output && S_ISREG(identity.st_mode) && sameFile(disk, identity, *options.output)) {
         std::fprintf(err, "tarvo form: %s is the message file itself; the page goes to another file\n",
                      printable(*options.output).c_str());
         return ExitStatus::usage;
     }
-    const Result written = options.output ? writePageTo(*options.output, page)
+    const Result written = options.output ? failedTo(writeWholeFile(disk, *options.output, page), "write", *options.output)
                                           : failedTo(writePage(out, page), "write the page", "");
     if (written.ok()) return ExitStatus::success;
     std::fprintf(err, "tarvo form: %s\n", written.describe().c_str());

@@ -246,8 +246,8 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
                      printable(target).c_str());
         failed = true;
     }
-    if (!log.problem.empty()) {
-        std::fprintf(err, "tarvo send: %s\n", log.problem.c_str());
+    if (!log.problem.ok()) {
+        std::fprintf(err, "tarvo send: %s\n", log.problem.describe().c_str());
         failed = true;
     }
     const bool allDelivered = tally.delivered + tally.alreadyHeld == records.size();
@@ -335,7 +335,7 @@ ExitStatus runSendCommand(std::span<const char* const> args, const FileEdge& dis
     const int waitMs = options.link.timeoutSeconds * 1000;
     SessionLock lock;
     if (!options.link.dryRun)
-        if (Result r = takeSessionLock(lock, target); !r.ok()) return reportLockFailure(r, target, err);
+        if (Result r = takeSessionLock(lock, disk, target); !r.ok()) return reportLockFailure(r, target, err);
     const ExitStatus status = sendFile(options, disk, target, waitMs, password, log, out, err);
     releaseSessionLock(lock);
     return status;

@@ -146,7 +146,7 @@ int main(int argc, char** argv)
         const std::span<const char* const> operands(argv + 2, static_cast<std::size_t>(argc - 2));
         if (std::strcmp(argv[1], "check") == 0) return exitCode(runCheckCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "list") == 0) return exitCode(runListCommand(operands, disk, stdout, stderr));
-        if (std::strcmp(argv[1], "form") == 0) return exitCode(runFormCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "form") == 0) return exitCode(runFormCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "send") == 0) return exitCode(runSendCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "pickup") == 0) return exitCode(runPickupCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "log") == 0) return exitCode(runLogCommand(operands, disk, stdout, stderr));

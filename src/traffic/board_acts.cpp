@@ -1,8 +1,5 @@
 #include "traffic/board_acts.h"
 
-#include <cstring>
-
-#include "base/text.h"
 #include "traffic/traffic_file.h"
 
 namespace traffic {
@@ -12,8 +9,7 @@ namespace {
 bool keep(BoardActLog& log, const Result& r)
 {
     if (r.ok()) return true;
-    if (log.problem.empty())
-        log.problem = "the traffic log " + printable(log.path) + " could not be written: " + std::strerror(r.error);
+    if (log.problem.ok()) log.problem = failedTo(r, "write the traffic log", log.path);
     return false;
 }
 

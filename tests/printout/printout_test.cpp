@@ -2,6 +2,7 @@
 // escaping, the page's frame, and the form command's lines and statuses.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "form_fixtures.h"
+#include "edges/file_edge.h"
 #include "printout/form_command.h"
 #include "printout/radiogram_form.h"
 #include "printout/radiogram_page.h"
@@ -165,14 +167,14 @@ struct FormCommand : ::testing::Test {
     std::string file = dir.file("MSGS.TXT");
     std::string out, err;
 
-    ExitStatus run(std::vector<const char*> args, std::FILE* to = nullptr)
+    ExitStatus run(std::vector<const char*> args, std::FILE* to = nullptr, const FileEdge& disk = systemFiles())
     {
         char* outText = nullptr;
         char* errText = nullptr;
         std::size_t outSize = 0, errSize = 0;
         std::FILE* outStream = open_memstream(&outText, &outSize);
         std::FILE* errStream = open_memstream(&errText, &errSize);
-        const ExitStatus status = runFormCommand(args, to != nullptr ? to : outStream, errStream);
+        const ExitStatus status = runFormCommand(args, disk, to != nullptr ? to : outStream, errStream);
         std::fclose(outStream);
         std::fclose(errStream);
         out.assign(outText, outSize);
@@ -255,9 +257,25 @@ TEST_F(FormCommand, SaysWhatCouldNotBeReadOrWritten)
     EXPECT_EQ(err, "tarvo form: cannot read " + dir.file("NONE.TXT") + ": No such file or directory\n");
 
     writeBytes(file, fileOf(arlMessage));
-    const std::string nowhere = dir.file("no/such/dir/form.html");
-    EXPECT_EQ(run({file.c_str(), "1", "-o", nowhere.c_str()}), ExitStatus::failure);
-    EXPECT_EQ(err, "tarvo form: cannot write " + nowhere + ": No such file or directory\n");
+    const std::string page = dir.file("form.html");
+    using Effect = FileFault::Effect;
+    const struct {
+        FileFault fault;
+        ExitStatus status;
+        std::string said;
+    } cases[] = {
+        {faultAt(FileCall::status, 1, Effect::fail, EIO), ExitStatus::usage, "cannot read " + file + ": Input/output error"},
+        {faultAt(FileCall::read, 1, Effect::fail, EIO), ExitStatus::usage, "cannot read " + file + ": Input/output error"},
+        {faultAt(FileCall::open, 2, Effect::fail, EACCES), ExitStatus::failure, "cannot write " + page + ": Permission denied"},
+        {faultAt(FileCall::write, 1, Effect::fail, ENOSPC), ExitStatus::failure,
+         "cannot write " + page + ": No space left on device"},
+    };
+    for (const auto& c : cases) {
+        FaultPlan plan;
+        plan.faults = {c.fault};
+        EXPECT_EQ(run({file.c_str(), "1", "-o", page.c_str()}, nullptr, faultyFiles(plan)), c.status) << c.said;
+        EXPECT_EQ(err, "tarvo form: " + c.said + "\n");
+    }
 
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);

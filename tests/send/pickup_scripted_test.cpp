@@ -144,7 +144,7 @@ TEST(PickupCommandTest, SecondSessionOnTheInboxRefusedAtOnce)
     TempDir work;
     writeFile(work.file("INBOX"), "");
     SessionLock running;  // as a pickup or send on the inbox holds it
-    ASSERT_TRUE(takeSessionLock(running, work.file("INBOX")).ok());
+    ASSERT_TRUE(takeSessionLock(running, systemFiles(), work.file("INBOX")).ok());
     const int port = freeLoopbackPort();  // never reached
     const RunResult run = runTarvo(work, {"pickup", "INBOX", "--bbs", "127.0.0.1:" + std::to_string(port), "--call", "N0CALL",
                                           "--zip", "45000"});

@@ -655,7 +655,7 @@ TEST(SendFileSystemTest, NeighboursOfTheMessageFile)
              EXPECT_EQ(readFile(d.file("MSGS.TXT")), first);
          }},
         {"FILE in another session", [&session](const TempDir& d) {
-             ASSERT_TRUE(takeSessionLock(session, d.file("MSGS.TXT")).ok());
+             ASSERT_TRUE(takeSessionLock(session, systemFiles(), d.file("MSGS.TXT")).ok());
          }, 1, false, [](const TempDir& d, const RunResult& run) {
              EXPECT_NE(run.err.find("MSGS.TXT is in use by another send or pickup"), std::string::npos) << run.err;
              EXPECT_EQ(readFile(d.file("MSGS.TXT")), first);
