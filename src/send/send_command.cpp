@@ -54,6 +54,7 @@ std::string_view shownOr(std::string_view text, std::string_view otherwise) { re
 struct RecordLines {
     std::FILE* out;
     bool quiet = false;
+    bool verbose = false;
     ProgressLine* progress = nullptr;
 };
 
@@ -71,19 +72,29 @@ void printRecordLine(const RecordLines& lines, const OutgoingRecord& record, con
     std::fflush(lines.out);
 }
 
-std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outcome)
+// The board's own line that settled a record, shown only under --verbose:
+// its words are the board's, and read like an error to most.
+std::string boardLine(const RecordOutcome& outcome, bool verbose)
+{
+    return verbose && !outcome.answer.empty() ? "; the board: " + outcome.answer : std::string();
+}
+
+// What became of a record, in the words scripts may read: "delivered as
+// #102, bid K3X9Q2M7ZP0A", "already on the board, bid ...", "refused: ..."
+std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outcome, bool verbose = false)
 {
     const std::string answer = outcome.answer.empty() ? std::string() : ": " + outcome.answer;
+    const std::string bid = "bid " + printable(record.bid);
     switch (outcome.state) {
     case RecordState::heldBack: return "held back, " + record.heldBackWhy;
     case RecordState::notSent: return "not sent" + answer;
     case RecordState::delivered: {
-        std::string text = "delivered";
-        if (outcome.boardNumber > 0) text += ", board message " + std::to_string(outcome.boardNumber);
+        std::string text = outcome.boardNumber > 0 ? "delivered as #" + std::to_string(outcome.boardNumber) + ", " + bid
+                                                   : "delivered, " + bid;
         if (outcome.noRoute) text += ", no forwarding route";
-        return text + answer;
+        return text + boardLine(outcome, verbose);
     }
-    case RecordState::alreadyHeld: return "already on the board (id " + printable(record.bid) + ")" + answer;
+    case RecordState::alreadyHeld: return "already on the board, " + bid + boardLine(outcome, verbose);
     case RecordState::refused: return (outcome.outOfStep ? "refused, out of step with the board" : "refused") + answer;
     case RecordState::unconfirmed:
         return (outcome.outOfStep ? "not confirmed, out of step with the board" : "not confirmed") +
@@ -169,7 +180,8 @@ std::vector<std::string> deliveredBytes(const std::vector<OutgoingRecord>& recor
 void printRecordsFrom(const RecordLines& lines, const std::vector<OutgoingRecord>& records,
                       const std::vector<RecordOutcome>& outcomes, std::size_t from)
 {
-    for (std::size_t i = from; i < records.size(); ++i) printRecordLine(lines, records[i], outcomeText(records[i], outcomes[i]));
+    for (std::size_t i = from; i < records.size(); ++i)
+        printRecordLine(lines, records[i], outcomeText(records[i], outcomes[i], lines.verbose));
 }
 
 std::vector<RecordOutcome> outcomesBeforeTheSession(const std::vector<OutgoingRecord>& records, const std::string& why)
@@ -208,7 +220,7 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
 {
     ProgressLine progress;
     startSessionProgress(progress, "tarvo send", options.link, err);
-    const RecordLines lines{out, options.link.quiet, &progress};
+    const RecordLines lines{out, options.link.quiet, options.link.verbose, &progress};
     BoardLink link;
     if (Result r = openLinkShown(link, options.link, progress, &boardStopRequested); !r.ok()) {
         stopProgress(progress);
@@ -221,7 +233,7 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
                               options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress)},
                              [&](const OutgoingRecord& record, const RecordOutcome& outcome) {
                                  logOutcome(log, target, record, outcome);
-                                 printRecordLine(lines, record, outcomeText(record, outcome));
+                                 printRecordLine(lines, record, outcomeText(record, outcome, lines.verbose));
                                  printed = static_cast<std::size_t>(&record - records.data()) + 1;
                              }};
     std::vector<RecordOutcome> outcomes;

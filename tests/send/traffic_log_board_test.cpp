@@ -73,7 +73,7 @@ TEST_F(TrafficLogBoardTest, EachConfirmedMessageIsLoggedOnceWithTheBoardsNumberA
         const traffic::Entry& line = sent[i];
         const std::string number = std::to_string(7 + i);
         EXPECT_EQ(line.station + " " + line.number, "N0CALL " + number);
-        const std::regex shown("(^|\n)" + number + " [^\n]*delivered, board message " + line.boardNumber + ":");
+        const std::regex shown("(^|\n)" + number + " [^\n]*delivered as #" + line.boardNumber + ", bid " + line.bid + "\n");
         EXPECT_TRUE(std::regex_search(run.out, shown)) << run.out << line.boardNumber;
         EXPECT_FALSE(line.bid.empty());
         EXPECT_EQ(line.board, "127.0.0.1:" + std::to_string(board.port));
@@ -82,7 +82,7 @@ TEST_F(TrafficLogBoardTest, EachConfirmedMessageIsLoggedOnceWithTheBoardsNumberA
         EXPECT_EQ(line.mark, "");
     }
     EXPECT_NE(sent[0].bid, sent[1].bid);
-    EXPECT_NE(run.out.find("Bid: " + sent[0].bid), std::string::npos) << run.out;  // the id the board took
+    EXPECT_NE(run.out.find(", bid " + sent[0].bid), std::string::npos) << run.out;  // the id the board took
     // The station's own records no editor logged (written here by hand) are
     // logged once, marked as found later.
     const std::vector<traffic::Entry> originated = linesOf("originated");
