@@ -119,6 +119,9 @@ Result setOption(LinkOptions& options, std::string_view name, std::string_view v
             return refusal("--call takes a call sign (letters, figures, - and /), not " + printable(value));
     } else if (name == "--password-file") {
         options.passwordFile = std::string(value);
+    } else if (name == "--board") {
+        options.board = boardKindNamed(value);
+        if (!options.board) return refusal("--board takes fbb, bpq or jnos, not " + printable(value));
     } else if (name == "--timeout") {
         const std::optional<int> seconds = parseSmallNumber(value);
         if (!seconds || *seconds < 1 || *seconds > maxTimeoutSeconds)
@@ -133,7 +136,7 @@ Result setOption(LinkOptions& options, std::string_view name, std::string_view v
 bool takesValue(std::string_view name)
 {
     return name == "--bbs" || name == "--via" || name == "--agw" || name == "--bbs-call" || name == "--digi" ||
-           name == "--call" || name == "--password-file" || name == "--timeout";
+           name == "--call" || name == "--password-file" || name == "--timeout" || name == "--board";
 }
 
 // The option's name: a long option without its "=VALUE".
@@ -333,6 +336,9 @@ std::string sessionEndText(const SessionReport& report, const LinkOptions& optio
     case SessionEnd::outOfStep:
         return "the board answered a question that was not asked (a repeat?): the send stopped there, "
                "with nothing more sent";
+    case SessionEnd::sizeRuleWrong:
+        return "the board confirmed every message so far with another size than sent: the way sizes are counted "
+               "does not fit this board (see the board setting); the send stopped, and nothing more was killed";
     }
     return {};
 }

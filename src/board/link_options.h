@@ -34,6 +34,7 @@ struct LinkOptions {
     std::string call;
     std::string passwordFile;
     int timeoutSeconds = defaultTimeoutSeconds;
+    std::optional<BoardKind> board;  // --board: the board's kind, whatever it says
     bool verbose = false;
     bool quiet = false;          // --quiet: the summary alone
     bool dryRun = false;

@@ -45,6 +45,8 @@ inline constexpr SettingKey settingKeys[] = {
     {"log", false, LinkKind::none, true},
     {"own-names", false, LinkKind::none, true},
     {"radio-via", false, LinkKind::none, true},
+    {"board", false},
+    {"areas", false},
 };
 
 struct Setting {

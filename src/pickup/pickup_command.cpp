@@ -41,6 +41,9 @@ constexpr const char* pickupHelpText =
     "  --password-file PATH  the password, where the board asks for one (else\n"
     "                        the environment variable TARVO_BBS_PASSWORD)\n"
     "  --timeout SECONDS     the longest wait for each answer (120)\n"
+    "  --board fbb|bpq|jnos  the board's kind, when it does not say it right\n"
+    "  --areas NAME,...      JNOS: the message areas that hold the traffic\n"
+    "                        (else the area of each zip's state, as ntsoh)\n"
     "  --verbose             also show the dialogue\n"
     "  --quiet               show only the summary\n"
     "  --dry-run             list what would be taken; change nothing\n"
@@ -162,6 +165,7 @@ ExitStatus pickUpFromBoard(const PickupOptions& options, const FileEdge& disk, c
     plan.zips = options.zips;
     plan.keep = options.keep;
     plan.dryRun = options.link.dryRun;
+    plan.areas = options.areas;
     const std::string inboxPath = traffic::absolutePath(options.inbox);
     if (!options.link.dryRun) logMissedPickups(log, options.inbox);
     plan.store = [&](const ReadMessage& message, const ListedMessage& listed) {
@@ -174,7 +178,8 @@ ExitStatus pickUpFromBoard(const PickupOptions& options, const FileEdge& disk, c
         if (!options.link.quiet) printDecided(progress, out, messageLine(outcome.listed, outcomeText(outcome, options.keep)));
     };
     const BoardSettings settings{options.link.call, password, options.link.timeoutSeconds * 1000,
-                                 options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress)};
+                                 options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress),
+                                 options.link.board};
     const PickupReport report = runPickupSession(link, settings, plan);
     stopProgress(progress);
     closeInbox(inbox);

@@ -14,6 +14,7 @@ struct PickupOptions {
     std::string inbox;
     LinkOptions link;
     std::vector<ZipItem> zips;
+    std::vector<std::string> areas;  // the areas setting (--areas): JNOS's message areas to look in
     bool keep = false;
 };
 

@@ -45,6 +45,7 @@ struct StoreOutcome {
 
 struct PickupPlan {
     std::vector<ZipItem> zips;
+    std::vector<std::string> areas;  // JNOS: the message areas that hold the traffic; none: each zip's state's
     bool keep = false;     // leave the messages on the board
     bool dryRun = false;   // list only
     // Stores a message that was read whole; called before any kill.

@@ -60,16 +60,6 @@ struct ZipException {
 };
 constexpr std::array<ZipException, 1> zipExceptions = {{{"06390", "NY"}}};  // Fishers Island
 
-std::optional<std::string_view> stateOfZip(std::string_view zip)
-{
-    if (zip.size() != 5 || !allDigits(zip)) return std::nullopt;
-    for (const ZipException& exception : zipExceptions)
-        if (zip == exception.zip) return exception.state;
-    const int prefix = *parseSmallNumber(zip.substr(0, 3));
-    for (const ZipRange& range : zipRanges)
-        if (prefix >= range.first && prefix <= range.last) return range.state;
-    return std::nullopt;
-}
 
 constexpr std::array<std::string_view, 19> unitWords = {
     "ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN", "EIGHT", "NINE", "TEN",
@@ -246,6 +236,17 @@ void warnLowerCase(Findings& out, int line)
 }
 
 }  // namespace
+
+std::optional<std::string_view> stateOfZip(std::string_view zip)
+{
+    if (zip.size() != 5 || !allDigits(zip)) return std::nullopt;
+    for (const ZipException& exception : zipExceptions)
+        if (zip == exception.zip) return exception.state;
+    const int prefix = *parseSmallNumber(zip.substr(0, 3));
+    for (const ZipRange& range : zipRanges)
+        if (prefix >= range.first && prefix <= range.last) return range.state;
+    return std::nullopt;
+}
 
 std::string briefLine(const Finding& finding, std::size_t width)
 {

@@ -40,6 +40,10 @@ using Findings = std::vector<Finding>;
 void checkZip(Findings& out, int line, std::string_view zip);
 // What follows "@ NTS": a state code.
 void checkRouteState(Findings& out, int line, std::string_view state);
+// The state a five-figure zip belongs to ("OH"), where its first three
+// figures belong to one state only.
+[[nodiscard]] std::optional<std::string_view> stateOfZip(std::string_view zip);
+
 // The zip's first three figures against the state of the route and of the
 // address, where the prefix is known to belong to one state.
 void checkZipAgainstStates(Findings& out, int line, std::string_view zip, std::string_view routeState,

@@ -41,6 +41,7 @@ constexpr const char* sendHelpText =
     "  --password-file PATH  the password, where the board asks for one (else\n"
     "                        the environment variable TARVO_BBS_PASSWORD)\n"
     "  --timeout SECONDS     the longest wait for each answer (120)\n"
+    "  --board fbb|bpq|jnos  the board's kind, when it does not say it right\n"
     "  --verbose             also show the dialogue\n"
     "  --quiet               show only the summary\n"
     "  --dry-run             show what would be sent; connect to nothing\n"
@@ -95,6 +96,16 @@ std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outco
         return text + boardLine(outcome, verbose);
     }
     case RecordState::alreadyHeld: return "already on the board, " + bid + boardLine(outcome, verbose);
+    case RecordState::queued: return "queued, not proved: the board names no message; the next send proves it" +
+                                   boardLine(outcome, verbose);
+    case RecordState::held: return "held by the board for the sysop, board message " + std::to_string(outcome.boardNumber);
+    case RecordState::storedAltered: {
+        std::string text = "stored altered: the board counts " + std::to_string(outcome.storedSize) + " bytes, " +
+                           std::to_string(outcome.sentSize) + " were sent; ";
+        text += outcome.killed ? "its copy (board message " + std::to_string(outcome.boardNumber) + ") was killed"
+                               : "board message " + std::to_string(outcome.boardNumber) + " is not killed";
+        return text + "; it stays with the new id " + printable(alteredBid(record.bid));
+    }
     case RecordState::refused: return (outcome.outOfStep ? "refused, out of step with the board" : "refused") + answer;
     case RecordState::unconfirmed:
         return (outcome.outOfStep ? "not confirmed, out of step with the board" : "not confirmed") +
@@ -138,6 +149,7 @@ ExitStatus runDryRun(const SendOptions& options, const std::vector<OutgoingRecor
 
 struct Tally {
     std::size_t delivered = 0, alreadyHeld = 0, refused = 0, unconfirmed = 0, notSent = 0, heldBack = 0;
+    std::size_t queued = 0, altered = 0, held = 0;
 };
 
 Tally tallyOf(const std::vector<RecordOutcome>& outcomes)
@@ -151,6 +163,9 @@ Tally tallyOf(const std::vector<RecordOutcome>& outcomes)
         case RecordState::unconfirmed: ++tally.unconfirmed; break;
         case RecordState::notSent: ++tally.notSent; break;
         case RecordState::heldBack: ++tally.heldBack; break;
+        case RecordState::queued: ++tally.queued; break;
+        case RecordState::storedAltered: ++tally.altered; break;
+        case RecordState::held: ++tally.held; break;
         }
     }
     return tally;
@@ -162,6 +177,9 @@ void printSummary(std::FILE* out, const Tally& tally, const OutboxResult& moved,
                  "Summary: %zu delivered, %zu already on the board, %zu refused, %zu not confirmed, %zu not sent, "
                  "%zu held back.\n",
                  tally.delivered, tally.alreadyHeld, tally.refused, tally.unconfirmed, tally.notSent, tally.heldBack);
+    if (tally.queued + tally.altered + tally.held > 0)
+        std::fprintf(out, "Also: %zu queued, not proved; %zu stored altered; %zu held by the board.\n", tally.queued,
+                     tally.altered, tally.held);
     if (moved.status.ok() && moved.moved > 0)
         std::fprintf(out, "%zu moved to %s; %zu left in %s.\n", moved.moved, printable(archivePathOf(target)).c_str(),
                      moved.kept, printable(target).c_str());
@@ -174,6 +192,17 @@ std::vector<std::string> deliveredBytes(const std::vector<OutgoingRecord>& recor
     for (std::size_t i = 0; i < records.size(); ++i)
         if (isDelivered(outcomes[i].state)) delivered.emplace_back(records[i].bytes);
     return delivered;
+}
+
+// The records the board stored altered stay with a new id, so that their
+// resend is not answered by the id of the altered copy.
+std::vector<RecordChange> renamedRecords(const std::vector<OutgoingRecord>& records, const std::vector<RecordOutcome>& outcomes)
+{
+    std::vector<RecordChange> changed;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (outcomes[i].state == RecordState::storedAltered)
+            changed.push_back({std::string(records[i].bytes), recordWithBid(records[i], alteredBid(records[i].bid))});
+    return changed;
 }
 
 // Prints the record lines from `from` on, as they stand in `outcomes`.
@@ -230,7 +259,8 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
     }
     std::size_t printed = 0;
     SessionSettings settings{{options.link.call, password, options.link.timeoutSeconds * 1000,
-                              options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress)},
+                              options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress),
+                              options.link.board},
                              [&](const OutgoingRecord& record, const RecordOutcome& outcome) {
                                  logOutcome(log, target, record, outcome);
                                  printRecordLine(lines, record, outcomeText(record, outcome, lines.verbose));
@@ -242,7 +272,8 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
     for (std::size_t i = printed; i < records.size(); ++i) logOutcome(log, target, records[i], outcomes[i]);
     printRecordsFrom(lines, records, outcomes, printed);
     const OutboxResult moved = commitDelivered(disk, target, deliveredBytes(records, outcomes),
-                                               options.link.timeoutSeconds * 1000, &boardStopRequested);
+                                               options.link.timeoutSeconds * 1000, &boardStopRequested,
+                                               renamedRecords(records, outcomes));
     const Tally tally = tallyOf(outcomes);
     printSummary(out, tally, moved, target);
     bool failed = false;

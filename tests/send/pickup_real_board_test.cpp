@@ -110,6 +110,29 @@ TEST_F(PickupRealBoardTest, ListedZipsTakenByteForByteAndTheRestLeft)
     EXPECT_NE(listed.out.find("    2 "), std::string::npos) << listed.out;
 }
 
+// A text imitating the read's end and prompt, with filler sized so that
+// the part before the imitation has the listed size as counted with two
+// bytes a line end: the board counts one, and the message is taken whole.
+TEST_F(PickupRealBoardTest, TextSizedToImitateTheReadsEndIsTakenWhole)
+{
+    const std::vector<std::string> imitation{"", "         --- End of message#: 101 from W1AAA to 45000 ---", "", "",
+                                             "(1) N0BBS BBS (H for help) >"};
+    const std::vector<std::string> tail{"LAST LINE", "73"};
+    std::size_t after = 0;
+    for (const std::string& line : imitation) after += line.size() + 1;
+    for (const std::string& line : tail) after += line.size() + 1;
+    // Each filler line adds one byte more when counted with two.
+    std::vector<std::string> text(after, "X");
+    text.insert(text.end(), imitation.begin(), imitation.end());
+    text.insert(text.end(), tail.begin(), tail.end());
+    const Posted posted = post("W1AAA", "45000", "QTC1 ANYTOWN OH 45000", text);
+    ASSERT_EQ(posted.number, 101);
+    const RunResult run = pickup({"--zip", "45000"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("taken, killed on the board"), std::string::npos) << run.out;
+    EXPECT_EQ(readFile(inbox), inboxRecordOf(posted));
+}
+
 TEST_F(PickupRealBoardTest, SentRadiogramComesBackWholeAndChecksClean)
 {
     const std::string record = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE");

@@ -186,6 +186,26 @@ TEST_F(RealBoardTest, SharedBulletinIdHoldsTheSecondBack)
     EXPECT_EQ(countOf(BoardClient(board.port).run("L 100-"), "@NTSOH"), 1);
 }
 
+// A board that refuses the call says so at once, and so does the run,
+// in the board's words, without waiting out the time limit.
+TEST(SendCommandTest, RefusedLoginEndsAtOnceInTheBoardsWords)
+{
+    RealBoard board;
+    board.registeredOnly = true;
+    ASSERT_EQ(board.start(), "");
+    TempDir work;
+    writeFile(work.file("MSGS.TXT"), radiogram(7, "45000", "OH", "HAPPY BIRTHDAY"));
+    const auto began = Clock::now();
+    const RunResult run = runTarvo(work, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port), "--call",
+                                          "N0XYZ", "--timeout", "60"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("login refused by 127.0.0.1:" + std::to_string(board.port) + ": Unregistered callsign"),
+              std::string::npos)
+        << run.err;
+    EXPECT_LT(Clock::now() - began, std::chrono::seconds(30));
+    EXPECT_EQ(readFile(work.file("MSGS.TXT")), radiogram(7, "45000", "OH", "HAPPY BIRTHDAY"));
+}
+
 TEST(SendCommandTest, BoardNotRunning)
 {
     TempDir work;
