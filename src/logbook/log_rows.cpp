@@ -65,6 +65,5 @@ Result readStationLog(const FileEdge& disk, std::string& path, traffic::LogView&
     if (Result r = loadSettings(disk, settings); !r.ok()) return r;
     path = traffic::logPathFor(settingPath(settings, "log"));
     if (path.empty()) return refusal("no state directory: set HOME, XDG_STATE_HOME or the setting log");
-    if (Result r = traffic::loadLog(disk, path, view); !r.ok()) return failedTo(r, "read the traffic log", path);
-    return {};
+    return failedTo(traffic::loadLog(disk, path, view), "read the traffic log", path);
 }

@@ -127,8 +127,7 @@ void logReceived(traffic::BoardActLog& log, const std::string& inbox, const Read
     entry.boardNumber = std::to_string(message.number);
     entry.bid = message.bid;
     if (!traffic::logBoardAct(log, std::move(entry), outcome.decision == TakeDecision::killOnly))
-        outcome.error = {log.problem.error, log.problem.kind,
-                         "stored, but " + log.problem.describe() + "; left on the board"};
+        outcome.error = refusal("stored, but " + log.problem + "; left on the board");
 }
 
 // Lines for the inbox's messages an earlier pickup stored but was cut off

@@ -1,5 +1,7 @@
 #include "traffic/board_acts.h"
 
+
+#include "base/text.h"
 #include "traffic/traffic_file.h"
 
 namespace traffic {
@@ -9,7 +11,8 @@ namespace {
 bool keep(BoardActLog& log, const Result& r)
 {
     if (r.ok()) return true;
-    if (log.problem.ok()) log.problem = failedTo(r, "write the traffic log", log.path);
+    if (log.problem.empty())
+        log.problem = "the traffic log " + printable(log.path) + " could not be written: " + r.reason();
     return false;
 }
 

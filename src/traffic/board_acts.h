@@ -20,7 +20,7 @@ struct BoardActLog {
     std::string board;
     std::string link;      // telnetLink, commandLink or agwLink
     bool radioVia = false; // the operator marks command links as on the air
-    Result problem;        // the first failure, ok while there is none
+    std::string problem;   // the first failure, printable; empty while there is none
 };
 
 // "yes" when a line of `link` is handling on the air: the software modem,
