@@ -13,7 +13,9 @@
 #include "check/check_command.h"
 #include "console/console.h"
 #include "console/fatal.h"
+#include "console/message_file.h"
 #include "console/run.h"
+#include "deliver/deliver_screen.h"
 #include "delivery/inbox_message.h"
 #include "delivery/relay_fill.h"
 #include "logbook/log_command.h"
@@ -45,6 +47,7 @@ constexpr const char* usageText =
     "       tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND | --agw HOST:PORT\n"
     "                        --bbs-call CALL [--digi CALL,...]) --call CALL --zip LIST\n"
     "       tarvo relay [--from INBOX N]\n"
+    "       tarvo deliver INBOX\n"
     "       tarvo arl [NUMBER | WORDS...]\n"
     "       tarvo log [--since DATE] [--until DATE] [--number N] [--station CALL]\n"
     "                 [--kind KIND] [--tsv]\n"
@@ -78,6 +81,10 @@ constexpr const char* usageText =
     "                 field by field; the setup asks only for the file name;\n"
     "                 --from INBOX N opens it with message N of INBOX (as\n"
     "                 list numbers them) filled in\n"
+    "  deliver INBOX  the full-screen delivery of picked-up traffic: each\n"
+    "                 message's state and what is due, its delivery copy,\n"
+    "                 marking it delivered or undeliverable, and the\n"
+    "                 service reply to the station of origin\n"
     "  arl            the ARL numbered radiogram texts; with a number (FIFTY,\n"
     "                 50) its text and fill-ins, with words the texts that\n"
     "                 hold them; exit status 1 when none matches\n"
@@ -106,6 +113,26 @@ void runScreens(Run& run, Workspace& ws)
     } else {
         endRun(run, ExitStatus::success);  // unless the end was decided already
     }
+    runMainMenu(run, ws);
+}
+
+// The delivery mode; its relay key goes on in relay mode with the message.
+void deliverInbox(Run& run, Workspace& ws, const std::string& inboxPath)
+{
+    ws.profile.callSign = ws.station.settingsCall.empty() ? std::string() : ws.station.settingsCall + " ";
+    const std::size_t relayPosition = runDeliveryMode(run, ws, inboxPath);
+    if (runEnding(run) || relayPosition == 0) {
+        endRun(run, ExitStatus::success);
+        return;
+    }
+    std::string bytes;
+    (void)traffic::readWholeFile(run.disk, inboxPath, bytes);
+    for (const delivery::InboxMessage& message : delivery::readInbox(bytes))
+        if (message.position == relayPosition) (void)delivery::fillRelay(message, ws);
+    ws.relay.active = true;
+    ws.answers.clear();
+    if (messageFileOpen(run)) closeMessageFile(run);
+    runRelaySetup(run, ws);
     runMainMenu(run, ws);
 }
 
@@ -153,7 +180,7 @@ int prepareRelay(const FileEdge& disk, std::span<const char* const> operands, Wo
 }
 
 // The full-screen program, in the normal mode or relaying received traffic.
-[[noreturn]] void runFullScreen(const FileEdge& disk, Workspace ws)
+[[noreturn]] void runFullScreen(const FileEdge& disk, Workspace ws, const std::string& deliverFrom = {})
 {
     TerminalStart terminal = startTerminal(STDIN_FILENO, STDOUT_FILENO);
     if (!terminal.started) {
@@ -169,7 +196,8 @@ int prepareRelay(const FileEdge& disk, std::span<const char* const> operands, Wo
         if (!hasUnsavedWork(ws)) return {};
         return unsavedRecordBytes(run, ws);
     };
-    runScreens(run, ws);
+    if (deliverFrom.empty()) runScreens(run, ws);
+    else deliverInbox(run, ws, deliverFrom);
     endProgram(run, ExitStatus::success);
 }
 
@@ -193,6 +221,11 @@ int main(int argc, char** argv)
             ws.relay.active = true;
             if (const int status = prepareRelay(disk, operands, ws); status >= 0) return status;
             runFullScreen(disk, std::move(ws));
+        }
+        if (std::strcmp(argv[1], "deliver") == 0) {
+            if (operands.empty()) return reportUsageError("deliver needs the inbox to work");
+            if (operands.size() > 1) return reportUsageError(unknownArgumentProblem(operands[1]));
+            runFullScreen(disk, makeWorkspace(), operands[0]);
         }
         if (std::strcmp(argv[1], "--version") == 0) {
             std::printf("tarvo %s\n", TARVO_VERSION);

@@ -202,11 +202,13 @@ std::string_view dayOf(std::string_view when) { return when.size() >= 10 ? when.
 
 bool isOriginated(const Entry& entry) { return entry.kind == originated || entry.kind == originatedAgain; }
 
+bool takesStationNumber(const Entry& entry) { return isOriginated(entry) || entry.kind == service; }
+
 const Entry* findNumberUse(const std::vector<Entry>& entries, std::string_view station, std::string_view number,
                            std::string_view year)
 {
     for (const Entry& entry : entries)
-        if (isOriginated(entry) && sameCall(entry.station, station) && entry.number == number &&
+        if (takesStationNumber(entry) && sameCall(entry.station, station) && entry.number == number &&
             yearOf(entry.when) == year)
             return &entry;
     return nullptr;
@@ -216,7 +218,7 @@ int nextNumber(const std::vector<Entry>& entries, std::string_view station, std:
 {
     int highest = 0;
     for (const Entry& entry : entries)
-        if (isOriginated(entry) && sameCall(entry.station, station) && yearOf(entry.when) == year)
+        if (takesStationNumber(entry) && sameCall(entry.station, station) && yearOf(entry.when) == year)
             highest = std::max(highest, wholeNumber(entry.number));
     return highest >= 999 ? 1 : highest + 1;
 }

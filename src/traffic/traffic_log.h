@@ -93,6 +93,9 @@ struct LogView {
 [[nodiscard]] std::string_view dayOf(std::string_view when);
 
 [[nodiscard]] bool isOriginated(const Entry& entry);
+// An originated line or a service reply's: a message with one of the
+// station's own numbers.
+[[nodiscard]] bool takesStationNumber(const Entry& entry);
 
 // The first originated line of `station` with `number` in `year`, or
 // none: the number was used already that year.

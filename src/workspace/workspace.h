@@ -91,6 +91,7 @@ struct Workspace {
     std::string lastKey;  // one character, or 0 + scan code for an extended key
     SavedWork saved;
     RelayState relay;
+    std::string answers;  // a service reply: the message it answers, for the log
     StationFiles station;
 };
 
