@@ -13,6 +13,10 @@
 #include "delivery/inbox_message.h"
 #include "delivery/service_reply.h"
 #include "output/display.h"
+#include "printout/handling_boxes.h"
+#include "printout/radiogram_form.h"
+#include "printout/radiogram_page.h"
+#include "edges/file_edge.h"
 #include "radiogram/text_rules.h"
 #include "screen/keys.h"
 #include "traffic/traffic_file.h"
@@ -27,7 +31,7 @@ constexpr int keyRow = 23;
 constexpr int sayRow = 24;
 constexpr int dueRow = 22;
 constexpr std::string_view listKeys =
-    "Up/Down  Enter=copy  A=as received  D=delivered  U=undeliverable  L=relay  Q=leave";
+    "Up/Down Enter=copy A=as received D=delivered U=undeliverable F=form L=relay Q=quit";
 
 struct Desk {
     std::string inboxPath;
@@ -241,6 +245,25 @@ void markDelivered(Run& run, Workspace& ws, Desk& desk, const InboxMessage& m)
         offerReply(run, ws, desk, m, delivery::deliveryReportText(m, {at, method}));
 }
 
+// The printable radiogram form of the message, with the log's handling boxes.
+void writeForm(Run& run, const Desk& desk, const InboxMessage& m)
+{
+    const std::string path = ask(run, "Write the form to: ", desk.inboxPath + "-" + std::to_string(m.position) + ".html");
+    if (runEnding(run) || path.empty()) return;
+    std::string bytes;
+    Result r = traffic::readWholeFile(run.disk, desk.inboxPath, bytes);
+    const MessageFileView view = readMessageFile(std::string_view(bytes));
+    if (r.ok() && m.position <= view.records.size()) {
+        const FileRecord& record = view.records[m.position - 1];
+        RadiogramForm form = formOfRecord(record);
+        fillHandlingBoxes(form, record, desk.logged);
+        r = writeWholeFile(run.disk, path, radiogramPage(form));
+    }
+    drawList(run, desk);
+    say(run, r.ok() ? "Form written to " + printable(path, 60) : "Form not written: " + r.describe());
+    (void)readKey(run);
+}
+
 }  // namespace
 
 std::size_t runDeliveryMode(Run& run, Workspace& ws, const std::string& inboxPath)
@@ -262,6 +285,7 @@ std::size_t runDeliveryMode(Run& run, Workspace& ws, const std::string& inboxPat
         else if (key == "a" || key == "A") showPage(run, "As received", m.asReceived);
         else if (key == "d" || key == "D") markDelivered(run, ws, desk, m);
         else if (key == "u" || key == "U") markUndeliverable(run, ws, desk, m, {});
+        else if (key == "f" || key == "F") writeForm(run, desk, m);
         else if (key == "l" || key == "L") return m.position;
     }
 }

@@ -93,6 +93,14 @@ TEST(DeliveryE2eTest, DeliverMarksTheHxcMessageAndSavesItsArlFortySeven)
     s.type("x");
     ASSERT_TRUE(s.waitForText("reply owed")) << s.screenDump();
 
+    s.type("f");  // the printable form
+    ASSERT_TRUE(s.waitForText("Write the form to:")) << s.screenDump();
+    s.type("\r");
+    ASSERT_TRUE(s.waitForText("Form written to inbox.txt-1.html")) << s.screenDump();
+    EXPECT_NE(s.fileBytes("inbox.txt-1.html").value_or("").find("MARY SAMPLE"), std::string::npos);
+    s.type("x");
+    ASSERT_TRUE(s.waitForText("Due: reply owed")) << s.screenDump();
+
     s.type("d");
     ASSERT_TRUE(s.waitForText("How: 1 phone")) << s.screenDump();
     s.type("\r");
