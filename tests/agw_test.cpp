@@ -301,15 +301,17 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
         const char* what;
         std::string answerToConnect;
         ResultKind kind;
-        int error;  // the system's error for the radio side's failures
+        const char* words;  // the radio side's words for its failures
     };
     const Case cases[] = {
-        {"retries out", frameBytes('d', "N0BBS", "N0CALL", "*** DISCONNECTED RETRYOUT With N0BBS\r"), ResultKind::system, ETIMEDOUT},
+        {"retries out", frameBytes('d', "N0BBS", "N0CALL", "*** DISCONNECTED RETRYOUT With N0BBS\r"), ResultKind::refused,
+         "the station did not answer"},
         {"busy", frameBytes('T', "N0CALL", "N0BBS", "<SABM>") + frameBytes('d', "N0BBS", "N0CALL", "*** DISCONNECTED From Station N0BBS\r"),
-         ResultKind::system, ECONNREFUSED},
-        {"a lying length", header('C', "N0BBS", "N0CALL", 0x7FFFFFFF), ResultKind::system, EPROTO},
-        {"closes", "hang up", ResultKind::closed, 0},
-        {"says nothing", "", ResultKind::timedOut, 0},
+         ResultKind::refused, "the station refused the connect"},
+        {"a lying length", header('C', "N0BBS", "N0CALL", 0x7FFFFFFF), ResultKind::refused,
+         "the modem does not speak the AGW protocol"},
+        {"closes", "hang up", ResultKind::closed, ""},
+        {"says nothing", "", ResultKind::timedOut, ""},
     };
     for (const Case& c : cases) {
         ScriptedModem modem;
@@ -323,7 +325,7 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
         AgwSession session;
         const Result opened = openAgwSession(session, modem.clientFd, path, 1000);
         EXPECT_EQ(opened.kind, c.kind) << c.what;
-        EXPECT_EQ(opened.error, c.error) << c.what;
+        EXPECT_EQ(opened.words, c.words) << c.what;
         closeAgwSession(session);
         modem.join();
         if (c.kind == ResultKind::timedOut) {
@@ -335,8 +337,8 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
     taken.start();
     AgwSession session;
     const Result opened = openAgwSession(session, taken.clientFd, path, 1000);
-    EXPECT_EQ(opened.kind, ResultKind::system);
-    EXPECT_EQ(opened.error, EADDRINUSE);
+    EXPECT_EQ(opened.kind, ResultKind::refused);
+    EXPECT_EQ(opened.words, "the modem would not register N0CALL (another program has that call on it)");
     closeAgwSession(session);
 }
 
@@ -350,7 +352,7 @@ TEST(AgwOptionsTest, ConnectFailuresInWords)
     options.bbsCall = "N0BBS";
     const std::pair<Result, const char*> cases[] = {
         {Result{0, ResultKind::closed}, ": the modem closed the connection"},
-        {Result{ETIMEDOUT}, ": the station did not answer"},
+        {refusal("the station did not answer"), ": the station did not answer"},
         {Result{ECONNREFUSED}, ": Connection refused"},
     };
     for (const auto& [result, says] : cases)

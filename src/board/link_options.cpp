@@ -292,13 +292,8 @@ std::string connectError(const Result& result, const LinkOptions& options)
                std::to_string(options.timeoutSeconds) + " seconds";
     if (result.error == EHOSTUNREACH && !options.haveVia)
         return "cannot connect to " + boardName(options) + ": unknown host or no route to it";
-    if (options.haveAgw && result.error == EADDRINUSE)
-        return "cannot connect to " + boardName(options) + ": the modem would not register " + printable(options.call) +
-               " (another program has that call on it)";
-    if (options.haveAgw && result.error == ETIMEDOUT)
-        return "cannot connect to " + boardName(options) + ": the station did not answer";
-    if (options.haveAgw && result.error == EPROTO)
-        return "cannot connect to " + boardName(options) + ": the modem does not speak the AGW protocol";
+    // The link's own words for its failures (the modem's, the telnet layer's).
+    if (result.kind == ResultKind::refused) return "cannot connect to " + boardName(options) + ": " + printable(result.words);
     if (result.kind == ResultKind::closed)
         return "cannot connect to " + boardName(options) + ": " + (options.haveAgw ? "the modem" : "the other end") +
                " closed the connection";
