@@ -35,7 +35,7 @@ protected:
 
 TEST_F(RelayFormTest, PreambleIsTypedInTheOrderItIsCopied)
 {
-    con.type("945\rTEST EMERGENCY\rHXB12 HXC\rN2XYZ\rARL 14/ARL 15\rBUTLER NJ\r1830Z\rJUL 1\r");
+    con.type("945\rTEST EMERGENCY\rHXB12 HXC\rN2XYZ\rARL 14/ARL 15\rBUTLER NJ\r1830Z\rJUL 1\rW2ABC 40M NET\r");
     runPreambleForm(run, ws);
     EXPECT_TRUE(screenIs(run, screenWith({
         {3, 17, "           Number:  945"},
@@ -46,14 +46,16 @@ TEST_F(RelayFormTest, PreambleIsTypedInTheOrderItIsCopied)
         {8, 17, "  Place of origin:  BUTLER NJ"},
         {9, 17, "       Time filed:  1830Z"},
         {10, 17, "       Date filed:  JUL 1"},
+        {11, 17, "    Received from:  W2ABC 40M NET"},
     })));
     EXPECT_EQ(field(relayNumber), "945 ");
+    EXPECT_EQ(field(relayReceivedFrom), "W2ABC 40M NET ");
     EXPECT_EQ(field(relayCheck), "ARL 14/ARL 15 ");
     EXPECT_EQ(field(relayDateFiled), "JUL 1 ");
     EXPECT_EQ(consoleStats(run).errorTones, 0);
 
     // Opened again: carriage return passes every field and keeps it.
-    con.type("\r\r\r\r\r\r\r\r");
+    con.type("\r\r\r\r\r\r\r\r\r");
     runPreambleForm(run, ws);
     EXPECT_EQ(field(relayPrecedence), "TEST EMERGENCY ");
     EXPECT_EQ(con.cells(8, 37, 46), "BUTLER NJ ");
@@ -66,7 +68,7 @@ TEST_F(RelayFormTest, TypingErrorsChirpAndTheFieldIsEnteredAgain)
     // shows R again and the field waits; W is taken. Handling HBX, check
     // TEN and a place with a comma likewise.
     con.type("1234567\rQ\r");
-    con.type("W\rHBX\rHXG\rN2XYZ\rTEN\r9\rBUTLER, NJ\rBUTLER NJ\r\r\r");
+    con.type("W\rHBX\rHXG\rN2XYZ\rTEN\r9\rBUTLER, NJ\rBUTLER NJ\r\r\r\r");
     // The precedence row at each key read: after Q the old value is back
     // beside the marker, and nothing was stored.
     std::vector<std::string> precedenceRows;

@@ -150,7 +150,7 @@ TEST(SettingsTest, TheCompletionOffersEverySetting)
     ASSERT_FALSE(script.empty());
     std::replace(script.begin(), script.end(), '"', ' ');
     for (const SettingKey& key : settingKeys) {
-        if (key.name == "link") continue;  // the file's own: no option
+        if (key.fileOnly) continue;  // the file's own: no option
         EXPECT_NE(script.find(" --" + std::string(key.name) + " "), std::string::npos) << key.name;
     }
 }

@@ -261,6 +261,17 @@ Result readPassword(const FileEdge& disk, const LinkOptions& options, std::optio
     return {};
 }
 
+std::string boardLogName(const LinkOptions& options)
+{
+    return options.haveVia ? options.via : boardName(options);
+}
+
+std::string_view linkKindName(const LinkOptions& options)
+{
+    if (options.haveAgw) return "agw";
+    return options.haveVia ? "command" : "telnet";
+}
+
 std::string boardName(const LinkOptions& options)
 {
     if (options.haveVia) return "the command \"" + printable(options.via) + "\"";

@@ -62,6 +62,12 @@ Result readPassword(const FileEdge& disk, const LinkOptions& options, std::optio
 // The board as the operator named it, printable.
 [[nodiscard]] std::string boardName(const LinkOptions& options);
 
+// The board as the logs name it: HOST:PORT, the link's command, or the
+// board's call and the modem.
+[[nodiscard]] std::string boardLogName(const LinkOptions& options);
+// The kind of link: "telnet", "command" or "agw".
+[[nodiscard]] std::string_view linkKindName(const LinkOptions& options);
+
 Result openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop);
 
 [[nodiscard]] std::string connectError(const Result& result, const LinkOptions& options);

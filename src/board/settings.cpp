@@ -169,6 +169,18 @@ Result loadSettings(const FileEdge& disk, ParsedSettings& settings)
     return settings.error;
 }
 
+std::string settingValue(const ParsedSettings& settings, std::string_view key)
+{
+    for (const Setting& setting : settings.settings)
+        if (setting.key == key) return setting.value;
+    return {};
+}
+
+std::string settingPath(const ParsedSettings& settings, std::string_view key)
+{
+    return filePath(settingValue(settings, key), settings.fileName);
+}
+
 std::string settingError(const ParsedSettings& settings, const Setting& setting, const std::string& what)
 {
     const std::string option = "--" + setting.key;

@@ -21,14 +21,15 @@ struct SettingKey {
     std::string_view name;               // "bbs": the option --bbs
     bool link;                           // part of a link: used only when that link is
     LinkKind kind = LinkKind::none;      // the link it belongs to
+    bool fileOnly = false;               // a setting of the file alone, with no option
 };
 
 // Every key the file may hold. A link of another kind adds its keys here.
 // Its option must also be one parseLinkOption reads (and a link option
-// one linkNamedBy sees), or one the command reads itself, as pickup's zip;
-// `link` alone is the file's own.
+// one linkNamedBy sees), or one the command reads itself, as pickup's zip,
+// unless it is the file's own (fileOnly).
 inline constexpr SettingKey settingKeys[] = {
-    {"link", false},
+    {"link", false, LinkKind::none, true},
     {"bbs", true, LinkKind::telnet},
     {"via", true, LinkKind::via},
     {"agw", true, LinkKind::agw},
@@ -38,6 +39,12 @@ inline constexpr SettingKey settingKeys[] = {
     {"password-file", false},
     {"zip", false},
     {"timeout", false},
+    // The station's, for every command and the editor: its traffic log,
+    // the signatures (besides the call) of its own messages, and whether a
+    // --via link is on the air (for the monthly counts: yes or no).
+    {"log", false, LinkKind::none, true},
+    {"own-names", false, LinkKind::none, true},
+    {"radio-via", false, LinkKind::none, true},
     {"board", false},
     {"areas", false},
 };
@@ -92,6 +99,12 @@ Result loadSettings(const FileEdge& disk, ParsedSettings& settings);
 // for the command itself. A wrong value is refused in words that name the
 // file and line.
 Result applyLinkSettings(const ParsedSettings& settings, LinkKind commandLineLink, LinkOptions& options);
+
+// The value of `key`, or empty when the file does not set it.
+[[nodiscard]] std::string settingValue(const ParsedSettings& settings, std::string_view key);
+// The same for a file name: "~/" is the home directory, and a relative path
+// is taken from the settings file's directory.
+[[nodiscard]] std::string settingPath(const ParsedSettings& settings, std::string_view key);
 
 // The error text for a wrong value of `setting`: "FILE:LINE: what", the
 // option `what` may begin with named as the setting.

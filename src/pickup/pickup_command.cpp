@@ -18,6 +18,8 @@
 #include "pickup/inbox_store.h"
 #include "pickup/pickup_options.h"
 #include "pickup/pickup_session.h"
+#include "traffic/board_acts.h"
+#include "traffic/traffic_file.h"
 
 namespace {
 
@@ -113,20 +115,28 @@ void printSummary(std::FILE* out, const PickupReport& report, const PickupOption
     std::fflush(out);
 }
 
-std::string utcNow()
+// The received line of a message the inbox holds now, written before the
+// message is killed on the board or reported: a message stored now, or
+// one the inbox held already whose line an earlier run did not write. A
+// line that cannot be written leaves the message on the board.
+void logReceived(traffic::BoardActLog& log, const std::string& inbox, const ReadMessage& message,
+                 const std::string& takenAt, StoreOutcome& outcome)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    if (!outcome.error.ok()) return;
+    traffic::Entry entry = traffic::entryForRecordBytes(inboxRecord(message), traffic::received, inbox, takenAt, {});
+    entry.boardNumber = std::to_string(message.number);
+    entry.bid = message.bid;
+    if (!traffic::logBoardAct(log, std::move(entry), outcome.decision == TakeDecision::killOnly))
+        outcome.error = refusal("stored, but " + log.problem + "; left on the board");
 }
 
-// The board as the log names it: HOST:PORT, or the link's command.
-std::string logBoardName(const LinkOptions& options)
+// Lines for the inbox's messages an earlier pickup stored but was cut off
+// before it logged them.
+void logMissedPickups(traffic::BoardActLog& log, const std::string& inbox)
 {
-    return options.haveVia ? options.via : boardName(options);
+    std::string bytes;
+    if (log.path.empty() || !traffic::readWholeFile(log.disk, inbox, bytes).ok()) return;
+    (void)traffic::logMissedReceived(log, readMessageFile(std::string_view(bytes)), inbox);
 }
 
 bool allTaken(const PickupReport& report, bool dryRun)
@@ -137,8 +147,7 @@ bool allTaken(const PickupReport& report, bool dryRun)
 }
 
 ExitStatus pickUpFromBoard(const PickupOptions& options, const FileEdge& disk, const std::optional<std::string>& password,
-                           std::FILE* out,
-                    std::FILE* err)
+                           traffic::BoardActLog& log, std::FILE* out, std::FILE* err)
 {
     StopSignals signals;
     ProgressLine progress;
@@ -150,15 +159,19 @@ ExitStatus pickUpFromBoard(const PickupOptions& options, const FileEdge& disk, c
         return ExitStatus::failure;
     }
     InboxFiles inbox{disk, options.inbox, options.link.timeoutSeconds * 1000, &boardStopRequested, {}, {}, false};
-    const std::string board = logBoardName(options.link);
+    const std::string board = boardLogName(options.link);
     PickupPlan plan;
     plan.zips = options.zips;
     plan.keep = options.keep;
     plan.dryRun = options.link.dryRun;
     plan.areas = options.areas;
+    const std::string inboxPath = traffic::absolutePath(options.inbox);
+    if (!options.link.dryRun) logMissedPickups(log, options.inbox);
     plan.store = [&](const ReadMessage& message, const ListedMessage& listed) {
-        const std::string takenAt = utcNow();
-        return storeInInbox(inbox, message, LogFacts{takenAt, board, listed.size});
+        const std::string takenAt = traffic::nowStamp();
+        StoreOutcome outcome = storeInInbox(inbox, message, LogFacts{takenAt, board, listed.size});
+        logReceived(log, inboxPath, message, takenAt, outcome);
+        return outcome;
     };
     plan.onOutcome = [&](const PickupOutcome& outcome) {
         if (!options.link.quiet) printDecided(progress, out, messageLine(outcome.listed, outcomeText(outcome, options.keep)));
@@ -210,15 +223,21 @@ ExitStatus runPickupCommand(std::span<const char* const> args, const FileEdge& d
 {
     static constexpr BoardCommandWords words{"tarvo pickup", pickupUsageText, pickupHelpText, ExitStatus::success, ExitStatus::usage};
     ParsedPickupOptions parsed;
+    traffic::BoardActLog log;
     const auto parse = [&](const ParsedSettings& settings, const LinkOptions*& link) {
         parsed = parsePickupOptions(args, settings);
         link = &parsed.options.link;
+        log.path = traffic::logPathFor(settingPath(settings, "log"));
+        log.radioVia = settingValue(settings, "radio-via") == "yes";
         return parsed.error;
     };
     std::optional<std::string> password;
     if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, disk, parse, password, out, err)) return *ended;
     const PickupOptions& options = parsed.options;
-    const auto pickUp = [&] { return pickUpFromBoard(options, disk, password, out, err); };
+    log.disk = disk;
+    log.board = boardLogName(options.link);
+    log.link = linkKindName(options.link);
+    const auto pickUp = [&] { return pickUpFromBoard(options, disk, password, log, out, err); };
     // A dry run writes nothing, so it needs no lock and creates no inbox.
     return options.link.dryRun ? pickUp() : withSessionLock(options, disk, pickUp, err);
 }

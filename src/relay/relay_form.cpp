@@ -24,7 +24,8 @@ struct FormField {
 // Labels end with their colon in column 34, as the header form's do, so the
 // values start in column 37 under those of the header form.
 constexpr int preambleLabelColumn = 17;
-constexpr std::array<FormField, relayPreambleFieldCount> preambleFields = {{
+// The preamble as copied, then where it came from.
+constexpr std::array<FormField, relayPreambleFieldCount + 1> preambleFields = {{
     {relayNumber, 3, preambleLabelColumn, "           Number:  ", 3, fieldValueColumn},
     {relayPrecedence, 4, preambleLabelColumn, "       Precedence:  ", 4, fieldValueColumn},
     {relayHandling, 5, preambleLabelColumn, "         Handling:  ", 5, fieldValueColumn},
@@ -33,6 +34,7 @@ constexpr std::array<FormField, relayPreambleFieldCount> preambleFields = {{
     {relayPlace, 8, preambleLabelColumn, "  Place of origin:  ", 8, fieldValueColumn},
     {relayTimeFiled, 9, preambleLabelColumn, "       Time filed:  ", 9, fieldValueColumn},
     {relayDateFiled, 10, preambleLabelColumn, "       Date filed:  ", 10, fieldValueColumn},
+    {relayReceivedFrom, 11, preambleLabelColumn, "    Received from:  ", 11, fieldValueColumn},
 }};
 
 // A note has 70 columns: its label stands on the row above it.

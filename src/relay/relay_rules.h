@@ -12,7 +12,7 @@
 #include "workspace/workspace.h"
 
 // The most characters each field takes as typed (index 0 unused).
-inline constexpr std::array<int, relayFieldCount + 1> relayTypedLimits = {0, 6, 14, 12, 10, 13, 30, 5, 12, 70, 70};
+inline constexpr std::array<int, relayFieldCount + 1> relayTypedLimits = {0, 6, 14, 12, 10, 13, 30, 5, 12, 70, 70, 40};
 
 // True when `value` (without the blanks around it) may stand in `field`:
 // the rule below for the fields that have one.

@@ -21,6 +21,8 @@
 #include "send/outgoing.h"
 #include "send/send_options.h"
 #include "send/send_session.h"
+#include "traffic/board_acts.h"
+#include "traffic/traffic_file.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ std::string_view shownOr(std::string_view text, std::string_view otherwise) { re
 struct RecordLines {
     std::FILE* out;
     bool quiet = false;
+    bool verbose = false;
     ProgressLine* progress = nullptr;
 };
 
@@ -70,20 +73,31 @@ void printRecordLine(const RecordLines& lines, const OutgoingRecord& record, con
     std::fflush(lines.out);
 }
 
-std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outcome)
+// The board's own line that settled a record, shown only under --verbose:
+// its words are the board's, and read like an error to most.
+std::string boardLine(const RecordOutcome& outcome, bool verbose)
+{
+    return verbose && !outcome.answer.empty() ? "; the board: " + outcome.answer : std::string();
+}
+
+// What became of a record, in the words scripts may read: "delivered as
+// #102, bid K3X9Q2M7ZP0A", "already on the board, bid ...", "refused: ..."
+std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outcome, bool verbose = false)
 {
     const std::string answer = outcome.answer.empty() ? std::string() : ": " + outcome.answer;
+    const std::string bid = "bid " + printable(record.bid);
     switch (outcome.state) {
     case RecordState::heldBack: return "held back, " + record.heldBackWhy;
     case RecordState::notSent: return "not sent" + answer;
     case RecordState::delivered: {
-        std::string text = "delivered";
-        if (outcome.boardNumber > 0) text += ", board message " + std::to_string(outcome.boardNumber);
+        std::string text = outcome.boardNumber > 0 ? "delivered as #" + std::to_string(outcome.boardNumber) + ", " + bid
+                                                   : "delivered, " + bid;
         if (outcome.noRoute) text += ", no forwarding route";
-        return text + answer;
+        return text + boardLine(outcome, verbose);
     }
-    case RecordState::alreadyHeld: return "already on the board (id " + printable(record.bid) + ")" + answer;
-    case RecordState::queued: return "queued, not proved: the board names no message; the next send proves it";
+    case RecordState::alreadyHeld: return "already on the board, " + bid + boardLine(outcome, verbose);
+    case RecordState::queued: return "queued, not proved: the board names no message; the next send proves it" +
+                                   boardLine(outcome, verbose);
     case RecordState::held: return "held by the board for the sysop, board message " + std::to_string(outcome.boardNumber);
     case RecordState::storedAltered: {
         std::string text = "stored altered: the board counts " + std::to_string(outcome.storedSize) + " bytes, " +
@@ -195,7 +209,8 @@ std::vector<RecordChange> renamedRecords(const std::vector<OutgoingRecord>& reco
 void printRecordsFrom(const RecordLines& lines, const std::vector<OutgoingRecord>& records,
                       const std::vector<RecordOutcome>& outcomes, std::size_t from)
 {
-    for (std::size_t i = from; i < records.size(); ++i) printRecordLine(lines, records[i], outcomeText(records[i], outcomes[i]));
+    for (std::size_t i = from; i < records.size(); ++i)
+        printRecordLine(lines, records[i], outcomeText(records[i], outcomes[i], lines.verbose));
 }
 
 std::vector<RecordOutcome> outcomesBeforeTheSession(const std::vector<OutgoingRecord>& records, const std::string& why)
@@ -214,13 +229,27 @@ std::string storeErrorText(const Result& status)
     return status.reason();
 }
 
+// The line for a record's outcome, before the outcome is printed: a
+// confirmed message, or one the board held already whose line an earlier
+// run did not write.
+void logOutcome(traffic::BoardActLog& log, const std::string& target, const OutgoingRecord& record,
+                const RecordOutcome& outcome)
+{
+    if (!isDelivered(outcome.state)) return;
+    traffic::Entry entry =
+        traffic::entryForRecordBytes(record.bytes, traffic::sent, traffic::absolutePath(target), traffic::nowStamp(), {});
+    if (outcome.boardNumber > 0) entry.boardNumber = std::to_string(outcome.boardNumber);
+    entry.bid = record.bid;
+    (void)traffic::logBoardAct(log, std::move(entry), outcome.state == RecordState::alreadyHeld);
+}
+
 ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const std::string& target,
-                       const std::vector<OutgoingRecord>& records,
-                const std::optional<std::string>& password, std::FILE* out, std::FILE* err)
+                       const std::vector<OutgoingRecord>& records, const std::optional<std::string>& password,
+                       traffic::BoardActLog& log, std::FILE* out, std::FILE* err)
 {
     ProgressLine progress;
     startSessionProgress(progress, "tarvo send", options.link, err);
-    const RecordLines lines{out, options.link.quiet, &progress};
+    const RecordLines lines{out, options.link.quiet, options.link.verbose, &progress};
     BoardLink link;
     if (Result r = openLinkShown(link, options.link, progress, &boardStopRequested); !r.ok()) {
         stopProgress(progress);
@@ -233,12 +262,14 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
                               options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress),
                               options.link.board},
                              [&](const OutgoingRecord& record, const RecordOutcome& outcome) {
-                                 printRecordLine(lines, record, outcomeText(record, outcome));
+                                 logOutcome(log, target, record, outcome);
+                                 printRecordLine(lines, record, outcomeText(record, outcome, lines.verbose));
                                  printed = static_cast<std::size_t>(&record - records.data()) + 1;
                              }};
     std::vector<RecordOutcome> outcomes;
     const SessionReport report = runBoardSession(link, records, settings, outcomes);
     stopProgress(progress);
+    for (std::size_t i = printed; i < records.size(); ++i) logOutcome(log, target, records[i], outcomes[i]);
     printRecordsFrom(lines, records, outcomes, printed);
     const OutboxResult moved = commitDelivered(disk, target, deliveredBytes(records, outcomes),
                                                options.link.timeoutSeconds * 1000, &boardStopRequested,
@@ -258,6 +289,10 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
                      printable(target).c_str());
         failed = true;
     }
+    if (!log.problem.empty()) {
+        std::fprintf(err, "tarvo send: %s\n", log.problem.c_str());
+        failed = true;
+    }
     const bool allDelivered = tally.delivered + tally.alreadyHeld == records.size();
     return failed || !allDelivered ? ExitStatus::failure : ExitStatus::success;
 }
@@ -274,8 +309,8 @@ ExitStatus reportLockFailure(const Result& r, const std::string& target, std::FI
 
 // Under the session lock: the file read and planned, and sent.
 ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std::string& target, int waitMs,
-                    const std::optional<std::string>& password,
-             std::FILE* out, std::FILE* err)
+                    const std::optional<std::string>& password, traffic::BoardActLog& log, std::FILE* out,
+                    std::FILE* err)
 {
     std::string bytes;
     if (Result r = readLockedMessageFile(disk, target, bytes, waitMs, &boardStopRequested); !r.ok()) {
@@ -291,6 +326,8 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
     const MessageFileView view = readMessageFile(std::string_view(bytes));
     const std::vector<OutgoingRecord> records = planOutgoing(view, bytes, checkMessageFile(view));
     if (options.link.dryRun) return runDryRun(options, records, out);
+    // The station's own messages an editor saved but was cut off before it logged.
+    (void)traffic::logMissedOriginated(log, view, {options.link.call, {}}, traffic::absolutePath(target));
     if (Result r = checkArchive(disk, target); !r.ok()) {
         std::fprintf(err, "tarvo send: %s cannot take the delivered messages: %s; nothing was sent\n",
                      printable(archivePathOf(target)).c_str(), storeErrorText(r).c_str());
@@ -310,7 +347,7 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
         std::fprintf(out, "Nothing to send: every message in %s has an error.\n", printable(options.file).c_str());
         return ExitStatus::failure;
     }
-    return sendToBoard(options, disk, target, records, password, out, err);
+    return sendToBoard(options, disk, target, records, password, log, out, err);
 }
 
 
@@ -320,14 +357,20 @@ ExitStatus runSendCommand(std::span<const char* const> args, const FileEdge& dis
 {
     static constexpr BoardCommandWords words{"tarvo send", sendUsageText, sendHelpText, ExitStatus::success, ExitStatus::usage};
     ParsedSendOptions parsed;
+    traffic::BoardActLog log;
     const auto parse = [&](const ParsedSettings& settings, const LinkOptions*& link) {
         parsed = parseSendOptions(args, settings);
         link = &parsed.options.link;
+        log.path = traffic::logPathFor(settingPath(settings, "log"));
+        log.radioVia = settingValue(settings, "radio-via") == "yes";
         return parsed.error;
     };
     std::optional<std::string> password;
     if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, disk, parse, password, out, err)) return *ended;
     const SendOptions& options = parsed.options;
+    log.disk = disk;
+    log.board = boardLogName(options.link);
+    log.link = linkKindName(options.link);
     // A dry run changes nothing: a signal may end it as it comes.
     std::optional<StopSignals> signals;
     if (!options.link.dryRun) signals.emplace();
@@ -336,7 +379,7 @@ ExitStatus runSendCommand(std::span<const char* const> args, const FileEdge& dis
     SessionLock lock;
     if (!options.link.dryRun)
         if (Result r = takeSessionLock(lock, disk, target); !r.ok()) return reportLockFailure(r, target, err);
-    const ExitStatus status = sendFile(options, disk, target, waitMs, password, out, err);
+    const ExitStatus status = sendFile(options, disk, target, waitMs, password, log, out, err);
     releaseSessionLock(lock);
     return status;
 }

@@ -155,9 +155,9 @@ TEST_P(PeerSendTest, DeliveredWholeAndTheResendIsAlreadyOnTheBoard)
         const Clock::time_point deadline = Clock::now() + patience;
         while (count(board.store(), "X-BBS-Msg-Type: T") < 3 && Clock::now() < deadline) poll(nullptr, 0, 200);
         first = send(board);
-        EXPECT_EQ(count(first.out, "already on the board (id"), 3u) << first.out << first.err;
+        EXPECT_EQ(count(first.out, "already on the board, bid "), 3u) << first.out << first.err;
     } else {
-        EXPECT_EQ(count(first.out, "delivered, board message"), 3u) << first.out << first.err;
+        EXPECT_EQ(count(first.out, "delivered as #"), 3u) << first.out << first.err;
     }
     EXPECT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_EQ(readFile(file), "");
@@ -169,7 +169,7 @@ TEST_P(PeerSendTest, DeliveredWholeAndTheResendIsAlreadyOnTheBoard)
     writeFile(file, all);
     const RunResult again = send(board);
     EXPECT_EQ(again.status, 0) << again.out << again.err;
-    EXPECT_EQ(count(again.out, "already on the board (id"), 3u) << again.out;
+    EXPECT_EQ(count(again.out, "already on the board, bid "), 3u) << again.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, PeerSendTest,
@@ -275,7 +275,7 @@ TEST_F(PeerLoginTest, NewUsersMailHeldByLinBpq)
     // A user the board does not hold: delivered.
     writeFile(file, radiogram(8, "45001", "OH", "GET WELL SOON"));
     const RunResult delivered = send(board, {}, "N0CALL");
-    EXPECT_NE(delivered.out.find("delivered, board message"), std::string::npos) << delivered.out;
+    EXPECT_NE(delivered.out.find("delivered as #"), std::string::npos) << delivered.out;
 }
 
 // A link that drops the first byte of the text lines that match `cut`
@@ -362,7 +362,7 @@ TEST_F(PeerLoginTest, AlteredCopiesAreNeverDelivered)
         EXPECT_NE(renamed.find("-1\r\n"), std::string::npos) << renamed;
         const RunResult resent = send(board);
         EXPECT_EQ(resent.status, 0) << resent.out << resent.err;
-        EXPECT_NE(resent.out.find("delivered, board message"), std::string::npos) << resent.out;
+        EXPECT_NE(resent.out.find("delivered as #"), std::string::npos) << resent.out;
         writeFile(file, record);
     }
     {

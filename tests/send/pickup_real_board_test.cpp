@@ -140,7 +140,7 @@ TEST_F(PickupRealBoardTest, SentRadiogramComesBackWholeAndChecksClean)
     const RunResult sent = runTarvo(work, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port), "--call", "W1AAA"});
     ASSERT_EQ(sent.status, 0) << sent.out << sent.err;
     std::smatch bid;
-    ASSERT_TRUE(std::regex_search(sent.out, bid, std::regex("Bid: ([0-9A-Z_]+)"))) << sent.out;
+    ASSERT_TRUE(std::regex_search(sent.out, bid, std::regex("bid ([0-9A-Z_]+)"))) << sent.out;
 
     const RunResult run = pickup({"--zip", "45000"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;

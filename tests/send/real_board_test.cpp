@@ -36,7 +36,7 @@ protected:
 // The board's number for the message numbered `number` in the progress lines.
 int boardNumberOf(const std::string& out, int number)
 {
-    const std::regex line("(^|\n)" + std::to_string(number) + " [^\n]*delivered, board message ([0-9]+)");
+    const std::regex line("(^|\n)" + std::to_string(number) + " [^\n]*delivered as #([0-9]+), bid ");
     std::smatch match;
     return std::regex_search(out, match, line) ? std::stoi(match[2]) : 0;
 }
@@ -67,7 +67,7 @@ TEST_F(RealBoardTest, SeveralMessagesDeliveredAndReadBackIdentical)
 
     const RunResult run = send();
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("delivered, no forwarding route"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", no forwarding route"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("4 delivered"), std::string::npos) << run.out;
 
     BoardClient client(board.port);

@@ -134,12 +134,15 @@ inline int waitStatusWithin(pid_t pid, Clock::duration limit)
 }
 
 // The environment of a run: the settings file looked for in `dir`
-// (config/tarvo/tarvo.conf), never the user's own, unless `env` says otherwise.
+// (config/tarvo/tarvo.conf) and the station's log kept there
+// (state/tarvo/traffic.log), never the user's own, unless `env` says otherwise.
 inline std::vector<std::string> runEnvironment(const TempDir& dir, const std::vector<std::string>& env)
 {
     std::vector<std::string> environment = env;
     if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("XDG_CONFIG_HOME="); }))
         environment.push_back("XDG_CONFIG_HOME=" + dir.file("config"));
+    if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("XDG_STATE_HOME="); }))
+        environment.push_back("XDG_STATE_HOME=" + dir.file("state"));
     return environment;
 }
 
