@@ -34,7 +34,7 @@ std::vector<FileFault> callsOf(const FaultPlan& plan)
 std::string describe(const FileFault& fault)
 {
     static const char* const names[] = {"open", "status", "read", "write", "resize", "sync",
-                                        "lock", "rename", "remove", "list", "resolve"};
+                                        "lock", "rename", "remove", "list", "mkdir", "resolve"};
     const char* effect = fault.effect == Effect::crash ? "crash" : fault.effect == Effect::shortWrite ? "short" : "fail";
     return std::string(names[static_cast<std::size_t>(fault.call)]) + " #" + std::to_string(fault.nth) + " " + effect +
            " errno " + std::to_string(fault.error);

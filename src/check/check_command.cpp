@@ -225,7 +225,14 @@ std::string_view cityOf(const FileRecord& record)
 {
     const auto lines = linesOf(record, record.addressee);
     if (lines.empty()) return {};
+    // The town line is the one with the state and the zip, wherever the
+    // address has it; without one, the third line as the program saves it.
     std::string_view town = trimmed(lines[std::min<std::size_t>(2, lines.size() - 1)].text);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        if (!stateOfTownLine(line->text).empty()) {
+            town = trimmed(line->text);
+            break;
+        }
     std::vector<Word> words = wordsOf(town);
     if (words.size() > 1 && (allDigits(words.back().text) || words.back().text.find('-') != std::string_view::npos)) words.pop_back();
     if (words.size() > 1 && words.back().text.size() == 2 && isLetter(words.back().text[0]) && isLetter(words.back().text[1]))
@@ -234,10 +241,12 @@ std::string_view cityOf(const FileRecord& record)
     return town.substr(0, words.back().at + words.back().text.size());
 }
 
+// Exactly `width` characters, whatever the field holds, so the columns
+// stay aligned: a longer text (or its \xNN forms) is cut.
 std::string column(std::string_view text, std::size_t width)
 {
-    std::string shown = printable(text, width);
-    if (shown.size() < width) shown.append(width - shown.size(), ' ');
+    std::string shown = printable(text.substr(0, std::min(text.size(), width)));
+    shown.resize(width, ' ');
     return shown;
 }
 
@@ -363,7 +372,7 @@ LogFindings readAgainstLog(const FileEdge& disk, const char* name, StationLog& l
     LogFindings found;
     // A pipe can be read once only: the check itself reads it.
     struct stat info {};
-    const bool plainFile = ::stat(name, &info) == 0 && S_ISREG(info.st_mode);
+    const bool plainFile = lookUp(disk, name, Links::follow, info).ok() && S_ISREG(info.st_mode);
     if (log.path.empty() || !plainFile || (log.entries.empty() && log.station.call.empty())) return found;
     const std::string file = traffic::absolutePath(name);
     const std::string now = traffic::utcStamp(std::time(nullptr));

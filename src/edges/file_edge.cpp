@@ -246,6 +246,13 @@ Result lockFile(const FileEdge& disk, int fd)
     return attempt(disk, FileCall::lock, [&] { return flock(fd, LOCK_EX); }) != 0 ? systemFailure() : Result{};
 }
 
+Result lockFileWherePossible(const FileEdge& disk, int fd)
+{
+    const Result taken = lockFile(disk, fd);
+    if (taken.error == ENOLCK || taken.error == EOPNOTSUPP || taken.error == EINVAL) return {};
+    return taken;
+}
+
 void unlockFile(int fd) { (void)flock(fd, LOCK_UN); }
 
 Result writeWholeFile(const FileEdge& disk, const std::string& path, std::string_view bytes)
@@ -277,6 +284,16 @@ Result renameFile(const FileEdge& disk, const std::string& from, const std::stri
 Result removeFile(const FileEdge& disk, const std::string& path)
 {
     return attempt(disk, FileCall::remove, [&] { return unlink(path.c_str()); }) != 0 ? systemFailure() : Result{};
+}
+
+Result makeParentDirectories(const FileEdge& disk, const std::string& path, mode_t mode)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string directory = path.substr(0, slash);
+        if (attempt(disk, FileCall::makeDirectory, [&] { return mkdir(directory.c_str(), mode); }) != 0 && errno != EEXIST)
+            return systemFailure();
+    }
+    return {};
 }
 
 Result listDirectory(const FileEdge& disk, const std::string& directory, std::vector<std::string>& names)

@@ -34,9 +34,10 @@ enum class FileCall {
     rename,
     remove,
     list,     // reading a directory's names
+    makeDirectory,
     resolve,  // the file a symbolic link leads to
 };
-inline constexpr std::size_t fileCallKinds = 11;
+inline constexpr std::size_t fileCallKinds = 12;
 
 // One planned fault: the `nth` call of kind `call` (counted from 1 since
 // the plan began) does not do what it was asked.
@@ -107,6 +108,9 @@ Result syncDirectoryOf(const FileEdge& disk, const std::string& path);
 
 // flock(2) LOCK_EX, waiting; EINTR comes back when a signal ends the wait.
 Result lockFile(const FileEdge& disk, int fd);
+// As lockFile, but a file system that has no locks is no failure: the
+// caller goes on without one, as refusing every write there would lose more.
+Result lockFileWherePossible(const FileEdge& disk, int fd);
 void unlockFile(int fd);
 
 // Replaces what `path` holds with `bytes`, creating it when missing (mode
@@ -117,6 +121,9 @@ Result readWholeFile(const FileEdge& disk, const std::string& path, std::string&
 
 Result renameFile(const FileEdge& disk, const std::string& from, const std::string& to);
 Result removeFile(const FileEdge& disk, const std::string& path);
+// Creates the directories on the way to `path` (not `path` itself) that do
+// not exist yet, with `mode`.
+Result makeParentDirectories(const FileEdge& disk, const std::string& path, mode_t mode);
 // The names in `directory`, without "." and "..".
 Result listDirectory(const FileEdge& disk, const std::string& directory, std::vector<std::string>& names);
 

@@ -235,11 +235,9 @@ namespace {
 // ended the wait.
 int takeFlock(const FileEdge& disk, int fd)
 {
-    const Result taken = lockFile(disk, fd);
     // A file system without locks still takes whole appends that follow
-    // the name; refusing every save there would lose more.
-    if (taken.ok() || taken.error == ENOLCK || taken.error == EOPNOTSUPP || taken.error == EINVAL) return 0;
-    return taken.error;
+    // the name.
+    return lockFileWherePossible(disk, fd).error;
 }
 
 constexpr long lockTickUs = 100000;

@@ -52,6 +52,13 @@ Result receiveSome(int fd, char* buffer, std::size_t size, int flags, std::size_
 
 
 
+void wakeThroughPipe(int fd)
+{
+    const char byte = 0;
+    while (write(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
 Result waitReady(int fd, short events, SteadyClock::time_point deadline, const volatile std::sig_atomic_t* stop)
 {
     for (;;) {

@@ -1,6 +1,7 @@
 // The socket calls that a signal can cut short or that may do only part of
 // their work, each retried here once so that no caller repeats the loop:
-// sending, receiving, and waiting for a descriptor until a deadline. Files
+// sending, receiving, waking a thread through a pipe, and waiting for a
+// descriptor until a deadline. Files
 // go through the file edge (edges/file_edge.h).
 #pragma once
 
@@ -23,6 +24,10 @@ SteadyClock::time_point deadlineIn(int ms);
 // is, for the caller to wait on.
 Result sendSome(int fd, const char* bytes, std::size_t size, int flags, std::size_t& sent);
 Result receiveSome(int fd, char* buffer, std::size_t size, int flags, std::size_t& got);
+
+// Writes one byte to the write end of a pipe that wakes a waiting thread,
+// retried when a signal cuts it short.
+void wakeThroughPipe(int fd);
 
 // Waits until `fd` has one of `events` or `deadline` passes (kind
 // timedOut). `stop`, when given, is looked at before each wait and after a

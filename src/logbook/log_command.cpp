@@ -145,7 +145,7 @@ ExitStatus runLogCommand(std::span<const char* const> args, const FileEdge& disk
             return refuse(err, "tarvo log", error, logUsage);
     std::string path;
     traffic::LogView log;
-    if (Result r = readStationLog(disk, path, log); !r.ok()) return refuse(err, "tarvo log", r.words, "");
+    if (Result r = readStationLog(disk, path, log); !r.ok()) return refuse(err, "tarvo log", r.describe(), "");
     if (filter.tsv) std::fputs(traffic::headerLine().c_str(), out);
     else if (!log.entries.empty()) std::fprintf(out, "%s\n", logRowTitles().c_str());
     for (std::size_t i = 0; i < log.entries.size(); ++i) {
@@ -181,7 +181,7 @@ ExitStatus runReportCommand(std::span<const char* const> args, const FileEdge& d
     }
     std::string path;
     traffic::LogView log;
-    if (Result r = readStationLog(disk, path, log); !r.ok()) return refuse(err, "tarvo report", r.words, "");
+    if (Result r = readStationLog(disk, path, log); !r.ok()) return refuse(err, "tarvo report", r.describe(), "");
     const traffic::MonthReport report = traffic::countMonth(log.entries, month);
     std::fprintf(out, "Station activity, %s (from %s)\n\n", month.c_str(), printable(path).c_str());
     for (std::size_t kind = 0; kind < traffic::countKinds; ++kind) printCount(out, report, log, kind, verbose);

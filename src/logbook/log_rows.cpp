@@ -1,6 +1,5 @@
 #include "logbook/log_rows.h"
 
-#include <cstring>
 
 #include "board/settings.h"
 #include "base/text.h"
@@ -66,9 +65,5 @@ Result readStationLog(const FileEdge& disk, std::string& path, traffic::LogView&
     if (Result r = loadSettings(disk, settings); !r.ok()) return r;
     path = traffic::logPathFor(settingPath(settings, "log"));
     if (path.empty()) return refusal("no state directory: set HOME, XDG_STATE_HOME or the setting log");
-    if (Result r = traffic::loadLog(disk, path, view); !r.ok()) {
-        r.words = "cannot read the traffic log " + printable(path) + ": " + std::strerror(r.error);
-        return r;
-    }
-    return {};
+    return failedTo(traffic::loadLog(disk, path, view), "read the traffic log", path);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/message_file.h"
@@ -62,12 +63,14 @@ void displayMessage(Run& run, Workspace& ws)
     moveCursor(run, 23, 20);
     writeLine(run, savePrompt);
     // What the check of the file would warn about; the message is saved all the same.
-    // A number the station used already this year comes first.
+    // A number the station used already this year comes first, then an ARL
+    // put in against the operator's habit.
     std::vector<std::string> found = findRecordWarnings(record);
+    if (shown.arlNote) found.insert(found.begin(), *shown.arlNote);
     if (const auto reused = reusedNumberWarning(run, ws, record)) found.insert(found.begin(), *reused);
-    if (const std::string warnings = warningRow(found); !warnings.empty()) {
+    if (const std::string row = warningRow(found); !row.empty()) {
         moveCursor(run, 24, 20);
-        writeText(run, warnings);
+        writeText(run, row);
     }
 
     for (;;) {

@@ -1,6 +1,5 @@
 #include "output/save_log.h"
 
-#include <cstring>
 #include <vector>
 
 #include "console/console_state.h"
@@ -70,7 +69,7 @@ std::string logSave(Run& run, const Workspace& ws, const MessageRecord& record)
         return std::vector<traffic::Entry>{std::move(entry)};
     });
     if (r.ok()) return {};
-    return std::string("Saved; not in the traffic log: ") + std::strerror(r.error);
+    return "Saved; not in the traffic log: " + r.reason();
 }
 
 void keepNextNumber(Run& run, const Workspace& ws)

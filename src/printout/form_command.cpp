@@ -10,13 +10,16 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "board/settings.h"
 #include "edges/file_edge.h"
+#include "printout/handling_boxes.h"
 #include "base/result.h"
 #include "base/usage_error.h"
 #include "radiogram/text_rules.h"
 #include "printout/radiogram_form.h"
 #include "printout/radiogram_page.h"
 #include "reading/message_reader.h"
+#include "traffic/traffic_file.h"
 
 namespace {
 
@@ -72,10 +75,23 @@ std::string positionProblem(const std::string& shownName, std::size_t records, s
            ": there is no message " + std::to_string(position);
 }
 
-// The received and sent boxes come from the station's traffic log where it
-// knows the message; until the program keeps one they stay blank, for a
-// hand to fill in.
-void fillHandlingBoxes(RadiogramForm&) {}
+// The station's traffic log, for the received and sent boxes. A settings
+// file that cannot be read leaves the defaults, as for the check; a log
+// that cannot be read is said, and the boxes stay blank.
+std::vector<traffic::Entry> stationLog(const FileEdge& disk, std::FILE* err)
+{
+    ParsedSettings settings;
+    if (!loadSettings(disk, settings).ok()) settings = ParsedSettings{};
+    const std::string path = traffic::logPathFor(settingPath(settings, "log"));
+    traffic::LogView view;
+    if (path.empty()) return {};
+    if (const Result read = traffic::loadLog(disk, path, view); !read.ok()) {
+        std::fprintf(err, "tarvo form: %s; the received and sent boxes stay blank\n",
+                     failedTo(read, "read the traffic log", path).describe().c_str());
+        return {};
+    }
+    return std::move(view.entries);
+}
 
 bool sameFile(const FileEdge& disk, const struct stat& file, const std::string& path)
 {
@@ -118,8 +134,9 @@ ExitStatus runFormCommand(std::span<const char* const> args, const FileEdge& dis
                      positionProblem(printable(options.file), view.records.size(), options.position).c_str());
         return ExitStatus::usage;
     }
-    RadiogramForm form = formOfRecord(view.records[options.position - 1]);
-    fillHandlingBoxes(form);
+    const FileRecord& record = view.records[options.position - 1];
+    RadiogramForm form = formOfRecord(record);
+    fillHandlingBoxes(form, record, stationLog(disk, err));
     const std::string page = radiogramPage(form);
     // Writing the page over the message file would lose its messages.
     if (options.output && S_ISREG(identity.st_mode) && sameFile(disk, identity, *options.output)) {

@@ -47,6 +47,7 @@ Findings ruleFindings(const MessageRecord& record)
     checkRouteState(out, number(sendLineAt), send.state);
     TextFacts facts;
     for (int i = textAt; i < textEnd; ++i) addTextLine(facts, lines[static_cast<std::size_t>(i)], number(i));
+    finishText(facts);
     constexpr int phoneAt = addresseeLinesAt + addresseeLineCount - 1;
     const std::string_view phone = line(phoneAt);
     std::string_view town = stateOfTownLine(phone).empty() ? line(phoneAt - 1) : phone;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,17 +55,34 @@ struct TextWord {
     std::string_view text;
     int line = 0;
 };
+// An ARL text's number and where it stands.
+struct ArlMention {
+    int number = 0;
+    int line = 0;
+};
 struct TextFacts {
     int groups = 0;
     int firstLine = 0;
     TextWord last;
-    bool hasArlText = false;
-    std::optional<TextWord> arlInFigures;  // "ARL 3": the number after ARL written in figures
-    bool afterArl = false;
+    bool hasArlText = false;                  // ARL and a number of the list, in words
+    std::optional<TextWord> arlInFigures;     // "ARL 3": the number after ARL written in figures
+    std::optional<TextWord> arlHyphenated;    // "ARL FIFTY-SIX": one group where there are two
+    std::optional<ArlMention> unknownArl;     // "ARL NINETY NINE": no text of the list
+    std::optional<ArlMention> missingFillIn;  // "ARL SIXTY SEVEN" with no words to fill its blanks
+    // Where the words read so far leave the last ARL: just after it, after
+    // the tens of its number, or among its fill-ins.
+    enum class ArlStep : unsigned char { none, afterArl, afterTens, fillIns };
+    ArlStep arlStep = ArlStep::none;
+    ArlMention current;
+    int fillIns = 0;
 };
 
 // Adds the words of a text line.
 void addTextLine(TextFacts& facts, std::string_view text, int line);
+// Ends the text: an ARL number or fill-ins still open at its end are taken.
+void finishText(TextFacts& facts);
+// True when the 15 lines (or any text lines) hold an ARL text.
+[[nodiscard]] bool holdsArlText(std::span<const std::string> lines);
 
 // The preamble against the text: number, precedence, handling, check and
 // ARL, time and date.

@@ -50,6 +50,8 @@ struct FileRecord {
     bool hasSubject = false;
     std::string_view subject;
     bool hasPreamble = false;
+    std::size_t preambleAt = 2;   // position of the preamble line in `lines`
+    LineRange boardLines;         // the board's "R:" header lines before it, kept as they came
     Preamble preamble;
     LineRange addressee;          // name, street, town, phone (as many as given)
     LineRange text;               // the message text

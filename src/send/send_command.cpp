@@ -98,12 +98,14 @@ std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outco
     case RecordState::alreadyHeld: return "already on the board, " + bid + boardLine(outcome, verbose);
     case RecordState::queued: return "queued, not proved: the board names no message; the next send proves it" +
                                    boardLine(outcome, verbose);
-    case RecordState::held: return "held by the board for the sysop, board message " + std::to_string(outcome.boardNumber);
+    case RecordState::held:
+        return "held by the board for the sysop as #" + std::to_string(outcome.boardNumber) + ", " + bid +
+               boardLine(outcome, verbose);
     case RecordState::storedAltered: {
         std::string text = "stored altered: the board counts " + std::to_string(outcome.storedSize) + " bytes, " +
                            std::to_string(outcome.sentSize) + " were sent; ";
-        text += outcome.killed ? "its copy (board message " + std::to_string(outcome.boardNumber) + ") was killed"
-                               : "board message " + std::to_string(outcome.boardNumber) + " is not killed";
+        text += outcome.killed ? "its copy #" + std::to_string(outcome.boardNumber) + " was killed"
+                               : "its copy #" + std::to_string(outcome.boardNumber) + " is not killed";
         return text + "; it stays with the new id " + printable(alteredBid(record.bid));
     }
     case RecordState::refused: return (outcome.outOfStep ? "refused, out of step with the board" : "refused") + answer;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <unistd.h>
 
+#include "arl/arl_command.h"
 #include "board/settings.h"
 #include "check/check_command.h"
 #include "console/console.h"
@@ -41,6 +42,7 @@ constexpr const char* usageText =
     "       tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND | --agw HOST:PORT\n"
     "                        --bbs-call CALL [--digi CALL,...]) --call CALL --zip LIST\n"
     "       tarvo relay\n"
+    "       tarvo arl [NUMBER | WORDS...]\n"
     "       tarvo log [--since DATE] [--until DATE] [--number N] [--station CALL]\n"
     "                 [--kind KIND] [--tsv]\n"
     "       tarvo report [--month YYYY-MM] [--verbose]\n"
@@ -71,6 +73,9 @@ constexpr const char* usageText =
     "  relay          the full-screen program for traffic received on a net:\n"
     "                 each message keeps the preamble it came with, entered\n"
     "                 field by field; the setup asks only for the file name\n"
+    "  arl            the ARL numbered radiogram texts; with a number (FIFTY,\n"
+    "                 50) its text and fill-ins, with words the texts that\n"
+    "                 hold them; exit status 1 when none matches\n"
     "  log            the station's traffic log: every message originated,\n"
     "                 relayed in, sent and received, as columns\n"
     "  report         the station activity counts of a month from the log\n";
@@ -149,6 +154,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], "form") == 0) return exitCode(runFormCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "send") == 0) return exitCode(runSendCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "pickup") == 0) return exitCode(runPickupCommand(operands, disk, stdout, stderr));
+        if (std::strcmp(argv[1], "arl") == 0) return exitCode(runArlCommand(operands, stdout, stderr));
         if (std::strcmp(argv[1], "log") == 0) return exitCode(runLogCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "report") == 0) return exitCode(runReportCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "relay") == 0) {

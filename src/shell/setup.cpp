@@ -1,10 +1,12 @@
 #include "shell/setup.h"
 
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/line_entry.h"
 #include "console/message_file.h"
+#include "radiogram/record_lines.h"
 #include "edges/message_store.h"
 #include "radiogram/text_rules.h"
 #include "traffic/station_memory.h"
@@ -28,12 +30,41 @@ constexpr SetupPrompt prompts[] = {callSignPrompt, numberPrompt, fileNamePrompt,
 
 constexpr int promptCol = 10;
 constexpr int refusedNumberWidth = 20;
+constexpr int refusedCallWidth = 80 - callSignPrompt.answerCol + 1;
 
 // `kept` is what the line starts holding (the answer of the last run).
 std::string askLine(Run& run, const SetupPrompt& prompt, std::string_view kept = {})
 {
     moveCursor(run, prompt.row, prompt.answerCol, 1);
     return promptLine(run, keptEntryText(kept));
+}
+
+// Asks until the answer is a call sign, in capitals as NTS traffic is
+// written; a refusal rings the bell and clears the answer, as for the
+// message number. `kept`, the last run's answer, is offered the first time
+// only.
+std::string askCallSign(Run& run, std::string_view kept)
+{
+    for (;;) {
+        const std::string typed = askLine(run, callSignPrompt, kept);
+        kept = {};
+        std::string call = typed;
+        for (char& ch : call)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        if (runEnding(run)) return call;
+        // What every preamble can carry as its station of origin.
+        if (isCallSignText(call)) {
+            // The row shows the call as it is kept.
+            if (call != typed) {
+                moveCursor(run, callSignPrompt.row, callSignPrompt.answerCol);
+                writeText(run, call);
+            }
+            return call;
+        }
+        writeLine(run, "\a");
+        moveCursor(run, callSignPrompt.row, callSignPrompt.answerCol);
+        writeLine(run, std::string(refusedCallWidth, ' '));
+    }
 }
 
 // Asks until the number lies in 1..999; a refusal rings the bell and
@@ -131,7 +162,7 @@ void runOperatorSetup(Run& run, Workspace& ws)
         moveCursor(run, prompt.row, promptCol);
         writeLine(run, prompt.text);
     }
-    const std::string call = askLine(run, callSignPrompt, kept.call);
+    const std::string call = askCallSign(run, kept.call);
     profile.callSign = call + " ";
     profile.messageNumber = askMessageNumber(run, offeredNumber(run, ws, kept, call));
     profile.messageFileName = askLine(run, fileNamePrompt, kept.file);

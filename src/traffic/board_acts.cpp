@@ -1,6 +1,5 @@
 #include "traffic/board_acts.h"
 
-#include <cstring>
 
 #include "base/text.h"
 #include "traffic/traffic_file.h"
@@ -13,7 +12,7 @@ bool keep(BoardActLog& log, const Result& r)
 {
     if (r.ok()) return true;
     if (log.problem.empty())
-        log.problem = "the traffic log " + printable(log.path) + " could not be written: " + std::strerror(r.error);
+        log.problem = "the traffic log " + printable(log.path) + " could not be written: " + r.reason();
     return false;
 }
 

@@ -74,7 +74,7 @@ Result readKeptSetup(const FileEdge& disk, const std::string& path, KeptSetup& k
 Result writeKeptSetup(const FileEdge& disk, const std::string& path, const KeptSetup& kept)
 {
     if (path.empty()) return Result{ENOENT};
-    if (Result r = makeParentDirectories(path); !r.ok()) return r;
+    if (Result r = makeParentDirectories(disk, path, 0700); !r.ok()) return r;
     std::string temporary = path + ".XXXXXX";
     int fd = -1;
     if (Result r = createTemporary(disk, temporary, fd); !r.ok()) return r;

@@ -12,13 +12,6 @@ namespace traffic {
 
 namespace {
 
-// A file system without locks: the log is written without one.
-Result lockUnlessUnsupported(const FileEdge& disk, int fd)
-{
-    Result r = lockFile(disk, fd);
-    return r.error == ENOLCK || r.error == EOPNOTSUPP ? Result{} : r;
-}
-
 // What goes at the end of a log that holds `text`.
 std::string bytesToAppend(std::string_view text, const std::vector<Entry>& entries)
 {
@@ -43,13 +36,6 @@ Result appendLocked(const FileEdge& disk, int fd, const LinesToAdd& add)
 }
 
 }  // namespace
-
-Result makeParentDirectories(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        if (mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return Result{errno};
-    return {};
-}
 
 std::string stateDirectory()
 {
@@ -99,14 +85,14 @@ Result loadLog(const FileEdge& disk, const std::string& path, LogView& view)
 Result updateLog(const FileEdge& disk, const std::string& path, const LinesToAdd& add)
 {
     if (path.empty()) return Result{ENOENT};
-    if (Result r = makeParentDirectories(path); !r.ok()) return r;
+    if (Result r = makeParentDirectories(disk, path, 0700); !r.ok()) return r;
     int fd = -1;
     if (Result r = openFile(disk, path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600, fd); !r.ok())
         return r;
     struct stat status {};
     Result r = lookUpOpen(disk, fd, status);
     if (r.ok()) r = refuseUnlessPlainFile(status);
-    if (r.ok()) r = lockUnlessUnsupported(disk, fd);
+    if (r.ok()) r = lockFileWherePossible(disk, fd);
     if (r.ok()) r = appendLocked(disk, fd, add);
     (void)closeFile(disk, fd);  // releases the lock
     return r;

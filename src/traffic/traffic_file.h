@@ -25,10 +25,6 @@ namespace traffic {
 // traffic.log in the state directory.
 [[nodiscard]] std::string logPathFor(std::string_view setting);
 
-// Creates the directories on the way to `path` (not `path` itself), for
-// the station's own files.
-Result makeParentDirectories(const std::string& path);
-
 // `path` from the root, for a log read from anywhere: a relative path is
 // taken from the working directory.
 [[nodiscard]] std::string absolutePath(std::string_view path);
