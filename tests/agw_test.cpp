@@ -359,6 +359,32 @@ TEST(AgwOptionsTest, ConnectFailuresInWords)
         EXPECT_EQ(connectError(result, options), std::string("cannot connect to N0BBS (through the modem at 127.0.0.1:8000)") + says);
 }
 
+// The options name one kind of link; a radio link's calls parsed once.
+TEST(AgwOptionsTest, TheLinkTheOptionsName)
+{
+    LinkOptions options;
+    EXPECT_FALSE(linkTargetOf(options));
+    options.haveBbs = true;
+    options.host = "bbs.example.net";
+    ASSERT_TRUE(linkTargetOf(options));
+    EXPECT_EQ(std::get<TelnetTarget>(*linkTargetOf(options)).host, "bbs.example.net");
+    options.haveBbs = false;
+    options.haveAgw = true;
+    options.agwHost = "modem";
+    options.bbsCall = "N0BBS";
+    options.call = "n0call-7";
+    ASSERT_TRUE(linkTargetOf(options));
+    const AgwTarget agw = std::get<AgwTarget>(*linkTargetOf(options));
+    EXPECT_EQ(agw.path.call, "N0CALL-7");
+    EXPECT_EQ(agw.path.remote, "N0BBS");
+    EXPECT_EQ(agw.port, "8000");
+    // A call that is no AX.25 call opens nothing, rather than a link with none.
+    options.call = "N0CALL/P";
+    EXPECT_FALSE(linkTargetOf(options));
+    BoardLink link;
+    EXPECT_EQ(openBoardLink(link, options, nullptr).kind, ResultKind::refused);
+}
+
 TEST(AgwSessionTest, FloodOfDataComesInBoundedPieces)
 {
     ScriptedModem modem;
