@@ -3,6 +3,7 @@
 // gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
 #include "check/piece_check.h"
+#include "generated_files.h"
 
 namespace {
 
@@ -165,12 +167,12 @@ std::string fileText(std::FILE* file)
 }
 
 // What `tarvo check NAME` prints and its status.
-std::pair<std::string, int> checkCommand(const std::string& name)
+std::pair<std::string, int> checkCommand(const std::string& name, std::size_t pieceSize = defaultPieceSize)
 {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     const char* files[] = {name.c_str()};
-    const int status = exitCode(runCheckCommand(files, systemFiles(), out, err));
+    const int status = exitCode(runCheckCommand(files, systemFiles(), out, err, pieceSize));
     std::string text = fileText(out) + fileText(err);
     std::fclose(out);
     std::fclose(err);
@@ -211,6 +213,60 @@ TEST(CheckCommand, PipeGivesWhatTheFileGives)
     EXPECT_EQ(fromPipe, fromFile);
     EXPECT_EQ(pipeStatus, fileStatus);
     EXPECT_NE(fromFile.find("saved twice?"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileBytes(const std::string& path)
+{
+    std::string text;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return text;
+    text = fileText(file);
+    std::fclose(file);
+    return text;
+}
+
+// The output of `tarvo check` on the made-up files, byte for byte as it was
+// kept in tests/data/check_output, whether the file is one piece or many.
+TEST(CheckCommand, SameOutputAsKept)
+{
+    struct Case {
+        const char* name;
+        generated::Kind kind;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {"benchmark", generated::Kind::benchmark, 320000},
+        {"worst-case", generated::Kind::worstCase, 64000},
+        {"duplicates", generated::Kind::duplicates, 64000},
+        {"clean", generated::Kind::clean, 320000},
+    };
+    char dir[] = "/tmp/check_output_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    for (const Case& c : cases) {
+        const std::string shown = std::string(c.name) + ".msg";
+        const std::string path = std::string(dir) + "/" + shown;
+        const std::string bytes = generated::messageFile(c.kind, c.bytes);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+        const std::string kept = fileBytes(std::string(TARVO_TEST_DATA) + "/check_output/" + c.name + ".out");
+        ASSERT_FALSE(kept.empty()) << c.name;
+        for (std::size_t pieceSize : {std::size_t{4096}, defaultPieceSize}) {
+            auto [output, status] = checkCommand(path, pieceSize);
+            for (std::size_t at; (at = output.find(path)) != std::string::npos;) output.replace(at, path.size(), shown);
+            EXPECT_TRUE(output == kept) << c.name << ", pieces of " << pieceSize << ", first difference at byte "
+                                        << (std::mismatch(output.begin(), output.end(), kept.begin(), kept.end()).first -
+                                            output.begin());
+            EXPECT_EQ(status, kept.find(": error: ") == std::string::npos ? 0 : 1) << c.name;
+        }
+        ::unlink(path.c_str());
+    }
+    ::rmdir(dir);
 }
 
 }  // namespace

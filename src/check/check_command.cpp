@@ -295,7 +295,7 @@ Result walkFile(const FileEdge& disk, const char* name, OnItem onItem)
 
 // `tarvo check` of one file, in pieces on several threads; a pipe or the
 // like item by item on this one.
-Result checkFile(const FileEdge& disk, const char* name, FileSummary& summary,
+Result checkFile(const FileEdge& disk, const char* name, std::size_t pieceSize, FileSummary& summary,
                  const std::function<void(std::vector<Finding>&)>& onFindings)
 {
     FileWindow window;  // for the rare records read again
@@ -313,7 +313,7 @@ Result checkFile(const FileEdge& disk, const char* name, FileSummary& summary,
     PieceCheckCounts counts;
     const Result read = checkInPieces(
         disk, window.fd, size, [&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); }, counts,
-        onFindings);
+        onFindings, pieceSize);
     closeWindow(window);
     summary.messages = counts.messages;
     summary.logOffs = counts.logOffs;
@@ -322,7 +322,8 @@ Result checkFile(const FileEdge& disk, const char* name, FileSummary& summary,
 
 }  // namespace
 
-ExitStatus runCheckCommand(std::span<const char* const> files, const FileEdge& disk, std::FILE* out, std::FILE* err)
+ExitStatus runCheckCommand(std::span<const char* const> files, const FileEdge& disk, std::FILE* out, std::FILE* err,
+                           std::size_t pieceSize)
 {
     if (files.empty()) {
         std::fputs(usageErrorText("check: missing file operand").c_str(), err);
@@ -334,7 +335,7 @@ ExitStatus runCheckCommand(std::span<const char* const> files, const FileEdge& d
         Output output{out, {}};
         FileSummary summary;
         FindingLines lines;
-        const Result read = checkFile(disk, name, summary, [&](std::vector<Finding>& findings) {
+        const Result read = checkFile(disk, name, pieceSize, summary, [&](std::vector<Finding>& findings) {
             lines.add(output, shownName, findings, summary);
         });
         lines.finish(output, shownName, summary);
