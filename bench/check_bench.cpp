@@ -211,15 +211,7 @@ void stopLauncher(const Launcher& launcher)
 std::size_t checkItemByItem(std::string_view bytes)
 {
     ItemCursor cursor = cursorOver(bytes);
-    FileRecord again[2];
-    int next = 0;
-    FileCheck check = startCheck([bytes, &again, &next](std::size_t begin, std::size_t end) -> const FileRecord* {
-        FileRecord& earlier = again[next];
-        next = 1 - next;
-        ItemCursor at = cursorOver(bytes.substr(begin, end - begin), begin);
-        FileItem item;
-        return readNextItem(at, item, earlier) == ItemRead::item ? &earlier : nullptr;
-    });
+    FileCheck check = startCheck();
     std::vector<Finding> findings;
     std::size_t count = 0;
     FileItem item;

@@ -91,19 +91,10 @@ Result inPieces(const std::string& bytes, std::size_t pieceSize)
     std::fflush(file);
     const int fd = fileno(file);
     EXPECT_EQ(::lseek(fd, 0, SEEK_SET), 0);
-    FileRecord slots[2];
-    int next = 0;
-    const EarlierRecord again = [&](std::size_t begin, std::size_t end) -> const FileRecord* {
-        FileRecord& slot = slots[next];
-        next = 1 - next;
-        ItemCursor cursor = cursorOver(std::string_view(bytes).substr(begin, end - begin), begin);
-        FileItem item;
-        return readNextItem(cursor, item, slot) == ItemRead::item ? &slot : nullptr;
-    };
     PieceCheckCounts counts;
     std::vector<Finding> all;
     const ::Result read = checkInPieces(
-        systemFiles(), fd, bytes.size(), again, counts,
+        systemFiles(), fd, bytes.size(), counts,
         [&all](std::vector<Finding>& findings) {
             all.insert(all.end(), findings.begin(), findings.end());
             findings.clear();

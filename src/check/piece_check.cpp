@@ -236,12 +236,12 @@ void settlePiece(FileCheck& check, Piece& piece, int& lineBase, PieceCheckCounts
 
 }  // namespace
 
-Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, EarlierRecord again, PieceCheckCounts& counts,
+Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, PieceCheckCounts& counts,
                      const std::function<void(std::vector<Finding>&)>& onFindings, std::size_t pieceSize)
 {
     // About the size of a saved record.
     constexpr std::size_t bytesPerRecord = 300;
-    FileCheck check = startCheck(std::move(again), expectedSize / bytesPerRecord);
+    FileCheck check = startCheck(expectedSize / bytesPerRecord);
     PieceReader reader;
     reader.disk = disk;
     reader.fd = fd;

@@ -1,6 +1,7 @@
 #include "reading/hash_tables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -53,6 +54,27 @@ std::uint64_t hashWithLine(std::uint64_t hash, std::string_view text)
         hash = mixedHash(hash, word);
     }
     return mixedHash(hash, text.size());
+}
+
+std::uint64_t checkHashWithLine(std::uint64_t hash, std::string_view text)
+{
+    constexpr std::uint64_t multiplier = 0x94d049bb133111ebull;
+    const auto step = [](std::uint64_t h, std::uint64_t word) {
+        h = std::rotl(h ^ word, 27) * multiplier;
+        return h ^ (h >> 31);
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        hash = step(hash, word);
+    }
+    if (i < text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, text.size() - i);
+        hash = step(hash, word);
+    }
+    return step(hash, ~static_cast<std::uint64_t>(text.size()));
 }
 
 PrintTable printTableFor(std::size_t expectedRecords)

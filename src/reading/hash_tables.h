@@ -16,12 +16,15 @@
 // lines in a row cannot run into each other.
 [[nodiscard]] std::uint64_t hashWithLine(std::uint64_t hash, std::string_view text);
 
-// What the rules keep of a record for the double-save warning: a hash of
-// its addressee and text, and where to read it again to compare.
+// A second hash of `text` into `hash`, unlike hashWithLine in its steps,
+// so that two texts that agree in both are the same text.
+[[nodiscard]] std::uint64_t checkHashWithLine(std::uint64_t hash, std::string_view text);
+
+// What the rules keep of a record for the double-save warning: two
+// unrelated hashes of its addressee and text.
 struct RecordPrint {
     std::uint64_t hash = 0;
-    std::size_t begin = 0;       // [begin, end): the record's bytes in the file
-    std::size_t end = 0;
+    std::uint64_t check = 0;     // the second hash: records agreeing in both are the same
     int firstLine = 0;
     std::uint32_t sameHash = 0;  // the next print with this hash, plus one; 0: none
 };
