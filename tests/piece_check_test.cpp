@@ -61,7 +61,7 @@ std::string describe(const std::vector<Finding>& findings)
 {
     std::string text;
     for (const Finding& f : findings)
-        text += std::to_string(f.line) + (f.severity == Severity::error ? " error " : " warning ") +
+        text += std::to_string(f.line) + "+" + std::to_string(f.lines) + (f.severity == Severity::error ? " error " : " warning ") +
                 (f.record == noRecord ? "-" : std::to_string(f.record)) + ": " + f.text + "\n";
     return text;
 }
@@ -96,7 +96,8 @@ Result inPieces(const std::string& bytes, std::size_t pieceSize)
     const ::Result read = checkInPieces(
         systemFiles(), fd, bytes.size(), counts,
         [&all](std::vector<Finding>& findings) {
-            all.insert(all.end(), findings.begin(), findings.end());
+            // A run of lines may go on into the next piece, as in the output.
+            for (Finding& finding : findings) addFinding(all, std::move(finding));
             findings.clear();
         },
         pieceSize);
@@ -126,6 +127,9 @@ TEST(CheckInPieces, SameFindingsAsTheWholeFileWhereverCut)
         {"only padding after the last line", twelve + "\x1a"},
         {"send lines without a route do not open pieces", times("ST 45000\r\nS\r\nSP X\r\n", 40) + twelve},
         {"a stretch without records", times("LINE\r\n", 200) + record},
+        {"stretches without records cut at line ends", times("B\r\n\r\n" + times("\r\n", 30) + "LINE\r\n", 20) + record +
+                                                            times("\r\n", 100) + "SP X\r\n" + times("\r\n", 40) + "/EX\r\n" +
+                                                            times("\r\n", 40)},
         {"handlers' and relayed layouts", [] {
              std::string out;
              for (int i = 0; i < 12; ++i) out += handlersRecords(i, i % 5 == 0 ? "10/8" : "10/9");

@@ -4,6 +4,7 @@
 #include "check/check_command.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
@@ -116,8 +117,12 @@ struct Output {
 
     void add(std::string_view text)
     {
-        constexpr std::size_t piece = std::size_t{1} << 20;
         pending += text;
+        flushWhenLong();
+    }
+    void flushWhenLong()
+    {
+        constexpr std::size_t piece = std::size_t{1} << 20;
         if (pending.size() >= piece) flush();
     }
     void flush()
@@ -127,18 +132,36 @@ struct Output {
     }
 };
 
+void appendNumber(std::string& to, int n)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    to.append(digits, end);
+}
+
 // The output line of a finding: a run of lines as its range and count.
+// It is written straight into the output, with no text in between.
 void addFindingLine(Output& output, const std::string& name, const Finding& finding, FileSummary& summary)
 {
     const bool error = finding.severity == Severity::error;
     (error ? summary.errors : summary.warnings) += static_cast<std::size_t>(finding.lines);
-    std::string where = std::to_string(finding.line);
-    std::string count;
+    std::string& to = output.pending;
+    to += name;
+    to += ':';
+    appendNumber(to, finding.line);
     if (finding.lines > 1) {
-        where += "-" + std::to_string(finding.line + finding.lines - 1);
-        count = " (" + std::to_string(finding.lines) + " lines)";
+        to += '-';
+        appendNumber(to, finding.line + finding.lines - 1);
     }
-    output.add(name + ":" + where + (error ? ": error: " : ": warning: ") + finding.text + count + "\n");
+    to += error ? ": error: " : ": warning: ";
+    to += finding.text;
+    if (finding.lines > 1) {
+        to += " (";
+        appendNumber(to, finding.lines);
+        to += " lines)";
+    }
+    to += '\n';
+    output.flushWhenLong();
 }
 
 // Findings as they become certain; the last is held back until the next

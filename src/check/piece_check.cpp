@@ -103,9 +103,9 @@ struct PieceReader {
 }
 
 // The next piece: about pieceSize bytes, cut before a line that opens a
-// record whatever stands before it. A stretch without such a line is read
-// on until one comes or the file ends. False after the last piece or when
-// a read fails.
+// record whatever stands before it, or after a line outside the records.
+// A record longer than that is read on until it ends. False after the
+// last piece or when a read fails.
 [[nodiscard]] bool nextPiece(PieceReader& reader, Piece& piece)
 {
     if (reader.done || !reader.failure.ok()) return false;
@@ -120,7 +120,9 @@ struct PieceReader {
     for (;;) {
         if (!fill(reader, bytes, want)) return false;
         if (reader.atEnd) break;
-        cut = lastRecordStart(std::string_view(bytes.data.get(), bytes.size));
+        const std::string_view read(bytes.data.get(), bytes.size);
+        cut = lastRecordStart(read);
+        if (cut == 0) cut = lastCutOutsideRecords(read);
         if (cut > 0) break;
         want = 2 * bytes.size;
     }
