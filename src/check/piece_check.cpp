@@ -80,7 +80,8 @@ void findInPiece(Piece& piece)
 // `carry` for the next piece.
 struct PieceReader {
     FileEdge disk;
-    int fd = -1;
+    int fd = -1;             // the file, or -1 to take the bytes from `memory`
+    std::string_view memory;
     std::size_t pieceSize = defaultPieceSize;
     std::string carry;
     std::size_t carryBase = 0;
@@ -94,6 +95,14 @@ struct PieceReader {
     reserve(buffer, size);
     while (!reader.atEnd && buffer.size < size) {
         std::size_t got = 0;
+        if (reader.fd < 0) {
+            got = std::min(size - buffer.size, reader.memory.size());
+            std::memcpy(buffer.data.get() + buffer.size, reader.memory.data(), got);
+            reader.memory.remove_prefix(got);
+            reader.atEnd = got == 0;
+            buffer.size += got;
+            continue;
+        }
         reader.failure = readSome(reader.disk, reader.fd, buffer.data.get() + buffer.size, size - buffer.size, got);
         if (!reader.failure.ok()) return false;
         if (got == 0) reader.atEnd = true;
@@ -236,18 +245,12 @@ void settlePiece(FileCheck& check, Piece& piece, int& lineBase, PieceCheckCounts
     lineBase += piece.lines;
 }
 
-}  // namespace
-
-Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, PieceCheckCounts& counts,
-                     const std::function<void(std::vector<Finding>&)>& onFindings, std::size_t pieceSize)
+Result checkPieces(PieceReader& reader, std::size_t expectedSize, PieceCheckCounts& counts,
+                   const std::function<void(std::vector<Finding>&)>& onFindings)
 {
     // About the size of a saved record.
     constexpr std::size_t bytesPerRecord = 300;
     FileCheck check = startCheck(expectedSize / bytesPerRecord);
-    PieceReader reader;
-    reader.disk = disk;
-    reader.fd = fd;
-    reader.pieceSize = std::max<std::size_t>(pieceSize, 1);
     // Twice as many pieces as threads: while the threads work on one half,
     // the other is read and settled here.
     std::vector<Piece> pieces(2 * threadsWanted());
@@ -281,4 +284,25 @@ Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, Pie
     finishCheck(check, findings);
     onFindings(findings);
     return {};
+}
+
+}  // namespace
+
+Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, PieceCheckCounts& counts,
+                     const std::function<void(std::vector<Finding>&)>& onFindings, std::size_t pieceSize)
+{
+    PieceReader reader;
+    reader.disk = disk;
+    reader.fd = fd;
+    reader.pieceSize = std::max<std::size_t>(pieceSize, 1);
+    return checkPieces(reader, expectedSize, counts, onFindings);
+}
+
+void checkBytesInPieces(std::string_view bytes, PieceCheckCounts& counts,
+                        const std::function<void(std::vector<Finding>&)>& onFindings, std::size_t pieceSize)
+{
+    PieceReader reader;
+    reader.memory = bytes;
+    reader.pieceSize = std::max<std::size_t>(pieceSize, 1);
+    (void)checkPieces(reader, bytes.size(), counts, onFindings);
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edges/file_edge.h"
@@ -28,3 +29,7 @@ inline constexpr std::size_t defaultPieceSize = std::size_t{1} << 20;
 Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, PieceCheckCounts& counts,
                      const std::function<void(std::vector<Finding>&)>& onFindings,
                      std::size_t pieceSize = defaultPieceSize);
+// The same over bytes in memory.
+void checkBytesInPieces(std::string_view bytes, PieceCheckCounts& counts,
+                        const std::function<void(std::vector<Finding>&)>& onFindings,
+                        std::size_t pieceSize = defaultPieceSize);

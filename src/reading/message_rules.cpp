@@ -380,6 +380,7 @@ FileCheck startCheck(std::size_t expectedRecords)
 {
     FileCheck check;
     check.prints = printTableFor(expectedRecords);
+    check.numbers = numberTableFor(expectedRecords);
     return check;
 }
 
@@ -451,7 +452,10 @@ void settleItems(FileCheck& check, std::span<const ItemFindings> items, std::vec
     // cache while these are settled.
     constexpr std::size_t ahead = 16;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + ahead < items.size() && items[i + ahead].hashed) prefetchPrint(check.prints, items[i + ahead].hash);
+        if (i + ahead < items.size()) {
+            if (items[i + ahead].hashed) prefetchPrint(check.prints, items[i + ahead].hash);
+            if (items[i + ahead].numberKey != 0) prefetchNumber(check.numbers, items[i + ahead].numberKey);
+        }
         settleItem(check, items[i], found, lineBase, findings);
     }
 }

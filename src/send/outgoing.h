@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reading/message_reader.h"
@@ -34,6 +35,40 @@ struct OutgoingRecord {
 
 // True for an id the board takes: 1 to 12 letters, figures, '_' or '-'.
 [[nodiscard]] bool isValidBid(std::string_view bid);
+
+// The first error of each record that has one, in the order of the
+// records: its position among them and "line N: text".
+using FirstErrors = std::vector<std::pair<std::size_t, std::string>>;
+
+// Adds to `first` the first error of each record among `findings` that has
+// none there yet; `findings` come in file order.
+void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first);
+
+// What is sent for `record` (read from `fileBytes`): held back with
+// `firstError` when that is not empty, or for a line that could reach the
+// board as anything but a line of the message.
+[[nodiscard]] OutgoingRecord outgoingRecord(const FileRecord& record, std::string_view fileBytes, std::string firstError);
+
+// Calls `onRecord(outgoing)` for each record of `fileBytes` in turn, with
+// its first error from `errors` (which it empties): one record in memory at
+// a time.
+template <typename OnRecord>
+void forEachOutgoing(std::string_view fileBytes, FirstErrors& errors, OnRecord onRecord)
+{
+    ItemCursor cursor = cursorOver(fileBytes);
+    FileItem item;
+    FileRecord record;
+    std::size_t index = 0;
+    std::size_t nextError = 0;
+    while (readNextItem(cursor, item, record) == ItemRead::item) {
+        if (item.kind != ItemKind::record) continue;
+        std::string why;
+        if (nextError < errors.size() && errors[nextError].first == index) why = std::move(errors[nextError++].second);
+        onRecord(outgoingRecord(record, fileBytes, std::move(why)));
+        ++index;
+    }
+    errors.clear();
+}
 
 // The records of `file` (read from `fileBytes`) with their lines to send;
 // a record with an error among `findings`, or with a line that could
