@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -82,6 +83,24 @@ Result wholeFile(const std::string& bytes)
     return result;
 }
 
+// What the pieces give: runs of lines may go on into the next piece, as in
+// the output.
+std::function<void(std::vector<Finding>&)> gatherInto(std::vector<Finding>& all)
+{
+    return [&all](std::vector<Finding>& findings) {
+        for (Finding& finding : findings) addFinding(all, std::move(finding));
+        findings.clear();
+    };
+}
+
+Result inMemoryPieces(const std::string& bytes, std::size_t pieceSize)
+{
+    PieceCheckCounts counts;
+    std::vector<Finding> all;
+    checkBytesInPieces(bytes, counts, gatherInto(all), pieceSize);
+    return {describe(all), counts.messages, counts.logOffs};
+}
+
 Result inPieces(const std::string& bytes, std::size_t pieceSize)
 {
     std::FILE* file = std::tmpfile();
@@ -94,13 +113,7 @@ Result inPieces(const std::string& bytes, std::size_t pieceSize)
     PieceCheckCounts counts;
     std::vector<Finding> all;
     const ::Result read = checkInPieces(
-        systemFiles(), fd, bytes.size(), counts,
-        [&all](std::vector<Finding>& findings) {
-            // A run of lines may go on into the next piece, as in the output.
-            for (Finding& finding : findings) addFinding(all, std::move(finding));
-            findings.clear();
-        },
-        pieceSize);
+        systemFiles(), fd, bytes.size(), counts, gatherInto(all), pieceSize);
     std::fclose(file);
     EXPECT_TRUE(read.ok()) << std::strerror(read.error);
     return {describe(all), counts.messages, counts.logOffs};
@@ -140,10 +153,13 @@ TEST(CheckInPieces, SameFindingsAsTheWholeFileWhereverCut)
     for (const Case& c : cases) {
         const Result whole = wholeFile(c.bytes);
         for (std::size_t pieceSize : {std::size_t{1}, std::size_t{50}, std::size_t{700}, defaultPieceSize}) {
-            const Result pieces = inPieces(c.bytes, pieceSize);
-            EXPECT_EQ(pieces.findings, whole.findings) << c.name << ", pieces of " << pieceSize;
-            EXPECT_EQ(pieces.messages, whole.messages) << c.name << ", pieces of " << pieceSize;
-            EXPECT_EQ(pieces.logOffs, whole.logOffs) << c.name << ", pieces of " << pieceSize;
+            for (const bool inMemory : {false, true}) {
+                const Result pieces = inMemory ? inMemoryPieces(c.bytes, pieceSize) : inPieces(c.bytes, pieceSize);
+                const std::string where = c.name + ", pieces of " + std::to_string(pieceSize) + (inMemory ? " in memory" : "");
+                EXPECT_EQ(pieces.findings, whole.findings) << where;
+                EXPECT_EQ(pieces.messages, whole.messages) << where;
+                EXPECT_EQ(pieces.logOffs, whole.logOffs) << where;
+            }
         }
     }
 }
