@@ -49,25 +49,38 @@ void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first);
 // board as anything but a line of the message.
 [[nodiscard]] OutgoingRecord outgoingRecord(const FileRecord& record, std::string_view fileBytes, std::string firstError);
 
-// Calls `onRecord(outgoing)` for each record of `fileBytes` in turn, with
-// its first error from `errors` (which it empties): one record in memory at
-// a time.
-template <typename OnRecord>
-void forEachOutgoing(std::string_view fileBytes, FirstErrors& errors, OnRecord onRecord)
-{
-    ItemCursor cursor = cursorOver(fileBytes);
+// The records of a file planned one at a time, as the check makes their
+// first errors known: one record in memory at a time.
+struct OutgoingWalk {
+    std::string_view fileBytes;
+    ItemCursor cursor;
     FileItem item;
     FileRecord record;
-    std::size_t index = 0;
-    std::size_t nextError = 0;
-    while (readNextItem(cursor, item, record) == ItemRead::item) {
-        if (item.kind != ItemKind::record) continue;
+    std::size_t planned = 0;    // records planned so far
+    std::size_t nextError = 0;  // the first of `errors` not used yet
+};
+
+[[nodiscard]] inline OutgoingWalk startOutgoingWalk(std::string_view fileBytes)
+{
+    OutgoingWalk walk;
+    walk.fileBytes = fileBytes;
+    walk.cursor = cursorOver(fileBytes);
+    return walk;
+}
+
+// Calls `onRecord(outgoing)` for each record not planned yet among the
+// first `records`, with its first error from `errors`.
+template <typename OnRecord>
+void planRecordsUpTo(OutgoingWalk& walk, FirstErrors& errors, std::size_t records, OnRecord onRecord)
+{
+    while (walk.planned < records && readNextItem(walk.cursor, walk.item, walk.record) == ItemRead::item) {
+        if (walk.item.kind != ItemKind::record) continue;
         std::string why;
-        if (nextError < errors.size() && errors[nextError].first == index) why = std::move(errors[nextError++].second);
-        onRecord(outgoingRecord(record, fileBytes, std::move(why)));
-        ++index;
+        if (walk.nextError < errors.size() && errors[walk.nextError].first == walk.planned)
+            why = std::move(errors[walk.nextError++].second);
+        onRecord(outgoingRecord(walk.record, walk.fileBytes, std::move(why)));
+        ++walk.planned;
     }
-    errors.clear();
 }
 
 // The records of `file` (read from `fileBytes`) with their lines to send;

@@ -124,9 +124,24 @@ struct PieceOutput {
     }
 };
 
-// What a send would do, record by record as the file is read, with the
-// first error of each from `errors`.
-ExitStatus runDryRun(const SendOptions& options, std::string_view bytes, FirstErrors& errors, std::FILE* out)
+// Calls `onRecord(outgoing)` for each record of `bytes`: the rules run on
+// several threads, and each record is planned here as soon as the pieces up
+// to it are settled. Only the first error of each record is kept.
+template <typename OnRecord>
+void planFile(std::string_view bytes, OnRecord onRecord)
+{
+    FirstErrors errors;
+    PieceCheckCounts counts;
+    OutgoingWalk walk = startOutgoingWalk(bytes);
+    checkBytesInPieces(bytes, counts, [&](std::vector<Finding>& findings) {
+        noteFirstErrors(findings, errors);
+        findings.clear();
+        planRecordsUpTo(walk, errors, counts.messages, onRecord);
+    });
+}
+
+// What a send would do, record by record as the file is read.
+ExitStatus runDryRun(const SendOptions& options, std::string_view bytes, std::FILE* out)
 {
     const LinkOptions& link = options.link;
     if (namesLink(link))
@@ -135,7 +150,7 @@ ExitStatus runDryRun(const SendOptions& options, std::string_view bytes, FirstEr
     std::size_t held = 0;
     std::size_t records = 0;
     PieceOutput output{out, {}};
-    forEachOutgoing(bytes, errors, [&](const OutgoingRecord& record) {
+    planFile(bytes, [&](const OutgoingRecord& record) {
         ++records;
         if (record.heldBack) {
             ++held;
@@ -291,17 +306,9 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
         std::fprintf(err, "tarvo send: %s\n", failedTo(r, "read", target).describe().c_str());
         return ExitStatus::usage;
     }
-    // The rules on several threads; only each record's first error is kept.
-    FirstErrors errors;
-    PieceCheckCounts counts;
-    checkBytesInPieces(bytes, counts, [&errors](std::vector<Finding>& findings) {
-        noteFirstErrors(findings, errors);
-        findings.clear();
-    });
-    if (options.link.dryRun) return runDryRun(options, bytes, errors, out);
+    if (options.link.dryRun) return runDryRun(options, bytes, out);
     std::vector<OutgoingRecord> records;
-    records.reserve(counts.messages);
-    forEachOutgoing(bytes, errors, [&records](OutgoingRecord&& record) { records.push_back(std::move(record)); });
+    planFile(bytes, [&records](OutgoingRecord&& record) { records.push_back(std::move(record)); });
     if (Result r = checkArchive(disk, target); !r.ok()) {
         std::fprintf(err, "tarvo send: %s cannot take the delivered messages: %s; nothing was sent\n",
                      printable(archivePathOf(target)).c_str(), storeErrorText(r).c_str());
