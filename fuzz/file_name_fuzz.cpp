@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (size >= sizeof(int)) {
         int error = 0;
         std::memcpy(&error, data, sizeof error);
-        check(!fileErrorMessage(error).empty());
+        check(!fileErrorMessage(Result{error}).empty());
     }
     return 0;
 }

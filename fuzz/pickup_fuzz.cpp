@@ -78,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const std::optional<ListedMessage> listed = parseListingLine(line)) check(listed->number > 0);
     checkRead(lines, bytes);
     const ParsedZipList zips = parseZipList(bytes);
-    check(zips.error.empty() != zips.items.empty());
+    check(zips.error.ok() != zips.items.empty());
     for (const ZipItem& item : zips.items) check(item.text.size() == 5 || item.prefix);
     const ParsedSettings settings = parseSettings(bytes, "tarvo.conf");
-    check(settings.error.empty() || settings.settings.empty());
+    check(settings.error.ok() || settings.settings.empty());
     return 0;
 }

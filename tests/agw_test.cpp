@@ -15,6 +15,7 @@
 #include "send/send_command.h"
 #include "board/settings.h"
 #include "send/send_options.h"
+#include "support/agw_frames.h"
 
 namespace {
 
@@ -126,9 +127,9 @@ TEST(AgwOptionsTest, RadioPathOnTheCommandLine)
         std::vector<const char*> args(c.args.begin() + 1, c.args.end());
         const ParsedSendOptions parsed = parseSendOptions(args);
         if (*c.says == '\0') {
-            EXPECT_EQ(parsed.error, "") << c.args[3];
+            EXPECT_EQ(parsed.error.describe(), "") << c.args[3];
         } else {
-            EXPECT_NE(parsed.error.find(c.says), std::string::npos) << parsed.error;
+            EXPECT_NE(parsed.error.describe().find(c.says), std::string::npos) << parsed.error.describe();
         }
     }
     // A refused call is a wrong command line.
@@ -143,20 +144,20 @@ TEST(AgwOptionsTest, RadioPathFromTheSettingsFile)
     const char* file = "agw = modem:8010\nbbs-call = n0bbs-1\ndigi = N0DIG\ncall = N0AAA\n";
     const char* justTheFile[] = {"MSGS.TXT"};
     const ParsedSendOptions radio = parseSendOptions(justTheFile, parseSettings(file, "tarvo.conf"));
-    ASSERT_EQ(radio.error, "");
+    ASSERT_EQ(radio.error.describe(), "");
     EXPECT_TRUE(radio.options.link.haveAgw);
     EXPECT_EQ(radio.options.link.agwHost, "modem");
     EXPECT_EQ(radio.options.link.agwPort, "8010");
     EXPECT_EQ(radio.options.link.bbsCall, "N0BBS-1");
     EXPECT_EQ(radio.options.link.digipeaters, std::vector<std::string>{"N0DIG"});
-    // A link on the command line replaces the whole radio path.
+    // Another link on the command line leaves the radio path out.
     const char* overTelnet[] = {"MSGS.TXT", "--bbs", "localhost"};
     const ParsedSendOptions telnet = parseSendOptions(overTelnet, parseSettings(file, "tarvo.conf"));
-    ASSERT_EQ(telnet.error, "");
+    ASSERT_EQ(telnet.error.describe(), "");
     EXPECT_FALSE(telnet.options.link.haveAgw);
     EXPECT_TRUE(telnet.options.link.digipeaters.empty());
     const ParsedSendOptions portable = parseSendOptions(justTheFile, parseSettings("agw = m:1\nbbs-call = N0BBS\ncall = N0AAA/P\n", "t"));
-    EXPECT_NE(portable.error.find("--call N0AAA/P is not an AX.25 call sign"), std::string::npos) << portable.error;
+    EXPECT_NE(portable.error.describe().find("t:3: call N0AAA/P is not an AX.25 call sign"), std::string::npos) << portable.error.describe();
 }
 
 // A modem on the other end of a socket pair that answers each frame the
@@ -216,16 +217,6 @@ private:
         }
     }
 };
-
-std::string frameBytes(char kind, const std::string& from, const std::string& to, const std::string& data = {})
-{
-    AgwFrame frame;
-    frame.kind = kind;
-    frame.callFrom = from;
-    frame.callTo = to;
-    frame.data = data;
-    return encodeAgwFrame(frame);
-}
 
 const AgwPath path{"N0CALL", "N0BBS", {"N0DIG"}};
 

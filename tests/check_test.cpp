@@ -168,6 +168,26 @@ TEST(CheckRules, OneFaultGivesItsFinding)
         {"ARL number in figures",
          fileOf(withLine(3, "7 R N0CALL ARL 2 ANYTOWN OH 0905z/920314", withText("ARL 3", 2))),
          {{8, E, "ARL 3 is written in figures: the receiving operator misreads it; write ARL THREE"}}},
+        // The ARL texts against the list, and the check and station that are not what they should be.
+        {"ARL not in the list", fileOf(withLine(3, "7 R N0CALL ARL 3 ANYTOWN OH 0905z/920314", withText("ARL NINETY NINE", 3))),
+         {{8, E, "ARL NINETY NINE is not in the ARL list"}}},
+        {"ARL in a gap of the list", fileOf(withLine(3, "7 R N0CALL ARL 3 ANYTOWN OH 0905z/920314", withText("ARL THIRTY BOB", 3))),
+         {{8, E, "ARL THIRTY is not in the ARL list"}}},
+        {"ARL fill-ins missing before X", fileOf(withLine(3, "7 R N0CALL ARL 6 ANYTOWN OH 0905z/920314", withText("ARL SIXTY SEVEN X LOVE BOB", 6))),
+         {{8, W, "ARL SIXTY SEVEN takes 2 fill-ins after its number and has none"}}},
+        {"ARL fill-in missing at the end", fileOf(withLine(3, "7 R N0CALL ARL 3 ANYTOWN OH 0905z/920314", withText("ARL SIXTY FOUR", 3))),
+         {{8, W, "ARL SIXTY FOUR takes 1 fill-in"}}},
+        {"ARL number hyphenated", fileOf(withText("ARL FIFTY-SIX NEW JOB", 4)), {{8, E, "write ARL FIFTY SIX"}, {8, W, "text holds -"}}},
+        {"check ARL and count joined", fileOf(withLine(3, "7 R N0CALL ARL4 ANYTOWN OH 0905Z JUL 20", withText("ARL FORTY SIX BOB", 4))),
+         {{3, E, "check ARL4 is not written as a check"}}},
+        {"check ARL-count", fileOf(withLine(3, "7 R N0CALL ARL-4 ANYTOWN OH 0905Z JUL 20", withText("ARL FORTY SIX BOB", 4))),
+         {{3, E, "check ARL-4 is not written as a check: ARL and the count are two words; write ARL 4"}}},
+        {"call sign with blanks", fileOf(withPreamble("7 R HO $TERM N0CALL  10 ANYTOWN OH 0905z/920314")),
+         {{3, E, "station of origin HO $TERM N0CALL has a blank"}}},
+        {"call sign with a hyphen", fileOf(withPreamble("7 R HXG N0-CALL  10 ANYTOWN OH 0905z/920314")),
+         {{3, E, "station of origin N0-CALL holds a character other than"}}},
+        {"no place, time or date", fileOf(withPreamble("7 R N0CALL 10")),
+         {{3, W, "the preamble has no place of origin"}, {3, W, "the preamble has no date filed"}}},
         {"unknown precedence", fileOf(withPreamble("7 Q N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, E, "precedence Q is not R, W, P, E"}}},
         {"no precedence", fileOf(withPreamble("7 N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, W, "no precedence"}}},
         {"precedence E", fileOf(withPreamble("7 E N0CALL  10 ANYTOWN OH 0905z/920314")), {{3, W, "EMERGENCY is never abbreviated"}}},
@@ -200,6 +220,7 @@ TEST(CheckRules, OneFaultGivesItsFinding)
         {"X last", fileOf(withText("HAPPY BIRTHDAY X", 3)), {{8, W, "ends with X"}}},
         {"punctuation", fileOf(withText("HAPPY BIRTHDAY. ALL THE BEST? 73", 6)), {{8, W, "text holds . ?: NTS text has letters"}}},
         {"lower case", fileOf(withLine(4, "Mary SAMPLE ")), {{4, W, "lower-case letters"}}},
+        {"a code-page byte written before", fileOf(withText("REN\x90 SAMPL\x9b", 2)), {{8, W, "text holds \\x90 \\x9B: NTS text"}}},
         {"phone of 7 figures", fileOf(withLine(7, "555 0100 ")), {{7, W, "phone 555 0100 has 7 figures, not 10"}}},
         {"double save", fileOf(concat(workedRecord(), withLine(3, "8 R N0CALL  10 ANYTOWN OH 0906z/920314", workedExample()))),
          {{11, W, "same addressee and text as the message at line 1"}}},
@@ -234,6 +255,13 @@ TEST(CheckRules, CleanRecordsGiveNoFinding)
         {"Fishers Island, NY, by a Connecticut zip", withLine(1, "ST 06390 @ NTSNY ", withLine(6, "FISHERS ISLAND NY 06390 "))},
         {"handling with figures", withPreamble("7 R HXA50 N0CALL  10 ANYTOWN OH 0905z/920314")},
         {"handling and hours apart", withPreamble("7 P HXB 12 N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"two handling codes", withPreamble("7 R HXB12 HXC N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"HXG and HXC", withPreamble("7 R HXG HXC N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"hours apart, then a code", withPreamble("7 TEST P HXB 24 HXC N0CALL  10 ANYTOWN OH 0905z/920314")},
+        {"ARL with its fill-ins", withLine(3, "7 R N0CALL ARL 10 ANYTOWN OH 0905z/920314",
+                                           withText("ARL SIXTY SEVEN 12 NO SUCH ADDRESS X LOVE BOB", 10))},
+        {"ARL FORTY SEVEN filled, two ARL texts", withLine(3, "7 R N0CALL ARL 10 ANYTOWN OH 0905z/920314",
+                                                          withText("ARL FORTY SEVEN 12 W1AW JULY 4 1830 ARL FIFTY", 10))},
         {"handler's date", withPreamble("7 R N0CALL 10 ANYTOWN OH 0045Z 9-18-89")},
         {"date without a time", withPreamble("7 R N0CALL 10 ANYTOWN OH DEC 25")},
         {"NR and BT, AR", handWritten()},
@@ -247,6 +275,50 @@ TEST(CheckRules, CleanRecordsGiveNoFinding)
         {"personal message", {"SP W1AW @ W1AW", "Hello", "See you at 8 on Sunday, thanks for the QSO.", "73 Bob", "/EX"}},
     };
     for (const auto& [name, lines] : cases) expectFindings(fileOf(lines), {}, name);
+}
+
+// Traffic as boards deliver it and handlers write it: each record reads
+// clean, its addressee ends where it should and its text has the groups
+// of its check.
+TEST(CheckRules, HandlersLayoutsReadCleanWithTheirCount)
+{
+    const Lines address = {"MARY SAMPLE", "12 ELM STREET", "CENTERVILLE OH 45000", "513 555 0100"};
+    const auto record = [](const Lines& head, const Lines& address, const Lines& rest) {
+        return concat(concat(concat({"ST 45000 @ NTSOH", "NTS TRAFFIC TO 45000"}, head), address), rest);
+    };
+    const Lines text = {"HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY", "BOB", "/EX"};
+    const std::string preamble = "7 R N0CALL 10 ANYTOWN OH 0905Z JUL 13";
+    struct Case {
+        std::string name;
+        Lines lines;
+        std::size_t addresseeLines;
+        std::size_t boardLines;
+    };
+    const Case cases[] = {
+        {"R: lines", record({"R:270102/1530Z @:N0CALL.#OH.USA.NOAM #:1234 Z:45000", "R:270102/1529Z @:W1AW.#CT.USA.NOAM", preamble},
+                            address, text), 4, 2},
+        {"R: lines and a blank line", record({"R:270102/1530Z 1234@N0CALL.#OH.USA.NOAM", "", preamble}, address, text), 4, 1},
+        {"a blank line after the subject", record({"", preamble}, address, text), 4, 0},
+        {"text not padded", record({preamble}, address, text), 4, 0},
+        {"apartment line", record({preamble}, {"MARY SAMPLE", "APT 4B", "12 ELM STREET", "CENTERVILLE OH 45000", "513 555 0100"}, text), 5, 0},
+        {"c/o line, padded text", record({preamble}, {"MARY SAMPLE", "C/O JOHN SAMPLE", "12 ELM STREET", "CENTERVILLE OH 45000", "UNKNOWN"},
+                                         {textLine("HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY"), "BOB", "/EX"}), 5, 0},
+        {"three lines, no phone", record({"7 R N0CALL 6 ANYTOWN OH 0905Z JUL 13"}, {"MARY SAMPLE", "12 ELM STREET", "CENTERVILLE OH 45000"},
+                                         {"HAPPY BIRTHDAY X LOVE TO ALL", "BOB", "/EX"}), 3, 0},
+        {"BT form", record({preamble}, address, {"BT", "HAPPY BIRTHDAY X ALL THE BEST", "FROM THE WHOLE FAMILY", "BT", "BOB", "AR", "/EX"}), 4, 0},
+        {"two HX codes", record({"7 R HXB12 HXC N0CALL 10 ANYTOWN OH 0905Z JUL 13"}, address, text), 4, 0},
+        {"HXB 12 apart", record({"7 R HXB 12 N0CALL 10 ANYTOWN OH 0905Z JUL 13"}, address, text), 4, 0},
+    };
+    for (const Case& c : cases) {
+        expectFindings(fileOf(c.lines), {}, c.name);
+        const std::string bytes = fileOf(c.lines);
+        const MessageFileView file = readMessageFile(bytes);
+        ASSERT_EQ(file.records.size(), 1u) << c.name;
+        const FileRecord& read = file.records[0];
+        EXPECT_EQ(read.addressee.count, c.addresseeLines) << c.name;
+        EXPECT_EQ(read.boardLines.count, c.boardLines) << c.name;
+        EXPECT_EQ(read.preamble.number, "7") << c.name;
+    }
 }
 
 TEST(MessageReader, WorkedExampleRecordAndLogOff)

@@ -74,18 +74,32 @@ TEST_F(DisplayTest, AFaultyRecordIsNotSavedAndSaysWhy)
     EXPECT_EQ(fileBytes(), "");
 }
 
-// The editor's own ARL check on a plain text is saved, with the check's
-// warning shown as the preview opens.
+// A warning shows as the preview opens and the message is saved all the
+// same. An ARL text against the operator's habit (N at the setup) gets its
+// ARL and says so.
 TEST_F(DisplayTest, AWarningShowsAndTheMessageIsSaved)
 {
-    Workspace ws = workedExample();
-    ws.profile.arlPrefix = "ARL";
-    con.type("s");
-    displayMessage(run, ws);
-    EXPECT_EQ(con.cells(24, 20, 80), "Warning: ARL in the check, no ARL text" + std::string(23, ' '));
-    EXPECT_EQ(consoleStats(run).bells, 0);
-    EXPECT_EQ(ws.profile.messageNumber, 8);
-    EXPECT_NE(fileBytes().find("7 R N0CALL ARL 10 ANYTOWN OH"), std::string::npos);
+    struct Case {
+        void (*change)(Workspace&);
+        const char* warning;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {[](Workspace& ws) { ws.header[toPhone] = "555 0100 "; }, "Warning: phone 555 0100 has 7 figures, not 10", "7 R N0CALL  10 ANYTOWN OH"},
+        {[](Workspace& ws) { setTextLine(ws, 1, "ARL FIFTY BOB"); }, "ARL text: ARL put in the check", "7 R N0CALL ARL 3 ANYTOWN OH"},
+    };
+    for (const Case& c : cases) {
+        Workspace ws = workedExample();
+        c.change(ws);
+        if (&c != cases) openMessageFile(run, file);  // appends after the case before
+        consoleStats(run) = {};
+        con.type("s");
+        displayMessage(run, ws);
+        EXPECT_EQ(con.cells(24, 20, 80), c.warning + std::string(61 - std::string_view(c.warning).size(), ' '));
+        EXPECT_EQ(consoleStats(run).bells, 0);
+        EXPECT_EQ(ws.profile.messageNumber, 8);
+        EXPECT_NE(fileBytes().find(c.saved), std::string::npos) << fileBytes();
+    }
 }
 
 // Three warnings: the first on row 24 with the count of the others; the

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char ctrlQ = 17, ctrlL = 12, ctrlE = 5, ctrlR = 18, ctrlD = 4;
+constexpr char ctrlA = 1, ctrlQ = 17, ctrlL = 12, ctrlE = 5, ctrlR = 18, ctrlD = 4;
 
 std::string repeated(int n, uint8_t ch) { return std::string(n, static_cast<char>(ch)); }
 std::string key(char ch) { return std::string(1, ch); }
@@ -61,7 +61,7 @@ TEST_F(EditorTest, DrawsTheBoxLegendAndInitialStatus)
     EXPECT_EQ(row(2), "\xB3" + repeated(78, ' ') + "\xB3");
     EXPECT_EQ(row(16), row(2));
     EXPECT_EQ(row(17), "\xC3" + repeated(78, 0xC4) + "\xB4");
-    EXPECT_EQ(row(18), row(2));
+    EXPECT_EQ(row(18), "\xB3" + repeated(48, ' ') + "CTRL/A - ARL texts" + repeated(12, ' ') + "\xB3");
     EXPECT_EQ(row(24), "\xC0" + repeated(78, 0xC4) + "\xD9");
     EXPECT_EQ(row(25), repeated(80, ' '));
     EXPECT_EQ(row(1), "\xDA" + repeated(78, 0xC4) + "\xBF");  // empty title
@@ -275,7 +275,7 @@ TEST_F(EditorTest, ReentryShowsEarlierTextWithTheCursorOnLine1Column1)
 // the screen nor the cursor changes.
 TEST_F(EditorTest, ControlCharactersThatAreNoCommandsAreRefused)
 {
-    const std::string commands = {ctrlQ, ctrlL, ctrlE, ctrlR, ctrlD, 8, 13};
+    const std::string commands = {ctrlA, ctrlQ, ctrlL, ctrlE, ctrlR, ctrlD, 8, 13};
     std::string refused;
     for (int c = 0; c < 32; ++c)
         if (commands.find(static_cast<char>(c)) == std::string::npos) refused += static_cast<char>(c);
@@ -291,6 +291,48 @@ TEST_F(EditorTest, ControlCharactersThatAreNoCommandsAreRefused)
     EXPECT_EQ(consoleStats(run).errorTones, static_cast<int>(refused.size()));
     EXPECT_EQ(consoleStats(run).bells, 0);
     EXPECT_EQ(con.row(1), "\xDA" + repeated(78, 0xC4) + "\xBF");
+}
+
+// Ctrl-A shows the ARL list; the arrows move through it (from the first
+// text up to the last), carriage return types the text's ARL and number
+// at the cursor and the editor comes back as it was. ESC types nothing,
+// and a line without room for the words refuses them.
+TEST_F(EditorTest, CtrlAChoosesAnArlTextAndTypesItAtTheCursor)
+{
+    con.type("HI ");
+    con.type(key(ctrlA));
+    press(scan::down, 27);  // ONE .. TWENTY SIX, FORTY SIX, FORTY SEVEN
+    con.type("\r");
+    con.type(key(ctrlA));
+    press(scan::up);  // from ONE to the last text of the list
+    con.type("\x1b");
+    con.type("X");
+    runEditor();
+    EXPECT_EQ(ws.text[1], "HI ARL FORTY SEVEN X" + repeated(58, ' '));
+    EXPECT_EQ(shownLine(con, 1), ws.text[1]);
+    EXPECT_EQ(con.row(17), "\xC3" + repeated(78, 0xC4) + "\xB4");
+    EXPECT_EQ(consoleStats(run).errorTones, 0);
+
+    ws = makeWorkspace();
+    consoleStats(run) = {};
+    con.type(repeated(70, 'Y'));
+    con.type(key(ctrlA));
+    con.type("\r");  // ARL ONE: 7 characters, 8 columns left
+    con.type(key(ctrlA));
+    con.type("\r");  // no room left
+    runEditor();
+    EXPECT_EQ(ws.text[1], repeated(70, 'Y') + "ARL ONE ");
+    EXPECT_EQ(consoleStats(run).errorTones, 1);
+}
+
+// RENÉ SAMPLÍ as typed: the letters with a mark go in as their plain
+// letters (Í comes from the terminal as I already); ½ and ß are refused.
+TEST_F(EditorTest, LettersWithAMarkAreTypedPlainAndOtherGlyphsRefused)
+{
+    con.type("REN\x90 SAMPLI \xab\xe1X");
+    runEditor();
+    EXPECT_EQ(ws.text[1], "RENE SAMPLI X" + repeated(65, ' '));
+    EXPECT_EQ(consoleStats(run).errorTones, 2);
 }
 
 }  // namespace

@@ -143,14 +143,17 @@ TEST_F(FieldEntryTest, TypingStopsAtFortyThreeCharacters)
     EXPECT_EQ(con.row(cityRow + 1), std::string(80, ' '));
 }
 
-TEST_F(FieldEntryTest, CodePageGlyphsAboveTheControlCodesAreStored)
+// A letter with a mark is stored as its plain letter (Ç, É, ñ); a glyph
+// outside ASCII without one (a block, ß, the blank 0xFF) is refused with
+// the error tone, so nothing above 0x7F reaches the file from the keys.
+TEST_F(FieldEntryTest, LettersWithAMarkAreStoredPlainAndOtherGlyphsRefused)
 {
     prepareCity("");
-    con.type("\x80\xdb\xff\r");
+    con.type("\x80\xdb\x90\xa4\xe1\xff\r");
     EXPECT_EQ(readFieldEntry(run, ws, state), FieldEntryOutcome::stored);
-    EXPECT_EQ(ws.header[toCity], "\x80\xdb\xff ");
-    EXPECT_EQ(con.cells(cityRow, 37, 40), "\x80\xdb\xff ");
-    EXPECT_EQ(consoleStats(run).errorTones, 0);
+    EXPECT_EQ(ws.header[toCity], "CEn ");
+    EXPECT_EQ(con.cells(cityRow, 37, 40), "CEn ");
+    EXPECT_EQ(consoleStats(run).errorTones, 3);
 }
 
 // Every control code but backspace and return, 127 and the 0 that an arrow

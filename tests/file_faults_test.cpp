@@ -34,7 +34,7 @@ std::vector<FileFault> callsOf(const FaultPlan& plan)
 std::string describe(const FileFault& fault)
 {
     static const char* const names[] = {"open", "status", "read", "write", "resize", "sync",
-                                        "lock", "rename", "remove", "list", "resolve"};
+                                        "lock", "rename", "remove", "list", "mkdir", "resolve"};
     const char* effect = fault.effect == Effect::crash ? "crash" : fault.effect == Effect::shortWrite ? "short" : "fail";
     return std::string(names[static_cast<std::size_t>(fault.call)]) + " #" + std::to_string(fault.nth) + " " + effect +
            " errno " + std::to_string(fault.error);
@@ -182,7 +182,7 @@ TEST(FileFaultsTest, EachStepOfTheInboxStoreFailedStoresTheMessageOnceWhenTried)
 {
     FaultPlan clean;
     Inbox reference;
-    ASSERT_EQ(reference.store(faultyFiles(clean)).error, "");
+    ASSERT_TRUE(reference.store(faultyFiles(clean)).error.ok());
     const std::string inboxAfter = readBytes(reference.path);
     const std::string logAfter = readBytes(inboxLogPathOf(reference.path));
     const std::string stored = inboxRecord(reference.message);
@@ -205,10 +205,10 @@ TEST(FileFaultsTest, EachStepOfTheInboxStoreFailedStoresTheMessageOnceWhenTried)
             const std::string log = readBytes(inboxLogPathOf(inbox.path));
             EXPECT_TRUE(log.empty() || log == logAfter) << log;
             if (effect == Effect::crash || held != inboxAfter || log != logAfter) {
-                EXPECT_NE(outcome.error, "");
+                EXPECT_FALSE(outcome.error.ok());
             }
             // The next pickup takes it again: stored once, logged once.
-            EXPECT_EQ(inbox.store(systemFiles()).error, "");
+            EXPECT_TRUE(inbox.store(systemFiles()).error.ok());
             EXPECT_EQ(readBytes(inbox.path), inboxAfter);
             EXPECT_EQ(readBytes(inboxLogPathOf(inbox.path)), logAfter);
         }
@@ -220,7 +220,7 @@ TEST(FileFaultsTest, EachStepOfTheInboxStoreFailedStoresTheMessageOnceWhenTried)
             Inbox inbox;
             FaultPlan plan;
             plan.faults = {step};
-            EXPECT_EQ(inbox.store(faultyFiles(plan)).error, "");
+            EXPECT_TRUE(inbox.store(faultyFiles(plan)).error.ok());
             EXPECT_EQ(readBytes(inbox.path), inboxAfter);
             EXPECT_EQ(readBytes(inboxLogPathOf(inbox.path)), logAfter);
         }

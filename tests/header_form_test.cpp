@@ -112,7 +112,9 @@ TEST_F(HeaderFormTest, LimitedFieldsAskAgainUntilTheValueFits)
         {toState, "OHI", "OH"},
         {toZip, "021345", "02134"},
         {msgPriority, "RR", "R"},
-        {handlingInst, "HXGAB", "HXGA"},
+        {msgPriority, "TEST EMERGENCY", "TEST R"},
+        {handlingInst, "HXB12 HXC HXG", "HXB12 HXC"},
+        {handlingInst, "HXB12X", "HXB 12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tooLong);

@@ -30,6 +30,8 @@ TEST(DecodeKey, CompleteSequencesGiveTheirKeys)
         {"\x08", charKey(8)},
         {std::string(1, '\0'), extKey(3)},
         {"\xc3\xa9", charKey(0x82)},      // e acute
+        {"\xc3\x8d", charKey('I')},       // I acute: not in code page 437, its plain letter
+        {"\xc5\x81", charKey('L')},       // L stroke
         {"\xe2\x94\x80", charKey(0xc4)},  // box drawing horizontal
         {"\xe2\x96\x88", charKey(0xdb)},  // full block
         {esc("[A"), extKey(scan::up)},

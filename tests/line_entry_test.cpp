@@ -120,6 +120,35 @@ TEST_F(LineEntryTest, EditingKeys)
     EXPECT_EQ(consoleStats(run).bells, 0);
 }
 
+// A line that starts holding the last run's answer: Enter first keeps it,
+// a character first replaces it, an editing key first edits it; a retry
+// starts empty.
+TEST_F(LineEntryTest, AKeptAnswerIsKeptReplacedOrEdited)
+{
+    const std::vector<EditCase> cases = {
+        {"Enter keeps it", Keys{}, "ANYTOWN OH"},
+        {"a character replaces it", chars("X"), "X"},
+        {"a blank replaces it", chars(" Y"), "Y"},
+        {"backspace edits it", Keys{backspace, backspace}, "ANYTOWN"},
+        {"Home then a character overwrites", Keys{home} + chars("B"), "BNYTOWN OH"},
+        {"left then a character overwrites", Keys{left, left} + chars("IN"), "ANYTOWN IN"},
+        {"Escape clears it", Keys{charKey(27)} + chars("Z"), "Z"},
+    };
+    for (const EditCase& c : cases) {
+        clearScreen(run);
+        feed(c.keys + enterKey);
+        EXPECT_EQ(promptLine(run, "ANYTOWN OH"), c.line) << c.name;
+    }
+    // The quoted form of a value with a comma gives the value back.
+    clearScreen(run);
+    feed(Keys{enterKey});
+    EXPECT_EQ(promptLine(run, keptEntryText("ANYTOWN, OH")), "ANYTOWN, OH");
+    // A kept number that no longer converts is asked again with an empty line.
+    clearScreen(run);
+    feed(Keys{enterKey} + chars("8") + enterKey);
+    EXPECT_EQ(promptNumber(run, "7x"), 8.0f);
+}
+
 // Which keys leave insert mode: after each, "X" is typed at position 0 of
 // "ABC"; "XABC" shows insert mode kept, "XBC" shows it switched off.
 TEST_F(LineEntryTest, InsertModeIsSwitchedOffByMovesAndErasesOnly)

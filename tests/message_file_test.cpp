@@ -136,7 +136,7 @@ TEST(FileNameTest, SystemErrorsThatNoTestCanCauseAreSorted)
         {ENODEV, "Device unavailable"},     {ENFILE, "Path/File access error"},
         {ENOMEDIUM, "Disk not ready"},      {EMEDIUMTYPE, "Disk-media error"},
     };
-    for (auto [error, message] : cases) EXPECT_EQ(fileErrorMessage(error), message) << error;
+    for (auto [error, message] : cases) EXPECT_EQ(fileErrorMessage(Result{error}), message) << error;
 }
 
 TEST_F(MessageFileTest, RefusedNameEndsTheRunWithStatus1AndTouchesNoFile)

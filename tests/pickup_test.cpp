@@ -16,7 +16,7 @@ namespace {
 TEST(ZipListTest, ZipsAndPrefixesOnly)
 {
     const ParsedZipList list = parseZipList("45000,452*,4501*,45000");
-    ASSERT_EQ(list.error, "");
+    ASSERT_EQ(list.error.describe(), "");
     ASSERT_EQ(list.items.size(), 3u);
     EXPECT_EQ(list.items[0].text, "45000");
     EXPECT_FALSE(list.items[0].prefix);
@@ -26,7 +26,7 @@ TEST(ZipListTest, ZipsAndPrefixesOnly)
     for (const char* wrong : {"", "*", "45*", "4500", "450000", "45000-1234", "4500*1", "45000,", ",45000", "45000 ",
                               "452**", "45000*", "45a00", "45000;K 101", "452?"}) {
         const ParsedZipList parsed = parseZipList(wrong);
-        EXPECT_NE(parsed.error, "") << wrong;
+        EXPECT_NE(parsed.error.describe(), "") << wrong;
         EXPECT_TRUE(parsed.items.empty()) << wrong;
     }
 }
@@ -151,6 +151,115 @@ TEST(ReadTest, ImitatedEndMarkerAndPromptInTheBody)
     EXPECT_EQ(answer.message.body, body);
     // A marker of another message number ends nothing.
     EXPECT_EQ(cutReadAnswer(readLines(102, {"X"}), 102, 2).message.body, std::vector<std::string>{"X"});
+}
+
+// fbb counts a line end as one byte: a body whose imitated end would fit
+// the size only as counted with two is read on, never cut there.
+TEST(ReadTest, SizeCountedExactlyAsTheBoardCounts)
+{
+    const std::vector<std::string> head{"AAAA", "B"};
+    std::vector<std::string> body = head;
+    const std::vector<std::string> imitation{"", "         --- End of message#: 101 from W1AAA to 45000 ---", "", "",
+                                             "(1) N0BBS BBS (H for help) >"};
+    body.insert(body.end(), imitation.begin(), imitation.end());
+    body.push_back("TAIL");
+    const std::vector<std::string> all = readLines(101, body);
+    const int sizeAsTwo = static_cast<int>(bodySize(head, 2));
+    const std::size_t upToImitation = 10 + head.size() + imitation.size();
+    EXPECT_EQ(cutReadAnswer(std::span(all).first(upToImitation), 101, sizeAsTwo, 0).cut, ReadCut::complete);
+    EXPECT_EQ(cutReadAnswer(std::span(all).first(upToImitation), 101, sizeAsTwo, 1).cut, ReadCut::incomplete);
+    const ReadAnswer whole = cutReadAnswer(all, 101, sizeOf(body), 1);
+    ASSERT_EQ(whole.cut, ReadCut::complete);
+    EXPECT_EQ(whole.message.body, body);
+}
+
+std::vector<std::string> withTail(std::vector<std::string> lines, const std::vector<std::string>& tail)
+{
+    lines.insert(lines.end(), tail.begin(), tail.end());
+    return lines;
+}
+
+// LinBPQ's read, cut at "[End of Message #n from X]" only where the body
+// has the listed size with CR LF ends; a body imitating it is read on.
+TEST(ReadTest, LinBpqRead)
+{
+    ListedMessage listed;
+    listed.number = 2;
+    listed.route = "NTSOH";
+    listed.to = "45000";
+    const std::vector<std::string> head{"From: N9EEE", "To: 45000", "Type/Status: TN", "Date/Time: 02-Jan 23:16Z",
+                                        "Bid: 2_N0BPQ", "Title: QTC1 ANYTOWN OH 45000", ""};
+    const std::vector<std::string> body{"LINE ONE", "", "", "[End of Message #2 from N9EEE]", "de N0BPQ>", "LAST  "};
+    const std::vector<std::string> end{"", "", "[End of Message #2 from N9EEE]", "de N0BPQ>"};
+    listed.size = static_cast<int>(bodySize(body, 2));
+    const std::vector<std::string> all = withTail(withTail(head, body), end);
+    EXPECT_EQ(cutBoardRead(std::span(all).first(head.size() + 5), listed, BoardKind::bpq).cut, ReadCut::incomplete);
+    const ReadAnswer answer = cutBoardRead(all, listed, BoardKind::bpq);
+    ASSERT_EQ(answer.cut, ReadCut::complete) << answer.why;
+    EXPECT_EQ(answer.message.body, body);
+    EXPECT_EQ(answer.message.bid, "2_N0BPQ");
+    EXPECT_EQ(answer.message.route, "NTSOH");
+    EXPECT_EQ(answer.message.typeStatus, "TN");
+    listed.size -= 1;
+    EXPECT_EQ(cutBoardRead(all, listed, BoardKind::bpq).cut, ReadCut::malformed);
+    const std::vector<std::string> missing{"Message 2 not found", "de N0BPQ>"};
+    EXPECT_EQ(cutBoardRead(missing, listed, BoardKind::bpq).cut, ReadCut::refused);
+}
+
+// JNOS's V shows the stored mail: it ends where the listed size says
+// (LF ends, the closing empty line included), then the two-line prompt.
+TEST(ReadTest, JnosRead)
+{
+    const std::vector<std::string> mail{"From n9eee@n0jns Sat Jan  2 23:10:53 2027", "Date: Sat, 02 Jan 2027 23:10:53 UTC",
+                                        "Message-Id: <n0call7x1224@n0call.bbs>", "From: n9eee@n0jns", "To: 45000@ntsoh",
+                                        "Subject: QTC1 ANYTOWN OH 45000", "X-BBS-Msg-Type: T", "",
+                                        "LINE ONE", "", "Area: ntsoh Current msg# 1.", "?,A,B,C,R,S,T,U,V,W,X,Z >", "LAST", ""};
+    const std::vector<std::string> prompt{"Area: ntsoh Current msg# 1.", "?,A,B,C,R,S,T,U,V,W,X,Z >"};
+    ListedMessage listed;
+    listed.number = 1;
+    listed.to = "45000";
+    listed.size = static_cast<int>(bodySize(mail, 1));
+    const std::vector<std::string> all = withTail(withTail({"Message #1 "}, mail), prompt);
+    EXPECT_EQ(cutBoardRead(std::span(all).first(13), listed, BoardKind::jnos).cut, ReadCut::incomplete);
+    const ReadAnswer answer = cutBoardRead(all, listed, BoardKind::jnos);
+    ASSERT_EQ(answer.cut, ReadCut::complete) << answer.why;
+    EXPECT_EQ(answer.message.body, std::vector<std::string>(mail.begin() + 8, mail.end() - 1));
+    EXPECT_EQ(answer.message.bid, "N0CALL7X1224");
+    EXPECT_EQ(answer.message.route, "NTSOH");
+    EXPECT_EQ(answer.message.from, "N9EEE");
+    listed.size -= 2;
+    EXPECT_EQ(cutBoardRead(all, listed, BoardKind::jnos).cut, ReadCut::malformed);
+    const std::vector<std::string> bad{"Invalid Message number 1", "Area: ntsoh Current msg# 0.", "?,A,Z >"};
+    EXPECT_EQ(cutBoardRead(bad, listed, BoardKind::jnos).cut, ReadCut::refused);
+}
+
+TEST(ListingTest, LinBpqAndJnosLines)
+{
+    const auto bpq = parseListingLine("11     02-Jan TN       6 45000  @NTSOH  N9EEE  T23456", BoardKind::bpq);
+    ASSERT_TRUE(bpq);
+    EXPECT_EQ(bpq->number, 11);
+    EXPECT_EQ(bpq->size, 6);
+    EXPECT_EQ(bpq->to, "45000");
+    EXPECT_EQ(bpq->route, "NTSOH");
+    EXPECT_EQ(bpq->from, "N9EEE");
+    EXPECT_EQ(bpq->subject, "T23456");
+    EXPECT_TRUE(isTakeableTraffic(*bpq, BoardKind::bpq));
+    const auto held = parseListingLine("12     02-Jan TH      99 45000  @NTSOHIO N9EEE  X", BoardKind::bpq);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->route, "NTSOHIO");
+    EXPECT_FALSE(isTakeableTraffic(*held, BoardKind::bpq));
+    const auto jnos = parseListingLine("> N   1 45000@ntsoh   n9eee    Jan  2  452 QTC1 ANYTOWN OH 45000   ", BoardKind::jnos);
+    ASSERT_TRUE(jnos);
+    EXPECT_EQ(jnos->number, 1);
+    EXPECT_EQ(jnos->size, 452);
+    EXPECT_EQ(jnos->to, "45000");
+    EXPECT_EQ(jnos->route, "ntsoh");
+    EXPECT_TRUE(isTakeableTraffic(*jnos, BoardKind::jnos));
+    for (const char* other : {"St.  #  TO            FROM     DATE   SIZE SUBJECT", "3 messages  -  3 new", "de N0BPQ>",
+                              "No New Messages"}) {
+        EXPECT_FALSE(parseListingLine(other, BoardKind::bpq)) << other;
+        EXPECT_FALSE(parseListingLine(other, BoardKind::jnos)) << other;
+    }
 }
 
 TEST(ReadTest, AnswersThatAreNotTheMessage)

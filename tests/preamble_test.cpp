@@ -43,16 +43,22 @@ TEST(Preamble, JoinsTheTenPiecesWithTheirOwnBlanks)
     ws.header[handlingInst] = "HXG ";
     ws.profile.messageNumber = 123;
     setTextLine(ws, 1, "");
-    EXPECT_EQ(buildPreamble(ws, workedExampleClock), "123 R HXG N0CALL ARL 0 ANYTOWN OH 0905z/920314");
+    // The text decides the ARL, not the operator's answer at the setup.
+    EXPECT_EQ(buildPreamble(ws, workedExampleClock), "123 R HXG N0CALL  0 ANYTOWN OH 0905z/920314");
+    ws.profile.arlPrefix = "";
+    setTextLine(ws, 1, "ARL FIFTY");
+    EXPECT_EQ(buildPreamble(ws, workedExampleClock), "123 R HXG N0CALL ARL 2 ANYTOWN OH 0905z/920314");
 
     ws.profile.messageNumber = 12.5f;
     ws.header[msgPriority] = "";
-    EXPECT_EQ(buildPreamble(ws, {946684799, 0}), "12.5 HXG N0CALL ARL 0 ANYTOWN OH 2359z/991231");
+    EXPECT_EQ(buildPreamble(ws, {946684799, 0}), "12.5 HXG N0CALL ARL 2 ANYTOWN OH 2359z/991231");
 
-    // EMERGENCY is written in full; the field keeps its one letter.
-    for (const char* emergency : {"E ", "e "}) {
+    // EMERGENCY is written in full, in a drill too; the field keeps what was typed.
+    const std::pair<const char*, const char*> emergencies[] = {
+        {"E ", "EMERGENCY "}, {"e ", "EMERGENCY "}, {"TEST E ", "TEST EMERGENCY "}, {"TEST R ", "TEST R "}, {"TE ", "TE "}};
+    for (const auto& [emergency, written] : emergencies) {
         ws.header[msgPriority] = emergency;
-        EXPECT_EQ(buildPreamble(ws, {946684799, 0}), "12.5 EMERGENCY HXG N0CALL ARL 0 ANYTOWN OH 2359z/991231");
+        EXPECT_EQ(buildPreamble(ws, {946684799, 0}), "12.5 " + std::string(written) + "HXG N0CALL ARL 2 ANYTOWN OH 2359z/991231");
         EXPECT_EQ(ws.header[msgPriority], emergency);
     }
 }

@@ -13,6 +13,7 @@
 #include "support/scratch_dir.h"
 #include "output/display.h"
 #include "output/unsaved_work.h"
+#include "radiogram/text_rules.h"
 
 namespace {
 
@@ -132,6 +133,59 @@ TEST_F(RelayOutputTest, ACorrectedTextSavesTheCheckAsReceived)
     EXPECT_EQ(con.row(9), std::string(80, ' '));
     EXPECT_EQ(con.row(13).substr(0, 4), "/EX ");
     EXPECT_EQ(con.cells(22, 20, 56), "Text 10 groups, check 10: saved as 10");
+    EXPECT_EQ(fileBytes(), "");
+}
+
+// A received check of 9 for an ARL text of 10 groups keeps its form and
+// the count after the slash carries the ARL; a preamble without place, time
+// and date is saved with a warning. Each saved record reads clean, or with
+// that warning, in the check of the file.
+TEST_F(RelayOutputTest, TheCountFollowsTheTextAndAnEmptyPlaceIsWarned)
+{
+    struct Case {
+        void (*change)(Workspace&);
+        const char* preamble;
+        const char* warning;  // row 24 as the preview opens
+    };
+    const Case cases[] = {
+        {[](Workspace& ws) {
+             setTextLine(ws, 1, "ARL FIFTY HAPPY BIRTHDAY X ALL THE BEST FROM US");
+             ws.relay.fields[relayCheck] = "9 ";
+         },
+         "945 EMERGENCY HXB12 N2XYZ 9/ARL 10 BUTLER NJ 1830Z JUL 1", ""},
+        {[](Workspace& ws) {
+             for (int f : {relayPlace, relayTimeFiled, relayDateFiled}) ws.relay.fields[static_cast<std::size_t>(f)] = "";
+             ws.relay.fields[relayCheck] = "9 ";
+         },
+         "945 EMERGENCY HXB12 N2XYZ 9", "Warning: no place of origin"},
+    };
+    for (const Case& c : cases) {
+        Workspace ws = receivedRadiogram();
+        c.change(ws);
+        if (&c != cases) openMessageFile(run, file);
+        const std::size_t before = readBytes(file).size();
+        con.type("s");
+        displayMessage(run, ws);
+        const std::string cells = con.cells(24, 20, 80);
+        const std::string_view row = trimmedRight(cells);
+        EXPECT_TRUE(*c.warning == '\0' ? row.empty() : row.starts_with(c.warning)) << row;
+        const std::string saved = fileBytes().substr(before);
+        EXPECT_NE(saved.find("\r\n" + std::string(c.preamble) + "\r\n"), std::string::npos) << saved;
+    }
+}
+
+// A preamble the save would refuse (no station, so the reader takes the
+// counted check for the handling's hours) is not promised a save.
+TEST_F(RelayOutputTest, NoSaveIsPromisedForARecordTheSaveRefuses)
+{
+    Workspace ws = receivedRadiogram();
+    ws.relay.fields[relayCheck] = "";
+    ws.relay.fields[relayStation] = "";
+    con.type("S");
+    con.type("m");
+    displayMessage(run, ws);
+    EXPECT_EQ(con.cells(22, 20, 52), "Text 9 groups, no check received ");
+    EXPECT_TRUE(con.row(24).substr(19).starts_with("Error: ")) << con.row(24);
     EXPECT_EQ(fileBytes(), "");
 }
 

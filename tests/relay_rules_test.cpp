@@ -35,6 +35,9 @@ TEST(RelayRules, EntryChecksAcceptTheFormsHandlersCopyAndRefuseTypingErrors)
         {isHandlingText, "HXB12 HXC", true},
         {isHandlingText, "HXB 6", true},
         {isHandlingText, "HXCE", true},
+        {isHandlingText, "HXB 12 HXC", true},
+        {isHandlingText, "HXG HXC", true},
+        {isHandlingText, "HXB12 6", false},
         {isHandlingText, "HX", false},
         {isHandlingText, "HX5", false},
         {isHandlingText, "HBX", false},
@@ -63,24 +66,31 @@ TEST(RelayRules, TheCheckStaysAsReceivedOrGetsTheCountAfterASlash)
     struct Case {
         const char* received;
         int counted;
+        bool arlText;  // the text holds an ARL text
         bool differs;
         const char* saved;
         const char* shown;
     };
     const Case cases[] = {
-        {"10 ", 10, false, "10", "Text 10 groups, check 10: saved as 10"},
-        {"10 ", 9, true, "10/9", "Text 9 groups, check 10 differs: saved as 10/9"},
-        {"ARL 14 ", 15, true, "ARL 14/ARL 15", "Text 15 groups, check ARL 14 differs: saved as ARL 14/ARL 15"},
+        {"10 ", 10, false, false, "10", "Text 10 groups, check 10: saved as 10"},
+        {"10 ", 9, false, true, "10/9", "Text 9 groups, check 10 differs: saved as 10/9"},
+        {"ARL 14 ", 15, true, true, "ARL 14/ARL 15", "Text 15 groups, check ARL 14 differs: saved as ARL 14/ARL 15"},
+        // The count after the slash follows the text, ARL and all.
+        {"9", 10, true, true, "9/ARL 10", "Text 10 groups, check 9 differs: saved as 9/ARL 10"},
+        {"10", 10, true, true, "10/ARL 10", "Text 10 groups, check 10 differs: saved as 10/ARL 10"},
+        {"ARL 5", 5, false, true, "ARL 5/5", "Text 5 groups, check ARL 5 differs: saved as ARL 5/5"},
+        {"ARL 5", 5, true, false, "ARL 5", "Text 5 groups, check ARL 5: saved as ARL 5"},
         // Corrected on the way: the last figure is what the text must have.
-        {"10/9 ", 9, false, "10/9", "Text 9 groups, check 10/9: saved as 10/9"},
-        {"10/9 ", 8, true, "10/8", "Text 8 groups, check 10/9 differs: saved as 10/8"},
-        {"5/ARL 5", 6, true, "5/ARL 6", "Text 6 groups, check 5/ARL 5 differs: saved as 5/ARL 6"},
-        {"1", 1, false, "1", "Text 1 group, check 1: saved as 1"},
-        {"", 9, false, "9", "Text 9 groups, no check received: saved as 9"},
-        {" ", 0, false, "0", "Text 0 groups, no check received: saved as 0"},
+        {"10/9 ", 9, false, false, "10/9", "Text 9 groups, check 10/9: saved as 10/9"},
+        {"10/9 ", 8, false, true, "10/8", "Text 8 groups, check 10/9 differs: saved as 10/8"},
+        {"5/ARL 5", 6, true, true, "5/ARL 6", "Text 6 groups, check 5/ARL 5 differs: saved as 5/ARL 6"},
+        {"1", 1, false, false, "1", "Text 1 group, check 1: saved as 1"},
+        {"", 9, false, false, "9", "Text 9 groups, no check received: saved as 9"},
+        {"", 9, true, false, "ARL 9", "Text 9 groups, no check received: saved as ARL 9"},
+        {" ", 0, false, false, "0", "Text 0 groups, no check received: saved as 0"},
     };
     for (const Case& c : cases) {
-        const CheckComparison comparison = compareCheck(c.received, c.counted);
+        const CheckComparison comparison = compareCheck(c.received, c.counted, c.arlText);
         EXPECT_EQ(comparison.differs, c.differs) << c.received << " vs " << c.counted;
         EXPECT_EQ(comparison.saved, c.saved) << c.received << " vs " << c.counted;
         EXPECT_EQ(checkComparisonText(comparison), c.shown);

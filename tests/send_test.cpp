@@ -75,6 +75,55 @@ TEST(BoardLineTest, RealAnswersOfBothBoards)
     }
 }
 
+// Each board's own words, read with its dialect; the sizes its
+// confirmation shows.
+TEST(BoardLineTest, EachBoardsOwnWords)
+{
+    using B = BoardKind;
+    struct Case {
+        BoardKind board;
+        const char* line;
+        BoardLineKind kind;
+        const char* bid;
+        long size;
+    };
+    const Case cases[] = {
+        {B::bpq, "Message: 2 Bid:  N0CALL7X1224 Size: 99", K::confirmation, "N0CALL7X1224", 99},
+        {B::fbb, "Message # 102 is sent @ N0HUB    Bid: 102_N0BBS  Size: 56 bytes", K::confirmation, "102_N0BBS", 56},
+        {B::bpq, "*** Error- Duplicate BID", K::duplicateId, "", -1},
+        {B::generic, "*** Error- Duplicate BID", K::error, "", -1},
+        {B::bpq, "*** Error: Invalid Format", K::error, "", -1},
+        {B::jnos, "Subject:", K::titleQuestion, "", -1},
+        {B::jnos, "Enter message.  End with /EX or ^Z in first column (^A aborts):", K::textQuestion, "", -1},
+        {B::jnos, "Send(N=no)?", K::sendQuery, "", -1},
+        {B::jnos, "\b\b\b           \b\b\bMsg queued", K::queued, "", -1},
+        {B::jnos, "Already have n0call7x1224", K::duplicateId, "n0call7x1224", -1},
+        {B::jnos, "Already have two words", K::other, "", -1},
+        {B::jnos, "?,A,B,C,CONV,D,E,F,H,I,IH,IP,J,K,L,M,N,NR,O,P,PI,R,S,T,U,V,W,X,Z >", K::prompt, "", -1},
+        {B::generic, "user:", K::callQuestion, "", -1},
+        {B::generic, "password:", K::passwordQuestion, "", -1},
+        {B::generic, "Please enter your Name", K::nameQuestion, "", -1},
+        // fbb's advice to new users is no question.
+        {B::generic, "Please enter your name, like this          : N (your first name).", K::other, "", -1},
+        {B::generic, "Login incorrect", K::loginRejected, "", -1},
+        {B::generic, "Unregistered callsign \"N0XYZ\" ! For registration send message to SYSOP.", K::loginRejected, "", -1},
+    };
+    for (const Case& c : cases) {
+        const BoardLine line = classifyBoardLine(c.line, c.board);
+        EXPECT_EQ(line.kind, c.kind) << c.line;
+        EXPECT_EQ(line.bid, c.bid) << c.line;
+        if (c.kind == K::confirmation) {
+            EXPECT_EQ(line.size, c.size) << c.line;
+        }
+    }
+    EXPECT_EQ(boardKindIn("[BPQ-6.0.25.23-B2FWIHJM$]"), BoardKind::bpq);
+    EXPECT_EQ(boardKindIn("[FBB-7.0.11-AB1FHMRX$]"), BoardKind::fbb);
+    EXPECT_EQ(boardKindIn("JNOS (n0jns)"), BoardKind::jnos);
+    EXPECT_EQ(boardKindIn("Welcome to the JNOS fan club"), std::nullopt);
+    EXPECT_EQ(boardKindNamed("BPQ"), BoardKind::bpq);
+    EXPECT_EQ(boardKindNamed("generic"), std::nullopt);
+}
+
 DialogueState inPhase(DialoguePhase phase)
 {
     DialogueState state;
@@ -110,6 +159,16 @@ TEST(BoardLoginTest, EachAnswerInEachPhase)
         EXPECT_EQ(step.action, c.action) << c.line;
         EXPECT_EQ(step.next.phase, c.next) << c.line;
     }
+}
+
+// A new user's name question: its '>' asks for the name, not for commands.
+TEST(BoardLoginTest, NewUsersNameQuestion)
+{
+    const LoginStep asked = answerLoginLine(LoginState{LP::loggingIn, true}, "Please enter your Name");
+    EXPECT_EQ(asked.action, LA::wait);
+    const LoginStep name = answerLoginLine(asked.next, ">");
+    EXPECT_EQ(name.action, LA::sendName);
+    EXPECT_EQ(answerLoginLine(name.next, "de N0BPQ>").action, LA::atPrompt);
 }
 
 TEST(BoardLoginTest, PasswordAskedTwiceIsARefusal)
@@ -179,6 +238,46 @@ TEST(BoardDialogueTest, EachAnswerInEachPhase)
         EXPECT_EQ(step.messageNumber, c.number) << c.line;
         EXPECT_EQ(step.outOfStep, c.outOfStep) << c.line;
     }
+}
+
+// The dialects' own turns: a size other than the text sent, LinBPQ's and
+// JNOS's duplicate answers, JNOS's one-byte question and queued answer,
+// and a text LinBPQ asks for that nothing abandons.
+TEST(BoardDialogueTest, EachBoardsOwnTurns)
+{
+    struct Case {
+        BoardKind board;
+        DialoguePhase phase;
+        const char* line;
+        DialogueAction action;
+        long expectedSize = -1;
+    };
+    using B = BoardKind;
+    const Case cases[] = {
+        {B::bpq, P::bodySent, "Message: 2 Bid:  N0CALL9X01 Size: 99", A::delivered, 99},
+        {B::bpq, P::bodySent, "Message: 2 Bid:  N0CALL9X01 Size: 98", A::storedAltered, 99},
+        {B::fbb, P::bodySent, "Message # 102 is sent @ N0HUB    Bid: N0CALL9X01  Size: 55 bytes", A::storedAltered, 56},
+        {B::bpq, P::bodySent, "@BBS specified, but no forwarding info is available - msg may not be delivered", A::wait},
+        {B::bpq, P::sendLineSent, "*** Error- Duplicate BID", A::alreadyHeld},
+        {B::jnos, P::sendLineSent, "Already have N0CALL9X01", A::alreadyHeld},
+        {B::jnos, P::sendLineSent, "Already have n0call9x02", A::refused},
+        {B::jnos, P::sendLineSent, "Bad user or hostname, please mail 'sysop' for help", A::refused},
+        {B::jnos, P::bodySent, "Send(N=no)?", A::sendQueryAnswer},
+        {B::jnos, P::bodySent, "Msg queued", A::queued},
+        {B::bpq, P::afterRecord, "Enter Message Text (end with /ex or ctrl/z)", A::dropLink},
+        {B::jnos, P::afterRecord, "Enter message.  End with /EX or ^Z in first column (^A aborts):", A::sendAbortText},
+    };
+    for (const Case& c : cases) {
+        DialogueState state = inPhase(c.phase);
+        state.board = c.board;
+        state.expectedSize = c.expectedSize;
+        EXPECT_EQ(answerBoardLine(state, c.line).action, c.action) << c.line;
+    }
+    DialogueState asked = inPhase(P::bodySent);
+    asked.board = B::jnos;
+    const DialogueStep answered = answerBoardLine(asked, "Send(N=no)?", false);
+    EXPECT_EQ(answered.action, A::sendQueryAnswer);
+    EXPECT_TRUE(answerBoardLine(answered.next, "Send(N=no)?").outOfStep);
 }
 
 TEST(BoardDialogueTest, PartialLineOnlyMovesOnWhenAwaited)
@@ -340,6 +439,30 @@ TEST(OutgoingTest, IdOfTheSendLineIsKept)
     EXPECT_EQ(file.records[0].sendLine, "ST 45000 @ NTSOH $MYID_7");
 }
 
+// A record the board stored altered gets a new id on its send line,
+// which the next plan of the file sends, the rest of it unchanged.
+TEST(OutgoingTest, NewIdAfterAnAlteredCopy)
+{
+    const std::pair<const char*, const char*> ids[] = {
+        {"OO2Z5X1XE55H", "OO2Z5X1XE5-1"}, {"OO2Z5X1XE5-1", "OO2Z5X1XE5-2"}, {"MYID-9", "MYID-1"}, {"A", "A-1"}};
+    for (const auto& [bid, next] : ids) {
+        EXPECT_EQ(alteredBid(bid), next) << bid;
+        EXPECT_TRUE(isValidBid(alteredBid(bid))) << bid;
+    }
+    for (const std::string& sendLine : {std::string("ST 45000 @ NTSOH"), std::string("ST 45000 @ NTSOH $MYID_7")}) {
+        std::string bytes = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY");
+        bytes.replace(0, bytes.find('\r'), sendLine);
+        const Planned file(bytes);
+        const OutgoingRecord& record = file.records[0];
+        const std::string renamed = recordWithBid(record, alteredBid(record.bid));
+        const Planned again(renamed);
+        EXPECT_EQ(again.records[0].bid, alteredBid(record.bid)) << renamed;
+        EXPECT_EQ(renamed.substr(renamed.find('\n')), bytes.substr(bytes.find('\n')));
+        const OutboxPlan plan = planOutbox("K 1\r\n" + bytes, {}, "", {{bytes, renamed}});
+        EXPECT_EQ(plan.remaining, "K 1\r\n" + renamed);
+    }
+}
+
 TEST(OutgoingTest, HeldBackRecords)
 {
     const std::string good = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY");
@@ -440,12 +563,12 @@ TEST(SendOptionsTest, BoardAddressAndOptionForms)
     for (const Case& c : cases) {
         const ParsedSendOptions parsed = parseSendOptions(c.args);
         if (*c.error == '\0') {
-            EXPECT_EQ(parsed.error, "") << c.args[2];
+            EXPECT_EQ(parsed.error.describe(), "") << c.args[2];
             EXPECT_EQ(parsed.options.link.host, c.host) << c.args[2];
             EXPECT_EQ(parsed.options.link.port, c.port) << c.args[2];
             EXPECT_EQ(parsed.options.link.call, "N0CALL");
         } else {
-            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+            EXPECT_NE(parsed.error.describe().find(c.error), std::string::npos) << parsed.error.describe();
         }
     }
 }
@@ -487,7 +610,7 @@ TEST(SendPasswordTest, PasswordFileIsReadOneBoundedLine)
         std::string password;
     };
     const Case cases[] = {
-        {"/dev/zero", "", "is longer than 256 bytes", ""},
+        {"/dev/zero", "", "it is not a plain file", ""},  // a device would block or never end
         {path, std::string(257, 'a') + "\n", "is longer than 256 bytes", ""},
         {path, std::string(256, 'a') + "\r\nsecond line", "", std::string(256, 'a')},
         {path, "s3cr3t", "", "s3cr3t"},

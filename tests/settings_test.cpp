@@ -21,7 +21,7 @@ TEST(SettingsTest, KeysAndValues)
                                                 "  call\t=\tn0call  \nvia = axcall -s N0CALL radio0 N0BBS a=b\n"
                                                 "zip = 45000,452*\ntimeout=30",
                                                 "/home/op/.config/tarvo/tarvo.conf");
-    ASSERT_EQ(parsed.error, "");
+    ASSERT_EQ(parsed.error.describe(), "");
     ASSERT_EQ(parsed.settings.size(), 5u);
     EXPECT_EQ(parsed.settings[0].key, "bbs");
     EXPECT_EQ(parsed.settings[0].value, "bbs.example.net:6300");
@@ -50,7 +50,7 @@ TEST(SettingsTest, BadLinesNamedWithTheirNumber)
     };
     for (const Case& c : cases) {
         const ParsedSettings parsed = parseSettings(c.text, "tarvo.conf");
-        EXPECT_EQ(parsed.error, c.error) << c.text;
+        EXPECT_EQ(parsed.error.describe(), c.error) << c.text;
         EXPECT_TRUE(parsed.settings.empty());
     }
 }
@@ -64,7 +64,7 @@ TEST(SettingsTest, CommandLineOverTheFile)
 {
     const char* file = "bbs = bbs.example.net:6300\ncall = N0AAA\npassword-file = secret\ntimeout = 30\n";
     const ParsedSendOptions fromFile = sendOver(file, {"MSGS.TXT"});
-    ASSERT_EQ(fromFile.error, "");
+    ASSERT_EQ(fromFile.error.describe(), "");
     EXPECT_EQ(fromFile.options.link.host, "bbs.example.net");
     EXPECT_EQ(fromFile.options.link.port, "6300");
     EXPECT_EQ(fromFile.options.link.call, "N0AAA");
@@ -72,27 +72,27 @@ TEST(SettingsTest, CommandLineOverTheFile)
     EXPECT_EQ(fromFile.options.link.timeoutSeconds, 30);
 
     const ParsedSendOptions overridden = sendOver(file, {"MSGS.TXT", "--call", "n0bbb", "--timeout", "5"});
-    ASSERT_EQ(overridden.error, "");
+    ASSERT_EQ(overridden.error.describe(), "");
     EXPECT_EQ(overridden.options.link.call, "N0BBB");
     EXPECT_EQ(overridden.options.link.timeoutSeconds, 5);
 
     // Another link on the command line leaves the file's out.
     const ParsedSendOptions via = sendOver(file, {"MSGS.TXT", "--via", "axcall radio0 N0BBS"});
-    ASSERT_EQ(via.error, "");
+    ASSERT_EQ(via.error.describe(), "");
     EXPECT_TRUE(via.options.link.haveVia);
     EXPECT_FALSE(via.options.link.haveBbs);
     EXPECT_EQ(via.options.link.call, "N0AAA");
     const ParsedSendOptions bbs = sendOver("via = axcall radio0 N0BBS\ncall = N0AAA\n", {"MSGS.TXT", "--bbs", "localhost"});
-    ASSERT_EQ(bbs.error, "");
+    ASSERT_EQ(bbs.error.describe(), "");
     EXPECT_FALSE(bbs.options.link.haveVia);
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     if (home.starts_with('/')) {
         EXPECT_EQ(sendOver("password-file = ~/.bbs\n", {"MSGS.TXT", "--dry-run"}).options.link.passwordFile, home + "/.bbs");
     }
     EXPECT_EQ(sendOver("password-file = /srv/bbs\n", {"MSGS.TXT", "--dry-run"}).options.link.passwordFile, "/srv/bbs");
-    EXPECT_EQ(sendOver("timeout = 0\n", {"MSGS.TXT"}).error,
+    EXPECT_EQ(sendOver("timeout = 0\n", {"MSGS.TXT"}).error.describe(),
               "/etc/op/tarvo.conf:1: timeout takes a number of seconds from 1 to 86400, not 0");
-    EXPECT_EQ(sendOver("\ncall = N0\x7f\n", {"MSGS.TXT"}).error, "/etc/op/tarvo.conf:2: the line holds a control byte");
+    EXPECT_EQ(sendOver("\ncall = N0\x7f\n", {"MSGS.TXT"}).error.describe(), "/etc/op/tarvo.conf:2: the line holds a control byte");
 }
 
 // The file holds the settings of several links: the one used is the
@@ -121,6 +121,16 @@ TEST(SettingsTest, TheLinkUsedTakesItsOwnSettings)
         {both + "link = radio\n", {"--bbs", "h"}, "/etc/op/tarvo.conf:6: link takes telnet, agw or via, not radio"},
         {"link = via\nbbs = h\n", {}, "/etc/op/tarvo.conf:1: link = via, but no via line names it"},
         {"bbs = h\nbbs-call = W1BBS\ncall = N0AAA\n", {"--agw", "modem:8010"}, "agw modem:8010 W1BBS "},
+        // What a radio link of the file lacks or has wrong names its line,
+        // unless the command line makes up for it.
+        {"agw = localhost:8000\ncall = N0AAA\n", {}, "/etc/op/tarvo.conf:1: the agw link needs the board's AX.25 call: "
+                                                     "add bbs-call = CALL"},
+        {"agw = localhost:8000\ncall = N0AAA\n", {"--bbs-call", "W1BBS"}, "agw localhost:8000 W1BBS "},
+        {"call = N0AAA/P\nagw = localhost:8000\nbbs-call = W1BBS\n", {},
+         "/etc/op/tarvo.conf:1: call N0AAA/P is not an AX.25 call sign (1 to 6 letters and figures, then -SSID from 0 "
+         "to 15 if any): the modem of the agw link cannot send it"},
+        {"call = N0AAA/P\nagw = localhost:8000\nbbs-call = W1BBS\n", {"--call", "N0AAA"}, "agw localhost:8000 W1BBS "},
+        {"call = N0AAA/P\nagw = localhost:8000\nbbs = h\nlink = telnet\n", {}, "bbs h"},
         // What the command line gives wrong is still its own.
         {"bbs = h\ncall = N0AAA\n", {"--digi", "W1DIG"}, "--bbs-call and --digi go with --agw HOST:PORT"},
     };
@@ -129,15 +139,15 @@ TEST(SettingsTest, TheLinkUsedTakesItsOwnSettings)
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ParsedSendOptions parsed = sendOver(c.file.c_str(), args);
         const LinkOptions& link = parsed.options.link;
-        std::string used = parsed.error;
+        std::string used = parsed.error.describe();
         if (used.empty() && link.haveAgw)
             used = "agw " + link.agwHost + ":" + link.agwPort + " " + link.bbsCall + " " +
                    (link.digipeaters.empty() ? "" : link.digipeaters[0]);
         else if (used.empty() && link.haveBbs) used = "bbs " + link.host;
         else if (used.empty() && link.haveVia) used = "via " + link.via;
         EXPECT_EQ(used, c.used) << c.file << " with " << (c.args.empty() ? "no option" : c.args[0]);
-        if (parsed.error.empty()) {
-            EXPECT_EQ(link.call, "N0AAA");
+        if (parsed.error.describe().empty()) {
+            EXPECT_TRUE(link.call.starts_with("N0AAA")) << link.call;
         }
     }
 }
@@ -150,7 +160,7 @@ TEST(SettingsTest, TheCompletionOffersEverySetting)
     ASSERT_FALSE(script.empty());
     std::replace(script.begin(), script.end(), '"', ' ');
     for (const SettingKey& key : settingKeys) {
-        if (key.name == "link") continue;  // the file's own: no option
+        if (key.fileOnly) continue;  // the file's own: no option
         EXPECT_NE(script.find(" --" + std::string(key.name) + " "), std::string::npos) << key.name;
     }
 }

@@ -4,14 +4,19 @@
 
 #include <string_view>
 
+#include "board/board_dialect.h"
+
 enum class BoardLineKind {
     blank,
     prompt,            // the command prompt: a line ending in '>'
-    callQuestion,      // "Callsign : ", "login:"
+    callQuestion,      // "Callsign : ", "login:", "user:"
+    nameQuestion,      // a new user's "Please enter your Name"
     passwordQuestion,  // "Password : "
     titleQuestion,     // "Enter the title for this message to 45000 : "
     textQuestion,      // "Enter the text for this message, end with Ctrl-Z or /EX ..."
     confirmation,      // "Message # 102 is sent @ ..." or "  Bid: ID  Size: 36 bytes"
+    queued,            // "Msg queued": taken, to be filed later; names no message
+    sendQuery,         // "Send(N=no)?": one byte answers it
     noRoute,           // "We have no forwarding route for 10001. SYSOP will be advised."
     duplicateId,       // "Message for 45000 has been cancelled (message has no title)."
     cancelled,         // any other words of a cancel
@@ -24,11 +29,14 @@ enum class BoardLineKind {
 struct BoardLine {
     BoardLineKind kind = BoardLineKind::other;
     int messageNumber = 0;   // confirmation: the board's message number, 0 when it gives none
-    std::string_view bid;    // confirmation: the id after "Bid:", empty when none
+    std::string_view bid;    // confirmation: the id after "Bid:"; duplicateId: the id named; empty when none
     std::string_view zip;    // duplicateId: the addressee the board names
+    long size = -1;          // confirmation: the size after "Size:", -1 when none
 };
 
-[[nodiscard]] BoardLine classifyBoardLine(std::string_view line);
+// What `line` is on a board of `kind`: its own words first, then the
+// words any board uses.
+[[nodiscard]] BoardLine classifyBoardLine(std::string_view line, BoardKind kind = BoardKind::generic);
 
 // A line with no line end yet may be cut anywhere ("Enter the title for"):
 // it can count only once it ends as a question or a prompt does.

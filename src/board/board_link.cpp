@@ -108,6 +108,7 @@ Result connectTcpLink(BoardLink& link, const std::string& host, const std::strin
         closeLink(link);
         return Result{ENOMEM};
     }
+    link.lineEnd = "\r\n";
     return {};
 }
 
@@ -128,8 +129,11 @@ Result startCommandLink(BoardLink& link, const std::string& command)
 
 Result sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs)
 {
-    std::string bytes(line);
-    bytes += '\r';
+    return sendLinkBytes(link, std::string(line) + link.lineEnd, timeoutMs);
+}
+
+Result sendLinkBytes(BoardLink& link, std::string_view bytes, int timeoutMs)
+{
     if (isAgwLink(link)) return sendAgwData(link.agw, bytes, timeoutMs);
     if (link.telnet != nullptr)
         telnet().send(link.telnet, bytes.data(), bytes.size());

@@ -25,6 +25,10 @@ struct BoardLink {
     std::string outgoing;        // bytes the telnet layer wants to send
     bool telnetFailed = false;
     AgwSession agw;              // the modem's session, for a radio link (agw.fd >= 0)
+    // What ends a line sent: CR over a radio link and a command; over
+    // telnet CR LF, the telnet line end, unless the board ends its own
+    // lines with CR alone.
+    std::string lineEnd = "\r";
 };
 
 // Connects to HOST at PORT (a name or an address), trying each address
@@ -46,8 +50,11 @@ Result connectAgwLink(BoardLink& link, const std::string& host, const std::strin
 // standard error ours, our environment without TARVO_BBS_PASSWORD.
 Result startCommandLink(BoardLink& link, const std::string& command);
 
-// Sends `line` and the line end (CR) to the board.
+// Sends `line` and the link's line end to the board.
 Result sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs);
+
+// Sends `bytes` as they are, with no line end (a board's one-byte answer).
+Result sendLinkBytes(BoardLink& link, std::string_view bytes, int timeoutMs);
 
 // Waits at most `timeoutMs` for bytes from the board and adds them to
 // link.received. `stop`, when given, is looked at whenever a signal ends

@@ -32,7 +32,20 @@ LoginStep answerInLoggingIn(const LoginState& state, const BoardLine& answer)
     }
     case BoardLineKind::callQuestion:
     case BoardLineKind::loginRejected: return {state, LoginAction::loginRefused};
-    case BoardLineKind::prompt: return moveTo(state, LoginPhase::ready, LoginAction::atPrompt);
+    case BoardLineKind::nameQuestion: {
+        LoginStep step{state, LoginAction::wait};
+        step.next.nameAsked = true;
+        return step;
+    }
+    case BoardLineKind::prompt: {
+        // The name question's own '>' is not the command prompt.
+        if (state.nameAsked) {
+            LoginStep step{state, LoginAction::sendName};
+            step.next.nameAsked = false;
+            return step;
+        }
+        return moveTo(state, LoginPhase::ready, LoginAction::atPrompt);
+    }
     default: return {state, LoginAction::wait};  // the greeting
     }
 }

@@ -1,7 +1,10 @@
 // The login on a board, as a pure function of its answers: given where
 // the login stands and the latest line the board sent, it says what to
-// send next (the call sign, the password), to wait, that the board is at
-// its prompt, or that it refused the login.
+// send next (the call sign, the password, a new user's name), to wait,
+// that the board is at its prompt, or that it refused the login. The
+// questions are known by the words boards share ("Callsign :", "user:",
+// "login:", "Password:"), since a board names its kind only once the
+// login is through.
 #pragma once
 
 #include <string_view>
@@ -15,12 +18,14 @@ enum class LoginPhase {
 struct LoginState {
     LoginPhase phase = LoginPhase::login;
     bool passwordSent = false;
+    bool nameAsked = false;  // a new user's name question came: its '>' asks for the name
 };
 
 enum class LoginAction {
     wait,          // nothing to send: read the board's next line
     sendCall,
     sendPassword,
+    sendName,      // the name a new user is asked for: the call sign
     atPrompt,      // logged in, at the board's prompt
     loginRefused,
 };

@@ -42,6 +42,10 @@ bool takeLine(BoardSession& session, std::string& line)
     std::string& received = session.link.received;
     if (received.empty()) return false;
     if (session.afterCr && received.front() == '\n') received.erase(0, 1);
+    // A greeting whose lines end in CR alone comes from a board that takes
+    // CR alone for a line end (and would keep a LF as the next line's
+    // first byte): it gets CR alone too.
+    else if (session.afterCr && !session.sentAny) session.link.lineEnd = "\r";
     session.afterCr = false;
     const std::size_t end = received.find_first_of("\r\n");
     if (end == std::string::npos) {
@@ -98,7 +102,7 @@ SessionReport reportOf(const Result& result)
     case ResultKind::flooded: report.end = SessionEnd::flooded; break;
     default: report.end = SessionEnd::failed; break;
     }
-    if (result.kind == ResultKind::system) report.detail = result.reason();
+    if (result.kind == ResultKind::system || !result.words.empty()) report.detail = result.reason();
     return report;
 }
 
@@ -106,8 +110,16 @@ Result sendBoardLine(BoardSession& session, std::string_view line, bool secret)
 {
     showDialogue(session, '>', secret ? maskedPassword : line);
     session.echoes.emplace_back(line);
+    session.sentAny = true;
     if (secret) session.maskNextLine = true;
     return sendLinkLine(session.link, line, session.settings.timeoutMs);
+}
+
+Result sendBoardBytes(BoardSession& session, std::string_view bytes)
+{
+    showDialogue(session, '>', bytes);
+    session.sentAny = true;
+    return sendLinkBytes(session.link, bytes, session.settings.timeoutMs);
 }
 
 // Each receive waits the whole time limit: the limit is for a silent
@@ -132,12 +144,36 @@ Result awaitBoardAnswer(BoardSession& session, const LineHandler& handler)
     }
 }
 
+namespace {
+
+// The dialect, and why, as --verbose shows it.
+void fixDialect(BoardSession& session, const std::string& namedBy)
+{
+    if (session.settings.board) session.board = *session.settings.board;
+    if (session.settings.dialogue == nullptr) return;
+    std::string why;
+    if (session.settings.board) why = "as the board setting says";
+    else if (!namedBy.empty()) why = "the board named itself: " + printable(trimmed(namedBy));
+    else why = "the board named no kind known here: the generic dialogue, which goes by its words, is in use";
+    std::fprintf(session.settings.dialogue, "* board: %s, %s\n", std::string(dialectOf(session.board).name).c_str(),
+                 why.c_str());
+    std::fflush(session.settings.dialogue);
+}
+
+}  // namespace
+
 std::optional<SessionReport> logIn(BoardSession& session)
 {
     LoginState state;
+    std::string namedBy;
     for (;;) {
         LoginStep step;
         const Result r = awaitBoardAnswer(session, [&](std::string_view line, bool complete) {
+            if (complete && namedBy.empty() && !session.settings.board)
+                if (const std::optional<BoardKind> kind = boardKindIn(line)) {
+                    session.board = *kind;
+                    namedBy = std::string(line);
+                }
             step = answerLoginLine(state, line, complete);
             if (!step.usedLine) return LineUse::notYet;
             state = step.next;
@@ -153,8 +189,9 @@ std::optional<SessionReport> logIn(BoardSession& session)
             return report;
         }
         switch (step.action) {
-        case LoginAction::atPrompt: return std::nullopt;
+        case LoginAction::atPrompt: fixDialect(session, namedBy); return std::nullopt;
         case LoginAction::sendCall:
+        case LoginAction::sendName:
             if (Result sent = sendBoardLine(session, session.settings.call); !sent.ok()) return reportOf(sent);
             break;
         case LoginAction::sendPassword:

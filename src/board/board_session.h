@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/board_dialect.h"
 #include "board/board_link.h"
 
 struct BoardSettings {
@@ -25,6 +26,7 @@ struct BoardSettings {
     // Told what the session does next ("logged in", "message 2 of 5:
     // sending"), for the status line; may be empty.
     std::function<void(std::string_view step)> onStep;
+    std::optional<BoardKind> board;                 // the `board` setting: the dialect, whatever the board says
 };
 
 struct BoardSession {
@@ -34,7 +36,11 @@ struct BoardSession {
     std::deque<std::string> echoes;  // lines sent whose echo may come back
     std::string lastLine;            // the line the last answer came on, as received
     bool maskNextLine = false;       // the password was sent: the board's next line is not shown
+    bool sentAny = false;            // a line was sent: the greeting is over
+    BoardKind board = BoardKind::generic;  // the dialect, fixed at the login
 };
+
+[[nodiscard]] inline const BoardDialect& dialectOf(const BoardSession& session) { return dialectOf(session.board); }
 
 // The most a wait takes from the board without the answer it awaits: far
 // more than any honest answer, so that only a flood ends a wait early.
@@ -50,6 +56,7 @@ enum class SessionEnd {
     failed,            // a system call failed on the link
     flooded,           // the board sent more than maxAnswerBytes without the answer awaited
     outOfStep,         // the board answered a question that was not asked: nothing more is sent
+    sizeRuleWrong,     // every record so far came back with another size: the count, not the link, is wrong
 };
 
 struct SessionReport {
@@ -62,6 +69,9 @@ struct SessionReport {
 // Sends `line` to the board, shows it (as ******** when `secret`) and
 // expects its echo.
 Result sendBoardLine(BoardSession& session, std::string_view line, bool secret = false);
+
+// Sends `bytes` with no line end (a one-byte answer) and shows them.
+Result sendBoardBytes(BoardSession& session, std::string_view bytes);
 
 // What a dialogue made of one line it was offered.
 enum class LineUse {
@@ -78,8 +88,11 @@ using LineHandler = std::function<LineUse(std::string_view line, bool complete)>
 // maxAnswerBytes without the answer: a slow but steady answer is not cut.
 Result awaitBoardAnswer(BoardSession& session, const LineHandler& handler);
 
-// Logs in: the call sign, the password when asked, up to the prompt. None
-// when logged in, else how the session ended.
+// Logs in: the call sign, the password when asked, a new user's name (the
+// call sign), up to the prompt, and fixes the board's dialect: the
+// `board` setting, else the kind the greeting or the SID names, else the
+// generic one (--verbose says which, and why). None when logged in, else
+// how the session ended.
 [[nodiscard]] std::optional<SessionReport> logIn(BoardSession& session);
 
 // Tells onStep, where there is one.

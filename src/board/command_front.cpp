@@ -18,8 +18,8 @@ std::optional<ExitStatus> beginBoardCommand(std::span<const char* const> args, c
         return words.refused;
     }
     const LinkOptions* link = nullptr;
-    if (const std::string error = parse(settings, link); !error.empty()) {
-        std::fprintf(err, "%s: %s\n%s", words.name, error.c_str(), words.usage);
+    if (const Result parsed = parse(settings, link); !parsed.ok()) {
+        std::fprintf(err, "%s: %s\n%s", words.name, parsed.describe().c_str(), words.usage);
         return words.refused;
     }
     if (const Result read = readPassword(disk, *link, password); !read.ok()) {

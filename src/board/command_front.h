@@ -18,13 +18,13 @@ struct BoardCommandWords {
     const char* name;   // as the error lines begin: "tarvo send"
     const char* usage;  // the usage text, also after a wrong command line
     const char* help;   // what --help prints after the usage
-    ExitStatus helped;  // the exit status after --help
-    ExitStatus refused;       // the exit status after a wrong command line or an unreadable file
+    ExitStatus helped;   // the exit status after --help
+    ExitStatus refused;  // the exit status after a wrong command line or an unreadable file
 };
 
-// Reads the command's own options over `settings`: an error text, or empty
-// with `link` pointing at the link options it read.
-using ParseBoardOptions = std::function<std::string(const ParsedSettings& settings, const LinkOptions*& link)>;
+// Reads the command's own options over `settings`: the refusal, or ok with
+// `link` pointing at the link options it read.
+using ParseBoardOptions = std::function<Result(const ParsedSettings& settings, const LinkOptions*& link)>;
 
 // Starts the status line of a session (none under --quiet, nor beside the
 // dialogue of --verbose; the slow link said unless --quiet).
@@ -41,6 +41,6 @@ Result openLinkShown(BoardLink& link, const LinkOptions& options, ProgressLine& 
 // Does the shared front: the exit status when the command ends there, or
 // none with the options parsed and `password` read.
 [[nodiscard]] std::optional<ExitStatus> beginBoardCommand(std::span<const char* const> args, const BoardCommandWords& words,
-                                                          const FileEdge& disk,
-                                                   const ParseBoardOptions& parse, std::optional<std::string>& password,
-                                                   std::FILE* out, std::FILE* err);
+                                                          const FileEdge& disk, const ParseBoardOptions& parse,
+                                                          std::optional<std::string>& password, std::FILE* out,
+                                                          std::FILE* err);

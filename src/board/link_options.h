@@ -34,6 +34,7 @@ struct LinkOptions {
     std::string call;
     std::string passwordFile;
     int timeoutSeconds = defaultTimeoutSeconds;
+    std::optional<BoardKind> board;  // --board: the board's kind, whatever it says
     bool verbose = false;
     bool quiet = false;          // --quiet: the summary alone
     bool dryRun = false;
@@ -61,9 +62,17 @@ Result readPassword(const FileEdge& disk, const LinkOptions& options, std::optio
 // The board as the operator named it, printable.
 [[nodiscard]] std::string boardName(const LinkOptions& options);
 
+// The board as the logs name it: HOST:PORT, the link's command, or the
+// board's call and the modem.
+[[nodiscard]] std::string boardLogName(const LinkOptions& options);
+// The kind of link: "telnet", "command" or "agw".
+[[nodiscard]] std::string_view linkKindName(const LinkOptions& options);
+
 Result openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop);
 
 [[nodiscard]] std::string connectError(const Result& result, const LinkOptions& options);
 
 // How the session ended, for standard error; empty for a log-off.
-[[nodiscard]] std::string sessionEndText(const SessionReport& report, const LinkOptions& options);
+// `command` names what stopped: "send", "pickup".
+[[nodiscard]] std::string sessionEndText(const SessionReport& report, const LinkOptions& options,
+                                         std::string_view command = "send");

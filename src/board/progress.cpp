@@ -3,13 +3,14 @@
 // slow link once.
 #include "board/progress.h"
 
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include "edges/posix_io.h"
 
 namespace {
 
@@ -149,9 +150,7 @@ ProgressLine::~ProgressLine() { stopProgress(*this); }
 void stopProgress(ProgressLine& progress)
 {
     if (progress.ticker.joinable()) {
-        const char byte = 0;
-        while (write(progress.wake[1], &byte, 1) < 0 && errno == EINTR) {
-        }
+        wakeThroughPipe(progress.wake[1]);
         progress.ticker.join();
     }
     for (int& fd : progress.wake) {

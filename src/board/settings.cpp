@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "agw/agw_frame.h"
 #include "edges/file_edge.h"
 #include "radiogram/text_rules.h"
 #include "screen/keys.h"
@@ -87,7 +88,7 @@ const Setting* findSetting(const ParsedSettings& settings, std::string_view key)
 
 struct ChosenLink {
     LinkKind kind = LinkKind::none;
-    std::string error;
+    Result error;
 };
 
 // The file's `link` setting, when it has one.
@@ -96,10 +97,11 @@ ChosenLink linkSetting(const ParsedSettings& settings, const Setting& link)
     const auto name = std::find_if(std::begin(linkNames), std::end(linkNames),
                                    [&link](const LinkName& n) { return n.word == link.value; });
     if (name == std::end(linkNames))
-        return {LinkKind::none, settingError(settings, link, "link takes telnet, agw or via, not " + printable(link.value))};
+        return {LinkKind::none,
+                refusal(settingError(settings, link, "link takes telnet, agw or via, not " + printable(link.value)))};
     if (findSetting(settings, name->key) == nullptr)
-        return {LinkKind::none, settingError(settings, link, "link = " + std::string(name->word) + ", but no " +
-                                                                 std::string(name->key) + " line names it")};
+        return {LinkKind::none, refusal(settingError(settings, link, "link = " + std::string(name->word) + ", but no " +
+                                                                         std::string(name->key) + " line names it"))};
     return {name->kind, {}};
 }
 
@@ -109,7 +111,7 @@ ChosenLink chooseLink(const ParsedSettings& settings, LinkKind commandLineLink)
 {
     const Setting* link = findSetting(settings, "link");
     ChosenLink fromFile = link ? linkSetting(settings, *link) : ChosenLink{};
-    if (!fromFile.error.empty() || commandLineLink != LinkKind::none) return {commandLineLink, fromFile.error};
+    if (!fromFile.error.ok() || commandLineLink != LinkKind::none) return {commandLineLink, fromFile.error};
     if (link != nullptr) return fromFile;
     const Setting* named = nullptr;
     for (const LinkName& name : linkNames) {
@@ -118,14 +120,32 @@ ChosenLink chooseLink(const ParsedSettings& settings, LinkKind commandLineLink)
         if (named != nullptr) {
             const Setting& first = named->line < setting->line ? *named : *setting;
             const Setting& second = named->line < setting->line ? *setting : *named;
-            return {LinkKind::none, settingError(settings, second,
-                                                 "a second link: " + first.key + " on line " + std::to_string(first.line) +
-                                                     ", " + second.key + " on this one; say which to use with link = "
-                                                     "telnet, agw or via")};
+            return {LinkKind::none,
+                    refusal(settingError(settings, second,
+                                         "a second link: " + first.key + " on line " + std::to_string(first.line) + ", " +
+                                             second.key + " on this one; say which to use with link = telnet, agw or via"))};
         }
         named = setting;
     }
     return {named ? named->kind : LinkKind::none, {}};
+}
+
+// A radio link from the file: what the modem needs that the file gives
+// wrong or not at all, where the command line does not make up for it.
+Result checkRadioSettings(const ParsedSettings& settings, LinkKind commandLineLink, const LinkOptions& commandLine)
+{
+    const Setting* call = findSetting(settings, "call");
+    if (call != nullptr && commandLine.call.empty() && !parseAx25Call(call->value))
+        return refusal(settingError(settings, *call,
+                                    "call " + printable(call->value) +
+                                        " is not an AX.25 call sign (1 to 6 letters and figures, then -SSID from 0 to "
+                                        "15 if any): the modem of the agw link cannot send it"));
+    if (commandLineLink == LinkKind::none && commandLine.bbsCall.empty() && findSetting(settings, "bbs-call") == nullptr) {
+        const Setting* agw = findSetting(settings, "agw");
+        if (agw != nullptr)
+            return refusal(settingError(settings, *agw, "the agw link needs the board's AX.25 call: add bbs-call = CALL"));
+    }
+    return {};
 }
 
 }  // namespace
@@ -142,7 +162,7 @@ ParsedSettings parseSettings(std::string_view text, std::string_view fileName)
         ++number;
         if (std::string why = readSettingLine(line, number, parsed.settings); !why.empty()) {
             parsed.settings.clear();
-            parsed.error = lineError(fileName, number, why);
+            parsed.error = refusal(lineError(fileName, number, why));
             return parsed;
         }
         at = end + 1;
@@ -165,7 +185,19 @@ Result loadSettings(const FileEdge& disk, ParsedSettings& settings)
     std::string text;
     if (Result read = readSettingsFile(disk, path, text); !read.ok()) return read;
     settings = parseSettings(text, path);
-    return settings.error.empty() ? Result{} : refusal(settings.error);
+    return settings.error;
+}
+
+std::string settingValue(const ParsedSettings& settings, std::string_view key)
+{
+    for (const Setting& setting : settings.settings)
+        if (setting.key == key) return setting.value;
+    return {};
+}
+
+std::string settingPath(const ParsedSettings& settings, std::string_view key)
+{
+    return filePath(settingValue(settings, key), settings.fileName);
 }
 
 std::string settingError(const ParsedSettings& settings, const Setting& setting, const std::string& what)
@@ -183,11 +215,14 @@ LinkKind linkNamedBy(const LinkOptions& options)
     return LinkKind::none;
 }
 
-Result applyLinkSettings(const ParsedSettings& settings, LinkKind commandLineLink, LinkOptions& options)
+Result applyLinkSettings(const ParsedSettings& settings, const LinkOptions& commandLine, LinkOptions& options)
 {
-    if (!settings.error.empty()) return refusal(settings.error);
+    if (!settings.error.ok()) return settings.error;
+    const LinkKind commandLineLink = linkNamedBy(commandLine);
     const ChosenLink link = chooseLink(settings, commandLineLink);
-    if (!link.error.empty()) return refusal(link.error);
+    if (!link.error.ok()) return link.error;
+    if (link.kind == LinkKind::agw)
+        if (Result radio = checkRadioSettings(settings, commandLineLink, commandLine); !radio.ok()) return radio;
     for (const Setting& setting : settings.settings) {
         if (setting.link && setting.kind != link.kind) continue;
         const std::string value = setting.key == "password-file" ? filePath(setting.value, settings.fileName) : setting.value;
@@ -207,7 +242,12 @@ Result readSettingsFile(const FileEdge& disk, const std::string& path, std::stri
     if (path.empty()) return {};
     int fd = -1;
     if (Result opened = openFile(disk, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd); !opened.ok()) {
-        if (isMissing(opened)) return {};
+        // A folder on the way that may not be searched (an unreadable
+        // home) hides the file: as good as absent. A file that is there
+        // but may not be read is an error.
+        struct stat there {};
+        const bool hidden = opened.error == EACCES && !lookUp(disk, path, Links::follow, there).ok();
+        if (isMissing(opened) || hidden) return {};
         return failedTo(opened, "read the settings file", path);
     }
     struct stat status {};

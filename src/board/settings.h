@@ -21,14 +21,15 @@ struct SettingKey {
     std::string_view name;               // "bbs": the option --bbs
     bool link;                           // part of a link: used only when that link is
     LinkKind kind = LinkKind::none;      // the link it belongs to
+    bool fileOnly = false;               // a setting of the file alone, with no option
 };
 
 // Every key the file may hold. A link of another kind adds its keys here.
 // Its option must also be one parseLinkOption reads (and a link option
-// one linkNamedBy sees), or one the command reads itself, as pickup's zip;
-// `link` alone is the file's own.
+// one linkNamedBy sees), or one the command reads itself, as pickup's zip,
+// unless it is the file's own (fileOnly).
 inline constexpr SettingKey settingKeys[] = {
-    {"link", false},
+    {"link", false, LinkKind::none, true},
     {"bbs", true, LinkKind::telnet},
     {"via", true, LinkKind::via},
     {"agw", true, LinkKind::agw},
@@ -38,6 +39,14 @@ inline constexpr SettingKey settingKeys[] = {
     {"password-file", false},
     {"zip", false},
     {"timeout", false},
+    // The station's, for every command and the editor: its traffic log,
+    // the signatures (besides the call) of its own messages, and whether a
+    // --via link is on the air (for the monthly counts: yes or no).
+    {"log", false, LinkKind::none, true},
+    {"own-names", false, LinkKind::none, true},
+    {"radio-via", false, LinkKind::none, true},
+    {"board", false},
+    {"areas", false},
 };
 
 struct Setting {
@@ -51,7 +60,7 @@ struct Setting {
 struct ParsedSettings {
     std::string fileName;           // where they were read, for the errors
     std::vector<Setting> settings;  // in file order, each key once
-    std::string error;              // "FILE:LINE: what is wrong", printable; empty when the file is right
+    Result error;                   // "FILE:LINE: what is wrong"; ok when the file is right
 };
 
 // Reads the text of the settings file named `fileName` (for the errors).
@@ -85,11 +94,18 @@ Result loadSettings(const FileEdge& disk, ParsedSettings& settings);
 // options on the command line would (a relative password-file is taken
 // from the settings file's directory), so that an option given after
 // replaces that one setting. Of the link settings only those of the link
-// used are taken: `commandLineLink`, else the file's `link`, else the only
-// link the file names; two links and no `link` are refused. Other keys are
-// for the command itself. A wrong value is refused in words that name the
-// file and line.
-Result applyLinkSettings(const ParsedSettings& settings, LinkKind commandLineLink, LinkOptions& options);
+// used are taken: the one `commandLine` (the options of the command line
+// alone) names, else the file's `link`, else the only link the file names;
+// two links and no `link` are refused. Other keys are for the command
+// itself. A wrong value, or what a radio link of the file lacks, is refused
+// in words that name the file and line.
+Result applyLinkSettings(const ParsedSettings& settings, const LinkOptions& commandLine, LinkOptions& options);
+
+// The value of `key`, or empty when the file does not set it.
+[[nodiscard]] std::string settingValue(const ParsedSettings& settings, std::string_view key);
+// The same for a file name: "~/" is the home directory, and a relative path
+// is taken from the settings file's directory.
+[[nodiscard]] std::string settingPath(const ParsedSettings& settings, std::string_view key);
 
 // The error text for a wrong value of `setting`: "FILE:LINE: what", the
 // option `what` may begin with named as the setting.

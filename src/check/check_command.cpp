@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdarg>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "board/settings.h"
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
 #include "check/piece_check.h"
@@ -21,6 +23,9 @@
 #include "radiogram/text_rules.h"
 #include "radiogram/radiogram.h"
 #include "base/usage_error.h"
+#include "traffic/station_memory.h"
+#include "traffic/traffic_file.h"
+#include "traffic/traffic_records.h"
 
 namespace {
 
@@ -200,7 +205,14 @@ std::string_view cityOf(const FileRecord& record)
 {
     const auto lines = linesOf(record, record.addressee);
     if (lines.empty()) return {};
+    // The town line is the one with the state and the zip, wherever the
+    // address has it; without one, the third line as the program saves it.
     std::string_view town = trimmed(lines[std::min<std::size_t>(2, lines.size() - 1)].text);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+        if (!stateOfTownLine(line->text).empty()) {
+            town = trimmed(line->text);
+            break;
+        }
     std::vector<Word> words = wordsOf(town);
     if (words.size() > 1 && (allDigits(words.back().text) || words.back().text.find('-') != std::string_view::npos)) words.pop_back();
     if (words.size() > 1 && words.back().text.size() == 2 && isLetter(words.back().text[0]) && isLetter(words.back().text[1]))
@@ -209,10 +221,12 @@ std::string_view cityOf(const FileRecord& record)
     return town.substr(0, words.back().at + words.back().text.size());
 }
 
+// Exactly `width` characters, whatever the field holds, so the columns
+// stay aligned: a longer text (or its \xNN forms) is cut.
 std::string column(std::string_view text, std::size_t width)
 {
-    std::string shown = printable(text, width);
-    if (shown.size() < width) shown.append(width - shown.size(), ' ');
+    std::string shown = printable(text.substr(0, std::min(text.size(), width)));
+    shown.resize(width, ' ');
     return shown;
 }
 
@@ -291,6 +305,87 @@ Result checkFile(const FileEdge& disk, const char* name, std::size_t pieceSize, 
     return read;
 }
 
+// The station's traffic log as the check reads it, and who the station is.
+struct StationLog {
+    std::string path;
+    traffic::Station station;
+    std::vector<traffic::Entry> entries;
+};
+
+// A settings file that cannot be read leaves the defaults: the check reads
+// the message file all the same.
+StationLog findStationLog(const FileEdge& disk)
+{
+    ParsedSettings settings;
+    if (!loadSettings(disk, settings).ok()) settings = ParsedSettings{};
+    StationLog log;
+    log.path = traffic::logPathFor(settingPath(settings, "log"));
+    traffic::KeptSetup kept;
+    (void)traffic::readKeptSetup(disk, traffic::keptSetupPath(), kept);
+    log.station.call = kept.call.empty() ? settingValue(settings, "call") : kept.call;
+    log.station.ownNames = traffic::namesOf(settingValue(settings, "own-names"));
+    traffic::LogView view;
+    if (!log.path.empty() && traffic::loadLog(disk, log.path, view).ok()) log.entries = std::move(view.entries);
+    return log;
+}
+
+// What the log adds to the check of a file: a warning for each record whose
+// number the station used on another day this year, in line order, and
+// the lines of the station's own records that an editor saved but did not
+// log (cut off in between), which the check adds to the log.
+struct LogFindings {
+    std::vector<Finding> warnings;
+    std::size_t next = 0;  // the first warning not yet printed
+};
+
+LogFindings readAgainstLog(const FileEdge& disk, const char* name, StationLog& log)
+{
+    LogFindings found;
+    // A pipe can be read once only: the check itself reads it.
+    struct stat info {};
+    const bool plainFile = lookUp(disk, name, Links::follow, info).ok() && S_ISREG(info.st_mode);
+    if (log.path.empty() || !plainFile || (log.entries.empty() && log.station.call.empty())) return found;
+    const std::string file = traffic::absolutePath(name);
+    const std::string now = traffic::utcStamp(std::time(nullptr));
+    std::vector<traffic::Entry> missing;
+    (void)walkFile(disk, name, [&](const FileItem* item, const FileRecord& record, std::vector<Finding>& findings) {
+        findings.clear();
+        if (item == nullptr || item->kind != ItemKind::record) return;
+        if (const auto reuse = traffic::numberReuseOf(record, log.entries)) {
+            Finding warning;
+            warning.line = reuse->line;
+            warning.severity = Severity::warning;
+            warning.text = "number " + printable(reuse->number) + " of " + printable(reuse->station) +
+                           " was used already on " + reuse->day +
+                           " (traffic log): the receiving station may take this message for a repeat";
+            found.warnings.push_back(std::move(warning));
+        }
+        if (auto entry = traffic::missingOriginatedFor(record, log.entries, log.station, file, now))
+            if (!traffic::logsMessage(missing, *entry)) missing.push_back(std::move(*entry));
+    });
+    if (!missing.empty())
+        (void)traffic::updateLog(disk, log.path, [&](const std::vector<traffic::Entry>& logged) {
+            std::vector<traffic::Entry> added;
+            for (traffic::Entry& entry : missing)
+                if (!traffic::logsMessage(logged, entry)) added.push_back(entry);
+            return added;
+        });
+    return found;
+}
+
+// Puts the log's warnings in line order among the check's findings.
+void mergeLogFindings(LogFindings& log, std::vector<Finding>& findings, bool atEnd)
+{
+    std::vector<Finding> merged;
+    for (Finding& finding : findings) {
+        while (log.next < log.warnings.size() && log.warnings[log.next].line <= finding.line)
+            merged.push_back(log.warnings[log.next++]);
+        merged.push_back(std::move(finding));
+    }
+    while (atEnd && log.next < log.warnings.size()) merged.push_back(log.warnings[log.next++]);
+    findings = std::move(merged);
+}
+
 }  // namespace
 
 ExitStatus runCheckCommand(std::span<const char* const> files, const FileEdge& disk, std::FILE* out, std::FILE* err,
@@ -301,14 +396,20 @@ ExitStatus runCheckCommand(std::span<const char* const> files, const FileEdge& d
         return ExitStatus::usage;
     }
     ExitStatus status = ExitStatus::success;
+    StationLog stationLog = findStationLog(disk);
     for (const char* name : files) {
         const std::string shownName = printable(name);
         Output output{out, {}};
         FileSummary summary;
         FindingLines lines;
+        LogFindings logFindings = readAgainstLog(disk, name, stationLog);
         const Result read = checkFile(disk, name, pieceSize, summary, [&](std::vector<Finding>& findings) {
+            mergeLogFindings(logFindings, findings, false);
             lines.add(output, shownName, findings, summary);
         });
+        std::vector<Finding> rest;
+        mergeLogFindings(logFindings, rest, true);
+        lines.add(output, shownName, rest, summary);
         lines.finish(output, shownName, summary);
         if (!read.ok()) {
             std::fprintf(err, "tarvo: %s\n", failedTo(read, "read", name).describe().c_str());

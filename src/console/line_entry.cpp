@@ -267,12 +267,16 @@ void breakEntry(Run& run, EntryView& view, EntryLine& line)
 }
 
 // One attempt: edits a line from the cursor until carriage return, or
-// until the run ends (the break, the input gone).
-std::string readEntryLine(Run& run)
+// until the run ends (the break, the input gone). The line starts holding
+// `kept`, the cursor at its end: carriage return as the first key keeps
+// it, a character typed first replaces it, an editing key edits it.
+std::string readEntryLine(Run& run, std::string_view kept = {})
 {
     ScreenModel& m = screenModel(run);
     EntryView view{m.col, {m.row}, 0};
-    EntryLine line;
+    const std::string_view start = kept.substr(0, entryLineLimit);
+    EntryLine line{std::string(start), start.size(), false};
+    bool firstKey = !line.text.empty();
     drawLine(run, view, line);
     HeldKey held;
     for (;;) {
@@ -280,6 +284,8 @@ std::string readEntryLine(Run& run)
         if (runEnding(run)) return {};
         held.present = false;
         bool done = true;
+        if (firstKey && isTypeable(key)) line = EntryLine{};
+        firstKey = false;
         if (isTypeable(key)) {
             done = typeChars(line, takeTypedGroup(run, key, held));
         } else {
@@ -309,22 +315,31 @@ void reportFailure(Run& run, NumberFailure failure)
 
 }  // namespace
 
-std::string promptLine(Run& run)
+std::string promptLine(Run& run, std::string_view kept)
 {
     for (;;) {
-        std::optional<std::string> value = convertText(readEntryLine(run));
+        std::optional<std::string> value = convertText(readEntryLine(run, kept));
         if (runEnding(run)) return {};
         if (value) return *value;
         reportFailure(run, NumberFailure::redo);
+        kept = {};  // a new attempt starts empty
     }
 }
 
-float promptNumber(Run& run)
+float promptNumber(Run& run, std::string_view kept)
 {
     for (;;) {
-        NumberConversion number = convertNumber(readEntryLine(run));
+        NumberConversion number = convertNumber(readEntryLine(run, kept));
         if (runEnding(run)) return 0;
         if (number.failure == NumberFailure::none) return number.value;
         reportFailure(run, number.failure);
+        kept = {};
     }
+}
+
+std::string keptEntryText(std::string_view value)
+{
+    const bool plain = value.find(',') == std::string_view::npos && value.find('"') == std::string_view::npos &&
+                       (value.empty() || (value.front() != ' ' && value.back() != ' '));
+    return plain ? std::string(value) : "\"" + std::string(value) + "\"";
 }

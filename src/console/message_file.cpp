@@ -4,7 +4,6 @@
 #include "console/message_file.h"
 
 #include <cctype>
-#include <cerrno>
 
 #include "console/console_state.h"
 #include "console/fatal.h"
@@ -45,7 +44,7 @@ bool usableCharacter(std::string_view name, std::size_t i)
 void failOn(Run& run, const Result& result, std::source_location where)
 {
     if (!result.ok())
-        fatalError(run, result.kind == ResultKind::refused ? result.words : std::string(fileErrorMessage(result.error)), where);
+        fatalError(run, result.kind == ResultKind::refused ? result.words : std::string(fileErrorMessage(result)), where);
 }
 
 }  // namespace
@@ -62,32 +61,22 @@ Result checkFileName(std::string_view name)
     return {};
 }
 
-std::string_view fileErrorMessage(int error)
+std::string_view fileErrorMessage(const Result& failure)
 {
-    switch (error) {
-    case EBADF: return badFileNameOrNumber;  // no file open
-    case ENOENT:
-    case ENOTDIR:
-    case ELOOP: return "Path not found";
-    case ENAMETOOLONG: return badFileName;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-    case EMFILE:
-    case ENFILE: return pathFileAccessError;
-    case EROFS:
-    case EAGAIN: return "Permission denied";
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return "Disk full";
-    case ENXIO:
-    case ENODEV: return deviceUnavailable;
-    case ENOMEDIUM: return "Disk not ready";
-    case EMEDIUMTYPE: return "Disk-media error";
-    case EIO: return "Device I/O error";
-    default: return pathFileAccessError;
+    switch (troubleOf(failure)) {
+    case FileTrouble::noFileOpen: return badFileNameOrNumber;
+    case FileTrouble::notFound: return "Path not found";
+    case FileTrouble::badName: return badFileName;
+    case FileTrouble::noAccess: return pathFileAccessError;
+    case FileTrouble::permissionDenied: return "Permission denied";
+    case FileTrouble::diskFull: return "Disk full";
+    case FileTrouble::noDevice: return deviceUnavailable;
+    case FileTrouble::notReady: return "Disk not ready";
+    case FileTrouble::badMedium: return "Disk-media error";
+    case FileTrouble::deviceError: return "Device I/O error";
+    case FileTrouble::other: return pathFileAccessError;
     }
+    return pathFileAccessError;
 }
 
 void openMessageFile(Run& run, std::string_view name, std::source_location where)

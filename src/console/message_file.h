@@ -15,9 +15,9 @@
 // check touches no file.
 Result checkFileName(std::string_view name);
 
-// The fatal report's message for a system error code met while opening,
-// writing, syncing or closing the file.
-std::string_view fileErrorMessage(int error);
+// The fatal report's message for a failure of the system met while
+// opening, writing, syncing or closing the file.
+std::string_view fileErrorMessage(const Result& failure);
 
 void openMessageFile(Run& run, std::string_view name, std::source_location where = std::source_location::current());
 void writeFileLine(Run& run, std::string_view text, std::source_location where = std::source_location::current());

@@ -50,7 +50,6 @@ auto attempt(const FileEdge& disk, FileCall kind, Call call) -> decltype(call())
     return call();
 }
 
-
 }  // namespace
 
 FileFault faultAt(FileCall call, int nth, FileFault::Effect effect, int error) { return {call, nth, effect, error}; }
@@ -60,6 +59,22 @@ Result openFile(const FileEdge& disk, const std::string& path, int flags, mode_t
     do fd = attempt(disk, FileCall::open, [&] { return open(path.c_str(), flags, mode); });
     while (fd < 0 && errno == EINTR);
     return fd < 0 ? systemFailure() : Result{};
+}
+
+Result openPlainFileForReading(const FileEdge& disk, const std::string& path, int& fd)
+{
+    if (Result r = openFile(disk, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd); !r.ok()) return r;
+    struct stat info {};
+    Result r = lookUpOpen(disk, fd, info);
+    if (r.ok()) r = refuseUnlessPlainFile(info);
+    if (!r.ok()) {
+        (void)closeFile(disk, fd);
+        fd = -1;
+        return r;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return {};
 }
 
 Result createTemporary(const FileEdge& disk, std::string& name, int& fd)
@@ -190,6 +205,34 @@ Result syncFile(const FileEdge& disk, int fd)
     return {};
 }
 
+FileTrouble troubleOf(const Result& failure)
+{
+    switch (failure.error) {
+    case EBADF: return FileTrouble::noFileOpen;
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP: return FileTrouble::notFound;
+    case ENAMETOOLONG: return FileTrouble::badName;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+    case EMFILE:
+    case ENFILE: return FileTrouble::noAccess;
+    case EROFS:
+    case EAGAIN: return FileTrouble::permissionDenied;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return FileTrouble::diskFull;
+    case ENXIO:
+    case ENODEV: return FileTrouble::noDevice;
+    case ENOMEDIUM: return FileTrouble::notReady;
+    case EMEDIUMTYPE: return FileTrouble::badMedium;
+    case EIO: return FileTrouble::deviceError;
+    default: return FileTrouble::other;
+    }
+}
+
 std::string directoryOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -219,7 +262,39 @@ Result lockFile(const FileEdge& disk, int fd)
     return attempt(disk, FileCall::lock, [&] { return flock(fd, LOCK_EX); }) != 0 ? systemFailure() : Result{};
 }
 
+Result lockFileWherePossible(const FileEdge& disk, int fd)
+{
+    const Result taken = lockFile(disk, fd);
+    if (taken.error == ENOLCK || taken.error == EOPNOTSUPP || taken.error == EINVAL) return {};
+    return taken;
+}
+
 void unlockFile(int fd) { (void)flock(fd, LOCK_UN); }
+
+Result writeWholeFile(const FileEdge& disk, const std::string& path, std::string_view bytes)
+{
+    int fd = -1;
+    if (Result opened = openFile(disk, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666, fd); !opened.ok())
+        return opened;
+    const Result written = writeAt(disk, fd, bytes, 0);
+    const Result closed = closeFile(disk, fd);
+    return written.ok() ? closed : written;
+}
+
+Result readWholeFile(const FileEdge& disk, const std::string& path, std::string& bytes, struct stat& info)
+{
+    int fd = -1;
+    if (Result opened = openFile(disk, path, O_RDONLY | O_CLOEXEC, 0, fd); !opened.ok()) return opened;
+    Result read = lookUpOpen(disk, fd, info);
+    if (read.ok()) read = readToEnd(disk, fd, bytes);
+    const Result closed = closeFile(disk, fd);
+    return read.ok() ? closed : read;
+}
+
+Result makeDirectory(const FileEdge& disk, const std::string& path, mode_t mode)
+{
+    return attempt(disk, FileCall::open, [&] { return mkdir(path.c_str(), mode); }) != 0 ? systemFailure() : Result{};
+}
 
 Result renameFile(const FileEdge& disk, const std::string& from, const std::string& to)
 {
@@ -230,6 +305,16 @@ Result renameFile(const FileEdge& disk, const std::string& from, const std::stri
 Result removeFile(const FileEdge& disk, const std::string& path)
 {
     return attempt(disk, FileCall::remove, [&] { return unlink(path.c_str()); }) != 0 ? systemFailure() : Result{};
+}
+
+Result makeParentDirectories(const FileEdge& disk, const std::string& path, mode_t mode)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string directory = path.substr(0, slash);
+        if (attempt(disk, FileCall::makeDirectory, [&] { return mkdir(directory.c_str(), mode); }) != 0 && errno != EEXIST)
+            return systemFailure();
+    }
+    return {};
 }
 
 Result listDirectory(const FileEdge& disk, const std::string& directory, std::vector<std::string>& names)

@@ -34,9 +34,10 @@ enum class FileCall {
     rename,
     remove,
     list,     // reading a directory's names
+    makeDirectory,
     resolve,  // the file a symbolic link leads to
 };
-inline constexpr std::size_t fileCallKinds = 11;
+inline constexpr std::size_t fileCallKinds = 12;
 
 // One planned fault: the `nth` call of kind `call` (counted from 1 since
 // the plan began) does not do what it was asked.
@@ -73,6 +74,10 @@ inline FileEdge faultyFiles(FaultPlan& plan) { return {&plan}; }
 
 // open(2); `fd` is -1 on a failure.
 Result openFile(const FileEdge& disk, const std::string& path, int flags, mode_t mode, int& fd);
+// Opens a plain file for reading, without blocking on a FIFO or a device
+// and without a controlling terminal (the descriptor then reads in the
+// blocking way); any other kind fails as refuseUnlessPlainFile says.
+Result openPlainFileForReading(const FileEdge& disk, const std::string& path, int& fd);
 // A new file from `name`, a path ending in XXXXXX that becomes its name.
 Result createTemporary(const FileEdge& disk, std::string& name, int& fd);
 // close(2); a signal during it leaves the descriptor closed.
@@ -107,12 +112,43 @@ Result syncDirectoryOf(const FileEdge& disk, const std::string& path);
 
 // flock(2) LOCK_EX, waiting; EINTR comes back when a signal ends the wait.
 Result lockFile(const FileEdge& disk, int fd);
+// As lockFile, but a file system that has no locks is no failure: the
+// caller goes on without one, as refusing every write there would lose more.
+Result lockFileWherePossible(const FileEdge& disk, int fd);
 void unlockFile(int fd);
 
+// Replaces what `path` holds with `bytes`, creating it when missing (mode
+// 0666 less the umask), and closes it.
+Result writeWholeFile(const FileEdge& disk, const std::string& path, std::string_view bytes);
+// Reads the whole file `path`; `info` tells which file it was.
+Result readWholeFile(const FileEdge& disk, const std::string& path, std::string& bytes, struct stat& info);
+
+// mkdir(2); counted as an open, since it makes a name as a create does.
+Result makeDirectory(const FileEdge& disk, const std::string& path, mode_t mode);
 Result renameFile(const FileEdge& disk, const std::string& from, const std::string& to);
 Result removeFile(const FileEdge& disk, const std::string& path);
+// Creates the directories on the way to `path` (not `path` itself) that do
+// not exist yet, with `mode`.
+Result makeParentDirectories(const FileEdge& disk, const std::string& path, mode_t mode);
 // The names in `directory`, without "." and "..".
 Result listDirectory(const FileEdge& disk, const std::string& directory, std::vector<std::string>& names);
+
+// What a failed file operation ran into, sorted for the words the operator
+// reads about it.
+enum class FileTrouble {
+    noFileOpen,
+    notFound,          // the name or a directory on its way does not exist
+    badName,           // too long
+    noAccess,          // not allowed, a directory, busy, too many files open
+    permissionDenied,  // a read-only file system
+    diskFull,
+    noDevice,          // a name that leads to no storage
+    notReady,          // no medium in the drive
+    badMedium,
+    deviceError,
+    other,
+};
+[[nodiscard]] FileTrouble troubleOf(const Result& failure);
 
 // The directory part of `path` ("." for a bare name) and the name part.
 [[nodiscard]] std::string directoryOf(const std::string& path);

@@ -20,25 +20,7 @@ int msLeft(SteadyClock::time_point deadline)
 
 SteadyClock::time_point deadlineIn(int ms) { return SteadyClock::now() + std::chrono::milliseconds(ms); }
 
-Result openRetrying(const std::string& path, int flags, mode_t mode, int& fd)
-{
-    do fd = open(path.c_str(), flags, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd < 0 ? fromErrno() : Result{};
-}
 
-Result readSome(int fd, char* buffer, std::size_t size, std::size_t& got)
-{
-    got = 0;
-    for (;;) {
-        const ssize_t n = read(fd, buffer, size);
-        if (n >= 0) {
-            got = static_cast<std::size_t>(n);
-            return {};
-        }
-        if (errno != EINTR) return fromErrno();
-    }
-}
 
 Result sendSome(int fd, const char* bytes, std::size_t size, int flags, std::size_t& sent)
 {
@@ -66,48 +48,15 @@ Result receiveSome(int fd, char* buffer, std::size_t size, int flags, std::size_
     }
 }
 
-Result writeAllAt(int fd, std::string_view bytes, off_t at)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fromErrno();
-        if (n == 0) return Result{ENOSPC};
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        at += n;
-    }
-    return {};
-}
 
-Result readAllAt(int fd, std::string& bytes, off_t at, std::size_t length)
-{
-    bytes.resize(length);
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = pread(fd, bytes.data() + done, length - done, at + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fromErrno();
-        if (n == 0) break;  // shorter than its size said: its end is what counts
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    return {};
-}
 
-Result syncFile(int fd)
-{
-    while (fsync(fd) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EINVAL || errno == EROFS) return {};
-        return fromErrno();
-    }
-    return {};
-}
 
-Result closeFd(int fd)
+
+void wakeThroughPipe(int fd)
 {
-    if (close(fd) == 0 || errno == EINTR) return {};
-    return fromErrno();
+    const char byte = 0;
+    while (write(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
 }
 
 Result waitReady(int fd, short events, SteadyClock::time_point deadline, const volatile std::sig_atomic_t* stop)

@@ -1,7 +1,8 @@
-// The system calls that a signal can cut short or that may do only part of
+// The socket calls that a signal can cut short or that may do only part of
 // their work, each retried here once so that no caller repeats the loop:
-// opening, reading, writing, syncing and closing a descriptor, and waiting
-// for one until a deadline.
+// sending, receiving, waking a thread through a pipe, and waiting for a
+// descriptor until a deadline. Files
+// go through the file edge (edges/file_edge.h).
 #pragma once
 
 #include <chrono>
@@ -19,30 +20,14 @@ using SteadyClock = std::chrono::steady_clock;
 int msLeft(SteadyClock::time_point deadline);
 SteadyClock::time_point deadlineIn(int ms);
 
-// open(2), retried when a signal cuts it short; `fd` is -1 on a failure.
-Result openRetrying(const std::string& path, int flags, mode_t mode, int& fd);
-
-// One read(2) of at most `size` bytes; `got` is 0 at the end of the file.
-Result readSome(int fd, char* buffer, std::size_t size, std::size_t& got);
-
 // One send(2) or recv(2) with `flags`; EAGAIN comes back as the failure it
 // is, for the caller to wait on.
 Result sendSome(int fd, const char* bytes, std::size_t size, int flags, std::size_t& sent);
 Result receiveSome(int fd, char* buffer, std::size_t size, int flags, std::size_t& got);
 
-// Writes all of `bytes` at offset `at` (ENOSPC when the system takes none).
-Result writeAllAt(int fd, std::string_view bytes, off_t at);
-
-// Reads `length` bytes from offset `at` into `bytes`, fewer when the file
-// ends first.
-Result readAllAt(int fd, std::string& bytes, off_t at, std::size_t length);
-
-// fsync(2); a file system that cannot sync is no failure, the bytes were
-// still written.
-Result syncFile(int fd);
-
-// close(2); a signal during it leaves the descriptor closed.
-Result closeFd(int fd);
+// Writes one byte to the write end of a pipe that wakes a waiting thread,
+// retried when a signal cuts it short.
+void wakeThroughPipe(int fd);
 
 // Waits until `fd` has one of `events` or `deadline` passes (kind
 // timedOut). `stop`, when given, is looked at before each wait and after a

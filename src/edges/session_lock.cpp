@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "edges/posix_io.h"
+#include "edges/file_edge.h"
 
 namespace {
 
@@ -28,31 +28,41 @@ int lockWhole(int fd)
 
 }  // namespace
 
-Result takeSessionLock(SessionLock& lock, std::string_view path)
+Result takeSessionLock(SessionLock& lock, const FileEdge& disk, std::string_view path)
 {
     releaseSessionLock(lock);
     const std::string name(path);
     for (;;) {
         int fd = -1;
-        if (Result opened = openRetrying(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0, fd); !opened.ok())
+        if (Result opened = openFile(disk, name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0, fd); !opened.ok())
             return opened;
         if (const int locked = lockWhole(fd); locked != 0) {
-            close(fd);
+            (void)closeFile(disk, fd);
             return locked == EWOULDBLOCK ? Result{0, ResultKind::busy} : Result{locked};
         }
         // A session that replaced the file while this one opened it left
         // the lock on the old file: take it on the one the name leads to.
         struct stat held {}, named {};
-        if (fstat(fd, &held) == 0 && stat(name.c_str(), &named) == 0 && sameFile(held, named)) {
+        if (lookUpOpen(disk, fd, held).ok() && lookUp(disk, name, Links::follow, named).ok() && sameFile(held, named)) {
+            lock.disk = disk;
             lock.fd = fd;
             return {};
         }
-        close(fd);
+        (void)closeFile(disk, fd);
     }
 }
 
 void releaseSessionLock(SessionLock& lock)
 {
-    if (lock.fd >= 0) close(lock.fd);
+    if (lock.fd >= 0) (void)closeFile(lock.disk, lock.fd);
     lock.fd = -1;
+}
+
+void removeLockedFileIfEmpty(const SessionLock& lock, std::string_view path)
+{
+    const std::string name(path);
+    struct stat held {}, named {};
+    if (lock.fd < 0 || !lookUpOpen(lock.disk, lock.fd, held).ok() || held.st_size != 0) return;
+    if (!lookUp(lock.disk, name, Links::keep, named).ok() || !sameFile(held, named)) return;
+    (void)removeFile(lock.disk, name);
 }

@@ -8,16 +8,21 @@
 
 #include <string_view>
 
-#include "edges/message_store.h"
+#include "edges/file_edge.h"
 
 struct SessionLock {
+    FileEdge disk;
     int fd = -1;
 };
 
-// Takes the lock on the file `path` leads to, without waiting: EWOULDBLOCK
+// Takes the lock on the file `path` leads to, without waiting: kind busy
 // when another session holds it, ENOENT when the file does not exist (it
 // is not created). The lock is on the file the name leads to once taken.
-[[nodiscard]] Result takeSessionLock(SessionLock& lock, std::string_view path);
+[[nodiscard]] Result takeSessionLock(SessionLock& lock, const FileEdge& disk, std::string_view path);
 
 // Releases the lock (closing its descriptor); nothing when none is held.
 void releaseSessionLock(SessionLock& lock);
+
+// Removes the file `path` names while it is the locked file and still
+// empty: for a file made only to take the lock on, when nothing came to it.
+void removeLockedFileIfEmpty(const SessionLock& lock, std::string_view path);

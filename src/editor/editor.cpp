@@ -6,13 +6,15 @@
 #include <string>
 
 #include "console/console.h"
+#include "editor/arl_picker.h"
+#include "radiogram/arl_table.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
 
 namespace {
 
-constexpr char ctrlQ = ascii::ctrl('Q'), ctrlL = ascii::ctrl('L'), ctrlE = ascii::ctrl('E'), ctrlR = ascii::ctrl('R'),
-               ctrlD = ascii::ctrl('D');
+constexpr char ctrlA = ascii::ctrl('A'), ctrlQ = ascii::ctrl('Q'), ctrlL = ascii::ctrl('L'), ctrlE = ascii::ctrl('E'),
+               ctrlR = ascii::ctrl('R'), ctrlD = ascii::ctrl('D');
 constexpr int bellCol = 76;
 constexpr int pastLastCol = editorLastCol + 1;
 constexpr int titleRoom = screenCols - 2;  // between the two corners
@@ -121,11 +123,29 @@ void eraseToEndOfMessage(Run& run, Workspace& ws)
     }
 }
 
+// Ctrl-A: the ARL list in place of the text; the text chosen is typed at
+// the cursor as "ARL" and its number in words, when the line has room.
+void chooseArlText(Run& run, Workspace& ws)
+{
+    const std::optional<int> number = pickArlText(run);
+    drawEditorScreen(run, ws);
+    if (!number) return;
+    const std::string words = "ARL " + numberInWords(*number) + " ";
+    const int room = editorLastCol + 1 - ws.cursorCol;
+    if (static_cast<int>(words.size()) - 1 > room) {
+        playErrorTone(run);
+        return;
+    }
+    typeText(run, ws, std::string_view(words).substr(0, std::min<std::size_t>(words.size(), static_cast<std::size_t>(room))));
+}
+
 void handleKey(Run& run, Workspace& ws)
 {
     if (ws.lastKey.size() == 2) {
         ws.lastKey.erase(0, 1);
         handleExtendedKey(run, ws);
+    } else if (ws.lastKey == std::string(1, ctrlA)) {
+        chooseArlText(run, ws);
     } else {
         handlePlainKey(run, ws);
     }
@@ -158,6 +178,7 @@ void drawEditorLegend(Run& run)
     };
     static constexpr LegendText legend[] = {
         {19, 65, "Col =  1"},
+        {18, 50, "CTRL/A - ARL texts"},
         {19, 5, "Bell - rings at column 74"},
         {20, 65, "Row = 1"},
         {20, 5, "Backspace - not destructive"},

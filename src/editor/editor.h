@@ -3,6 +3,8 @@
 
 #include "console/run.h"
 
+#include <string_view>
+
 #include "workspace/workspace.h"
 
 // Screen rows and columns of the text area: text line n is on row n + 1,
@@ -18,3 +20,5 @@ void showCursorStatus(Run& run, const Workspace& ws);
 void waitEditorKey(Run& run, Workspace& ws);
 void handlePlainKey(Run& run, Workspace& ws);
 void handleExtendedKey(Run& run, Workspace& ws);
+// Types the characters at the cursor, one after the other, as typed keys.
+void typeText(Run& run, Workspace& ws, std::string_view text);

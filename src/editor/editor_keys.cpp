@@ -1,8 +1,10 @@
 // The editor's keys that are no commands: carriage return, backspace,
 // overwrite typing and the four arrows, with their wraps and error tones.
+#include <optional>
 #include <string_view>
 
 #include "console/console.h"
+#include "screen/cp437.h"
 #include "screen/keys.h"
 #include "editor/editor.h"
 
@@ -29,9 +31,13 @@ void moveBack(Run& run, Workspace& ws)
 // Overwrites the character under the cursor. A control character that is
 // no command is refused: stored, it would reach the board and the
 // terminals of those who read the message.
-void typeCharacter(Run& run, Workspace& ws, char ch)
+void typeCharacter(Run& run, Workspace& ws, char typed)
 {
-    if (isControlCode(static_cast<uint8_t>(ch))) {
+    // A letter with a mark is stored as its plain letter; anything else
+    // outside ASCII is refused, as the board's readers would garble it.
+    const std::optional<char> plain = typedMessageCharacter(static_cast<uint8_t>(typed));
+    const char ch = plain.value_or('\0');
+    if (!plain || isControlCode(static_cast<uint8_t>(ch))) {
         playErrorTone(run);
         return;
     }
@@ -94,6 +100,11 @@ void handlePlainKey(Run& run, Workspace& ws)
         moveBack(run, ws);
     else
         typeCharacter(run, ws, ch);
+}
+
+void typeText(Run& run, Workspace& ws, std::string_view text)
+{
+    for (char ch : text) typeCharacter(run, ws, ch);
 }
 
 void handleExtendedKey(Run& run, Workspace& ws)

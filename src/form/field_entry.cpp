@@ -4,9 +4,11 @@
 #include "form/field_entry.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
+#include "screen/cp437.h"
 #include "screen/keys.h"
 
 namespace {
@@ -70,7 +72,10 @@ FieldEntryOutcome readFieldEntry(Run& run, const FieldPlace& place, int& cursorC
     for (;;) {
         std::string key = readKey(run);
         if (runEnding(run)) return FieldEntryOutcome::kept;
-        char ch = key.empty() ? '\0' : key[0];
+        // A letter with a mark is taken as its plain letter: the board's
+        // readers show nothing else outside ASCII right.
+        const std::optional<char> typed = typedMessageCharacter(static_cast<uint8_t>(key.empty() ? 0 : key[0]));
+        char ch = typed.value_or('\0');
         bool full = state.entryBuffer.size() >= static_cast<std::size_t>(place.typedLimit);
         // A key that cannot be taken changes nothing, not even the key count,
         // so a carriage return after it still keeps the old value.

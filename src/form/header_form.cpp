@@ -1,5 +1,6 @@
 // The header form: shows the 14 header fields with their labels, leads the
 // operator through them in order, holds four fields to their length limits
+// (and precedence and handling to their rules)
 // and puts the addressee's phone default back when it is emptied.
 #include "form/header_form.h"
 
@@ -11,6 +12,7 @@
 #include "console/console.h"
 #include "form/field_entry.h"
 #include "base/text.h"
+#include "radiogram/record_lines.h"
 
 namespace {
 
@@ -47,8 +49,8 @@ struct LengthLimit {
 constexpr std::array<LengthLimit, 4> lengthLimits = {{
     {toState, 3},
     {toZip, 6},
-    {msgPriority, 2},
-    {handlingInst, 5},
+    {msgPriority, 7},   // "TEST E" and its blank
+    {handlingInst, 13}, // "HXB12 HXC" and more
 }};
 
 const std::string& headerValue(const Workspace& ws, int field)
@@ -97,11 +99,13 @@ void drawForm(Run& run, const Workspace& ws)
     drawReturnAddressBracket(run);
 }
 
-bool withinLengthLimits(const Workspace& ws)
+// Within its length limit and, for precedence and handling, written as
+// handlers write them: what the save and the check of the file accept.
+bool acceptedValues(const Workspace& ws)
 {
     for (const LengthLimit& limit : lengthLimits)
         if (headerValue(ws, limit.field).size() > limit.storedLength) return false;
-    return true;
+    return isPrecedenceText(headerValue(ws, msgPriority)) && isHandlingText(headerValue(ws, handlingInst));
 }
 
 // Sounds the error tone and blanks what was just typed on the field's row.
@@ -132,7 +136,7 @@ void enterField(Run& run, Workspace& ws, FieldEntryState& state)
         const FieldEntryOutcome outcome = readFieldEntry(run, ws, state);
         if (runEnding(run)) return;
         if (outcome == FieldEntryOutcome::refused) continue;
-        if (withinLengthLimits(ws)) break;
+        if (acceptedValues(ws)) break;
         refuseTooLong(run, ws, state);
     }
     restorePhoneDefault(run, ws);

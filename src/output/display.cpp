@@ -1,10 +1,13 @@
 #include "output/display.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/message_file.h"
+#include "output/save_log.h"
 #include "radiogram/message_record.h"
 #include "output/shown_message.h"
 #include "output/unsaved_work.h"
@@ -21,14 +24,23 @@ void showOnFaultRow(Run& run, const std::string& text)
     writeText(run, text + std::string(faultRowWidth - std::min(text.size(), faultRowWidth), ' '));
 }
 
+// The record is on disk before its log line is written, and the line
+// before the menu comes back; a log that cannot be written is said so.
 void saveRecord(Run& run, Workspace& ws, const MessageRecord& record)
 {
     for (const std::string& line : record.lines) writeFileLine(run, line);
     flushMessageFile(run);
+    // A save that failed ends the run: it has no line.
+    const std::string logProblem = runEnding(run) ? std::string() : logSave(run, ws, record);
     markWorkSaved(ws);
     ws.profile.messageNumber += 1;
+    keepNextNumber(run, ws);
     // Every relayed message comes with a preamble of its own.
     if (ws.relay.active) clearRelayEntries(ws.relay);
+    if (logProblem.empty() || runEnding(run)) return;
+    beep(run);
+    showOnFaultRow(run, logProblem.substr(0, faultRowWidth));
+    (void)readKey(run);
 }
 
 // Relay mode: the text's count against the received check, above the prompt.
@@ -51,9 +63,14 @@ void displayMessage(Run& run, Workspace& ws)
     moveCursor(run, 23, 20);
     writeLine(run, savePrompt);
     // What the check of the file would warn about; the message is saved all the same.
-    if (const std::string warnings = warningRow(findRecordWarnings(record)); !warnings.empty()) {
+    // A number the station used already this year comes first, then an ARL
+    // put in against the operator's habit.
+    std::vector<std::string> found = findRecordWarnings(record);
+    if (shown.arlNote) found.insert(found.begin(), *shown.arlNote);
+    if (const auto reused = reusedNumberWarning(run, ws, record)) found.insert(found.begin(), *reused);
+    if (const std::string row = warningRow(found); !row.empty()) {
         moveCursor(run, 24, 20);
-        writeText(run, warnings);
+        writeText(run, row);
     }
 
     for (;;) {

@@ -5,6 +5,8 @@
 #include "console/console.h"
 #include "radiogram/message_format.h"
 #include "radiogram/radiogram.h"
+#include "radiogram/radiogram_rules.h"
+#include "radiogram/text_rules.h"
 
 int countCheck(const Workspace& ws)
 {
@@ -15,10 +17,25 @@ int countCheck(const Workspace& ws)
 
 std::string precedenceText(const Workspace& ws)
 {
-    // EMERGENCY is never abbreviated in NTS traffic.
+    // EMERGENCY is never abbreviated in NTS traffic, nor in a drill's
+    // "TEST E".
     const std::string& precedence = ws.header[msgPriority];
-    if (precedence == "E " || precedence == "e ") return "EMERGENCY ";
-    return precedence;
+    const std::size_t e = precedence.size() >= 2 ? precedence.size() - 2 : 0;
+    const bool abbreviated = precedence.size() >= 2 && upper(precedence[e]) == 'E' && precedence.back() == ' ' &&
+                             (e == 0 || precedence[e - 1] == ' ');
+    if (!abbreviated) return precedence;
+    return precedence.substr(0, e) + "EMERGENCY ";
+}
+
+bool textHoldsArl(const Workspace& ws)
+{
+    return holdsArlText(std::span<const std::string>(ws.text).subspan(1));
+}
+
+std::optional<std::string> arlNote(const Workspace& ws)
+{
+    if (ws.profile.arlPrefix.empty() && textHoldsArl(ws)) return std::string("ARL text: ARL put in the check");
+    return std::nullopt;
 }
 
 std::string buildPreamble(const Workspace& ws, std::timespec now)
@@ -34,7 +51,7 @@ std::string buildPreamble(const Workspace& ws, std::timespec now)
     fields[preamblePrecedence] = precedenceText(ws);
     fields[preambleHandling] = ws.header[handlingInst];
     fields[preambleStation] = ws.profile.callSign;
-    fields[preambleCheck] = ws.profile.arlPrefix + numberText(static_cast<float>(countCheck(ws))) + " ";
+    fields[preambleCheck] = (textHoldsArl(ws) ? "ARL" : "") + numberText(static_cast<float>(countCheck(ws))) + " ";
     fields[preamblePlace] = ws.profile.placeOfOrigin;
     fields[preambleTimeFiled] = preambleTime + "z/";
     fields[preambleDateFiled] = preambleDate;

@@ -4,6 +4,7 @@
 #include "console/run.h"
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "workspace/workspace.h"
@@ -13,6 +14,13 @@ int countCheck(const Workspace& ws);
 // The precedence as the preamble writes it: as entered, with its blank,
 // but EMERGENCY in full for E.
 std::string precedenceText(const Workspace& ws);
+
+// True when the text holds an ARL text: the check then carries ARL, whatever
+// the operator's habit at the setup.
+bool textHoldsArl(const Workspace& ws);
+// What the preview says when the text brings the ARL the operator's habit
+// (no ARL at the setup) would not: the text decides, message by message.
+std::optional<std::string> arlNote(const Workspace& ws);
 
 // The preamble for the clock reading `now`: number, precedence, handling,
 // station of origin, ARL, check, place of origin, time and date filed.

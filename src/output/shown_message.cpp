@@ -29,12 +29,12 @@ void addOperatorNotes(const RelayState& relay, ShownMessage& shown)
 
 ShownMessage buildRelayMessage(const Workspace& ws)
 {
-    const CheckComparison check = compareCheck(ws.relay.fields[relayCheck], countCheck(ws));
+    const CheckComparison check = compareCheck(ws.relay.fields[relayCheck], countCheck(ws), textHoldsArl(ws));
     ShownMessage shown;
     shown.record = buildMessageRecord({ws.header, ws.text}, relayPreambleLine(ws.relay, check.saved));
     shown.preview = previewLines(shown.record);
-    shown.checkComparison = checkComparisonText(check);
     addOperatorNotes(ws.relay, shown);
+    shown.checkComparison = checkComparisonText(check, !findRecordFault(shown.record));
     return shown;
 }
 
@@ -46,5 +46,6 @@ ShownMessage buildShownMessage(Run& run, const Workspace& ws)
     ShownMessage shown;
     shown.record = buildMessageRecord({ws.header, ws.text}, buildPreamble(run, ws));
     shown.preview = previewLines(shown.record);
+    shown.arlNote = arlNote(ws);
     return shown;
 }

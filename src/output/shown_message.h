@@ -6,6 +6,7 @@
 
 #include "console/run.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct ShownMessage {
     MessageRecord record;
     std::vector<std::string> preview;
     std::string checkComparison;  // relay mode only
+    std::optional<std::string> arlNote;  // normal mode: ARL put in the check against the operator's habit
 };
 
 // Reads the clock once (normal mode).

@@ -23,6 +23,9 @@
 #include <string_view>
 #include <vector>
 
+#include "board/board_dialect.h"
+#include "pickup/board_listing.h"
+
 struct ReadMessage {
     int number = 0;
     std::string from;
@@ -51,9 +54,24 @@ struct ReadAnswer {
 // Cuts the answer to `R number`: `lines` are the board's lines since the
 // command, without their line ends (CR LF or CR alone), the last one the
 // prompt that may end the answer. `listedSize` is the size the listing
-// gave; the body must have it (each line end counted as one byte or as
-// two), which tells the real end marker from one imitated in the body.
-[[nodiscard]] ReadAnswer cutReadAnswer(std::span<const std::string> lines, int number, int listedSize);
+// gave; the body must have it, each line end counted as `lineEndBytes`
+// (0: one byte or two, for a board whose count is not known), which tells
+// the real end marker from one imitated in the body.
+[[nodiscard]] ReadAnswer cutReadAnswer(std::span<const std::string> lines, int number, int listedSize,
+                                       std::size_t lineEndBytes = 0);
+
+// The command that reads a listed message on a board of `kind`: `R n`,
+// and on JNOS `V n`, whose answer is the stored mail itself (headers and
+// all), so that the listed size tells exactly where it ends.
+[[nodiscard]] std::string readCommand(BoardKind kind, int number);
+
+// Cuts the answer to readCommand on a board of `kind`, as cutReadAnswer
+// does for fbb. LinBPQ's read ends "[End of Message #n from X]" below the
+// body and two empty lines, the body counted with CR LF ends; JNOS's has
+// no end marker: the stored mail, counted with LF ends, has the listed
+// size, then comes the prompt. A cut that does not give the listed size
+// exactly is never taken: the answer is read on, or found malformed.
+[[nodiscard]] ReadAnswer cutBoardRead(std::span<const std::string> lines, const ListedMessage& listed, BoardKind kind);
 
 // The body's size as the listing counts it, a line end as `lineEndBytes`.
 [[nodiscard]] std::size_t bodySize(const std::vector<std::string>& body, std::size_t lineEndBytes);

@@ -23,8 +23,12 @@ struct InboxFiles {
     bool opened = false;
 };
 
-// Stores `message` unless the inbox holds it already; the result says
-// which, or what failed (printable).
+// Stores `message` unless the inbox holds it already; the outcome says
+// which, or what failed.
 [[nodiscard]] StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const LogFacts& facts);
 
 void closeInbox(InboxFiles& files);
+
+// `result` with the words for what the inbox or its log meets: a link,
+// which is never followed, or a lock held for the whole time limit.
+[[nodiscard]] Result inboxWords(Result result);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 #include "board/command_front.h"
 #include "board/link_options.h"
@@ -18,6 +19,8 @@
 #include "pickup/inbox_store.h"
 #include "pickup/pickup_options.h"
 #include "pickup/pickup_session.h"
+#include "traffic/board_acts.h"
+#include "traffic/traffic_file.h"
 
 namespace {
 
@@ -39,6 +42,9 @@ constexpr const char* pickupHelpText =
     "  --password-file PATH  the password, where the board asks for one (else\n"
     "                        the environment variable TARVO_BBS_PASSWORD)\n"
     "  --timeout SECONDS     the longest wait for each answer (120)\n"
+    "  --board fbb|bpq|jnos  the board's kind, when it does not say it right\n"
+    "  --areas NAME,...      JNOS: the message areas that hold the traffic\n"
+    "                        (else the area of each zip's state, as ntsoh)\n"
     "  --verbose             also show the dialogue\n"
     "  --quiet               show only the summary\n"
     "  --dry-run             list what would be taken; change nothing\n"
@@ -65,17 +71,19 @@ std::string outcomeText(const PickupOutcome& outcome, bool keep)
     switch (outcome.state) {
     case PickupState::listed: return "would be taken: " + printable(outcome.listed.subject);
     case PickupState::taken: return std::string("taken, ") + onBoard;
-    case PickupState::alreadyInInbox: return std::string("already in the inbox, ") + onBoard;
+    case PickupState::alreadyInInbox:
+        return (outcome.detail.empty() ? std::string("already in the inbox") : outcome.detail) + ", " + onBoard;
     case PickupState::sameIdOtherText: return "stored, not killed" + detail;
     case PickupState::takenElsewhere: return "stored, but taken elsewhere too" + detail;
     case PickupState::notKilled: return "stored, not killed" + detail;
+    case PickupState::killUnknown: return "stored, the kill not known" + detail;
     case PickupState::notTaken: return "not taken" + detail;
     }
     return {};
 }
 
 struct Tally {
-    std::size_t taken = 0, alreadyInInbox = 0, takenElsewhere = 0, notKilled = 0, notTaken = 0;
+    std::size_t taken = 0, alreadyInInbox = 0, takenElsewhere = 0, notKilled = 0, killUnknown = 0, notTaken = 0;
 };
 
 Tally tallyOf(const std::vector<PickupOutcome>& outcomes)
@@ -89,6 +97,7 @@ Tally tallyOf(const std::vector<PickupOutcome>& outcomes)
         case PickupState::takenElsewhere: ++tally.takenElsewhere; break;
         case PickupState::sameIdOtherText:
         case PickupState::notKilled: ++tally.notKilled; break;
+        case PickupState::killUnknown: ++tally.killUnknown; break;
         case PickupState::notTaken: ++tally.notTaken; break;
         }
     }
@@ -104,26 +113,36 @@ void printSummary(std::FILE* out, const PickupReport& report, const PickupOption
         const Tally tally = tallyOf(report.outcomes);
         std::fprintf(out,
                      "Summary: %zu taken, %zu already in the inbox, %zu taken elsewhere too, %zu stored but not killed, "
-                     "%zu not taken.\n",
-                     tally.taken, tally.alreadyInInbox, tally.takenElsewhere, tally.notKilled, tally.notTaken);
+                     "%s%zu not taken.\n",
+                     tally.taken, tally.alreadyInInbox, tally.takenElsewhere, tally.notKilled,
+                     tally.killUnknown == 0 ? "" : (std::to_string(tally.killUnknown) + " stored, kill not known, ").c_str(),
+                     tally.notTaken);
     }
     std::fflush(out);
 }
 
-std::string utcNow()
+// The received line of a message the inbox holds now, written before the
+// message is killed on the board or reported: a message stored now, or
+// one the inbox held already whose line an earlier run did not write. A
+// line that cannot be written leaves the message on the board.
+void logReceived(traffic::BoardActLog& log, const std::string& inbox, const ReadMessage& message,
+                 const std::string& takenAt, StoreOutcome& outcome)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    if (!outcome.error.ok()) return;
+    traffic::Entry entry = traffic::entryForRecordBytes(inboxRecord(message), traffic::received, inbox, takenAt, {});
+    entry.boardNumber = std::to_string(message.number);
+    entry.bid = message.bid;
+    if (!traffic::logBoardAct(log, std::move(entry), outcome.decision == TakeDecision::killOnly))
+        outcome.error = refusal("stored, but " + log.problem + "; left on the board");
 }
 
-// The board as the log names it: HOST:PORT, or the link's command.
-std::string logBoardName(const LinkOptions& options)
+// Lines for the inbox's messages an earlier pickup stored but was cut off
+// before it logged them.
+void logMissedPickups(traffic::BoardActLog& log, const std::string& inbox)
 {
-    return options.haveVia ? options.via : boardName(options);
+    std::string bytes;
+    if (log.path.empty() || !traffic::readWholeFile(log.disk, inbox, bytes).ok()) return;
+    (void)traffic::logMissedReceived(log, readMessageFile(std::string_view(bytes)), inbox);
 }
 
 bool allTaken(const PickupReport& report, bool dryRun)
@@ -134,8 +153,7 @@ bool allTaken(const PickupReport& report, bool dryRun)
 }
 
 ExitStatus pickUpFromBoard(const PickupOptions& options, const FileEdge& disk, const std::optional<std::string>& password,
-                           std::FILE* out,
-                    std::FILE* err)
+                           traffic::BoardActLog& log, std::FILE* out, std::FILE* err)
 {
     StopSignals signals;
     ProgressLine progress;
@@ -147,20 +165,26 @@ ExitStatus pickUpFromBoard(const PickupOptions& options, const FileEdge& disk, c
         return ExitStatus::failure;
     }
     InboxFiles inbox{disk, options.inbox, options.link.timeoutSeconds * 1000, &boardStopRequested, {}, {}, false};
-    const std::string board = logBoardName(options.link);
+    const std::string board = boardLogName(options.link);
     PickupPlan plan;
     plan.zips = options.zips;
     plan.keep = options.keep;
     plan.dryRun = options.link.dryRun;
+    plan.areas = options.areas;
+    const std::string inboxPath = traffic::absolutePath(options.inbox);
+    if (!options.link.dryRun) logMissedPickups(log, options.inbox);
     plan.store = [&](const ReadMessage& message, const ListedMessage& listed) {
-        const std::string takenAt = utcNow();
-        return storeInInbox(inbox, message, LogFacts{takenAt, board, listed.size});
+        const std::string takenAt = traffic::nowStamp();
+        StoreOutcome outcome = storeInInbox(inbox, message, LogFacts{takenAt, board, listed.size});
+        logReceived(log, inboxPath, message, takenAt, outcome);
+        return outcome;
     };
     plan.onOutcome = [&](const PickupOutcome& outcome) {
         if (!options.link.quiet) printDecided(progress, out, messageLine(outcome.listed, outcomeText(outcome, options.keep)));
     };
     const BoardSettings settings{options.link.call, password, options.link.timeoutSeconds * 1000,
-                                 options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress)};
+                                 options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress),
+                                 options.link.board};
     const PickupReport report = runPickupSession(link, settings, plan);
     stopProgress(progress);
     closeInbox(inbox);
@@ -168,32 +192,55 @@ ExitStatus pickUpFromBoard(const PickupOptions& options, const FileEdge& disk, c
         std::fprintf(out, "Nothing to take for the zips given.\n");
     printSummary(out, report, options);
     for (const std::string& error : report.listingErrors) std::fprintf(err, "tarvo: the board would not list %s\n", error.c_str());
-    if (const std::string error = sessionEndText(report.session, options.link); !error.empty())
+    if (const std::string error = sessionEndText(report.session, options.link, "pickup"); !error.empty())
         std::fprintf(err, "tarvo: %s\n", error.c_str());
     return allTaken(report, options.link.dryRun) ? ExitStatus::success : ExitStatus::failure;
 }
 
+// ELOOP when the inbox's log is a symbolic link.
+Result refuseLinkedLog(const FileEdge& disk, const std::string& inbox)
+{
+    struct stat log {};
+    const bool linked = lookUp(disk, inboxLogPathOf(inbox), Links::keep, log).ok() && S_ISLNK(log.st_mode);
+    return linked ? Result{ELOOP} : Result{};
+}
+
 // The inbox is created when missing, so that the session lock can be
 // taken on it: a second pickup (or a send) on the same file is refused at
-// once, before it logs in.
+// once, before it logs in. An inbox made here that nothing came to is
+// removed again. Neither the inbox nor its log is followed through a
+// symbolic link: one planted in a shared folder would send the traffic
+// elsewhere.
 ExitStatus withSessionLock(const PickupOptions& options, const FileEdge& disk, const std::function<ExitStatus()>& pickUp,
                            std::FILE* err)
 {
-    MessageStore created;
-    Result r = openMessageStore(created, disk, options.inbox);
-    (void)closeMessageStore(created);
+    Result r = refuseLinkedLog(disk, options.inbox);
+    const std::string refused = r.ok() ? options.inbox : inboxLogPathOf(options.inbox);
+    struct stat before {};
+    const bool existed = lookUp(disk, options.inbox, Links::keep, before).ok();
+    if (r.ok()) {
+        MessageStore created;
+        created.followLinks = false;
+        r = openMessageStore(created, disk, options.inbox);
+        (void)closeMessageStore(created);
+    }
     SessionLock lock;
-    if (r.ok()) r = takeSessionLock(lock, options.inbox);
+    if (r.ok()) r = takeSessionLock(lock, disk, options.inbox);
     if (r.kind == ResultKind::busy) {
         std::fprintf(err, "tarvo pickup: %s is in use by another send or pickup; nothing was done\n",
                      printable(options.inbox).c_str());
         return ExitStatus::failure;
     }
     if (!r.ok()) {
-        std::fprintf(err, "tarvo pickup: %s\n", failedTo(r, "open", options.inbox).describe().c_str());
-        return ExitStatus::usage;
+        std::fprintf(err, "tarvo pickup: %s; nothing was done\n", failedTo(inboxWords(r), "open", refused).describe().c_str());
+        // A name that can be no inbox is a wrong command line; an inbox
+        // that cannot be written (another user's, a planted link) fails
+        // the store.
+        const bool noInbox = r.error == EISDIR || r.error == ENODEV || r.error == ENOENT || r.error == ENOTDIR;
+        return noInbox ? ExitStatus::usage : ExitStatus::failure;
     }
     const ExitStatus status = pickUp();
+    if (!existed) removeLockedFileIfEmpty(lock, options.inbox);
     releaseSessionLock(lock);
     return status;
 }
@@ -205,15 +252,21 @@ ExitStatus runPickupCommand(std::span<const char* const> args, const FileEdge& d
 {
     static constexpr BoardCommandWords words{"tarvo pickup", pickupUsageText, pickupHelpText, ExitStatus::success, ExitStatus::usage};
     ParsedPickupOptions parsed;
+    traffic::BoardActLog log;
     const auto parse = [&](const ParsedSettings& settings, const LinkOptions*& link) {
         parsed = parsePickupOptions(args, settings);
         link = &parsed.options.link;
+        log.path = traffic::logPathFor(settingPath(settings, "log"));
+        log.radioVia = settingValue(settings, "radio-via") == "yes";
         return parsed.error;
     };
     std::optional<std::string> password;
     if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, disk, parse, password, out, err)) return *ended;
     const PickupOptions& options = parsed.options;
-    const auto pickUp = [&] { return pickUpFromBoard(options, disk, password, out, err); };
+    log.disk = disk;
+    log.board = boardLogName(options.link);
+    log.link = linkKindName(options.link);
+    const auto pickUp = [&] { return pickUpFromBoard(options, disk, password, log, out, err); };
     // A dry run writes nothing, so it needs no lock and creates no inbox.
     return options.link.dryRun ? pickUp() : withSessionLock(options, disk, pickUp, err);
 }

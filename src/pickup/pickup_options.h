@@ -14,12 +14,13 @@ struct PickupOptions {
     std::string inbox;
     LinkOptions link;
     std::vector<ZipItem> zips;
+    std::vector<std::string> areas;  // the areas setting (--areas): JNOS's message areas to look in
     bool keep = false;
 };
 
 struct ParsedPickupOptions {
     PickupOptions options;
-    std::string error;  // printable; empty when the command line is right
+    Result error;  // ok when the command line is right
 };
 
 // The words after "pickup". A password on the command line is refused.

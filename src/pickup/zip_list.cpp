@@ -25,8 +25,8 @@ ParsedZipList parseZipList(std::string_view list)
         const std::string_view item = list.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at);
         if (!isZipItem(item)) {
             parsed.items.clear();
-            parsed.error = "--zip takes zips of 5 figures or prefixes of 3 or 4 figures and '*', separated by commas, not '" +
-                           printable(item.empty() ? list : item) + "'";
+            parsed.error = refusal("--zip takes zips of 5 figures or prefixes of 3 or 4 figures and '*', separated by "
+                                   "commas, not '" + printable(item.empty() ? list : item) + "'");
             return parsed;
         }
         const bool seen = std::any_of(parsed.items.begin(), parsed.items.end(),

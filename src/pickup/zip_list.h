@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 struct ZipItem {
     std::string text;     // as given: "45000" or "452*"
     bool prefix = false;  // ends in '*'
@@ -16,7 +18,7 @@ struct ZipItem {
 
 struct ParsedZipList {
     std::vector<ZipItem> items;  // in the order given, each once
-    std::string error;           // printable; empty when the list is right
+    Result error;                // ok when the list is right
 };
 
 [[nodiscard]] ParsedZipList parseZipList(std::string_view list);

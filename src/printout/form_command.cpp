@@ -4,20 +4,22 @@
 #include "printout/form_command.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
-#include "edges/posix_io.h"
+#include "board/settings.h"
+#include "edges/file_edge.h"
+#include "printout/handling_boxes.h"
 #include "base/result.h"
 #include "base/usage_error.h"
 #include "radiogram/text_rules.h"
 #include "printout/radiogram_form.h"
 #include "printout/radiogram_page.h"
 #include "reading/message_reader.h"
+#include "traffic/traffic_file.h"
 
 namespace {
 
@@ -66,22 +68,6 @@ std::string parseFormOptions(std::span<const char* const> args, FormOptions& opt
     return {};
 }
 
-// The whole file, and which file it is (to refuse writing the page over it).
-Result readWholeFile(const std::string& name, std::string& bytes, struct stat& identity)
-{
-    int fd = -1;
-    if (Result opened = openRetrying(name, O_RDONLY | O_CLOEXEC, 0, fd); !opened.ok()) return failedTo(opened, "read", name);
-    Result read;
-    if (::fstat(fd, &identity) != 0) read = systemFailure();
-    char buffer[1 << 16];
-    for (std::size_t got = 1; read.ok() && got > 0;) {
-        read = readSome(fd, buffer, sizeof buffer, got);
-        bytes.append(buffer, got);
-    }
-    const Result closed = closeFd(fd);
-    return failedTo(read.ok() ? closed : read, "read", name);
-}
-
 std::string positionProblem(const std::string& shownName, std::size_t records, std::size_t position)
 {
     if (records == 0) return shownName + " holds no message";
@@ -89,15 +75,28 @@ std::string positionProblem(const std::string& shownName, std::size_t records, s
            ": there is no message " + std::to_string(position);
 }
 
-// The received and sent boxes come from the station's traffic log where it
-// knows the message; until the program keeps one they stay blank, for a
-// hand to fill in.
-void fillHandlingBoxes(RadiogramForm&) {}
+// The station's traffic log, for the received and sent boxes. A settings
+// file that cannot be read leaves the defaults, as for the check; a log
+// that cannot be read is said, and the boxes stay blank.
+std::vector<traffic::Entry> stationLog(const FileEdge& disk, std::FILE* err)
+{
+    ParsedSettings settings;
+    if (!loadSettings(disk, settings).ok()) settings = ParsedSettings{};
+    const std::string path = traffic::logPathFor(settingPath(settings, "log"));
+    traffic::LogView view;
+    if (path.empty()) return {};
+    if (const Result read = traffic::loadLog(disk, path, view); !read.ok()) {
+        std::fprintf(err, "tarvo form: %s; the received and sent boxes stay blank\n",
+                     failedTo(read, "read the traffic log", path).describe().c_str());
+        return {};
+    }
+    return std::move(view.entries);
+}
 
-bool sameFile(const struct stat& file, const std::string& path)
+bool sameFile(const FileEdge& disk, const struct stat& file, const std::string& path)
 {
     struct stat other {};
-    return ::stat(path.c_str(), &other) == 0 && other.st_dev == file.st_dev && other.st_ino == file.st_ino;
+    return lookUp(disk, path, Links::follow, other).ok() && other.st_dev == file.st_dev && other.st_ino == file.st_ino;
 }
 
 // Writes the page and flushes it: the failure when it did not all go.
@@ -109,18 +108,9 @@ Result writePage(std::FILE* to, const std::string& page)
     return Result{errno != 0 ? errno : EIO};
 }
 
-Result writePageTo(const std::string& path, const std::string& page)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return failedTo(systemFailure(), "write", path);
-    Result written = writePage(file, page);
-    if (std::fclose(file) != 0 && written.ok()) written = systemFailure();
-    return failedTo(written, "write", path);
-}
-
 }  // namespace
 
-ExitStatus runFormCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err)
+ExitStatus runFormCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out, std::FILE* err)
 {
     for (const char* arg : args) {
         if (std::string_view(arg) != "--help") continue;
@@ -134,8 +124,8 @@ ExitStatus runFormCommand(std::span<const char* const> args, std::FILE* out, std
     }
     std::string bytes;
     struct stat identity {};
-    if (const Result read = readWholeFile(options.file, bytes, identity); !read.ok()) {
-        std::fprintf(err, "tarvo form: %s\n", read.describe().c_str());
+    if (const Result read = readWholeFile(disk, options.file, bytes, identity); !read.ok()) {
+        std::fprintf(err, "tarvo form: %s\n", failedTo(read, "read", options.file).describe().c_str());
         return ExitStatus::usage;
     }
     const MessageFileView view = readMessageFile(std::string_view(bytes));
@@ -144,16 +134,17 @@ ExitStatus runFormCommand(std::span<const char* const> args, std::FILE* out, std
                      positionProblem(printable(options.file), view.records.size(), options.position).c_str());
         return ExitStatus::usage;
     }
-    RadiogramForm form = formOfRecord(view.records[options.position - 1]);
-    fillHandlingBoxes(form);
+    const FileRecord& record = view.records[options.position - 1];
+    RadiogramForm form = formOfRecord(record);
+    fillHandlingBoxes(form, record, stationLog(disk, err));
     const std::string page = radiogramPage(form);
     // Writing the page over the message file would lose its messages.
-    if (options.output && S_ISREG(identity.st_mode) && sameFile(identity, *options.output)) {
+    if (options.output && S_ISREG(identity.st_mode) && sameFile(disk, identity, *options.output)) {
         std::fprintf(err, "tarvo form: %s is the message file itself; the page goes to another file\n",
                      printable(*options.output).c_str());
         return ExitStatus::usage;
     }
-    const Result written = options.output ? writePageTo(*options.output, page)
+    const Result written = options.output ? failedTo(writeWholeFile(disk, *options.output, page), "write", *options.output)
                                           : failedTo(writePage(out, page), "write the page", "");
     if (written.ok()) return ExitStatus::success;
     std::fprintf(err, "tarvo form: %s\n", written.describe().c_str());

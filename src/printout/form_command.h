@@ -7,7 +7,9 @@
 #include <span>
 
 #include "base/exit_status.h"
+#include "edges/file_edge.h"
 
 // success when the page is written, failure when it could not be, usage
 // for a wrong command line, a file that cannot be read or no message N.
-[[nodiscard]] ExitStatus runFormCommand(std::span<const char* const> args, std::FILE* out, std::FILE* err);
+[[nodiscard]] ExitStatus runFormCommand(std::span<const char* const> args, const FileEdge& disk, std::FILE* out,
+                                        std::FILE* err);

@@ -3,8 +3,6 @@
 // the operator's notes on either side of the text.
 #include "printout/radiogram_form.h"
 
-#include <optional>
-
 #include "radiogram/radiogram_rules.h"
 #include "radiogram/record_lines.h"
 #include "radiogram/text_rules.h"
@@ -50,7 +48,7 @@ void fillAddressee(RadiogramForm& form, std::span<const FileLine> lines)
 // the address; the rest follow the signature.
 void fillNotes(RadiogramForm& form, const FileRecord& record)
 {
-    const std::size_t bodyAt = 3;  // after send line, subject and preamble
+    const std::size_t bodyAt = record.preambleAt + 1;  // after the board's lines and the preamble
     const LineRange& firstAfterAddress = record.text.count > 0 ? record.text : record.signature;
     const bool hasBody = firstAfterAddress.count > 0;
     for (std::size_t i = bodyAt; i < record.lines.size(); ++i) {
@@ -62,24 +60,6 @@ void fillNotes(RadiogramForm& form, const FileRecord& record)
 }
 
 }  // namespace
-
-HandlingBox handlingBoxAt(std::string_view station, std::string_view utcStamp)
-{
-    static constexpr const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                             "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    HandlingBox box{std::string(station), {}, {}};
-    // YYYY-MM-DDTHH:MM
-    if (utcStamp.size() < 16 || utcStamp[4] != '-' || utcStamp[7] != '-' || utcStamp[10] != 'T' || utcStamp[13] != ':')
-        return box;
-    const std::optional<int> month = parseSmallNumber(utcStamp.substr(5, 2));
-    const std::optional<int> day = parseSmallNumber(utcStamp.substr(8, 2));
-    const std::string_view hour = utcStamp.substr(11, 2), minute = utcStamp.substr(14, 2);
-    if (!month || *month < 1 || *month > 12 || !day || *day < 1 || *day > 31 || !allDigits(hour) || !allDigits(minute))
-        return box;
-    box.date = std::string(months[*month - 1]) + " " + std::to_string(*day);
-    box.time = std::string(hour) + std::string(minute) + "Z";
-    return box;
-}
 
 RadiogramForm formOfRecord(const FileRecord& record)
 {

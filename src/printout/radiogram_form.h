@@ -5,7 +5,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "reading/message_reader.h"
@@ -40,8 +39,3 @@ struct RadiogramForm {
 };
 
 [[nodiscard]] RadiogramForm formOfRecord(const FileRecord& record);
-
-// A received or sent box for an act logged at `utcStamp` (ISO 8601, UTC:
-// "2027-01-03T09:05:41Z"), its date and time as a radiogram writes them:
-// "JAN 3", "0905Z". A stamp that is none leaves date and time blank.
-[[nodiscard]] HandlingBox handlingBoxAt(std::string_view station, std::string_view utcStamp);

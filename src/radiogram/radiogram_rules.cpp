@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "radiogram/arl_table.h"
 
 namespace {
 
@@ -60,44 +61,11 @@ struct ZipException {
 };
 constexpr std::array<ZipException, 1> zipExceptions = {{{"06390", "NY"}}};  // Fishers Island
 
-std::optional<std::string_view> stateOfZip(std::string_view zip)
-{
-    if (zip.size() != 5 || !allDigits(zip)) return std::nullopt;
-    for (const ZipException& exception : zipExceptions)
-        if (zip == exception.zip) return exception.state;
-    const int prefix = *parseSmallNumber(zip.substr(0, 3));
-    for (const ZipRange& range : zipRanges)
-        if (prefix >= range.first && prefix <= range.last) return range.state;
-    return std::nullopt;
-}
-
-constexpr std::array<std::string_view, 19> unitWords = {
-    "ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN", "EIGHT", "NINE", "TEN",
-    "ELEVEN", "TWELVE", "THIRTEEN", "FOURTEEN", "FIFTEEN", "SIXTEEN", "SEVENTEEN", "EIGHTEEN", "NINETEEN",
-};
-constexpr std::array<std::string_view, 8> tensWords = {
-    "TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY",
-};
 
 template <std::size_t N>
 bool isOneOf(std::string_view word, const std::array<std::string_view, N>& table)
 {
     return std::any_of(table.begin(), table.end(), [word](std::string_view entry) { return equalsIgnoringCase(word, entry); });
-}
-
-bool isNumberWord(std::string_view word)
-{
-    return isOneOf(word, unitWords) || isOneOf(word, tensWords);
-}
-
-// 1 to 99 in words, as an ARL number is written in a text.
-std::string numberInWords(int n)
-{
-    if (n < 1 || n > 99) return {};
-    if (n < 20) return std::string(unitWords[static_cast<std::size_t>(n - 1)]);
-    std::string words(tensWords[static_cast<std::size_t>(n / 10 - 2)]);
-    if (n % 10 != 0) words += " " + std::string(unitWords[static_cast<std::size_t>(n % 10 - 1)]);
-    return words;
 }
 
 // A piece of the file quoted in a finding, shown as printable ASCII.
@@ -134,38 +102,12 @@ void checkPrecedence(Findings& out, int line, std::string_view precedence)
     // An exercise message carries TEST before its precedence.
     std::string_view value = precedence;
     if (startsWithIgnoringCase(value, "TEST ")) value = trimmed(value.substr(5));
-    constexpr std::array<std::string_view, 5> precedences = {"R", "W", "P", "E", "EMERGENCY"};
-    if (!isOneOf(value, precedences))
+    if (!isPrecedenceText(precedence))
         error(out, line, "precedence " + quoted(precedence) + " is not R, W, P, E or EMERGENCY: stations on the way cannot tell how urgent it is",
               "precedence " + quoted(precedence, 10) + " is not R, W, P or EMERGENCY");
     else if (equalsIgnoringCase(value, "E"))
         warning(out, line, "precedence E: EMERGENCY is never abbreviated in NTS traffic; stations on the way may not take E for it",
                 "precedence E: write EMERGENCY in full");
-}
-
-// A handling code: "HX" and letters, several joined ("HXCE") allowed; the
-// number, attached or a word of its own, belongs to the last letter.
-struct HandlingCode {
-    std::string_view letters;
-    std::string_view number;
-    bool wellFormed = false;
-};
-
-HandlingCode parseHandling(std::string_view handling)
-{
-    const std::vector<Word> words = wordsOf(handling);
-    const std::string_view code = words[0].text;
-    HandlingCode parsed;
-    if (!startsWithIgnoringCase(code, "HX")) return parsed;
-    std::size_t letterEnd = 2;
-    while (letterEnd < code.size() && isLetter(code[letterEnd])) ++letterEnd;
-    parsed.letters = code.substr(2, letterEnd - 2);
-    parsed.number = code.substr(letterEnd);
-    const bool separateNumber = words.size() == 2 && parsed.number.empty() && allDigits(words[1].text);
-    if (separateNumber) parsed.number = words[1].text;
-    parsed.wellFormed = !parsed.letters.empty() && (words.size() == 1 || separateNumber) &&
-                        (parsed.number.empty() || allDigits(parsed.number));
-    return parsed;
 }
 
 bool isKnownHandlingLetter(char letter)
@@ -176,31 +118,47 @@ bool isKnownHandlingLetter(char letter)
 void checkHandling(Findings& out, int line, std::string_view handling)
 {
     if (handling.empty()) return;
-    const HandlingCode code = parseHandling(handling);
-    if (!code.wellFormed) {
+    const HandlingCodes parsed = parseHandlingCodes(handling);
+    if (!parsed.wellFormed) {
         error(out, line, "handling " + quoted(handling) + " is not HXA to HXG: the delivering station does not know what is asked",
               "handling " + quoted(handling, 10) + " is not HXA to HXG");
         return;
     }
-    for (std::size_t i = 0; i < code.letters.size(); ++i) {
-        const char letter = upper(code.letters[i]);
-        const bool hasNumber = i + 1 == code.letters.size() && !code.number.empty();
-        const std::string name = std::string("HX") + letter;
-        if (!isKnownHandlingLetter(letter))
-            warning(out, line, "handling " + name + " is not one of HXA to HXG: the delivering station may not know what is asked",
-                    "handling " + name + " is not one of HXA to HXG");
-        else if (letter == 'B' && !hasNumber)
-            error(out, line, "HXB has no number of hours: the delivering station does not know when to cancel the message");
-        else if (letter == 'F' && !hasNumber)
-            error(out, line, "HXF has no date: the delivering station does not know until when to hold the message");
-        else if (hasNumber && letter != 'A' && letter != 'B' && letter != 'F')
-            error(out, line, name + " takes no number: the delivering station cannot tell what " + quoted(code.number) + " means");
+    for (std::size_t c = 0; c < parsed.count; ++c) {
+        const HandlingCode& code = parsed.codes[c];
+        for (std::size_t i = 0; i < code.letters.size(); ++i) {
+            const char letter = upper(code.letters[i]);
+            const bool hasNumber = i + 1 == code.letters.size() && !code.number.empty();
+            const std::string name = std::string("HX") + letter;
+            if (!isKnownHandlingLetter(letter))
+                warning(out, line, "handling " + name + " is not one of HXA to HXG: the delivering station may not know what is asked",
+                        "handling " + name + " is not one of HXA to HXG");
+            else if (letter == 'B' && !hasNumber)
+                error(out, line, "HXB has no number of hours: the delivering station does not know when to cancel the message");
+            else if (letter == 'F' && !hasNumber)
+                error(out, line, "HXF has no date: the delivering station does not know until when to hold the message");
+            else if (hasNumber && letter != 'A' && letter != 'B' && letter != 'F')
+                error(out, line, name + " takes no number: the delivering station cannot tell what " + quoted(code.number) + " means");
+        }
     }
+}
+
+void checkStation(Findings& out, int line, std::string_view station)
+{
+    if (station.empty() || isCallSignText(station)) return;
+    const bool blank = station.find(' ') != std::string_view::npos;
+    error(out, line, "station of origin " + quoted(station) + (blank ? " has a blank" : " holds a character other than letters, figures and /") +
+                         ": a call sign is one word of letters, figures and /; stations on the way cannot tell who originated the message",
+          "station of origin " + quoted(station, 16) + " is not a call sign");
 }
 
 void checkCheck(Findings& out, int line, const Preamble& preamble, int groups)
 {
-    if (preamble.checkText.empty())
+    if (preamble.checkJoined) {
+        const std::string write = "write ARL " + std::string(preamble.checkText.substr(preamble.checkText.find_first_of("0123456789")));
+        error(out, line, "check " + quoted(preamble.checkText) + " is not written as a check: ARL and the count are two words; " + write,
+              "check " + quoted(preamble.checkText, 8) + ": " + write);
+    } else if (preamble.checkText.empty())
         error(out, line, "the preamble has no check: the receiving operator cannot tell whether the text came through whole");
     else if (!preamble.check)
         error(out, line, "check " + quoted(preamble.checkText) + " is far too long for a group count: the receiving operator cannot compare it with the text",
@@ -210,28 +168,62 @@ void checkCheck(Findings& out, int line, const Preamble& preamble, int groups)
                              " groups: the receiving operator takes the text as garbled and asks for it again");
 }
 
+void checkArlInFigures(Findings& out, const TextWord& figures)
+{
+    const std::optional<int> n = parseSmallNumber(figures.text);
+    const std::string words = n ? numberInWords(*n) : std::string();
+    const std::string write = "write ARL " + (words.empty() ? std::string("and the number in words") : words);
+    error(out, figures.line, "ARL " + quoted(figures.text) + " is written in figures: the receiving operator misreads it; " + write,
+          "ARL " + quoted(figures.text, 6) + " in figures: " + write);
+}
+
 void checkArl(Findings& out, int line, const Preamble& preamble, const TextFacts& facts)
 {
     if (preamble.arl && !facts.hasArlText) {
-        if (facts.arlInFigures) {
-            const std::optional<int> n = parseSmallNumber(facts.arlInFigures->text);
-            const std::string words = n ? numberInWords(*n) : std::string();
-            const std::string write = "write ARL " + (words.empty() ? std::string("and the number in words") : words);
-            error(out, facts.arlInFigures->line,
-                  "ARL " + quoted(facts.arlInFigures->text) + " is written in figures: the receiving operator misreads it; " + write,
-                  "ARL " + quoted(facts.arlInFigures->text, 6) + " in figures: " + write);
-        } else {
+        if (!facts.arlInFigures && !facts.arlHyphenated && !facts.unknownArl)
             warning(out, line, "the check has ARL but the text has no ARL text (ARL and a number in words): the receiving operator looks for one that is not there",
                     "ARL in the check, no ARL text");
-        }
     } else if (!preamble.arl && facts.hasArlText) {
         error(out, line, "the text holds an ARL text but the check has no ARL: the receiving operator does not expand it and delivers the bare words",
               "ARL text, but no ARL in the check");
     }
 }
 
+// The ARL texts of the text against the list: their numbers and fill-ins.
+void checkArlTexts(Findings& out, const TextFacts& facts)
+{
+    if (facts.arlInFigures) checkArlInFigures(out, *facts.arlInFigures);
+    if (facts.arlHyphenated) {
+        const std::optional<int> n = parseArlNumber(facts.arlHyphenated->text);
+        const std::string write = "write ARL " + (n ? numberInWords(*n) : std::string("and the number in words apart"));
+        error(out, facts.arlHyphenated->line, "ARL " + quoted(facts.arlHyphenated->text) +
+                  " is one group where the number is two words: the check and the receiving operator count it wrong; " + write,
+              "ARL " + quoted(facts.arlHyphenated->text, 12) + ": " + write);
+    }
+    if (facts.unknownArl) {
+        const std::string words = "ARL " + numberInWords(facts.unknownArl->number);
+        error(out, facts.unknownArl->line, words + " is not in the ARL list: the delivering station has no text to deliver for it",
+              words + " is not in the ARL list");
+    }
+    if (facts.missingFillIn) {
+        const ArlText* text = findArlText(facts.missingFillIn->number);
+        const int blanks = text != nullptr ? text->blanks : 1;
+        const std::string words = "ARL " + numberInWords(facts.missingFillIn->number);
+        warning(out, facts.missingFillIn->line, words + " takes " + std::to_string(blanks) + (blanks == 1 ? " fill-in" : " fill-ins") +
+                    " after its number and has none: the delivering station cannot complete its text",
+                words + " has no fill-in after it");
+    }
+}
+
 void checkFiled(Findings& out, int line, const Preamble& preamble)
 {
+    if (preamble.place.empty())
+        warning(out, line, "the preamble has no place of origin: the receiving operator cannot tell where the message was filed",
+                "no place of origin");
+    // A time filed alone is often left out; without a date too nothing says when.
+    if (preamble.date.empty())
+        warning(out, line, "the preamble has no date filed: the receiving operator cannot tell when the message was filed",
+                "no date filed");
     if (!preamble.time.empty() && !isTimeOfDay(preamble.time))
         warning(out, line, "time filed " + quoted(preamble.time) + " is not a time of day: the receiving operator cannot tell when the message was filed",
                 "time filed " + quoted(preamble.time, 8) + " is not a time of day");
@@ -246,6 +238,17 @@ void warnLowerCase(Findings& out, int line)
 }
 
 }  // namespace
+
+std::optional<std::string_view> stateOfZip(std::string_view zip)
+{
+    if (zip.size() != 5 || !allDigits(zip)) return std::nullopt;
+    for (const ZipException& exception : zipExceptions)
+        if (zip == exception.zip) return exception.state;
+    const int prefix = *parseSmallNumber(zip.substr(0, 3));
+    for (const ZipRange& range : zipRanges)
+        if (prefix >= range.first && prefix <= range.last) return range.state;
+    return std::nullopt;
+}
 
 std::string briefLine(const Finding& finding, std::size_t width)
 {
@@ -312,17 +315,107 @@ void checkZipAgainstStates(Findings& out, int line, std::string_view zip, std::s
     }
 }
 
+namespace {
+
+// An ARL number read to its end: a text of the list opens its fill-ins,
+// a number without one is remembered for the check.
+void completeArl(TextFacts& facts, int number)
+{
+    const ArlText* text = findArlText(number);
+    facts.arlStep = TextFacts::ArlStep::none;
+    if (text == nullptr) {
+        if (!facts.unknownArl) facts.unknownArl = ArlMention{number, facts.current.line};
+        return;
+    }
+    facts.hasArlText = true;
+    if (text->blanks == 0) return;
+    facts.current.number = number;
+    facts.fillIns = 0;
+    facts.arlStep = TextFacts::ArlStep::fillIns;
+}
+
+void endFillIns(TextFacts& facts)
+{
+    if (facts.fillIns == 0 && !facts.missingFillIn) facts.missingFillIn = facts.current;
+    facts.arlStep = TextFacts::ArlStep::none;
+}
+
+// One word of the text on the way through an ARL text: "ARL", its number
+// in words (one or two), then its fill-ins up to the next X.
+void addArlWord(TextFacts& facts, const TextWord& word)
+{
+    using Step = TextFacts::ArlStep;
+    switch (facts.arlStep) {
+    case Step::afterTens: {
+        const int unit = numberWordValue(word.text);
+        if (unit >= 1 && unit <= 9) {
+            completeArl(facts, facts.current.number + unit);
+            return;
+        }
+        completeArl(facts, facts.current.number);
+        addArlWord(facts, word);  // the word after the number: a fill-in, or anything
+        return;
+    }
+    case Step::afterArl: {
+        const int value = numberWordValue(word.text);
+        if (value >= 20) {
+            facts.current.number = value;
+            facts.arlStep = Step::afterTens;
+            return;
+        }
+        facts.arlStep = Step::none;
+        if (value > 0) {
+            completeArl(facts, value);
+            return;
+        }
+        if (allDigits(word.text)) {
+            if (!facts.arlInFigures) facts.arlInFigures = word;
+        } else if (word.text.find('-') != std::string_view::npos && parseArlNumber(word.text)) {
+            if (!facts.arlHyphenated) facts.arlHyphenated = word;
+        }
+        break;
+    }
+    case Step::fillIns:
+        if (!equalsIgnoringCase(word.text, "X") && !equalsIgnoringCase(word.text, "ARL")) {
+            ++facts.fillIns;
+            return;
+        }
+        endFillIns(facts);
+        break;
+    case Step::none: break;
+    }
+    if (equalsIgnoringCase(word.text, "ARL")) {
+        facts.arlStep = Step::afterArl;
+        facts.current = {0, word.line};
+    }
+}
+
+}  // namespace
+
 void addTextLine(TextFacts& facts, std::string_view line, int number)
 {
     // Without the blanks that pad the line there are the same words.
     const std::string_view text = trimmedRight(line);
     for (Word word = nextWord(text); !word.text.empty(); word = nextWord(text, word.at + word.text.size())) {
         if (facts.groups++ == 0) facts.firstLine = number;
-        if (facts.afterArl && isNumberWord(word.text)) facts.hasArlText = true;
-        if (facts.afterArl && allDigits(word.text) && !facts.arlInFigures) facts.arlInFigures = TextWord{word.text, number};
-        facts.afterArl = equalsIgnoringCase(word.text, "ARL");
         facts.last = {word.text, number};
+        addArlWord(facts, facts.last);
     }
+}
+
+void finishText(TextFacts& facts)
+{
+    if (facts.arlStep == TextFacts::ArlStep::afterTens) completeArl(facts, facts.current.number);
+    if (facts.arlStep == TextFacts::ArlStep::fillIns) endFillIns(facts);
+    facts.arlStep = TextFacts::ArlStep::none;
+}
+
+bool holdsArlText(std::span<const std::string> lines)
+{
+    TextFacts facts;
+    for (const std::string& line : lines) addTextLine(facts, line, 0);
+    finishText(facts);
+    return facts.hasArlText;
 }
 
 void checkPreambleFields(Findings& out, int line, const Preamble& preamble, const TextFacts& facts)
@@ -330,8 +423,10 @@ void checkPreambleFields(Findings& out, int line, const Preamble& preamble, cons
     checkMessageNumber(out, line, preamble.number);
     checkPrecedence(out, line, preamble.precedence);
     checkHandling(out, line, preamble.handling);
+    checkStation(out, line, preamble.station);
     checkCheck(out, line, preamble, facts.groups);
     checkArl(out, line, preamble, facts);
+    checkArlTexts(out, facts);
     checkFiled(out, line, preamble);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ using Findings = std::vector<Finding>;
 void checkZip(Findings& out, int line, std::string_view zip);
 // What follows "@ NTS": a state code.
 void checkRouteState(Findings& out, int line, std::string_view state);
+// The state a five-figure zip belongs to ("OH"), where its first three
+// figures belong to one state only.
+[[nodiscard]] std::optional<std::string_view> stateOfZip(std::string_view zip);
+
 // The zip's first three figures against the state of the route and of the
 // address, where the prefix is known to belong to one state.
 void checkZipAgainstStates(Findings& out, int line, std::string_view zip, std::string_view routeState,
@@ -50,17 +55,34 @@ struct TextWord {
     std::string_view text;
     int line = 0;
 };
+// An ARL text's number and where it stands.
+struct ArlMention {
+    int number = 0;
+    int line = 0;
+};
 struct TextFacts {
     int groups = 0;
     int firstLine = 0;
     TextWord last;
-    bool hasArlText = false;
-    std::optional<TextWord> arlInFigures;  // "ARL 3": the number after ARL written in figures
-    bool afterArl = false;
+    bool hasArlText = false;                  // ARL and a number of the list, in words
+    std::optional<TextWord> arlInFigures;     // "ARL 3": the number after ARL written in figures
+    std::optional<TextWord> arlHyphenated;    // "ARL FIFTY-SIX": one group where there are two
+    std::optional<ArlMention> unknownArl;     // "ARL NINETY NINE": no text of the list
+    std::optional<ArlMention> missingFillIn;  // "ARL SIXTY SEVEN" with no words to fill its blanks
+    // Where the words read so far leave the last ARL: just after it, after
+    // the tens of its number, or among its fill-ins.
+    enum class ArlStep : unsigned char { none, afterArl, afterTens, fillIns };
+    ArlStep arlStep = ArlStep::none;
+    ArlMention current;
+    int fillIns = 0;
 };
 
 // Adds the words of a text line.
 void addTextLine(TextFacts& facts, std::string_view text, int line);
+// Ends the text: an ARL number or fill-ins still open at its end are taken.
+void finishText(TextFacts& facts);
+// True when the 15 lines (or any text lines) hold an ARL text.
+[[nodiscard]] bool holdsArlText(std::span<const std::string> lines);
 
 // The preamble against the text: number, precedence, handling, check and
 // ARL, time and date.

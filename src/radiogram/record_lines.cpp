@@ -1,16 +1,12 @@
 #include "radiogram/record_lines.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 #include "workspace/workspace.h"
 
 namespace {
-
-bool isHandlingWord(std::string_view word)
-{
-    return word.size() >= 3 && startsWithIgnoringCase(word, "HX") && isLetter(word[2]);
-}
 
 // The time filed: four figures, a Z or not, and the date after a "/" in
 // the program's own form ("0905z/920314").
@@ -20,12 +16,6 @@ bool isTimeWord(std::string_view word)
     std::string_view rest = word.substr(4);
     if (!rest.empty() && (rest[0] == 'z' || rest[0] == 'Z')) rest.remove_prefix(1);
     return rest.empty() || rest[0] == '/';
-}
-
-bool isPrecedenceWord(std::string_view word)
-{
-    return equalsIgnoringCase(word, "R") || equalsIgnoringCase(word, "W") || equalsIgnoringCase(word, "P") ||
-           equalsIgnoringCase(word, "E") || equalsIgnoringCase(word, "EMERGENCY");
 }
 
 constexpr std::array<std::string_view, 12> months = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
@@ -64,11 +54,23 @@ struct CheckWords {
     std::size_t last = 0;
     bool arl = false;
     std::string_view figures;  // the figure the text is counted against
+    bool joined = false;       // "ARL5": ARL and the count in one word
 };
+
+// "ARL5" or "ARL-5": a check with its blank left out, still a check.
+std::optional<CheckWords> joinedArlCheck(std::string_view word, std::size_t at)
+{
+    if (word.size() < 4 || !startsWithIgnoringCase(word, "ARL")) return std::nullopt;
+    std::string_view figures = word.substr(3);
+    if (figures[0] == '-') figures.remove_prefix(1);
+    if (!allDigits(figures)) return std::nullopt;
+    return CheckWords{at, true, figures, true};
+}
 
 std::optional<CheckWords> checkAt(const std::vector<Word>& words, std::size_t at)
 {
     const std::string_view word = words[at].text;
+    if (const auto joined = joinedArlCheck(word, at)) return joined;
     const std::size_t slash = word.find('/');
     if (!allDigits(word.substr(0, slash))) return std::nullopt;
     if (slash == std::string_view::npos) return CheckWords{at, false, word};
@@ -141,6 +143,26 @@ void parseWithoutCheck(std::string_view line, const std::vector<Word>& words, st
     parsePlaceTimeDate(line, words, at, preamble);
 }
 
+// Precedence and handling as the rules have them, then more than one word
+// before the check: those are the station of origin, a call sign with a
+// blank in it ("R HO $TERM N0CALL 10"), so that the finding names it and
+// not the precedence. False when the words do not read so.
+bool parseShapedHead(std::string_view line, const std::vector<Word>& words, std::size_t from, std::size_t stationAt,
+                     Preamble& preamble)
+{
+    std::size_t at = from;
+    if (at < stationAt && equalsIgnoringCase(words[at].text, "TEST")) ++at;
+    if (at < stationAt && isPrecedenceWord(words[at].text)) ++at;
+    else at = from;
+    const std::size_t precedenceEnd = at;
+    while (at < stationAt && (isHandlingWord(words[at].text) || (at > precedenceEnd && allDigits(words[at].text)))) ++at;
+    if (at == from || at >= stationAt) return false;
+    if (precedenceEnd > from) preamble.precedence = wordsSlice(line, words, from, precedenceEnd - 1);
+    if (at > precedenceEnd) preamble.handling = wordsSlice(line, words, precedenceEnd, at - 1);
+    preamble.station = wordsSlice(line, words, at, stationAt);
+    return true;
+}
+
 // A line of exactly 78 characters is a text line as the program saves it,
 // whatever it holds.
 bool isSavedTextLine(std::string_view line)
@@ -149,6 +171,18 @@ bool isSavedTextLine(std::string_view line)
 }
 
 }  // namespace
+
+bool readsAsSendLine(std::string_view text, bool insideRecord)
+{
+    if (text.empty() || (text[0] != 'S' && text[0] != 's')) return false;
+    const Word first = nextWord(text);
+    if (nextWord(text, first.at + first.text.size()).text.empty()) return false;
+    const std::string_view command = first.text;
+    if (!equalsIgnoringCase(command, "S") && !equalsIgnoringCase(command, "SP") &&
+        !equalsIgnoringCase(command, "ST") && !equalsIgnoringCase(command, "SB"))
+        return false;
+    return !insideRecord || text.find('@') != std::string_view::npos;
+}
 
 SendLine parseSendLine(std::string_view text)
 {
@@ -178,6 +212,56 @@ SendLine parseSendLine(std::string_view text)
     return send;
 }
 
+bool isPrecedenceWord(std::string_view word)
+{
+    return equalsIgnoringCase(word, "R") || equalsIgnoringCase(word, "W") || equalsIgnoringCase(word, "P") ||
+           equalsIgnoringCase(word, "E") || equalsIgnoringCase(word, "EMERGENCY");
+}
+
+bool isCallSignText(std::string_view call)
+{
+    const auto callCharacter = [](char ch) { return isLetter(ch) || isDigit(ch) || ch == '/'; };
+    return !call.empty() && std::all_of(call.begin(), call.end(), callCharacter);
+}
+
+bool isPrecedenceText(std::string_view value)
+{
+    Word word = nextWord(value);
+    if (word.text.empty()) return true;
+    if (equalsIgnoringCase(word.text, "TEST")) word = nextWord(value, word.at + word.text.size());
+    return isPrecedenceWord(word.text) && nextWord(value, word.at + word.text.size()).text.empty();
+}
+
+bool isHandlingWord(std::string_view word)
+{
+    return word.size() >= 3 && startsWithIgnoringCase(word, "HX") && isLetter(word[2]);
+}
+
+HandlingCodes parseHandlingCodes(std::string_view handling)
+{
+    HandlingCodes parsed;
+    for (Word word = nextWord(handling); !word.text.empty(); word = nextWord(handling, word.at + word.text.size())) {
+        const std::string_view text = word.text;
+        if (isHandlingWord(text) && parsed.count < handlingCodesMost) {
+            std::size_t letterEnd = 2;
+            while (letterEnd < text.size() && isLetter(text[letterEnd])) ++letterEnd;
+            const std::string_view number = text.substr(letterEnd);
+            if (!number.empty() && !allDigits(number)) parsed.wellFormed = false;
+            parsed.codes[parsed.count++] = {text.substr(2, letterEnd - 2), number};
+        } else if (allDigits(text) && parsed.count > 0 && parsed.codes[parsed.count - 1].number.empty()) {
+            parsed.codes[parsed.count - 1].number = text;  // "HXB 12"
+        } else {
+            parsed.wellFormed = false;
+        }
+    }
+    return parsed;
+}
+
+bool isHandlingText(std::string_view value)
+{
+    return parseHandlingCodes(value).wellFormed;
+}
+
 // "NR" (joined or apart) and the number, then precedence and handling,
 // station of origin, check (with ARL before it, and its correction after
 // a "/"), place of origin, time and date. The check is the anchor: what
@@ -201,15 +285,18 @@ Preamble parsePreamble(std::string_view line, std::vector<Word>& words)
     }
     const bool arlBefore = check >= from + 1 && equalsIgnoringCase(words[check - 1].text, "ARL");
     preamble.arl = arlBefore || found.arl;
+    preamble.checkJoined = found.joined;
     preamble.checkText = wordsSlice(line, words, arlBefore ? check - 1 : check, found.last);
     preamble.check = parseSmallNumber(found.figures);
     if (check >= from + (arlBefore ? 2 : 1)) {
         const std::size_t stationAt = check - (arlBefore ? 2 : 1);
-        preamble.station = words[stationAt].text;
-        std::size_t handlingAt = from;
-        while (handlingAt < stationAt && !isHandlingWord(words[handlingAt].text)) ++handlingAt;
-        if (handlingAt > from) preamble.precedence = wordsSlice(line, words, from, handlingAt - 1);
-        if (handlingAt < stationAt) preamble.handling = wordsSlice(line, words, handlingAt, stationAt - 1);
+        if (!parseShapedHead(line, words, from, stationAt, preamble)) {
+            preamble.station = words[stationAt].text;
+            std::size_t handlingAt = from;
+            while (handlingAt < stationAt && !isHandlingWord(words[handlingAt].text)) ++handlingAt;
+            if (handlingAt > from) preamble.precedence = wordsSlice(line, words, from, handlingAt - 1);
+            if (handlingAt < stationAt) preamble.handling = wordsSlice(line, words, handlingAt, stationAt - 1);
+        }
         // A run with an empty call sign leaves the precedence where the
         // station would stand.
         if (stationAt == from && isPrecedenceWord(preamble.station)) std::swap(preamble.precedence, preamble.station);

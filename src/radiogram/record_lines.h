@@ -5,6 +5,8 @@
 // is a slice of the line it was read from.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -30,16 +32,54 @@ struct Preamble {
     std::string_view number;      // without the "NR" before it
     std::string_view precedence;  // "R", "EMERGENCY", "TEST W"...
     std::string_view handling;    // "HXG", "HXB6", "HXB 6"...
-    std::string_view station;     // station of origin
+    std::string_view station;     // station of origin (more than one word when a call sign had a blank)
     bool arl = false;             // the check (the corrected one, if any) has ARL
     std::string_view checkText;   // the check as written: "10", "ARL 9", "10/9", "ARL 14/ARL 15"
     std::optional<int> check;     // the check as a number (the corrected figure), when it is one
+    bool checkJoined = false;     // "ARL5", "ARL-5": ARL and the count written as one word
     std::string_view place;       // place of origin
     std::string_view time;        // "0905z", "1830Z"
     std::string_view date;        // "920314", "JUL 13", "9-18-89"
 };
 
 [[nodiscard]] SendLine parseSendLine(std::string_view line);
+
+// A call sign: one word of letters, figures and "/" (W1AW/4).
+[[nodiscard]] bool isCallSignText(std::string_view call);
+
+// Precedence and handling as handlers write them. The header form, the
+// relay form, the save and the check all hold these fields to these rules.
+
+// "R", "W", "P", "E" or "EMERGENCY", in any case.
+[[nodiscard]] bool isPrecedenceWord(std::string_view word);
+// A precedence, with "TEST" before it for a drill ("TEST R"); empty passes.
+[[nodiscard]] bool isPrecedenceText(std::string_view value);
+
+// A word that opens a handling code: HX and a letter.
+[[nodiscard]] bool isHandlingWord(std::string_view word);
+
+// One handling code: its letters after HX (several joined, "HXCE") and the
+// figures that belong to the last of them, joined ("HXB12") or apart
+// ("HXB 12").
+struct HandlingCode {
+    std::string_view letters;
+    std::string_view number;
+};
+inline constexpr std::size_t handlingCodesMost = 8;
+struct HandlingCodes {
+    std::array<HandlingCode, handlingCodesMost> codes{};
+    std::size_t count = 0;
+    bool wellFormed = true;  // false when a word is neither a code nor the figures of one
+};
+// "HXB12 HXC", "HXG HXC", "HXB 12": one or more codes.
+[[nodiscard]] HandlingCodes parseHandlingCodes(std::string_view handling);
+// The same as a yes or no; empty passes.
+[[nodiscard]] bool isHandlingText(std::string_view value);
+
+// A line the board takes as a send command (S, SP, ST or SB and a word,
+// any case). Inside a record only a full "command to @ route" counts, so
+// that a town line such as "ST LOUIS MO" stays part of the message.
+[[nodiscard]] bool readsAsSendLine(std::string_view text, bool insideRecord);
 
 // `words` is room for the words of the line, kept from one call to the next.
 [[nodiscard]] Preamble parsePreamble(std::string_view line, std::vector<Word>& words);

@@ -23,6 +23,21 @@ struct Word {
 [[nodiscard]] constexpr bool isLower(char ch) { return ch >= 'a' && ch <= 'z'; }
 [[nodiscard]] constexpr bool isLetter(char ch) { return isUpper(ch) || isLower(ch); }
 [[nodiscard]] constexpr char upper(char ch) { return isLower(ch) ? static_cast<char>(ch - 'a' + 'A') : ch; }
+[[nodiscard]] constexpr char lower(char ch) { return isUpper(ch) ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
+// `text` with its ASCII letters in one case.
+[[nodiscard]] inline std::string upperCased(std::string_view text)
+{
+    std::string out(text);
+    for (char& ch : out) ch = upper(ch);
+    return out;
+}
+[[nodiscard]] inline std::string lowerCased(std::string_view text)
+{
+    std::string out(text);
+    for (char& ch : out) ch = lower(ch);
+    return out;
+}
 
 // These run over every line of a file, so they are small enough to inline.
 

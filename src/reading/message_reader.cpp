@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "radiogram/radiogram.h"
 #include "radiogram/message_format.h"
+#include "radiogram/record_lines.h"
 #include "base/text.h"
 
 namespace {
@@ -55,20 +57,7 @@ struct LineCursor {
     }
 };
 
-// A line the board takes as a send command. Inside a record only a full
-// "command to @ route" counts, so that a town line such as "ST LOUIS MO"
-// stays part of the message.
-bool isSendLine(std::string_view text, bool insideRecord)
-{
-    if (text.empty() || (text[0] != 'S' && text[0] != 's')) return false;
-    const Word first = nextWord(text);
-    if (nextWord(text, first.at + first.text.size()).text.empty()) return false;
-    const std::string_view command = first.text;
-    if (!equalsIgnoringCase(command, "S") && !equalsIgnoringCase(command, "SP") &&
-        !equalsIgnoringCase(command, "ST") && !equalsIgnoringCase(command, "SB"))
-        return false;
-    return !insideRecord || text.find('@') != std::string_view::npos;
-}
+bool isSendLine(std::string_view text, bool insideRecord) { return readsAsSendLine(text, insideRecord); }
 
 bool isEndLine(std::string_view text)
 {
@@ -98,6 +87,48 @@ LineRange withoutBlankEdges(const std::vector<FileLine>& lines, LineRange range)
 LineRange between(std::size_t first, std::size_t end)
 {
     return {first, end > first ? end - first : 0};
+}
+
+// A header line a board puts at the top of a message it delivers:
+// "R:270102/1530Z @:N0CALL.#OH.USA.NOAM #:1234 Z:45000".
+bool isBoardHeaderLine(std::string_view text)
+{
+    return text.size() > 2 && (text[0] == 'R' || text[0] == 'r') && text[1] == ':' && isDigit(text[2]);
+}
+
+// A phone line: 7 to 10 figures among blanks, hyphens, brackets and
+// points, or UNKNOWN.
+bool isPhoneLine(std::string_view text)
+{
+    text = trimmed(text);
+    if (equalsIgnoringCase(text, "UNKNOWN")) return true;
+    const auto figures = std::count_if(text.begin(), text.end(), isDigit);
+    return isPhoneLike(text) && figures >= 7 && figures <= 10;
+}
+
+// A town line: it ends with a state and a zip ("CENTERVILLE OH 45000").
+bool isTownLine(std::string_view text)
+{
+    const std::string_view line = trimmedRight(text);
+    const std::size_t lastBlank = line.rfind(' ');
+    if (lastBlank == std::string_view::npos) return false;
+    const std::string_view zip = line.substr(lastBlank + 1);
+    return isDigit(zip[0]) && !stateOfTownLine(line).empty();
+}
+
+// Where an addressee of one to six lines from `from` ends: after its phone
+// line, or with no phone after its town line. Nothing when neither is there.
+std::optional<std::size_t> addresseeEnd(const FileRecord& record, std::size_t from, std::size_t bodyEnd)
+{
+    constexpr std::size_t addresseeMost = 6;
+    std::optional<std::size_t> town;
+    for (std::size_t i = from; i < bodyEnd && i < from + addresseeMost; ++i) {
+        const std::string_view text = record.lines[i].text;
+        if (isBreakLine(text)) break;
+        if (isPhoneLine(text)) return i + 1;
+        if (isTownLine(text)) town = i + 1;
+    }
+    return town;
 }
 
 // The text and the signature from `textAt` on, when only the last line can
@@ -136,12 +167,12 @@ bool splitAtBreaks(FileRecord& record, std::size_t from, std::size_t bodyEnd)
     return true;
 }
 
-// The program's own layout: four addressee lines, text lines of exactly 78
-// characters, the signature and up to three return lines. A record whose
-// check is 0 has no text lines and is read the same way.
-bool splitAsSaved(FileRecord& record, std::size_t from, std::size_t bodyEnd)
+// The program's own layout: four addressee lines (or as many as end at a
+// phone or town line), text lines of exactly 78 characters, the signature
+// and up to three return lines. A record whose check is 0 has no text lines
+// and is read the same way.
+bool splitAsSavedWith(FileRecord& record, std::size_t from, std::size_t bodyEnd, std::size_t addresseeLines)
 {
-    constexpr std::size_t addresseeLines = addresseeLineCount;
     if (bodyEnd < from + addresseeLines + 1) return false;
     std::size_t textAt = from + addresseeLines;
     while (textAt < bodyEnd && isOperatorNote(record.lines[textAt].text)) ++textAt;
@@ -156,6 +187,14 @@ bool splitAsSaved(FileRecord& record, std::size_t from, std::size_t bodyEnd)
     record.signature = {textEnd, 1};
     record.returnLines = between(textEnd + 1, bodyEnd);
     return true;
+}
+
+bool splitAsSaved(FileRecord& record, std::size_t from, std::size_t bodyEnd)
+{
+    constexpr std::size_t savedAddresseeLines = addresseeLineCount;
+    if (splitAsSavedWith(record, from, bodyEnd, savedAddresseeLines)) return true;
+    const std::optional<std::size_t> end = addresseeEnd(record, from, bodyEnd);
+    return end && *end - from != savedAddresseeLines && splitAsSavedWith(record, from, bodyEnd, *end - from);
 }
 
 // Blank lines between addressee, text and signature, as the preview shows.
@@ -177,9 +216,9 @@ bool splitAtBlankLines(FileRecord& record, std::size_t from, std::size_t bodyEnd
     return true;
 }
 
-void splitBody(FileRecord& record, std::size_t bodyEnd)
+// `bodyAt`: the line after the preamble.
+void splitBody(FileRecord& record, std::size_t bodyAt, std::size_t bodyEnd)
 {
-    constexpr std::size_t bodyAt = addresseeLinesAt;  // after send line, subject and preamble
     // The closing AR and notes after the signature belong to no part; an
     // empty signature line before them stays one.
     for (std::size_t last = bodyEnd; last > bodyAt;) {
@@ -193,9 +232,10 @@ void splitBody(FileRecord& record, std::size_t bodyEnd)
     if (splitAsSaved(record, bodyAt, bodyEnd)) return;
     if (splitAtBreaks(record, bodyAt, bodyEnd)) return;
     if (splitAtBlankLines(record, bodyAt, bodyEnd)) return;
-    const std::size_t addresseeEnd = std::min(bodyEnd, bodyAt + 4);
-    record.addressee = between(bodyAt, addresseeEnd);
-    splitTextAndSignature(record, addresseeEnd, bodyEnd);
+    // Lines one after the other: the addressee ends at its phone or town line.
+    const std::size_t end = addresseeEnd(record, bodyAt, bodyEnd).value_or(std::min(bodyEnd, bodyAt + 4));
+    record.addressee = between(bodyAt, end);
+    splitTextAndSignature(record, end, bodyEnd);
 }
 
 void parseRecord(FileRecord& record, std::vector<Word>& words)
@@ -207,13 +247,23 @@ void parseRecord(FileRecord& record, std::vector<Word>& words)
         record.hasSubject = true;
         record.subject = lines[subjectLineAt].text;
     }
-    if (bodyEnd > preambleLineAt) {
-        record.preamble = parsePreamble(lines[preambleLineAt].text, words);
+    // A board that delivers the message puts its R: lines, and some a blank
+    // line, between the subject and the preamble.
+    std::size_t at = preambleLineAt;
+    while (at < bodyEnd && isBoardHeaderLine(lines[at].text)) ++at;
+    record.boardLines = between(preambleLineAt, at);
+    while (at < bodyEnd && isBlankLine(lines[at])) ++at;
+    record.preambleAt = at < bodyEnd ? at : preambleLineAt;
+    if (bodyEnd > record.preambleAt) {
+        record.preamble = parsePreamble(lines[record.preambleAt].text, words);
         // A personal message has no preamble: its third line is text.
         record.hasPreamble = isNtsTraffic(record.send) || readsAsPreamble(record.preamble);
-        if (!record.hasPreamble) record.preamble = Preamble{};
+        if (!record.hasPreamble) {
+            record.preamble = Preamble{};
+            record.preambleAt = preambleLineAt;
+        }
     }
-    splitBody(record, bodyEnd);
+    splitBody(record, record.preambleAt + 1, bodyEnd);
 }
 
 // The record that starts with `first`: its lines up to its "/EX" line, the
@@ -337,4 +387,16 @@ std::size_t lastCutOutsideRecords(std::string_view bytes)
 std::span<const FileLine> linesOf(const FileRecord& record, LineRange range)
 {
     return std::span<const FileLine>(record.lines).subspan(range.first, range.count);
+}
+
+bool isInboxLog(std::string_view bytes)
+{
+    static constexpr std::string_view shape = "0000-00-00T00:00:00Z\t";
+    if (bytes.size() < shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = bytes[i] >= '0' && bytes[i] <= '9';
+        if (shape[i] == '0' ? !digit : bytes[i] != shape[i]) return false;
+    }
+    const std::string_view first = bytes.substr(0, bytes.find('\n'));
+    return std::count(first.begin(), first.end(), '\t') >= 8;
 }

@@ -50,6 +50,8 @@ struct FileRecord {
     bool hasSubject = false;
     std::string_view subject;
     bool hasPreamble = false;
+    std::size_t preambleAt = 2;   // position of the preamble line in `lines`
+    LineRange boardLines;         // the board's "R:" header lines before it, kept as they came
     Preamble preamble;
     LineRange addressee;          // name, street, town, phone (as many as given)
     LineRange text;               // the message text
@@ -143,3 +145,8 @@ enum class ItemRead {
 
 // The lines of a record in `range`.
 [[nodiscard]] std::span<const FileLine> linesOf(const FileRecord& record, LineRange range);
+
+// True when `bytes` begin as the log a pickup keeps beside its inbox (a
+// line of tab-separated fields, the first the UTC time it was taken,
+// "2026-12-25T09:07:41Z"): no message file, though its name may look it.
+[[nodiscard]] bool isInboxLog(std::string_view bytes);

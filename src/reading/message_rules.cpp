@@ -118,6 +118,7 @@ TextFacts readText(const FileRecord& record)
 {
     TextFacts facts;
     for (const FileLine& line : linesOf(record, record.text)) addTextLine(facts, line.text, line.number);
+    finishText(facts);
     return facts;
 }
 
@@ -140,7 +141,7 @@ void checkPreamble(Checker& checker, const FileRecord& record, const TextFacts& 
         checker.error(record.lines[1].number, "the message has no preamble: the receiving station cannot handle it");
         return;
     }
-    checkPreambleFields(checker.findings, record.lines[2].number, record.preamble, facts);
+    checkPreambleFields(checker.findings, record.lines[record.preambleAt].number, record.preamble, facts);
 }
 
 void checkPhoneLines(Checker& checker, std::span<const FileLine> lines)
@@ -159,10 +160,11 @@ void checkText(Checker& checker, const FileRecord& record, const TextFacts& fact
 void checkRecordCapitals(Checker& checker, const FileRecord& record)
 {
     const std::size_t end = record.hasEnd ? record.lines.size() - 1 : record.lines.size();
-    for (std::size_t i = 2; i < end; ++i) {
+    // The board's R: lines are its own, in its own case.
+    for (std::size_t i = record.preambleAt; i < end; ++i) {
         const FileLine& line = record.lines[i];
         if ((checker.classes[i] & lowerCase) == 0 || isNoteOrProsign(line.text)) continue;
-        if (i == 2) checkPreambleCapitals(checker.findings, line.number, line.text, record.preamble);
+        if (i == record.preambleAt) checkPreambleCapitals(checker.findings, line.number, line.text, record.preamble);
         else checkCapitals(checker.findings, line.number, line.text);
     }
 }
@@ -401,7 +403,7 @@ ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, st
         found.hashed = hasContent(record);
         if (found.hashed) hashContent(record, found);
         found.numberKey = numberKey(record);
-        if (found.numberKey != 0) found.numberLine = record.lines[2].number;
+        if (found.numberKey != 0) found.numberLine = record.lines[record.preambleAt].number;
         if (record.send.hasBulletinId)
             for (const char ch : record.send.bulletinId) found.bulletinId += upper(ch);
     }

@@ -24,7 +24,8 @@ struct FormField {
 // Labels end with their colon in column 34, as the header form's do, so the
 // values start in column 37 under those of the header form.
 constexpr int preambleLabelColumn = 17;
-constexpr std::array<FormField, relayPreambleFieldCount> preambleFields = {{
+// The preamble as copied, then where it came from.
+constexpr std::array<FormField, relayPreambleFieldCount + 1> preambleFields = {{
     {relayNumber, 3, preambleLabelColumn, "           Number:  ", 3, fieldValueColumn},
     {relayPrecedence, 4, preambleLabelColumn, "       Precedence:  ", 4, fieldValueColumn},
     {relayHandling, 5, preambleLabelColumn, "         Handling:  ", 5, fieldValueColumn},
@@ -33,6 +34,7 @@ constexpr std::array<FormField, relayPreambleFieldCount> preambleFields = {{
     {relayPlace, 8, preambleLabelColumn, "  Place of origin:  ", 8, fieldValueColumn},
     {relayTimeFiled, 9, preambleLabelColumn, "       Time filed:  ", 9, fieldValueColumn},
     {relayDateFiled, 10, preambleLabelColumn, "       Date filed:  ", 10, fieldValueColumn},
+    {relayReceivedFrom, 11, preambleLabelColumn, "    Received from:  ", 11, fieldValueColumn},
 }};
 
 // A note has 70 columns: its label stands on the row above it.
@@ -62,11 +64,24 @@ void drawFields(Run& run, Workspace& ws, std::span<const FormField> fields)
     }
 }
 
+constexpr int bottomRow = 24;
+constexpr int bottomRowWidth = 79;
+
+// A word to the operator on the form's bottom row; an empty one clears it.
+void sayOnBottomRow(Run& run, std::string_view text)
+{
+    moveCursor(run, bottomRow, 1);
+    std::string row(text.substr(0, bottomRowWidth));
+    row.resize(bottomRowWidth, ' ');
+    writeText(run, row);
+}
+
 // The typed text the rules refuse leaves the row; the old value, still the
-// field's, shows again.
+// field's, shows again, and the bottom row says what the field takes.
 void refuseValue(Run& run, const FormField& field, const std::string& kept, const FieldEntryState& state)
 {
     playErrorTone(run);
+    sayOnBottomRow(run, relayFieldRule(field.field));
     moveCursor(run, field.valueRow, field.valueColumn);
     writeText(run, std::string(state.entryBuffer.size(), ' '));
     moveCursor(run, field.valueRow, field.valueColumn);
@@ -87,10 +102,23 @@ void enterField(Run& run, Workspace& ws, const FormField& field, FieldEntryState
         const FieldEntryOutcome outcome = readFieldEntry(run, place, cursorCol, state);
         if (runEnding(run)) return;
         if (outcome == FieldEntryOutcome::refused) continue;
+        std::string_view said;
+        if (outcome == FieldEntryOutcome::stored && field.field == relayNumber) {
+            // "NR" is how the number is read on a net, not part of it.
+            if (const auto number = numberAfterNr(entered)) {
+                entered = std::string(*number) + " ";
+                said = "NR dropped: the number is saved without it";
+                moveCursor(run, field.valueRow, field.valueColumn);
+                writeText(run, std::string(state.entryBuffer.size(), ' '));
+                moveCursor(run, field.valueRow, field.valueColumn);
+                writeText(run, entered);
+            }
+        }
         if (outcome == FieldEntryOutcome::stored && !isRelayFieldValue(field.field, trimmed(entered))) {
             refuseValue(run, field, value, state);
             continue;
         }
+        sayOnBottomRow(run, said);
         value = entered;
         break;
     }

@@ -9,28 +9,6 @@
 
 namespace {
 
-// The words of a value, as texts.
-std::vector<std::string_view> wordTextsOf(std::string_view text)
-{
-    std::vector<std::string_view> words;
-    std::size_t at = 0;
-    while ((at = text.find_first_not_of(' ', at)) != std::string_view::npos) {
-        std::size_t end = std::min(text.find(' ', at), text.size());
-        words.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    return words;
-}
-
-// HX, at least one letter, then figures if any: HXA, HXB12, HXCE.
-bool isHandlingCode(std::string_view word)
-{
-    if (!startsWithIgnoringCase(word, "HX") || word.size() < 3 || !isLetter(word[2])) return false;
-    std::size_t at = 2;
-    while (at < word.size() && isLetter(word[at])) ++at;
-    return std::all_of(word.begin() + static_cast<std::ptrdiff_t>(at), word.end(), isDigit);
-}
-
 // One side of a check: figures, with "ARL " before them in an ARL message.
 struct CheckPart {
     bool arl = false;
@@ -88,31 +66,31 @@ bool isRelayFieldValue(RelayField field, std::string_view value)
     }
 }
 
+std::string_view relayFieldRule(RelayField field)
+{
+    switch (field) {
+    case relayNumber: return "Number: figures only, at most 6";
+    case relayPrecedence: return "Precedence: R, W, P, E or EMERGENCY, with TEST before it for a drill";
+    case relayHandling: return "Handling: HX codes, such as HXG, HXB12 HXC or HXB 12";
+    case relayCheck: return "Check: the groups, as 10, ARL 5, 10/9 or 5/ARL 6";
+    case relayPlace: return "Place of origin: town and state without a comma, such as ANYTOWN OH";
+    default: return {};
+    }
+}
+
+std::optional<std::string_view> numberAfterNr(std::string_view value)
+{
+    value = trimmed(value);
+    if (!startsWithIgnoringCase(value, "NR")) return std::nullopt;
+    const std::string_view number = trimmed(value.substr(2));
+    if (!allDigits(number)) return std::nullopt;
+    return number;
+}
+
 bool isMessageNumberText(std::string_view value)
 {
-    return value.empty() || allDigits(value);
-}
-
-bool isPrecedenceText(std::string_view value)
-{
-    if (value.empty()) return true;
-    std::vector<std::string_view> words = wordTextsOf(value);
-    if (words.size() == 2 && equalsIgnoringCase(words[0], "TEST")) words.erase(words.begin());
-    if (words.size() != 1) return false;
-    for (std::string_view precedence : {"R", "W", "P", "E", "EMERGENCY"})
-        if (equalsIgnoringCase(words[0], precedence)) return true;
-    return false;
-}
-
-bool isHandlingText(std::string_view value)
-{
-    const std::vector<std::string_view> words = wordTextsOf(value);
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        // The figures of a code may stand apart from it: HXB 6.
-        const bool figuresOfCode = i > 0 && allDigits(words[i]) && isHandlingCode(words[i - 1]);
-        if (!isHandlingCode(words[i]) && !figuresOfCode) return false;
-    }
-    return true;
+    constexpr std::size_t figuresMost = 6;
+    return value.empty() || (allDigits(value) && value.size() <= figuresMost);
 }
 
 bool isCheckText(std::string_view value)
@@ -125,28 +103,29 @@ bool isPlaceText(std::string_view value)
     return value.find(',') == std::string_view::npos;
 }
 
-CheckComparison compareCheck(std::string_view received, int counted)
+CheckComparison compareCheck(std::string_view received, int counted, bool arlText)
 {
-    CheckComparison comparison{std::string(trimmed(received)), counted, false, std::to_string(counted)};
+    const std::string count = (arlText ? "ARL " : "") + std::to_string(counted);
+    CheckComparison comparison{std::string(trimmed(received)), counted, false, count};
     if (comparison.received.empty()) return comparison;
     const auto check = parseCheck(comparison.received);
-    if (check && check->last.groups == counted) {
+    if (check && check->last.groups == counted && check->last.arl == arlText) {
         comparison.saved = comparison.received;
         return comparison;
     }
+    // The check stays as received; the count after the slash follows the text.
     comparison.differs = true;
-    const bool arl = check && check->last.arl;
     const std::string_view original = check ? check->original : std::string_view(comparison.received);
-    comparison.saved = std::string(original) + "/" + (arl ? "ARL " : "") + std::to_string(counted);
+    comparison.saved = std::string(original) + "/" + count;
     return comparison;
 }
 
-std::string checkComparisonText(const CheckComparison& comparison)
+std::string checkComparisonText(const CheckComparison& comparison, bool savable)
 {
     const std::string text = "Text " + groupsText(comparison.counted);
-    if (comparison.received.empty()) return text + ", no check received: saved as " + comparison.saved;
-    return text + ", check " + comparison.received + (comparison.differs ? " differs" : "") +
-           ": saved as " + comparison.saved;
+    const std::string saved = savable ? ": saved as " + comparison.saved : std::string();
+    if (comparison.received.empty()) return text + ", no check received" + saved;
+    return text + ", check " + comparison.received + (comparison.differs ? " differs" : "") + saved;
 }
 
 // The received preamble's fields stand in the preamble's own order.

@@ -120,3 +120,24 @@ char cp437NearestAscii(uint8_t ch)
     if (ch >= 0x80) return high[ch - 0x80];
     return static_cast<char>(ch);
 }
+
+std::optional<char> plainLetterOf(char32_t cp)
+{
+    // U+00C0 to U+017F in order; '-' where a letter has no single plain one.
+    static constexpr char latin[] =
+        "AAAAAA-CEEEEIIII" "DNOOOOO-OUUUUY--" "aaaaaa-ceeeeiiii" "dnooooo-ouuuuy-y"
+        "AaAaAa" "CcCcCcCc" "DdDd" "EeEeEeEeEe" "GgGgGgGg" "HhHh" "IiIiIiIiIi" "--" "Jj" "Kk-"
+        "LlLlLlLlLl" "NnNnNn---" "OoOoOo" "--" "RrRrRr" "SsSsSsSs" "TtTtTt" "UuUuUuUuUuUu" "Ww" "YyY"
+        "ZzZzZz" "-";
+    static_assert(sizeof latin == 0x180 - 0xC0 + 1);
+    if (cp < 0xC0 || cp >= 0x180) return std::nullopt;
+    const char letter = latin[cp - 0xC0];
+    if (letter == '-') return std::nullopt;
+    return letter;
+}
+
+std::optional<char> typedMessageCharacter(uint8_t ch)
+{
+    if (ch < 0x80) return static_cast<char>(ch);
+    return plainLetterOf(cp437CodePoint(ch));
+}

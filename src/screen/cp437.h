@@ -29,3 +29,13 @@ char cp437LineDrawingKey(uint8_t ch);
 // can show nothing better: '+' for corners, '-' and '|' for lines, '#' for
 // blocks, a letter without its accent; '?' when nothing is near.
 char cp437NearestAscii(uint8_t ch);
+
+// The plain ASCII letter of a Latin letter with a mark (U+00C0 to U+017F:
+// É as E, ñ as n, Ł as L); nothing for one without a single plain letter
+// (ß, Æ, Þ) or for anything else.
+std::optional<char> plainLetterOf(char32_t cp);
+
+// What a typed character of the message becomes: ASCII as it is, a letter
+// with a mark as its plain letter; nothing for a character outside ASCII
+// without one (½, ß, a box line), which the message does not take.
+std::optional<char> typedMessageCharacter(uint8_t ch);

@@ -263,8 +263,9 @@ std::size_t utf8Length(uint8_t lead)
 }
 
 // One UTF-8 character starting at bytes[0] (a byte of 0x80 or more), as
-// its code page 437 character. Overlong forms, surrogates and code points
-// past U+10FFFF are dropped whole; so is a character code page 437 lacks.
+// its code page 437 character, or the plain letter of a letter with a mark
+// that code page 437 lacks. Overlong forms, surrogates and code points past
+// U+10FFFF are dropped whole; so is any other character it lacks.
 Decoded decodeUtf8(std::string_view bytes, bool moreMayCome)
 {
     std::size_t length = utf8Length(byteAt(bytes, 0));
@@ -279,7 +280,10 @@ Decoded decodeUtf8(std::string_view bytes, bool moreMayCome)
     bool valid = cp >= smallest[length] && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff);
     if (!valid) return drop(length);
     std::optional<uint8_t> ch = cp437FromCodePoint(cp);
-    return ch ? keyOf(charKey(*ch), length) : drop(length);
+    if (ch) return keyOf(charKey(*ch), length);
+    // A letter code page 437 lacks (Í, Ł) comes as its plain letter.
+    if (const std::optional<char> letter = plainLetterOf(cp)) return keyOf(charKey(static_cast<uint8_t>(*letter)), length);
+    return drop(length);
 }
 
 // ESC and what follows it.

@@ -36,9 +36,14 @@ DialogueStep outOfStep(const DialogueState& state, DialogueAction action)
 
 bool isStray(BoardLineKind kind) { return kind == BoardLineKind::prompt || kind == BoardLineKind::confirmation; }
 
+bool sameBid(std::string_view a, std::string_view b) { return !a.empty() && equalsIgnoringCase(a, b); }
+
+// fbb names the addressee, JNOS the id; LinBPQ names neither, and its
+// answer to this record's send line can only be about this record's id.
 bool namesThisRecord(const DialogueState& state, const BoardLine& answer)
 {
-    return state.zip.empty() || equalsIgnoringCase(answer.zip, state.zip);
+    if (!answer.bid.empty()) return sameBid(answer.bid, state.bid);
+    return answer.zip.empty() || state.zip.empty() || equalsIgnoringCase(answer.zip, state.zip);
 }
 
 DialogueStep answerToSendLine(const DialogueState& state, const BoardLine& answer)
@@ -72,24 +77,39 @@ DialogueStep answerToSubject(const DialogueState& state, const BoardLine& answer
     }
 }
 
-bool sameBid(std::string_view a, std::string_view b) { return !a.empty() && equalsIgnoringCase(a, b); }
-
 DialogueStep answerToBody(const DialogueState& state, const BoardLine& answer)
 {
     if (answer.kind == BoardLineKind::blank) return stay(state);
+    if (answer.kind == BoardLineKind::sendQuery) {
+        if (state.queryAnswered) return outOfStep(state, DialogueAction::unconfirmed);
+        DialogueStep step = stay(state);
+        step.action = DialogueAction::sendQueryAnswer;
+        step.next.queryAnswered = true;
+        return step;
+    }
+    if (answer.kind == BoardLineKind::queued) return moveTo(state, DialoguePhase::afterRecord, DialogueAction::queued);
     if (answer.kind == BoardLineKind::confirmation) {
         // A confirmation counts when the id it shows is this record's; one
         // without an id answers this record's end line, in order.
         const bool ours = answer.bid.empty() ? answer.messageNumber > 0 : sameBid(answer.bid, state.bid);
-        if (ours) return moveTo(state, DialoguePhase::afterRecord, DialogueAction::delivered, answer.messageNumber);
-        return outOfStep(state, DialogueAction::unconfirmed);
+        if (!ours) return outOfStep(state, DialogueAction::unconfirmed);
+        // A size other than the text sent: the board stored something else.
+        const bool altered = state.expectedSize >= 0 && answer.size >= 0 && answer.size != state.expectedSize;
+        DialogueStep step = moveTo(state, DialoguePhase::afterRecord,
+                                   altered ? DialogueAction::storedAltered : DialogueAction::delivered, answer.messageNumber);
+        step.confirmedSize = answer.size;
+        return step;
     }
+    // Words that are neither (an echo the link altered, a remark) wait for
+    // the confirmation or the prompt; only those decide the record.
+    if (answer.kind == BoardLineKind::other) return stay(state);
     return stopRecord(state, answer, DialogueAction::unconfirmed);
 }
 
 // After the record's end: the prompt. A question the board still asks (a
 // refused record it went on with) is aborted the way its words say: an
-// empty line, or an empty title; a question for the text gets "/AB".
+// empty line, or an empty title; a question for the text gets the
+// board's abort line, and where it has none only the link's end stops it.
 DialogueStep answerAfterRecord(const DialogueState& state, const BoardLine& answer)
 {
     switch (answer.kind) {
@@ -108,6 +128,7 @@ DialogueStep answerAfterRecord(const DialogueState& state, const BoardLine& answ
     }
     case BoardLineKind::textQuestion: {
         if (state.abortTextSent) return stay(state);
+        if (dialectOf(state.board).abortText.empty()) return moveTo(state, DialoguePhase::afterRecord, DialogueAction::dropLink);
         DialogueStep step = moveTo(state, DialoguePhase::afterRecord, DialogueAction::sendAbortText);
         step.next.abortTextSent = true;
         return step;
@@ -122,6 +143,7 @@ bool isAwaited(DialoguePhase phase, BoardLineKind kind)
     switch (phase) {
     case DialoguePhase::sendLineSent: return kind == BoardLineKind::titleQuestion;
     case DialoguePhase::subjectSent: return kind == BoardLineKind::textQuestion;
+    case DialoguePhase::bodySent: return kind == BoardLineKind::sendQuery;
     case DialoguePhase::afterRecord:
         return kind == BoardLineKind::prompt || kind == BoardLineKind::titleQuestion || kind == BoardLineKind::textQuestion;
     default: return false;
@@ -132,9 +154,9 @@ bool isAwaited(DialoguePhase phase, BoardLineKind kind)
 
 DialogueStep answerBoardLine(const DialogueState& state, std::string_view line, bool complete)
 {
-    const BoardLine answer = classifyBoardLine(line);
+    const BoardLine answer = classifyBoardLine(line, state.board);
     if (!complete && (!endsAsQuestionOrPrompt(line) || !isAwaited(state.phase, answer.kind)))
-        return {state, DialogueAction::wait, 0, false};
+        return {state, DialogueAction::wait, 0, -1, false};
     switch (state.phase) {
     case DialoguePhase::sendLineSent: return answerToSendLine(state, answer);
     case DialoguePhase::subjectSent: return answerToSubject(state, answer);
@@ -146,11 +168,13 @@ DialogueStep answerBoardLine(const DialogueState& state, std::string_view line, 
     return stay(state);
 }
 
-DialogueState startRecord(const DialogueState& state, std::string_view bid, std::string_view zip)
+DialogueState startRecord(const DialogueState& state, std::string_view bid, std::string_view zip, long expectedSize)
 {
     DialogueState next = state;
     next.phase = DialoguePhase::sendLineSent;
     next.noRoute = false;
+    next.queryAnswered = false;
+    next.expectedSize = expectedSize;
     next.abortPending = next.abortSent = next.abortTextSent = false;
     next.bid = std::string(bid);
     next.zip = std::string(zip);

@@ -31,6 +31,9 @@ struct DialogueState {
     bool abortTextSent = false;  // the line that cancels a message's text was sent
     std::string bid;             // the current record's bulletin id
     std::string zip;             // the current record's addressee, as on its send line
+    long expectedSize = -1;      // the record's text as this board counts it; -1: not compared
+    bool queryAnswered = false;  // the one-byte answer to the board's send question was sent
+    BoardKind board = BoardKind::generic;
 };
 
 enum class DialogueAction {
@@ -39,8 +42,12 @@ enum class DialogueAction {
     sendSubject,
     sendBody,      // the text lines and the end line, then wait for the confirmation
     sendAbortLine,  // an empty line: aborts the board's question after a refusal
-    sendAbortText,  // "/AB": cancels the text the board asks for after a refusal
+    sendAbortText,  // the dialect's abort line: cancels the text the board asks for after a refusal
+    sendQueryAnswer,  // the one byte that answers the board's question after the end line
+    dropLink,      // the board asks for a text it cannot be told to abandon: only dropping the link ends it
     delivered,     // the board confirmed the record
+    queued,        // the board took it for filing later, naming no message: not proved yet
+    storedAltered, // the board confirmed it with another size than sent: its copy is not the record
     alreadyHeld,   // the board already holds a message with this id
     refused,       // the board refused the record before it had all of it
     unconfirmed,   // the record was sent but the board did not confirm it
@@ -50,6 +57,7 @@ struct DialogueStep {
     DialogueState next;
     DialogueAction action = DialogueAction::wait;
     int messageNumber = 0;   // delivered: the board's number, 0 when it gave none
+    long confirmedSize = -1; // delivered, storedAltered: the size the board confirmed, -1 when none
     bool usedLine = true;    // false: a partial line was not acted on; offer it again once whole
     bool outOfStep = false;  // the record stopped on an answer to no question asked: send nothing more
 };
@@ -62,7 +70,10 @@ struct DialogueStep {
 [[nodiscard]] DialogueStep answerBoardLine(const DialogueState& state, std::string_view line, bool complete = true);
 
 // Starts a record at the prompt: the caller sends its send line.
-[[nodiscard]] DialogueState startRecord(const DialogueState& state, std::string_view bid, std::string_view zip = {});
+// `expectedSize` is the record's text as the board counts it, -1 where the
+// board shows no size to compare.
+[[nodiscard]] DialogueState startRecord(const DialogueState& state, std::string_view bid, std::string_view zip = {},
+                                        long expectedSize = -1);
 
 // Starts the log-off at the prompt: the caller sends "B".
 [[nodiscard]] DialogueState startLogOff(const DialogueState& state);

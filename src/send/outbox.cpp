@@ -1,6 +1,7 @@
 // The move of delivered records from the message file to its sent archive.
 #include "send/outbox.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -62,7 +63,7 @@ std::size_t trailingPaddingStart(const std::vector<FileItem>& items)
 // a record still in the file moves to its end (before any padding), as
 // the editor keeps it.
 std::string remainingContent(std::string_view current, const MessageFileView& view, RecordPool& pool,
-                             std::size_t& moved, std::size_t& kept)
+                             const std::vector<RecordChange>& changed, std::size_t& moved, std::size_t& kept)
 {
     const std::vector<FileItem>& items = view.items;
     std::vector<bool> delivered(items.size(), false);
@@ -86,7 +87,8 @@ std::string remainingContent(std::string_view current, const MessageFileView& vi
                 continue;
             }
             ++kept;
-            appendWholeLines(remaining, bytes);
+            const auto change = std::find_if(changed.begin(), changed.end(), [&](const RecordChange& c) { return c.from == bytes; });
+            appendWholeLines(remaining, change == changed.end() ? bytes : std::string_view(change->to));
         } else if (items[i].kind == ItemKind::logOff && anyKept && i < lastKept) {
             movedLogOff = bytes;
         } else {
@@ -100,7 +102,8 @@ std::string remainingContent(std::string_view current, const MessageFileView& vi
 
 }  // namespace
 
-OutboxPlan planOutbox(std::string_view current, const std::vector<std::string>& delivered, std::string_view archive)
+OutboxPlan planOutbox(std::string_view current, const std::vector<std::string>& delivered, std::string_view archive,
+                      const std::vector<RecordChange>& changed)
 {
     OutboxPlan plan;
     RecordPool inArchive = poolOf(recordsIn(archive));
@@ -108,7 +111,7 @@ OutboxPlan planOutbox(std::string_view current, const std::vector<std::string>& 
         if (!takeFrom(inArchive, record)) appendWholeLines(plan.archiveAppend, record);
     RecordPool pool = poolOf(std::vector<std::string_view>(delivered.begin(), delivered.end()));
     const MessageFileView view = readMessageFile(current);
-    plan.remaining = remainingContent(current, view, pool, plan.moved, plan.kept);
+    plan.remaining = remainingContent(current, view, pool, changed, plan.moved, plan.kept);
     return plan;
 }
 
@@ -156,9 +159,9 @@ OutboxResult failed(Result status, const char* step) { return {status, step}; }
 }  // namespace
 
 OutboxResult commitDelivered(const FileEdge& disk, std::string_view messagePath, const std::vector<std::string>& delivered,
-                             int waitMs, const volatile std::sig_atomic_t* stop)
+                             int waitMs, const volatile std::sig_atomic_t* stop, const std::vector<RecordChange>& changed)
 {
-    if (delivered.empty()) return {};
+    if (delivered.empty() && changed.empty()) return {};
     OpenStores stores;
     stores.archive.followLinks = false;
     const std::string archivePath = archivePathOf(messagePath);
@@ -170,7 +173,7 @@ OutboxResult commitDelivered(const FileEdge& disk, std::string_view messagePath,
     if (Result r = lockMessageStoreWithin(stores.archive, waitMs, stop); !r.ok()) return failed(r, "archive");
     std::string archive;
     if (Result r = readMessageStore(stores.archive, archive); !r.ok()) return failed(r, "archive");
-    const OutboxPlan plan = planOutbox(current, delivered, archive);
+    const OutboxPlan plan = planOutbox(current, delivered, archive, changed);
     if (!plan.archiveAppend.empty())
         if (Result r = appendRecord(stores.archive, plan.archiveAppend); !r.ok()) return failed(r, "archive");
     if (plan.remaining != current)
@@ -220,6 +223,10 @@ std::vector<std::string> clearStaleTemporaries(const FileEdge& disk, std::string
     for (const std::string& entry : names) {
         if (!isTemporaryOf(entry, base)) continue;
         const std::string name = directory + "/" + entry;
+        // In a shared folder another user's rewrite may be under way: only
+        // our own are ours to remove.
+        struct stat info {};
+        if (!lookUp(disk, name, Links::keep, info).ok() || info.st_uid != geteuid()) continue;
         std::string content;
         bool covered = readPlainFile(disk, name, content);
         for (const std::string_view record : recordsIn(content))

@@ -31,8 +31,15 @@ struct OutboxPlan {
 // archive as it is. The file keeps its records that were not delivered,
 // in order and byte for byte, and every line outside a record as it was,
 // in its place (a log-off line at its end stays last).
+// A record that stays in the file with other bytes (a new bulletin id).
+struct RecordChange {
+    std::string from;
+    std::string to;
+};
+
+// `changed` records that stay are written with their new bytes.
 [[nodiscard]] OutboxPlan planOutbox(std::string_view current, const std::vector<std::string>& delivered,
-                                    std::string_view archive);
+                                    std::string_view archive, const std::vector<RecordChange>& changed = {});
 
 [[nodiscard]] std::string archivePathOf(std::string_view messagePath);
 
@@ -54,10 +61,11 @@ struct OutboxResult {
 
 // Takes the message file's lock (following its name; waiting at most
 // `waitMs`, ended by `stop`), reads it and the archive again, and carries
-// out planOutbox. Nothing is written when nothing was delivered.
+// out planOutbox. Nothing is written when nothing was delivered or changed.
 [[nodiscard]] OutboxResult commitDelivered(const FileEdge& disk, std::string_view messagePath,
                                            const std::vector<std::string>& delivered, int waitMs,
-                                           const volatile std::sig_atomic_t* stop);
+                                           const volatile std::sig_atomic_t* stop,
+                                           const std::vector<RecordChange>& changed = {});
 
 // Reads the message file under its lock (waiting as commitDelivered). A
 // file that does not exist gives ENOENT and is not created.
@@ -67,6 +75,7 @@ struct OutboxResult {
 // Removes the temporary files a rewrite cut off left beside the message
 // file (NAME.tmpXXXXXX) when every record in them is in the file
 // (`current`) or its archive; the names of those it leaves are returned.
+// Another user's are not touched.
 // For a caller that holds the session lock, so that no rewrite runs.
 [[nodiscard]] std::vector<std::string> clearStaleTemporaries(const FileEdge& disk, std::string_view messagePath,
                                                              std::string_view current);

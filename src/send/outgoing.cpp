@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "radiogram/message_format.h"
 #include "radiogram/text_rules.h"
 #include "screen/keys.h"
 #include "radiogram/message_format.h"
@@ -92,6 +93,28 @@ void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first)
         text += finding.text;
         first.emplace_back(finding.record, std::move(text));
     }
+}
+
+std::string alteredBid(std::string_view bid)
+{
+    char next = '1';
+    if (bid.size() > 2 && bid[bid.size() - 2] == '-' && isDigit(bid.back())) {
+        next = bid.back() == '9' ? '1' : static_cast<char>(bid.back() + 1);
+        bid.remove_suffix(2);
+    }
+    return std::string(bid.substr(0, maxBidLength - 2)) + "-" + next;
+}
+
+std::string recordWithBid(const OutgoingRecord& record, std::string_view bid)
+{
+    const std::string tail = "$" + record.bid;
+    std::string line = record.sendLine;
+    if (line.ends_with(tail)) line.resize(line.size() - tail.size());
+    else line += " ";
+    line += "$" + std::string(bid);
+    const std::size_t end = record.bytes.find('\n');
+    const std::string_view rest = end == std::string_view::npos ? std::string_view{} : record.bytes.substr(end + 1);
+    return line + std::string(messageLineEnd) + std::string(rest);
 }
 
 bool isValidBid(std::string_view bid)

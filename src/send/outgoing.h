@@ -33,6 +33,15 @@ struct OutgoingRecord {
 // bytes carries the same id. The record holds the station's call already.
 [[nodiscard]] std::string deriveBid(const FileRecord& record, std::string_view fileBytes);
 
+// The id a record gets once the board stored it altered and its copy was
+// killed: the id with the suffix "-1" (a suffix there already counts on,
+// "-2" ... "-9", then "-1" again), cut to fit 12 characters, so that the
+// resend is not answered by the id of the copy just killed.
+[[nodiscard]] std::string alteredBid(std::string_view bid);
+
+// The record's bytes with `bid` as the id on its send line.
+[[nodiscard]] std::string recordWithBid(const OutgoingRecord& record, std::string_view bid);
+
 // True for an id the board takes: 1 to 12 letters, figures, '_' or '-'.
 [[nodiscard]] bool isValidBid(std::string_view bid);
 

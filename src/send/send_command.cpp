@@ -6,6 +6,7 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "board/board_link.h"
@@ -14,7 +15,9 @@
 #include "board/settings.h"
 #include "board/stop_signals.h"
 #include "check/piece_check.h"
+#include "edges/file_edge.h"
 #include "edges/session_lock.h"
+#include "radiogram/message_format.h"
 #include "radiogram/text_rules.h"
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
@@ -22,6 +25,8 @@
 #include "send/outgoing.h"
 #include "send/send_options.h"
 #include "send/send_session.h"
+#include "traffic/board_acts.h"
+#include "traffic/traffic_file.h"
 
 namespace {
 
@@ -40,6 +45,7 @@ constexpr const char* sendHelpText =
     "  --password-file PATH  the password, where the board asks for one (else\n"
     "                        the environment variable TARVO_BBS_PASSWORD)\n"
     "  --timeout SECONDS     the longest wait for each answer (120)\n"
+    "  --board fbb|bpq|jnos  the board's kind, when it does not say it right\n"
     "  --verbose             also show the dialogue\n"
     "  --quiet               show only the summary\n"
     "  --dry-run             show what would be sent; connect to nothing\n"
@@ -53,6 +59,7 @@ std::string_view shownOr(std::string_view text, std::string_view otherwise) { re
 struct RecordLines {
     std::FILE* out;
     bool quiet = false;
+    bool verbose = false;
     ProgressLine* progress = nullptr;
 };
 
@@ -74,19 +81,41 @@ void printRecordLine(const RecordLines& lines, const OutgoingRecord& record, con
     std::fflush(lines.out);
 }
 
-std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outcome)
+// The board's own line that settled a record, shown only under --verbose:
+// its words are the board's, and read like an error to most.
+std::string boardLine(const RecordOutcome& outcome, bool verbose)
+{
+    return verbose && !outcome.answer.empty() ? "; the board: " + outcome.answer : std::string();
+}
+
+// What became of a record, in the words scripts may read: "delivered as
+// #102, bid K3X9Q2M7ZP0A", "already on the board, bid ...", "refused: ..."
+std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outcome, bool verbose = false)
 {
     const std::string answer = outcome.answer.empty() ? std::string() : ": " + outcome.answer;
+    const std::string bid = "bid " + printable(record.bid);
     switch (outcome.state) {
     case RecordState::heldBack: return "held back, " + record.heldBackWhy;
     case RecordState::notSent: return "not sent" + answer;
     case RecordState::delivered: {
-        std::string text = "delivered";
-        if (outcome.boardNumber > 0) text += ", board message " + std::to_string(outcome.boardNumber);
+        std::string text = outcome.boardNumber > 0 ? "delivered as #" + std::to_string(outcome.boardNumber) + ", " + bid
+                                                   : "delivered, " + bid;
         if (outcome.noRoute) text += ", no forwarding route";
-        return text + answer;
+        return text + boardLine(outcome, verbose);
     }
-    case RecordState::alreadyHeld: return "already on the board (id " + printable(record.bid) + ")" + answer;
+    case RecordState::alreadyHeld: return "already on the board, " + bid + boardLine(outcome, verbose);
+    case RecordState::queued: return "queued, not proved: the board names no message; the next send proves it" +
+                                   boardLine(outcome, verbose);
+    case RecordState::held:
+        return "held by the board for the sysop as #" + std::to_string(outcome.boardNumber) + ", " + bid +
+               boardLine(outcome, verbose);
+    case RecordState::storedAltered: {
+        std::string text = "stored altered: the board counts " + std::to_string(outcome.storedSize) + " bytes, " +
+                           std::to_string(outcome.sentSize) + " were sent; ";
+        text += outcome.killed ? "its copy #" + std::to_string(outcome.boardNumber) + " was killed"
+                               : "its copy #" + std::to_string(outcome.boardNumber) + " is not killed";
+        return text + "; it stays with the new id " + printable(alteredBid(record.bid));
+    }
     case RecordState::refused: return (outcome.outOfStep ? "refused, out of step with the board" : "refused") + answer;
     case RecordState::unconfirmed:
         return (outcome.outOfStep ? "not confirmed, out of step with the board" : "not confirmed") +
@@ -173,6 +202,7 @@ ExitStatus runDryRun(const SendOptions& options, std::string_view bytes, std::FI
 
 struct Tally {
     std::size_t delivered = 0, alreadyHeld = 0, refused = 0, unconfirmed = 0, notSent = 0, heldBack = 0;
+    std::size_t queued = 0, altered = 0, held = 0;
 };
 
 Tally tallyOf(const std::vector<RecordOutcome>& outcomes)
@@ -186,6 +216,9 @@ Tally tallyOf(const std::vector<RecordOutcome>& outcomes)
         case RecordState::unconfirmed: ++tally.unconfirmed; break;
         case RecordState::notSent: ++tally.notSent; break;
         case RecordState::heldBack: ++tally.heldBack; break;
+        case RecordState::queued: ++tally.queued; break;
+        case RecordState::storedAltered: ++tally.altered; break;
+        case RecordState::held: ++tally.held; break;
         }
     }
     return tally;
@@ -197,6 +230,9 @@ void printSummary(std::FILE* out, const Tally& tally, const OutboxResult& moved,
                  "Summary: %zu delivered, %zu already on the board, %zu refused, %zu not confirmed, %zu not sent, "
                  "%zu held back.\n",
                  tally.delivered, tally.alreadyHeld, tally.refused, tally.unconfirmed, tally.notSent, tally.heldBack);
+    if (tally.queued + tally.altered + tally.held > 0)
+        std::fprintf(out, "Also: %zu queued, not proved; %zu stored altered; %zu held by the board.\n", tally.queued,
+                     tally.altered, tally.held);
     if (moved.status.ok() && moved.moved > 0)
         std::fprintf(out, "%zu moved to %s; %zu left in %s.\n", moved.moved, printable(archivePathOf(target)).c_str(),
                      moved.kept, printable(target).c_str());
@@ -211,11 +247,23 @@ std::vector<std::string> deliveredBytes(const std::vector<OutgoingRecord>& recor
     return delivered;
 }
 
+// The records the board stored altered stay with a new id, so that their
+// resend is not answered by the id of the altered copy.
+std::vector<RecordChange> renamedRecords(const std::vector<OutgoingRecord>& records, const std::vector<RecordOutcome>& outcomes)
+{
+    std::vector<RecordChange> changed;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (outcomes[i].state == RecordState::storedAltered)
+            changed.push_back({std::string(records[i].bytes), recordWithBid(records[i], alteredBid(records[i].bid))});
+    return changed;
+}
+
 // Prints the record lines from `from` on, as they stand in `outcomes`.
 void printRecordsFrom(const RecordLines& lines, const std::vector<OutgoingRecord>& records,
                       const std::vector<RecordOutcome>& outcomes, std::size_t from)
 {
-    for (std::size_t i = from; i < records.size(); ++i) printRecordLine(lines, records[i], outcomeText(records[i], outcomes[i]));
+    for (std::size_t i = from; i < records.size(); ++i)
+        printRecordLine(lines, records[i], outcomeText(records[i], outcomes[i], lines.verbose));
 }
 
 std::vector<RecordOutcome> outcomesBeforeTheSession(const std::vector<OutgoingRecord>& records, const std::string& why)
@@ -234,13 +282,27 @@ std::string storeErrorText(const Result& status)
     return status.reason();
 }
 
+// The line for a record's outcome, before the outcome is printed: a
+// confirmed message, or one the board held already whose line an earlier
+// run did not write.
+void logOutcome(traffic::BoardActLog& log, const std::string& target, const OutgoingRecord& record,
+                const RecordOutcome& outcome)
+{
+    if (!isDelivered(outcome.state)) return;
+    traffic::Entry entry =
+        traffic::entryForRecordBytes(record.bytes, traffic::sent, traffic::absolutePath(target), traffic::nowStamp(), {});
+    if (outcome.boardNumber > 0) entry.boardNumber = std::to_string(outcome.boardNumber);
+    entry.bid = record.bid;
+    (void)traffic::logBoardAct(log, std::move(entry), outcome.state == RecordState::alreadyHeld);
+}
+
 ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const std::string& target,
-                       const std::vector<OutgoingRecord>& records,
-                const std::optional<std::string>& password, std::FILE* out, std::FILE* err)
+                       const std::vector<OutgoingRecord>& records, const std::optional<std::string>& password,
+                       traffic::BoardActLog& log, std::FILE* out, std::FILE* err)
 {
     ProgressLine progress;
     startSessionProgress(progress, "tarvo send", options.link, err);
-    const RecordLines lines{out, options.link.quiet, &progress};
+    const RecordLines lines{out, options.link.quiet, options.link.verbose, &progress};
     BoardLink link;
     if (Result r = openLinkShown(link, options.link, progress, &boardStopRequested); !r.ok()) {
         stopProgress(progress);
@@ -250,17 +312,21 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
     }
     std::size_t printed = 0;
     SessionSettings settings{{options.link.call, password, options.link.timeoutSeconds * 1000,
-                              options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress)},
+                              options.link.verbose ? out : nullptr, &boardStopRequested, progressSteps(progress),
+                              options.link.board},
                              [&](const OutgoingRecord& record, const RecordOutcome& outcome) {
-                                 printRecordLine(lines, record, outcomeText(record, outcome));
+                                 logOutcome(log, target, record, outcome);
+                                 printRecordLine(lines, record, outcomeText(record, outcome, lines.verbose));
                                  printed = static_cast<std::size_t>(&record - records.data()) + 1;
                              }};
     std::vector<RecordOutcome> outcomes;
     const SessionReport report = runBoardSession(link, records, settings, outcomes);
     stopProgress(progress);
+    for (std::size_t i = printed; i < records.size(); ++i) logOutcome(log, target, records[i], outcomes[i]);
     printRecordsFrom(lines, records, outcomes, printed);
     const OutboxResult moved = commitDelivered(disk, target, deliveredBytes(records, outcomes),
-                                               options.link.timeoutSeconds * 1000, &boardStopRequested);
+                                               options.link.timeoutSeconds * 1000, &boardStopRequested,
+                                               renamedRecords(records, outcomes));
     const Tally tally = tallyOf(outcomes);
     printSummary(out, tally, moved, target);
     bool failed = false;
@@ -276,8 +342,32 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
                      printable(target).c_str());
         failed = true;
     }
+    if (!log.problem.empty()) {
+        std::fprintf(err, "tarvo send: %s\n", log.problem.c_str());
+        failed = true;
+    }
     const bool allDelivered = tally.delivered + tally.alreadyHeld == records.size();
     return failed || !allDelivered ? ExitStatus::failure : ExitStatus::success;
+}
+
+// `name` without `ending`; empty when it does not end so.
+std::string withoutEnding(const std::string& name, std::string_view ending)
+{
+    if (name.size() <= ending.size() || !name.ends_with(ending)) return {};
+    return name.substr(0, name.size() - ending.size());
+}
+
+// An archive named for sending (one tab away from its message file) would
+// report every message as on the board already and move them on into an
+// archive of the archive.
+bool refuseArchive(const FileEdge& disk, const std::string& file, std::FILE* err)
+{
+    const std::string messageFile = withoutEnding(file, sentArchiveSuffix);
+    struct stat info {};
+    if (messageFile.empty() || !lookUp(disk, messageFile, Links::follow, info).ok()) return false;
+    std::fprintf(err, "tarvo send: %s is the archive of what %s delivered: send %s instead\n", printable(file).c_str(),
+                 printable(messageFile).c_str(), printable(messageFile).c_str());
+    return true;
 }
 
 ExitStatus reportLockFailure(const Result& r, const std::string& target, std::FILE* err)
@@ -292,8 +382,8 @@ ExitStatus reportLockFailure(const Result& r, const std::string& target, std::FI
 
 // Under the session lock: the file read and planned, and sent.
 ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std::string& target, int waitMs,
-                    const std::optional<std::string>& password,
-             std::FILE* out, std::FILE* err)
+                    const std::optional<std::string>& password, traffic::BoardActLog& log, std::FILE* out,
+                    std::FILE* err)
 {
     std::string bytes;
     if (Result r = readLockedMessageFile(disk, target, bytes, waitMs, &boardStopRequested); !r.ok()) {
@@ -306,9 +396,18 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
         std::fprintf(err, "tarvo send: %s\n", failedTo(r, "read", target).describe().c_str());
         return ExitStatus::usage;
     }
+    if (isInboxLog(bytes)) {
+        const std::string inbox = withoutEnding(options.file, inboxLogSuffix);
+        std::fprintf(err, "tarvo send: %s is the log of a pickup, not a message file: send %s instead\n",
+                     printable(options.file).c_str(), inbox.empty() ? "its inbox" : printable(inbox).c_str());
+        return ExitStatus::usage;
+    }
     if (options.link.dryRun) return runDryRun(options, bytes, out);
     std::vector<OutgoingRecord> records;
     planFile(bytes, [&records](OutgoingRecord&& record) { records.push_back(std::move(record)); });
+    // The station's own messages an editor saved but was cut off before it logged.
+    (void)traffic::logMissedOriginated(log, readMessageFile(std::string_view(bytes)), {options.link.call, {}},
+                                       traffic::absolutePath(target));
     if (Result r = checkArchive(disk, target); !r.ok()) {
         std::fprintf(err, "tarvo send: %s cannot take the delivered messages: %s; nothing was sent\n",
                      printable(archivePathOf(target)).c_str(), storeErrorText(r).c_str());
@@ -328,7 +427,7 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
         std::fprintf(out, "Nothing to send: every message in %s has an error.\n", printable(options.file).c_str());
         return ExitStatus::failure;
     }
-    return sendToBoard(options, disk, target, records, password, out, err);
+    return sendToBoard(options, disk, target, records, password, log, out, err);
 }
 
 
@@ -338,14 +437,21 @@ ExitStatus runSendCommand(std::span<const char* const> args, const FileEdge& dis
 {
     static constexpr BoardCommandWords words{"tarvo send", sendUsageText, sendHelpText, ExitStatus::success, ExitStatus::usage};
     ParsedSendOptions parsed;
+    traffic::BoardActLog log;
     const auto parse = [&](const ParsedSettings& settings, const LinkOptions*& link) {
         parsed = parseSendOptions(args, settings);
         link = &parsed.options.link;
+        log.path = traffic::logPathFor(settingPath(settings, "log"));
+        log.radioVia = settingValue(settings, "radio-via") == "yes";
         return parsed.error;
     };
     std::optional<std::string> password;
     if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, disk, parse, password, out, err)) return *ended;
     const SendOptions& options = parsed.options;
+    if (refuseArchive(disk, options.file, err)) return ExitStatus::usage;
+    log.disk = disk;
+    log.board = boardLogName(options.link);
+    log.link = linkKindName(options.link);
     // A dry run changes nothing: a signal may end it as it comes.
     std::optional<StopSignals> signals;
     if (!options.link.dryRun) signals.emplace();
@@ -353,8 +459,8 @@ ExitStatus runSendCommand(std::span<const char* const> args, const FileEdge& dis
     const int waitMs = options.link.timeoutSeconds * 1000;
     SessionLock lock;
     if (!options.link.dryRun)
-        if (Result r = takeSessionLock(lock, target); !r.ok()) return reportLockFailure(r, target, err);
-    const ExitStatus status = sendFile(options, disk, target, waitMs, password, out, err);
+        if (Result r = takeSessionLock(lock, disk, target); !r.ok()) return reportLockFailure(r, target, err);
+    const ExitStatus status = sendFile(options, disk, target, waitMs, password, log, out, err);
     releaseSessionLock(lock);
     return status;
 }

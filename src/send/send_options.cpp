@@ -11,12 +11,12 @@ ParsedSendOptions parseWords(std::span<const char* const> args, const LinkOption
 {
     ParsedSendOptions parsed;
     parsed.options.link = defaults;
-    for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
+    for (std::size_t i = 0; i < args.size() && parsed.error.ok(); ++i) {
         const std::string_view word = args[i];
-        if (isLinkOption(word)) parsed.error = parseLinkOption(args, i, parsed.options.link).describe();
-        else if (word.starts_with('-') && word.size() > 1) parsed.error = "unknown option " + printable(word);
+        if (isLinkOption(word)) parsed.error = parseLinkOption(args, i, parsed.options.link);
+        else if (word.starts_with('-') && word.size() > 1) parsed.error = refusal("unknown option " + printable(word));
         else if (parsed.options.file.empty()) parsed.options.file = std::string(word);
-        else parsed.error = "only one message file can be sent at a time";
+        else parsed.error = refusal("only one message file can be sent at a time");
     }
     return parsed;
 }
@@ -26,13 +26,13 @@ ParsedSendOptions parseWords(std::span<const char* const> args, const LinkOption
 ParsedSendOptions parseSendOptions(std::span<const char* const> args, const ParsedSettings& settings)
 {
     ParsedSendOptions parsed = parseWords(args, LinkOptions{});
-    if (!parsed.error.empty()) return parsed;
+    if (!parsed.error.ok()) return parsed;
     // The command line over the settings file's defaults.
     LinkOptions defaults;
-    parsed.error = applyLinkSettings(settings, linkNamedBy(parsed.options.link), defaults).describe();
-    if (!parsed.error.empty()) return parsed;
+    parsed.error = applyLinkSettings(settings, parsed.options.link, defaults);
+    if (!parsed.error.ok()) return parsed;
     parsed = parseWords(args, defaults);
-    if (parsed.error.empty() && parsed.options.file.empty()) parsed.error = "no message file given";
-    if (parsed.error.empty()) parsed.error = checkLinkOptions(parsed.options.link).describe();
+    if (parsed.error.ok() && parsed.options.file.empty()) parsed.error = refusal("no message file given");
+    if (parsed.error.ok()) parsed.error = checkLinkOptions(parsed.options.link);
     return parsed;
 }

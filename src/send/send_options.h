@@ -15,7 +15,7 @@ struct SendOptions {
 
 struct ParsedSendOptions {
     SendOptions options;
-    std::string error;   // printable; empty when the command line is right
+    Result error;  // ok when the command line is right
 };
 
 // The words after "send", over the defaults of the settings file. A

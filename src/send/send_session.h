@@ -16,6 +16,9 @@ enum class RecordState {
     notSent,      // the session ended before its turn, or its send was cut off before the text
     delivered,    // confirmed by the board
     alreadyHeld,  // the board holds its id already: it was delivered before
+    queued,       // taken for filing later, with nothing that names it: proved by the next run
+    storedAltered,  // confirmed with another size than sent: the board's copy is not the record
+    held,         // confirmed, but held by the board for its sysop
     refused,      // the board refused it; the rest of it was not sent
     unconfirmed,  // sent whole, but no confirmation came
 };
@@ -25,6 +28,9 @@ struct RecordOutcome {
     int boardNumber = 0;        // the board's message number, 0 when it gave none
     bool noRoute = false;       // the board warned it has no forwarding route
     bool outOfStep = false;     // it stopped on an answer to a question not asked
+    bool killed = false;        // storedAltered: the board confirmed the kill of its copy
+    long sentSize = -1;         // storedAltered: the size sent and the size the board confirmed
+    long storedSize = -1;
     std::string answer;         // the board's answer that decided it, printable; or why it was not sent
 };
 

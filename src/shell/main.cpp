@@ -8,10 +8,13 @@
 #include <utility>
 #include <unistd.h>
 
+#include "arl/arl_command.h"
+#include "board/settings.h"
 #include "check/check_command.h"
 #include "console/console.h"
 #include "console/fatal.h"
 #include "console/run.h"
+#include "logbook/log_command.h"
 #include "edges/terminal.h"
 #include "base/exit_status.h"
 #include "base/usage_error.h"
@@ -22,6 +25,9 @@
 #include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "traffic/station_memory.h"
+#include "traffic/traffic_file.h"
+#include "traffic/traffic_records.h"
 #include "workspace/workspace.h"
 
 namespace {
@@ -36,6 +42,10 @@ constexpr const char* usageText =
     "       tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND | --agw HOST:PORT\n"
     "                        --bbs-call CALL [--digi CALL,...]) --call CALL --zip LIST\n"
     "       tarvo relay\n"
+    "       tarvo arl [NUMBER | WORDS...]\n"
+    "       tarvo log [--since DATE] [--until DATE] [--number N] [--station CALL]\n"
+    "                 [--kind KIND] [--tsv]\n"
+    "       tarvo report [--month YYYY-MM] [--verbose]\n"
     "\n"
     "Prepares NTS radiograms and appends them to a message file, an upload\n"
     "script for a packet-radio bulletin board. Run it in a terminal of at\n"
@@ -62,7 +72,13 @@ constexpr const char* usageText =
     "                 options as send, and --keep to leave it on the board\n"
     "  relay          the full-screen program for traffic received on a net:\n"
     "                 each message keeps the preamble it came with, entered\n"
-    "                 field by field; the setup asks only for the file name\n";
+    "                 field by field; the setup asks only for the file name\n"
+    "  arl            the ARL numbered radiogram texts; with a number (FIFTY,\n"
+    "                 50) its text and fill-ins, with words the texts that\n"
+    "                 hold them; exit status 1 when none matches\n"
+    "  log            the station's traffic log: every message originated,\n"
+    "                 relayed in, sent and received, as columns\n"
+    "  report         the station activity counts of a month from the log\n";
 
 // A wrong command line: what was wrong and where to look, on standard error.
 int reportUsageError(std::string_view problem)
@@ -88,6 +104,21 @@ void runScreens(Run& run, Workspace& ws)
     runMainMenu(run, ws);
 }
 
+// The station's log and kept answers, and the settings file's call and
+// names. A settings file that cannot be read leaves the defaults: the
+// editor needs none of it to prepare a message.
+StationFiles findStationFiles(const FileEdge& disk)
+{
+    ParsedSettings settings;
+    if (!loadSettings(disk, settings).ok()) settings = ParsedSettings{};
+    StationFiles files;
+    files.logPath = traffic::logPathFor(settingPath(settings, "log"));
+    files.keptPath = traffic::keptSetupPath();
+    files.settingsCall = settingValue(settings, "call");
+    files.ownNames = traffic::namesOf(settingValue(settings, "own-names"));
+    return files;
+}
+
 // The full-screen program, in the normal mode or relaying received traffic.
 [[noreturn]] void runFullScreen(const FileEdge& disk, bool relay)
 {
@@ -101,6 +132,7 @@ void runScreens(Run& run, Workspace& ws)
     run.io = std::move(terminal.io);
     Workspace ws = makeWorkspace();
     ws.relay.active = relay;
+    ws.station = findStationFiles(disk);
     // What an abrupt end writes to the recovery file.
     run.unsavedWork = [&run, &ws]() -> std::string {
         if (!hasUnsavedWork(ws)) return {};
@@ -119,9 +151,12 @@ int main(int argc, char** argv)
         const std::span<const char* const> operands(argv + 2, static_cast<std::size_t>(argc - 2));
         if (std::strcmp(argv[1], "check") == 0) return exitCode(runCheckCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "list") == 0) return exitCode(runListCommand(operands, disk, stdout, stderr));
-        if (std::strcmp(argv[1], "form") == 0) return exitCode(runFormCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "form") == 0) return exitCode(runFormCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "send") == 0) return exitCode(runSendCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "pickup") == 0) return exitCode(runPickupCommand(operands, disk, stdout, stderr));
+        if (std::strcmp(argv[1], "arl") == 0) return exitCode(runArlCommand(operands, stdout, stderr));
+        if (std::strcmp(argv[1], "log") == 0) return exitCode(runLogCommand(operands, disk, stdout, stderr));
+        if (std::strcmp(argv[1], "report") == 0) return exitCode(runReportCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "relay") == 0) {
             if (!operands.empty()) return reportUsageError(unknownArgumentProblem(operands[0]));
             runFullScreen(disk, true);

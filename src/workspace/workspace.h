@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int headerFieldCount = 14;
 inline constexpr int textLineCount = 15;
@@ -60,13 +61,24 @@ enum RelayField : int {
     relayDateFiled,
     relayNoteAfterAddress,
     relayNoteAfterSignature,
+    relayReceivedFrom,  // the station and net it came from: for the log, not the record
 };
 inline constexpr int relayPreambleFieldCount = relayDateFiled;
-inline constexpr int relayFieldCount = relayNoteAfterSignature;
+inline constexpr int relayFieldCount = relayReceivedFrom;
 
 struct RelayState {
     bool active = false;  // the run relays received traffic (`tarvo relay`)
-    std::array<std::string, relayFieldCount + 1> fields;  // [1..10]
+    std::array<std::string, relayFieldCount + 1> fields;  // [1..11]
+};
+
+// The station's own files and names, found by the program's start from
+// the settings file and the state directory. An empty path keeps nothing
+// (a workspace made for a test).
+struct StationFiles {
+    std::string logPath;        // the traffic log
+    std::string keptPath;       // the setup's answers of the last run
+    std::string settingsCall;   // the settings file's call: the default call sign
+    std::vector<std::string> ownNames;  // signatures that make a message the station's own
 };
 
 struct Workspace {
@@ -78,6 +90,7 @@ struct Workspace {
     std::string lastKey;  // one character, or 0 + scan code for an extended key
     SavedWork saved;
     RelayState relay;
+    StationFiles station;
 };
 
 // A workspace in the state a run starts with: every text line 78 blanks,

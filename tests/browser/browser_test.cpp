@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <optional>
@@ -16,11 +17,13 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
 #include "printout/form_fixtures.h"
 #include "support/scratch_dir.h"
+#include "traffic/traffic_log.h"
 
 namespace {
 
@@ -115,12 +118,13 @@ struct Fixture {
 };
 
 const Fixture fixtures[] = {
+    // The traffic log knows this one (see trafficLog).
     {"arl", arlMessage,
      joined({preambleLabels,
              {"945 P HXB12 HXC N2XYZ ARL 8 BUTLER NJ 1830Z JUL 1", "TO", "MARY SAMPLE", "12 ELM STREET",
               "CENTERVILLE OH 45000", "TELEPHONE NUMBER", "513 555 0100",
               gridPhrase({"ARL", "FIFTY", "ARL", "SIXTY", "TWO", "HAPPY", "NEW", "YEAR"}), "SIGNATURE", "BOB"},
-             handledBoxes})},
+             handledBoxes, {"W1AW JAN 3 1000Z N0BBS JAN 3 1430Z"}})},
     {"notes", notedMessage,
      joined({preambleLabels,
              {"12 R N0CALL 5 ANYTOWN OH 0905Z JUL 13", "TO", "JOHN DOE", "45 MAIN ST", "CINCINNATI OH 45202",
@@ -141,6 +145,26 @@ const Fixture fixtures[] = {
     {"markup", markupMessage,
      {"TO", "MARY <b>&\" SAMPLE", "12 RUE REN\xC3\x89", "UNKNOWN", gridPhrase({"HELLO", "<b>&\"", "WORLD"}), "BOB"}},
 };
+
+// The station's log: the ARL message relayed in from a net and sent to
+// the board.
+std::string trafficLog()
+{
+    std::string log = traffic::headerLine();
+    for (const auto& [kind, when, other] : {std::tuple{traffic::relayedIn, "2027-01-03T10:00:00Z", "W1AW"},
+                                            std::tuple{traffic::sent, "2027-01-03T14:30:00Z", "N0BBS"}}) {
+        traffic::Entry entry;
+        entry.kind = kind;
+        entry.when = when;
+        entry.station = "N2XYZ";
+        entry.number = "945";
+        entry.timeFiled = "1830Z";
+        entry.dateFiled = "JUL 1";
+        (kind == traffic::sent ? entry.board : entry.from) = other;
+        log += traffic::formatLine(entry);
+    }
+    return log;
+}
 
 struct Printed {
     int pages = 0;
@@ -165,6 +189,11 @@ struct BrowserPrint : ::testing::Test {
             GTEST_SKIP() << why;
         }
         chromium = *findProgram("chromium");
+        // The program's station: no settings file, the log above.
+        setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+        setenv("XDG_STATE_HOME", dir.file("state").c_str(), 1);
+        std::filesystem::create_directories(dir.file("state/tarvo"));
+        writeBytes(dir.file("state/tarvo/traffic.log"), trafficLog());
     }
 
     // The form of message 1 of `record`, printed on `paper` ("A4", "letter").

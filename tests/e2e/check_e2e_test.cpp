@@ -138,33 +138,31 @@ TEST(CheckE2eTest, ProgramsOwnRecordIsClean)
 
 namespace {
 
-// With ARL answered Y the program writes ARL before every check; on a plain
-// text that is a warning: the preview shows it, and the message goes out.
-TEST(CheckE2eTest, ArlCheckOnAPlainTextIsSavedAndSent)
+// One run with N answered to ARL: an ARL text is saved with ARL 5 (the
+// preview says the ARL was put in), then a plain text with 8; a drill's
+// TEST R and HXB24 are originated. Both read clean and go out as saved.
+TEST(CheckE2eTest, ArlFollowsTheTextMessageByMessage)
 {
     Session s;
-    SetupAnswers answers;
-    answers.arl = "Y";
-    ASSERT_NO_FATAL_FAILURE(reachMenu(s, answers));
+    ASSERT_NO_FATAL_FAILURE(reachMenu(s));
     ASSERT_NO_FATAL_FAILURE(enterHeaderFields(s, {"MARY SAMPLE", "12 ELM STREET", "CENTERVILLE", "OH", "45000", "513 555 0100",
-                                                  "R", "", "BOB", "", "", "", "", ""}));
-    ASSERT_NO_FATAL_FAILURE(enterText(s, "HAPPY BIRTHDAY X ALL THE BEST FROM THE WHOLE FAMILY"));
+                                                  "TEST R", "HXB24", "BOB", "", "", "", "", ""}));
+    ASSERT_NO_FATAL_FAILURE(enterText(s, "ARL FIFTY HAPPY BIRTHDAY MARY"));
     s.type("3\r");
-    ASSERT_TRUE(s.waitForRow(24, "                   Warning: ARL in the check, no ARL text")) << s.screenDump();
+    ASSERT_TRUE(s.waitForRow(24, "                   ARL text: ARL put in the check")) << s.screenDump();
     s.type("S");
     ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
+    ASSERT_NO_FATAL_FAILURE(enterText(s, keys::ctrl('e') + std::string("HAPPY BIRTHDAY X ALL THE BEST TO YOU")));
+    ASSERT_NO_FATAL_FAILURE(saveMessage(s));
     ASSERT_NO_FATAL_FAILURE(leaveProgram(s, "B"));
 
     const Result check = runIn(s, "check msgs.txt");
-    EXPECT_EQ(check.output,
-              "msgs.txt:3: warning: the check has ARL but the text has no ARL text (ARL and a number in words): the receiving "
-              "operator looks for one that is not there\n"
-              "msgs.txt: 1 message, 1 log-off line, 0 errors, 1 warning\n");
+    EXPECT_EQ(check.output, "msgs.txt: 2 messages, 1 log-off line, 0 errors, 0 warnings\n");
     EXPECT_EQ(check.status, 0);
     const Result send = runIn(s, "send msgs.txt --dry-run");
     EXPECT_EQ(send.status, 0) << send.output << send.errors;
-    EXPECT_NE(send.output.find("> 7 R N0CALL ARL 10 ANYTOWN OH "), std::string::npos) << send.output;
-    EXPECT_NE(send.output.find("1 message(s) would be sent, 0 held back"), std::string::npos) << send.output;
+    EXPECT_NE(send.output.find("> 7 TEST R HXB24 N0CALL ARL 5 ANYTOWN OH "), std::string::npos) << send.output;
+    EXPECT_NE(send.output.find("> 8 TEST R HXB24 N0CALL  8 ANYTOWN OH "), std::string::npos) << send.output;
 }
 
 // The list shows what the file says: the number without NR, the check as

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "harness.h"
+#include "traffic/traffic_log.h"
 
 namespace e2e {
 
@@ -76,5 +80,13 @@ inline ExitStatus pressKeysUntilExit(Session& s)
     }
     return s.waitForExit();
 }
+
+// The lines of the station's traffic log as the session's runs left it.
+inline std::string stationLogText(const Session& s)
+{
+    std::ifstream in(s.homeDirectory() + "/state/tarvo/traffic.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+inline std::vector<traffic::Entry> stationLog(const Session& s) { return traffic::parseLog(stationLogText(s)).entries; }
 
 }  // namespace e2e

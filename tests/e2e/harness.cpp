@@ -85,13 +85,20 @@ bool replacedVariable(std::string_view entry, const std::vector<std::pair<std::s
     return std::any_of(extra.begin(), extra.end(), [&](const auto& kv) { return kv.first == name; });
 }
 
-std::vector<std::string> childEnvironment(const SessionOptions& options)
+// The station's settings and state live in `home` unless the test names
+// them: never the user's own, and never shared by two sessions.
+std::vector<std::string> childEnvironment(const SessionOptions& options, const std::string& home)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (!replacedVariable(*e, options.env)) env.emplace_back(*e);
+        if (!replacedVariable(*e, options.env) && !std::string_view(*e).starts_with("XDG_STATE_HOME=") &&
+            !std::string_view(*e).starts_with("XDG_CONFIG_HOME="))
+            env.emplace_back(*e);
     env.push_back("TERM=" + options.term);
     env.push_back("LANG=" + options.locale);
+    for (const char* name : {"XDG_STATE_HOME", "XDG_CONFIG_HOME"})
+        if (std::none_of(options.env.begin(), options.env.end(), [&](const auto& kv) { return kv.first == name; }))
+            env.push_back(std::string(name) + "=" + home + (name[4] == 'S' ? "/state" : "/config"));
     for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
     return env;
 }
@@ -162,6 +169,8 @@ Session::Session()
 {
     std::string base = (std::filesystem::temp_directory_path() / "tarvo-e2e-XXXXXX").string();
     if (mkdtemp(base.data()) != nullptr) dir_ = base;
+    std::string home = (std::filesystem::temp_directory_path() / "tarvo-e2e-home-XXXXXX").string();
+    if (mkdtemp(home.data()) != nullptr) home_ = home;
 }
 
 Session::~Session()
@@ -178,6 +187,10 @@ Session::~Session()
     if (!dir_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
+    }
+    if (!home_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
     }
 }
 
@@ -221,7 +234,7 @@ bool Session::start(const SessionOptions& options)
 
     std::vector<std::string> argv{options.program};
     argv.insert(argv.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> env = childEnvironment(options);
+    std::vector<std::string> env = childEnvironment(options, home_);
     std::vector<char*> argvPtrs = pointers(argv);
     std::vector<char*> envPtrs = pointers(env);
 

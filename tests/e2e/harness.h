@@ -144,6 +144,9 @@ struct Session {
 
     // The working directory and its files (names relative to it).
     const std::string& directory() const { return dir_; }
+    // Where XDG_STATE_HOME (state/) and XDG_CONFIG_HOME (config/) lead
+    // unless options.env names them: the station's log and kept answers.
+    const std::string& homeDirectory() const { return home_; }
     bool writeFile(const std::string& name, std::string_view bytes) const;
     std::optional<std::string> fileBytes(const std::string& name) const;
     std::vector<std::string> fileNames() const;  // sorted
@@ -209,6 +212,7 @@ private:
     void feed(const char* bytes, std::size_t length);
 
     std::string dir_;
+    std::string home_;
     pid_t pid_ = -1;
     int master_ = -1;
     int pidFd_ = -1;

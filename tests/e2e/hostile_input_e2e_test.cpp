@@ -117,11 +117,14 @@ TEST(HostileInputE2eTest, SequencesTypedIntoPromptFormAndEditorAreNeverActedOn)
         int legendRow, legendFrom, legendTo;
         const char* legend;  // a text the screen still shows as it was
         std::string leaveKeys;
+        const char* controls;  // control characters that are no command there
     };
     const Screen screens[] = {
         // The return ends the field: the form goes on to the address, column 37.
-        {"1\r", 3, "To element:", 3, 37, "MR", 4, 37, 4, 20, 36, "       Address: >", std::string(13, '\r')},
-        {"2\r", 0, "CTRL/Q - quit (menu)", 2, 2, "TEXT", 3, 2, 21, 5, 19, "C/R - next line", keys::ctrl('q')},
+        {"1\r", 3, "To element:", 3, 37, "MR", 4, 37, 4, 20, 36, "       Address: >", std::string(13, '\r'),
+         "\x01\x02\x07\x0b\x0e"},
+        {"2\r", 0, "CTRL/Q - quit (menu)", 2, 2, "TEXT", 3, 2, 21, 5, 19, "C/R - next line", keys::ctrl('q'),
+         "\x02\x07\x0b\x0e"},  // Ctrl-A opens the ARL list there
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.marker);
@@ -133,7 +136,7 @@ TEST(HostileInputE2eTest, SequencesTypedIntoPromptFormAndEditorAreNeverActedOn)
         s.type(screen.marker);
         ASSERT_TRUE(s.waitForRow(screen.markerRow, screen.marker)) << s.screenDump();
         ASSERT_NO_FATAL_FAILURE(typeEverySequence(s));
-        s.type("\x01\x02\x07\x0b\x0e");
+        s.type(screen.controls);
         ASSERT_NO_FATAL_FAILURE(typeEscapeAndReturn(s, screen.returnRow, screen.returnCol));
         expectMarkerUntouched(s, screen.markerRow, screen.markerCol, screen.marker);
         expectNoControlGlyphs(s, screen.markerRow);

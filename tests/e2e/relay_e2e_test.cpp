@@ -45,7 +45,7 @@ void enterRelayedHeader(Session& s, std::string_view preamble, std::string_view 
     ASSERT_TRUE(s.waitForText("Enter selection:")) << s.screenDump();
 }
 
-const std::string receivedPreamble = "945\rEMERGENCY\rHXB12\rN2XYZ\r10\rBUTLER NJ\r1830Z\rJUL 1\r";
+const std::string receivedPreamble = "945\rEMERGENCY\rHXB12\rN2XYZ\r10\rBUTLER NJ\r1830Z\rJUL 1\rW2ABC 40M NET\r";
 
 std::string recordLines(std::initializer_list<std::string_view> lines)
 {
@@ -73,6 +73,18 @@ TEST(RelayE2eTest, ReceivedRadiogramIsSavedWithItsPreambleAndTheCheckAsReceivedO
                            "945 EMERGENCY HXB12 N2XYZ 10/9 BUTLER NJ 1830Z JUL 1", "MARY SAMPLE ",
                            "12 ELM STREET ", "CENTERVILLE OH 45000 ", "5135550100 ", textLine78, "BOB ", "/EX",
                            "B"}));
+
+    // Its line in the station's log: the preamble as received, where it came from.
+    const std::vector<traffic::Entry> logged = stationLog(s);
+    ASSERT_EQ(logged.size(), 1u);
+    const traffic::Entry& line = logged[0];
+    EXPECT_EQ(line.kind, "relayed-in");
+    EXPECT_EQ(line.from, "W2ABC 40M NET");
+    EXPECT_EQ(line.station + " " + line.number + " " + line.precedence + " " + line.handling + " " + line.check,
+              "N2XYZ 945 EMERGENCY HXB12 10/9");
+    EXPECT_EQ(line.place + " " + line.timeFiled + " " + line.dateFiled + " " + line.zip, "BUTLER NJ 1830Z JUL 1 45000");
+    EXPECT_EQ(line.file, s.directory() + "/msgs.txt");
+    EXPECT_EQ(line.inboxId, "");
 }
 
 TEST(RelayE2eTest, RelayWithOperatorNotesAndATypingErrorThenTheNextMessageStartsWithAnEmptyPreamble)
@@ -84,7 +96,7 @@ TEST(RelayE2eTest, RelayWithOperatorNotesAndATypingErrorThenTheNextMessageStarts
     // A precedence that is none of the words is refused (with the chirp)
     // and the field asked again: P goes to the precedence, not the handling.
     s.type("12\rQ\r");
-    s.type("P\r\rW1AW\r9\rNEWINGTON CT\r0905Z\rDEC 25\r");
+    s.type("P\r\rW1AW\r9\rNEWINGTON CT\r0905Z\rDEC 25\r\r");
     ASSERT_TRUE(s.waitForRow(3, "To element:")) << s.screenDump();
     EXPECT_EQ(s.cellsText(9, 20, 37), "  Msg priority:  P");
     s.type("MARY SAMPLE\r12 ELM STREET\rCENTERVILLE\rOH\r45000\r5135550100\rBOB\r\r\r\r\r\r");
@@ -101,8 +113,8 @@ TEST(RelayE2eTest, RelayWithOperatorNotesAndATypingErrorThenTheNextMessageStarts
     // The next message: the preamble form is empty, the header kept.
     s.type("1\r");
     ASSERT_TRUE(s.waitForRow(3, "Number:")) << s.screenDump();
-    for (int r = 3; r <= 10; ++r) EXPECT_EQ(s.cellsText(r, 37, 80), std::string(44, ' ')) << r;
-    s.type("\r\r\r\r\r\r\r\r");
+    for (int r = 3; r <= 11; ++r) EXPECT_EQ(s.cellsText(r, 37, 80), std::string(44, ' ')) << r;
+    s.type("\r\r\r\r\r\r\r\r\r");
     ASSERT_TRUE(s.waitForRow(3, "To element:")) << s.screenDump();
     EXPECT_EQ(s.cellsText(3, 37, 47), "MARY SAMPLE");
     s.type("\r\r\r\r\r\r\r\r\r\r\r\r");

@@ -24,8 +24,8 @@ constexpr int rounds = 40;
 constexpr int keysPerBurst = 600;
 
 // One random key as the terminal sends it. Ctrl-Q would leave the editor
-// early, and ESC would make the next random bytes a sequence, so neither is
-// typed here.
+// early, Ctrl-A would open the ARL list in its place, and ESC would make the
+// next random bytes a sequence, so none of them is typed here.
 std::string randomKey(std::mt19937& rng)
 {
     static const std::string_view sequences[] = {
@@ -38,7 +38,7 @@ std::string randomKey(std::mt19937& rng)
     if (kind < 85) {
         int c;
         do c = std::uniform_int_distribution<int>(1, 31)(rng);
-        while (c == 17 || c == 27);
+        while (c == 1 || c == 17 || c == 27);
         return std::string(1, static_cast<char>(c));
     }
     if (kind < 97) return keys::f(std::uniform_int_distribution<int>(1, 12)(rng));

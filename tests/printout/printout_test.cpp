@@ -2,18 +2,24 @@
 // escaping, the page's frame, and the form command's lines and statuses.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "form_fixtures.h"
+#include "edges/file_edge.h"
 #include "printout/form_command.h"
+#include "printout/handling_boxes.h"
 #include "printout/radiogram_form.h"
 #include "printout/radiogram_page.h"
 #include "reading/message_reader.h"
 #include "support/scratch_dir.h"
+#include "traffic/traffic_log.h"
 
 namespace {
 
@@ -65,6 +71,23 @@ TEST(RadiogramForm, PutsEachNoteOnItsSideOfTheText)
     EXPECT_EQ(full.closingNotes, Strings({"OP NOTE RELAYED FROM 40M NET"}));
 }
 
+TEST(RadiogramForm, ShowsTrafficAsABoardDeliversIt)
+{
+    // The board's R: lines and a blank line before the preamble, a c/o
+    // line in the address, text lines of any length.
+    const RadiogramForm form = formOf({"ST 45000 @ NTSOH $101_N0BBS", "NTS TRAFFIC TO 45000",
+                                       "R:270103/0905Z @:N0BBS.#SOH.OH.USA.NOAM #:101 [Anytown] $:101_N0BBS",
+                                       "R:270103/0900Z @:W1AW.#ECT.CT.USA.NOAM", "",
+                                       "946 R HXG W1AW 7 NEWINGTON CT 0830Z JAN 3", "MARY SAMPLE", "C/O JOHN DOE",
+                                       "12 ELM STREET", "CENTERVILLE OH 45000", "513 555 0100",
+                                       "HAPPY NEW YEAR FROM ALL", "OF US", "BOB", "/EX"});
+    EXPECT_EQ(Strings({form.number, form.station, form.check, form.date}), Strings({"946", "W1AW", "7", "JAN 3"}));
+    EXPECT_EQ(form.addressee, Strings({"MARY SAMPLE", "C/O JOHN DOE", "12 ELM STREET", "CENTERVILLE OH 45000"}));
+    EXPECT_EQ(form.phone, "513 555 0100");
+    EXPECT_EQ(form.groups, Strings({"HAPPY", "NEW", "YEAR", "FROM", "ALL", "OF", "US"}));
+    EXPECT_EQ(form.signature, "BOB");
+}
+
 TEST(RadiogramForm, TakesTheLastAddressLineAsThePhoneOnlyWhenItIsOne)
 {
     EXPECT_EQ(formOf(markupMessage).phone, "UNKNOWN");
@@ -77,7 +100,7 @@ TEST(RadiogramForm, TakesTheLastAddressLineAsThePhoneOnlyWhenItIsOne)
     EXPECT_EQ(personal.groups, Strings({"SEE", "YOU", "AT", "NOON"}));
 }
 
-TEST(RadiogramForm, WritesALoggedActsDateAndTimeAsARadiogramDoes)
+TEST(HandlingBoxes, WriteALoggedActsDateAndTimeAsARadiogramDoes)
 {
     const struct {
         const char* stamp;
@@ -94,6 +117,51 @@ TEST(RadiogramForm, WritesALoggedActsDateAndTimeAsARadiogramDoes)
         const HandlingBox box = handlingBoxAt("N0BBS", c.stamp);
         EXPECT_EQ(Strings({box.station, box.date, box.time}), Strings({"N0BBS", c.date, c.time})) << c.stamp;
     }
+}
+
+traffic::Entry logLine(std::string_view kind, std::string_view when, std::string_view number, std::string_view date)
+{
+    traffic::Entry entry;
+    entry.kind = kind;
+    entry.when = when;
+    entry.station = "N2XYZ";
+    entry.number = number;
+    entry.timeFiled = "1830Z";
+    entry.dateFiled = date;
+    return entry;
+}
+
+TEST(HandlingBoxes, ComeFromTheLogsLatestLinesOfTheMessage)
+{
+    // The message as a pickup stored it, with the board's bulletin id.
+    Lines picked = arlMessage;
+    picked[0] = "ST 45000 @ NTSOH $101_N0BBS";
+    const std::string bytes = fileOf(picked);
+    const FileRecord record = readMessageFile(std::string_view(bytes)).records.at(0);
+
+    traffic::Entry received = logLine(traffic::received, "2027-01-03T09:05:41Z", "", "");
+    received.bid = "101_N0BBS";
+    received.board = "bbs.example.net:6300";
+    traffic::Entry relayed = logLine(traffic::relayedIn, "2027-01-03T10:00:00Z", "945", "JUL 1");
+    relayed.from = "W1AW 40M NET";
+    traffic::Entry sent = logLine(traffic::sent, "2027-01-03T14:30:00Z", "945", "JUL 1");
+    sent.board = "N0BBS";
+    traffic::Entry otherNumber = logLine(traffic::sent, "2027-01-04T08:00:00Z", "946", "JUL 1");
+    traffic::Entry otherDate = logLine(traffic::sent, "2027-01-04T08:00:00Z", "945", "JUL 2");
+    traffic::Entry originated = logLine(traffic::originated, "2027-01-04T08:00:00Z", "945", "JUL 1");
+    otherNumber.board = otherDate.board = originated.board = "ELSEWHERE";
+
+    const auto boxes = [&](const std::vector<traffic::Entry>& log) {
+        RadiogramForm form;
+        fillHandlingBoxes(form, record, log);
+        return Strings({form.received.station, form.received.date, form.received.time, form.sent.station,
+                        form.sent.date, form.sent.time});
+    };
+    EXPECT_EQ(boxes({received, sent, otherNumber, otherDate, originated}),
+              Strings({"bbs.example.net:6300", "JAN 3", "0905Z", "N0BBS", "JAN 3", "1430Z"}));
+    // Relayed on after the pickup: received from the net it was copied from.
+    EXPECT_EQ(boxes({received, relayed}), Strings({"W1AW 40M NET", "JAN 3", "1000Z", "", "", ""}));
+    EXPECT_EQ(boxes({otherNumber, otherDate, originated}), Strings({"", "", "", "", "", ""}));
 }
 
 TEST(RadiogramPage, EscapesEveryByteOfTheRecord)
@@ -159,20 +227,40 @@ TEST(RadiogramPage, GridHasFiveRowsAtLeastAndARowForEachFiveGroupsMore)
     EXPECT_EQ(page.find("<th>45</th>"), std::string::npos);
 }
 
-// The command run in this process on files of a scratch directory.
+// Sets an environment variable for a test's time.
+struct ScopedVariable {
+    std::string name;
+    std::optional<std::string> saved;
+    ScopedVariable(std::string variable, const std::string& value) : name(std::move(variable))
+    {
+        if (const char* old = std::getenv(name.c_str())) saved = old;
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (saved) setenv(name.c_str(), saved->c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+};
+
+// The command run in this process on files of a scratch directory, with a
+// station of its own: no settings file, the traffic log in the directory.
 struct FormCommand : ::testing::Test {
     ScratchDir dir{"/tmp/tarvo-form-XXXXXX"};
+    ScopedVariable config{"XDG_CONFIG_HOME", dir.file("config")};
+    ScopedVariable state{"XDG_STATE_HOME", dir.file("state")};
     std::string file = dir.file("MSGS.TXT");
+    std::string log = dir.file("state/tarvo/traffic.log");
     std::string out, err;
 
-    ExitStatus run(std::vector<const char*> args, std::FILE* to = nullptr)
+    ExitStatus run(std::vector<const char*> args, std::FILE* to = nullptr, const FileEdge& disk = systemFiles())
     {
         char* outText = nullptr;
         char* errText = nullptr;
         std::size_t outSize = 0, errSize = 0;
         std::FILE* outStream = open_memstream(&outText, &outSize);
         std::FILE* errStream = open_memstream(&errText, &errSize);
-        const ExitStatus status = runFormCommand(args, to != nullptr ? to : outStream, errStream);
+        const ExitStatus status = runFormCommand(args, disk, to != nullptr ? to : outStream, errStream);
         std::fclose(outStream);
         std::fclose(errStream);
         out.assign(outText, outSize);
@@ -249,15 +337,59 @@ TEST_F(FormCommand, WritesThePageToAFileWithoutTouchingTheMessageFile)
     EXPECT_EQ(readBytes(file), bytes);
 }
 
+TEST_F(FormCommand, FillsTheSentBoxFromTheTrafficLog)
+{
+    writeBytes(file, fileOf(arlMessage));
+    traffic::Entry sent = logLine(traffic::sent, "2027-01-03T14:30:00Z", "945", "JUL 1");
+    sent.board = "N0BBS";
+    std::filesystem::create_directories(dir.file("state/tarvo"));
+    writeBytes(log, traffic::headerLine() + traffic::formatLine(sent));
+    ASSERT_EQ(run({file.c_str(), "1"}), ExitStatus::success) << err;
+    EXPECT_TRUE(err.empty()) << err;
+    const std::size_t box = out.find("SENT TO");
+    ASSERT_NE(box, std::string::npos);
+    for (const char* value : {"<td>N0BBS</td>", "<td>JAN 3</td>", "<td>1430Z</td>"})
+        EXPECT_NE(out.find(value, box), std::string::npos) << value;
+
+    // A log that cannot be read is said; the page is written all the same.
+    std::filesystem::remove(log);
+    std::filesystem::create_directory(log);
+    ASSERT_EQ(run({file.c_str(), "1"}), ExitStatus::success);
+    EXPECT_EQ(out.find("<td>N0BBS</td>"), std::string::npos);
+    EXPECT_EQ(err, "tarvo form: cannot read the traffic log " + log +
+                       ": Is a directory; the received and sent boxes stay blank\n");
+}
+
 TEST_F(FormCommand, SaysWhatCouldNotBeReadOrWritten)
 {
     EXPECT_EQ(run({dir.file("NONE.TXT").c_str(), "1"}), ExitStatus::usage);
     EXPECT_EQ(err, "tarvo form: cannot read " + dir.file("NONE.TXT") + ": No such file or directory\n");
 
     writeBytes(file, fileOf(arlMessage));
-    const std::string nowhere = dir.file("no/such/dir/form.html");
-    EXPECT_EQ(run({file.c_str(), "1", "-o", nowhere.c_str()}), ExitStatus::failure);
-    EXPECT_EQ(err, "tarvo form: cannot write " + nowhere + ": No such file or directory\n");
+    const std::string page = dir.file("form.html");
+    // The message file is read first, the page opened and written last.
+    FaultPlan clean;
+    ASSERT_EQ(run({file.c_str(), "1", "-o", page.c_str()}, nullptr, faultyFiles(clean)), ExitStatus::success);
+    const int pageOpen = clean.calls[static_cast<std::size_t>(FileCall::open)];
+    const int pageWrite = clean.calls[static_cast<std::size_t>(FileCall::write)];
+    using Effect = FileFault::Effect;
+    const struct {
+        FileFault fault;
+        ExitStatus status;
+        std::string said;
+    } cases[] = {
+        {faultAt(FileCall::status, 1, Effect::fail, EIO), ExitStatus::usage, "cannot read " + file + ": Input/output error"},
+        {faultAt(FileCall::read, 1, Effect::fail, EIO), ExitStatus::usage, "cannot read " + file + ": Input/output error"},
+        {faultAt(FileCall::open, pageOpen, Effect::fail, EACCES), ExitStatus::failure, "cannot write " + page + ": Permission denied"},
+        {faultAt(FileCall::write, pageWrite, Effect::fail, ENOSPC), ExitStatus::failure,
+         "cannot write " + page + ": No space left on device"},
+    };
+    for (const auto& c : cases) {
+        FaultPlan plan;
+        plan.faults = {c.fault};
+        EXPECT_EQ(run({file.c_str(), "1", "-o", page.c_str()}, nullptr, faultyFiles(plan)), c.status) << c.said;
+        EXPECT_EQ(err, "tarvo form: " + c.said + "\n");
+    }
 
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);

@@ -265,7 +265,7 @@ protected:
 
 int boardNumberOf(const std::string& out, int number)
 {
-    const std::regex line("(^|\n)" + std::to_string(number) + " [^\n]*delivered, board message ([0-9]+)");
+    const std::regex line("(^|\n)" + std::to_string(number) + " [^\n]*delivered as #([0-9]+), bid ");
     std::smatch match;
     return std::regex_search(out, match, line) ? std::stoi(match[2]) : 0;
 }

@@ -110,6 +110,29 @@ TEST_F(PickupRealBoardTest, ListedZipsTakenByteForByteAndTheRestLeft)
     EXPECT_NE(listed.out.find("    2 "), std::string::npos) << listed.out;
 }
 
+// A text imitating the read's end and prompt, with filler sized so that
+// the part before the imitation has the listed size as counted with two
+// bytes a line end: the board counts one, and the message is taken whole.
+TEST_F(PickupRealBoardTest, TextSizedToImitateTheReadsEndIsTakenWhole)
+{
+    const std::vector<std::string> imitation{"", "         --- End of message#: 101 from W1AAA to 45000 ---", "", "",
+                                             "(1) N0BBS BBS (H for help) >"};
+    const std::vector<std::string> tail{"LAST LINE", "73"};
+    std::size_t after = 0;
+    for (const std::string& line : imitation) after += line.size() + 1;
+    for (const std::string& line : tail) after += line.size() + 1;
+    // Each filler line adds one byte more when counted with two.
+    std::vector<std::string> text(after, "X");
+    text.insert(text.end(), imitation.begin(), imitation.end());
+    text.insert(text.end(), tail.begin(), tail.end());
+    const Posted posted = post("W1AAA", "45000", "QTC1 ANYTOWN OH 45000", text);
+    ASSERT_EQ(posted.number, 101);
+    const RunResult run = pickup({"--zip", "45000"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("taken, killed on the board"), std::string::npos) << run.out;
+    EXPECT_EQ(readFile(inbox), inboxRecordOf(posted));
+}
+
 TEST_F(PickupRealBoardTest, SentRadiogramComesBackWholeAndChecksClean)
 {
     const std::string record = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE");
@@ -117,7 +140,7 @@ TEST_F(PickupRealBoardTest, SentRadiogramComesBackWholeAndChecksClean)
     const RunResult sent = runTarvo(work, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port), "--call", "W1AAA"});
     ASSERT_EQ(sent.status, 0) << sent.out << sent.err;
     std::smatch bid;
-    ASSERT_TRUE(std::regex_search(sent.out, bid, std::regex("Bid: ([0-9A-Z_]+)"))) << sent.out;
+    ASSERT_TRUE(std::regex_search(sent.out, bid, std::regex("bid ([0-9A-Z_]+)"))) << sent.out;
 
     const RunResult run = pickup({"--zip", "45000"});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -178,6 +201,32 @@ TEST_F(PickupRealBoardTest, LinkCutBetweenStoreAndKillLeavesOneCopy)
     EXPECT_FALSE(lists(traffic(), posted));
     const std::string log = readFile(inbox + ".log");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
+// The inbox is not the whole record of what was taken: a message whose
+// kill went unconfirmed and that was then sent on from the inbox is known
+// by the log, and only killed.
+TEST_F(PickupRealBoardTest, MessageSentOnFromTheInboxIsNotTakenAgain)
+{
+    const std::string boardAddress = "127.0.0.1:" + std::to_string(board.port);
+    writeFile(work.file("MSGS.TXT"), radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE"));
+    ASSERT_EQ(runTarvo(work, {"send", "MSGS.TXT", "--bbs", boardAddress, "--call", "W1AAA"}).status, 0);
+    {
+        CuttingProxy proxy(board.port, "K ");
+        const RunResult cut = pickup({"--zip", "45000"}, proxy.port);
+        EXPECT_NE(cut.out.find("stored, not killed"), std::string::npos) << cut.out;
+    }
+    const std::string taken = readFile(inbox);
+    const RunResult relayed = runTarvo(work, {"send", "INBOX", "--bbs", boardAddress, "--call", "N0CALL"});
+    EXPECT_EQ(relayed.status, 0) << relayed.out << relayed.err;
+    ASSERT_EQ(readFile(inbox + ".sent"), taken) << relayed.out << relayed.err;
+    ASSERT_EQ(readFile(inbox), "");
+
+    const RunResult again = pickup({"--zip", "45000"});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_NE(again.out.find("taken before, says INBOX.log, killed on the board"), std::string::npos) << again.out;
+    EXPECT_EQ(readFile(inbox), "");
+    EXPECT_EQ(traffic().find("45000"), std::string::npos) << traffic();
 }
 
 TEST_F(PickupRealBoardTest, SameIdWithAnotherTextStoredButLeftOnTheBoard)

@@ -36,7 +36,7 @@ protected:
 // The board's number for the message numbered `number` in the progress lines.
 int boardNumberOf(const std::string& out, int number)
 {
-    const std::regex line("(^|\n)" + std::to_string(number) + " [^\n]*delivered, board message ([0-9]+)");
+    const std::regex line("(^|\n)" + std::to_string(number) + " [^\n]*delivered as #([0-9]+), bid ");
     std::smatch match;
     return std::regex_search(out, match, line) ? std::stoi(match[2]) : 0;
 }
@@ -67,7 +67,7 @@ TEST_F(RealBoardTest, SeveralMessagesDeliveredAndReadBackIdentical)
 
     const RunResult run = send();
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("delivered, no forwarding route"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", no forwarding route"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("4 delivered"), std::string::npos) << run.out;
 
     BoardClient client(board.port);
@@ -184,6 +184,26 @@ TEST_F(RealBoardTest, SharedBulletinIdHoldsTheSecondBack)
     EXPECT_EQ(readFile(file), b);
     EXPECT_EQ(readFile(file + ".sent"), a);
     EXPECT_EQ(countOf(BoardClient(board.port).run("L 100-"), "@NTSOH"), 1);
+}
+
+// A board that refuses the call says so at once, and so does the run,
+// in the board's words, without waiting out the time limit.
+TEST(SendCommandTest, RefusedLoginEndsAtOnceInTheBoardsWords)
+{
+    RealBoard board;
+    board.registeredOnly = true;
+    ASSERT_EQ(board.start(), "");
+    TempDir work;
+    writeFile(work.file("MSGS.TXT"), radiogram(7, "45000", "OH", "HAPPY BIRTHDAY"));
+    const auto began = Clock::now();
+    const RunResult run = runTarvo(work, {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port), "--call",
+                                          "N0XYZ", "--timeout", "60"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("login refused by 127.0.0.1:" + std::to_string(board.port) + ": Unregistered callsign"),
+              std::string::npos)
+        << run.err;
+    EXPECT_LT(Clock::now() - began, std::chrono::seconds(30));
+    EXPECT_EQ(readFile(work.file("MSGS.TXT")), radiogram(7, "45000", "OH", "HAPPY BIRTHDAY"));
 }
 
 TEST(SendCommandTest, BoardNotRunning)

@@ -77,6 +77,29 @@ TEST_F(ScriptedBoardTest, RefusedSendLineStopsThatRecordOnly)
     EXPECT_EQ(readFile(file + ".sent"), first + third);
 }
 
+// The line of a delivered message holds the board's number and the id, in
+// words of the program's own; the board's confirmation only under --verbose.
+TEST_F(ScriptedBoardTest, DeliveredInCleanWords)
+{
+    for (const bool verbose : {false, true}) {
+        FakeBoard fresh;
+        fresh.serve();
+        writeFile(file, first);
+        std::filesystem::remove(file + ".sent");
+        std::vector<std::string> args = sendArgs(fresh.port);
+        if (verbose) args.push_back("--verbose");
+        const RunResult run = runTarvo(work, args);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        const std::vector<std::string> lines = fresh.received();
+        const auto sendLine = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("ST "); });
+        ASSERT_NE(sendLine, lines.end());
+        const std::string bid = sendLine->substr(sendLine->find('$') + 1);
+        const std::string clean = "7     45000  OH  delivered as #101, bid " + bid;
+        const std::string said = "; the board: Message # 101 is sent @ N0HUB    Bid: " + bid + "  Size: 10 bytes";
+        EXPECT_NE(run.out.find(clean + (verbose ? said : "") + "\n"), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(ScriptedBoardTest, UnexpectedAnswersStopTheRecord)
 {
     struct Case {
@@ -137,7 +160,7 @@ TEST_F(ScriptedBoardTest, LinkCutInTheMiddleOfARecord)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("tarvo: the link to 127.0.0.1:" + std::to_string(board.port) + " was lost"), std::string::npos)
         << run.err;
-    EXPECT_NE(run.out.find("7     45000  OH  delivered, board message 101"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("7     45000  OH  delivered as #101, bid "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("8     45202  OH  not confirmed"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("1 delivered, 0 already on the board, 0 refused, 1 not confirmed, 1 not sent"), std::string::npos)
         << run.out;
@@ -655,7 +678,7 @@ TEST(SendFileSystemTest, NeighboursOfTheMessageFile)
              EXPECT_EQ(readFile(d.file("MSGS.TXT")), first);
          }},
         {"FILE in another session", [&session](const TempDir& d) {
-             ASSERT_TRUE(takeSessionLock(session, d.file("MSGS.TXT")).ok());
+             ASSERT_TRUE(takeSessionLock(session, systemFiles(), d.file("MSGS.TXT")).ok());
          }, 1, false, [](const TempDir& d, const RunResult& run) {
              EXPECT_NE(run.err.find("MSGS.TXT is in use by another send or pickup"), std::string::npos) << run.err;
              EXPECT_EQ(readFile(d.file("MSGS.TXT")), first);

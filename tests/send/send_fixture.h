@@ -134,12 +134,15 @@ inline int waitStatusWithin(pid_t pid, Clock::duration limit)
 }
 
 // The environment of a run: the settings file looked for in `dir`
-// (config/tarvo/tarvo.conf), never the user's own, unless `env` says otherwise.
+// (config/tarvo/tarvo.conf) and the station's log kept there
+// (state/tarvo/traffic.log), never the user's own, unless `env` says otherwise.
 inline std::vector<std::string> runEnvironment(const TempDir& dir, const std::vector<std::string>& env)
 {
     std::vector<std::string> environment = env;
     if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("XDG_CONFIG_HOME="); }))
         environment.push_back("XDG_CONFIG_HOME=" + dir.file("config"));
+    if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("XDG_STATE_HOME="); }))
+        environment.push_back("XDG_STATE_HOME=" + dir.file("state"));
     return environment;
 }
 
@@ -222,6 +225,7 @@ public:
     TempDir dir{"/tmp/tarvo-fbb-XXXXXX"};
     int port = 0;
     bool paging = false;  // new users get long answers in pages
+    bool registeredOnly = false;  // calls the board does not know are refused at the login
 
     // Prepares and starts the board; empty on success, else what went wrong.
     std::string start()
@@ -261,6 +265,7 @@ private:
         const pid_t setup = spawnProgram({"/bin/sh", FBB_INSTANCE_SCRIPT, home, std::to_string(port), paging ? "3616" : "3584"},
                                          dir.file("setup.out"), dir.file("setup.err"));
         if (setup < 0 || waitStatus(setup) != 0) return "setting up the board failed: " + readFile(dir.file("setup.err"));
+        if (registeredOnly) writeFile(home + "/config/passwd.sys", "");
         // The board asks Y/N questions on its standard input; it gets Y.
         int answers[2];
         if (pipe2(answers, O_CLOEXEC) != 0) return "pipe failed";
@@ -567,11 +572,12 @@ private:
         close(fd);
     }
 
-    // Answers every whole line in `buffer`; false once the board hangs up.
+    // Answers every whole line in `buffer` (ended by CR, or by CR LF as
+    // telnet ends them); false once the board hangs up.
     bool answerLines(int fd, std::string& buffer)
     {
         for (std::size_t end; (end = buffer.find('\r')) != std::string::npos;) {
-            const std::string line = buffer.substr(0, end);
+            const std::string line = buffer.substr(buffer.starts_with('\n') ? 1 : 0, end - (buffer.starts_with('\n') ? 1 : 0));
             buffer.erase(0, end + 1);
             {
                 std::lock_guard lock(mutex_);
