@@ -53,41 +53,44 @@ std::uint64_t mixedHash(std::uint64_t hash, std::uint64_t word)
     return hash ^ (hash >> 29);
 }
 
-std::uint64_t hashWithLine(std::uint64_t hash, std::string_view text)
+namespace {
+
+// `text` eight bytes at a time through `step`, a short last word padded
+// with zeros.
+template <typename Step>
+std::uint64_t hashInWords(std::uint64_t hash, std::string_view text, Step step)
 {
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + i, 8);
-        hash = mixedHash(hash, word);
+        hash = step(hash, word);
     }
     if (i < text.size()) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + i, text.size() - i);
-        hash = mixedHash(hash, word);
+        hash = step(hash, word);
     }
-    return mixedHash(hash, text.size());
+    return hash;
+}
+
+std::uint64_t checkStep(std::uint64_t hash, std::uint64_t word)
+{
+    constexpr std::uint64_t multiplier = 0x94d049bb133111ebull;
+    hash = std::rotl(hash ^ word, 27) * multiplier;
+    return hash ^ (hash >> 31);
+}
+
+}  // namespace
+
+std::uint64_t hashWithLine(std::uint64_t hash, std::string_view text)
+{
+    return mixedHash(hashInWords(hash, text, mixedHash), text.size());
 }
 
 std::uint64_t checkHashWithLine(std::uint64_t hash, std::string_view text)
 {
-    constexpr std::uint64_t multiplier = 0x94d049bb133111ebull;
-    const auto step = [](std::uint64_t h, std::uint64_t word) {
-        h = std::rotl(h ^ word, 27) * multiplier;
-        return h ^ (h >> 31);
-    };
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, 8);
-        hash = step(hash, word);
-    }
-    if (i < text.size()) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, text.size() - i);
-        hash = step(hash, word);
-    }
-    return step(hash, ~static_cast<std::uint64_t>(text.size()));
+    return checkStep(hashInWords(hash, text, checkStep), ~static_cast<std::uint64_t>(text.size()));
 }
 
 PrintTable printTableFor(std::size_t expectedRecords)
