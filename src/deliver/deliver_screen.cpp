@@ -31,7 +31,7 @@ constexpr int keyRow = 23;
 constexpr int sayRow = 24;
 constexpr int dueRow = 22;
 constexpr std::string_view listKeys =
-    "Up/Down Enter=copy A=as received D=delivered U=undeliverable F=form L=relay Q=quit";
+    "Up/Dn Enter=copy A=received D=delivered U=undeliverable F=form L=relay Q=quit";
 
 struct Desk {
     std::string inboxPath;
