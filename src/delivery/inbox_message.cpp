@@ -3,6 +3,7 @@
 #include "radiogram/radiogram_rules.h"
 #include "radiogram/record_lines.h"
 #include "radiogram/text_rules.h"
+#include "traffic/traffic_records.h"
 
 namespace delivery {
 
@@ -51,6 +52,7 @@ InboxMessage messageOf(const FileRecord& record, std::size_t position)
     for (const FileLine& line : record.lines) m.asReceived.emplace_back(line.text);
     const auto board = linesOf(record, record.boardLines);
     if (!board.empty()) readBoardLine(board.front().text, m);
+    m.logFields = traffic::entryForRecord(record, {}, {}, {}, traffic::Station{});
     return m;
 }
 
@@ -100,19 +102,9 @@ DeliveryState stateOf(const InboxMessage& message, const std::vector<traffic::En
 traffic::Entry entryFor(const InboxMessage& message, std::string_view kind, std::string_view when,
                         std::string_view how, std::string_view inboxPath)
 {
-    traffic::Entry e;
+    traffic::Entry e = message.logFields;
     e.when = when;
     e.kind = kind;
-    e.station = message.station;
-    e.number = message.number;
-    e.precedence = message.precedence;
-    e.handling = message.handling;
-    e.check = message.check;
-    e.place = message.place;
-    e.timeFiled = message.time;
-    e.dateFiled = message.date;
-    e.zip = message.zip;
-    e.addressee = message.addressee.empty() ? std::string() : message.addressee.front();
     e.file = inboxPath;
     e.bid = message.bid;
     e.how = how;

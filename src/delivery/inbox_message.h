@@ -26,6 +26,7 @@ struct InboxMessage {
     std::vector<std::string> asReceived;  // every line of the record, send line to "/EX"
     std::string receivedFrom;             // the station of the board's first R: line
     std::string receivedWhen;             // its date and time, "270102/2100Z"
+    traffic::Entry logFields;             // the record's fields as a log line holds them
 };
 
 // The records of an inbox file that read as radiograms (a preamble and
