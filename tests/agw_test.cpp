@@ -302,14 +302,17 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
         std::string answerToConnect;
         ResultKind kind;
         int error;  // the system's error for the radio side's failures
+        std::string says;  // its words for the operator
     };
     const Case cases[] = {
-        {"retries out", frameBytes('d', "N0BBS", "N0CALL", "*** DISCONNECTED RETRYOUT With N0BBS\r"), ResultKind::system, ETIMEDOUT},
+        {"retries out", frameBytes('d', "N0BBS", "N0CALL", "*** DISCONNECTED RETRYOUT With N0BBS\r"), ResultKind::system,
+         ETIMEDOUT, "the station did not answer"},
         {"busy", frameBytes('T', "N0CALL", "N0BBS", "<SABM>") + frameBytes('d', "N0BBS", "N0CALL", "*** DISCONNECTED From Station N0BBS\r"),
-         ResultKind::system, ECONNREFUSED},
-        {"a lying length", header('C', "N0BBS", "N0CALL", 0x7FFFFFFF), ResultKind::system, EPROTO},
-        {"closes", "hang up", ResultKind::closed, 0},
-        {"says nothing", "", ResultKind::timedOut, 0},
+         ResultKind::system, ECONNREFUSED, systemErrorText(ECONNREFUSED)},
+        {"a lying length", header('C', "N0BBS", "N0CALL", 0x7FFFFFFF), ResultKind::system, EPROTO,
+         "the modem does not speak the AGW protocol"},
+        {"closes", "hang up", ResultKind::closed, 0, "the other end closed the link"},
+        {"says nothing", "", ResultKind::timedOut, 0, "no answer in time"},
     };
     for (const Case& c : cases) {
         ScriptedModem modem;
@@ -324,6 +327,7 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
         const Result opened = openAgwSession(session, modem.clientFd, path, 1000);
         EXPECT_EQ(opened.kind, c.kind) << c.what;
         EXPECT_EQ(opened.error, c.error) << c.what;
+        EXPECT_EQ(opened.reason(), c.says) << c.what;
         closeAgwSession(session);
         modem.join();
         if (c.kind == ResultKind::timedOut) {
@@ -337,11 +341,13 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
     const Result opened = openAgwSession(session, taken.clientFd, path, 1000);
     EXPECT_EQ(opened.kind, ResultKind::system);
     EXPECT_EQ(opened.error, EADDRINUSE);
+    EXPECT_EQ(opened.reason(), "the modem would not register N0CALL (another program has that call on it)");
     closeAgwSession(session);
 }
 
-// A failed connect through the modem is said in the radio side's words;
-// a modem that hangs up has no system error to name.
+// A failed connect through the modem is said in the radio side's words
+// (the session's), after the board's name; a modem that hangs up has no
+// system error to name.
 TEST(AgwOptionsTest, ConnectFailuresInWords)
 {
     LinkOptions options;
@@ -350,7 +356,7 @@ TEST(AgwOptionsTest, ConnectFailuresInWords)
     options.bbsCall = "N0BBS";
     const std::pair<Result, const char*> cases[] = {
         {Result{0, ResultKind::closed}, ": the modem closed the connection"},
-        {Result{ETIMEDOUT}, ": the station did not answer"},
+        {Result{ETIMEDOUT, ResultKind::system, "the station did not answer"}, ": the station did not answer"},
         {Result{ECONNREFUSED}, ": Connection refused"},
     };
     for (const auto& [result, says] : cases)

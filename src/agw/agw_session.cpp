@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "agw/agw_frame.h"
+#include "base/text.h"
 #include "edges/posix_io.h"
 
 namespace {
@@ -40,13 +41,12 @@ Result sendFrame(const AgwSession& session, const AgwFrame& frame, Clock::time_p
             sent += n;
             continue;
         }
-        if (out.error == EAGAIN || out.error == EWOULDBLOCK) {
+        if (wouldBlock(out)) {
             // Once part of a frame is out, the rest must follow: only the
             // deadline ends this wait, not a stop request.
             if (Result waited = waitFor(session, POLLOUT, deadline, sent == 0); !waited.ok()) return waited;
             continue;
         }
-        if (out.error == EPIPE || out.error == ECONNRESET) return Result{0, ResultKind::closed};
         return out;
     }
     return {};
@@ -63,7 +63,8 @@ Result nextFrame(AgwSession& session, AgwFrame& frame, Clock::time_point deadlin
 {
     for (;;) {
         const AgwParsed parsed = parseAgwFrame(session.inbound);
-        if (parsed.result == AgwParse::tooLong) return Result{EPROTO};
+        if (parsed.result == AgwParse::tooLong)
+            return {EPROTO, ResultKind::system, "the modem does not speak the AGW protocol"};
         if (parsed.result == AgwParse::frame) {
             frame = parsed.frame;
             session.inbound.erase(0, parsed.used);
@@ -74,8 +75,7 @@ Result nextFrame(AgwSession& session, AgwFrame& frame, Clock::time_point deadlin
         char bytes[4096];
         std::size_t n = 0;
         if (const Result got = receiveSome(session.fd, bytes, sizeof bytes, MSG_DONTWAIT, n); !got.ok()) {
-            if (got.error == EAGAIN || got.error == EWOULDBLOCK) continue;
-            if (got.error == ECONNRESET) return Result{0, ResultKind::closed};
+            if (wouldBlock(got)) continue;
             return got;
         }
         if (n == 0) return Result{0, ResultKind::closed};
@@ -107,7 +107,9 @@ Result registerCall(AgwSession& session, Clock::time_point deadline)
     if (Result r = sendFrame(session, registerCallFrame(session.path.call), deadline); !r.ok()) return r;
     AgwFrame answer;
     if (Result r = awaitKind(session, 'X', answer, deadline); !r.ok()) return r;
-    return isRegistered(answer) ? Result{} : Result{EADDRINUSE};
+    if (isRegistered(answer)) return {};
+    return {EADDRINUSE, ResultKind::system,
+            "the modem would not register " + printable(session.path.call) + " (another program has that call on it)"};
 }
 
 // Disconnects the two calls and waits for the modem to say so.
@@ -140,7 +142,8 @@ Result requestConnect(AgwSession& session, Clock::time_point deadline, bool& fre
         if (isOurTransmission(session, answer)) fresh = true;
         if (answersUs(session, 'C', answer)) return {};
         if (answersUs(session, 'd', answer))
-            return Result{isRetryOut(answer) ? ETIMEDOUT : ECONNREFUSED};
+            return isRetryOut(answer) ? Result{ETIMEDOUT, ResultKind::system, "the station did not answer"}
+                                      : Result{ECONNREFUSED};
     }
 }
 

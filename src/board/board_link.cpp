@@ -69,8 +69,6 @@ void onTelnetEvent(telnet_t*, telnet_event_t* event, void* data)
 
 Result linkClosed() { return {0, ResultKind::closed}; }
 
-bool isLinkGone(int error) { return error == EPIPE || error == ECONNRESET || error == ENOTCONN; }
-
 Result flushOutgoing(BoardLink& link, Clock::time_point deadline)
 {
     while (!link.outgoing.empty()) {
@@ -80,11 +78,10 @@ Result flushOutgoing(BoardLink& link, Clock::time_point deadline)
             link.outgoing.erase(0, n);
             continue;
         }
-        if (sent.error == EAGAIN || sent.error == EWOULDBLOCK) {
+        if (wouldBlock(sent)) {
             if (Result waited = waitReady(link.fd, POLLOUT, deadline, nullptr); !waited.ok()) return waited;
             continue;
         }
-        if (isLinkGone(sent.error)) return linkClosed();
         return sent;
     }
     return {};
@@ -154,8 +151,7 @@ Result receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_atomi
         char buffer[4096];
         std::size_t n = 0;
         if (const Result got = receiveSome(link.fd, buffer, sizeof buffer, 0, n); !got.ok()) {
-            if (got.error == EAGAIN || got.error == EWOULDBLOCK) continue;
-            if (isLinkGone(got.error)) return linkClosed();
+            if (wouldBlock(got)) continue;
             return got;
         }
         if (n == 0) return linkClosed();

@@ -39,9 +39,8 @@ Result connectTcpLink(BoardLink& link, const std::string& host, const std::strin
 
 // Connects to the software modem at HOST:PORT and through it to the
 // board's station, as `path` says, within `timeoutMs`. The failures of
-// the radio side come back as system errors: EADDRINUSE (the modem would
-// not register our call), ECONNREFUSED (the station refused), ETIMEDOUT
-// (it never answered) or EPROTO (the modem's frames make no sense).
+// the radio side come back as openAgwSession gives them, in the radio
+// side's words.
 Result connectAgwLink(BoardLink& link, const std::string& host, const std::string& port, const AgwPath& path,
                       int timeoutMs, const volatile std::sig_atomic_t* stop = nullptr);
 

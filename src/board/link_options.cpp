@@ -1,7 +1,6 @@
 // The common options of a board command, the password, the link.
 #include "board/link_options.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -301,15 +300,6 @@ std::string connectError(const Result& result, const LinkOptions& options)
     if (result.kind == ResultKind::timedOut)
         return "cannot connect to " + boardName(options) + ": no answer within " +
                std::to_string(options.timeoutSeconds) + " seconds";
-    if (result.error == EHOSTUNREACH && !options.haveVia)
-        return "cannot connect to " + boardName(options) + ": unknown host or no route to it";
-    if (options.haveAgw && result.error == EADDRINUSE)
-        return "cannot connect to " + boardName(options) + ": the modem would not register " + printable(options.call) +
-               " (another program has that call on it)";
-    if (options.haveAgw && result.error == ETIMEDOUT)
-        return "cannot connect to " + boardName(options) + ": the station did not answer";
-    if (options.haveAgw && result.error == EPROTO)
-        return "cannot connect to " + boardName(options) + ": the modem does not speak the AGW protocol";
     if (result.kind == ResultKind::closed)
         return "cannot connect to " + boardName(options) + ": " + (options.haveAgw ? "the modem" : "the other end") +
                " closed the connection";

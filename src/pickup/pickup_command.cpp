@@ -3,7 +3,6 @@
 #include "pickup/pickup_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <functional>
