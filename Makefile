@@ -16,7 +16,8 @@ CLANG_VERSION := $(shell sed -n 's/^CLANG_VERSION=//p' scripts/install-deps)
 # Warnings are errors in every build, so that `make run` and `make test`
 # share one configuration of the program in $(BUILD) and the second
 # recompiles nothing of it. WERROR=OFF only shows them (a newer compiler
-# than Debian's may warn about more).
+# than Debian's may warn about more); it takes effect where the build is
+# configured: `make build`, `make test`, or a first `make run`.
 WERROR ?= ON
 # Where `make run` starts the program, and so where a message file named
 # without a folder is made.
@@ -37,10 +38,13 @@ deps:
 deps-run:
 	@./scripts/install-deps run
 
-# The program alone. A first configuration leaves the tests out, so that
-# none of their packages is needed; `make build` adds them on top.
+# The program alone. The first configuration leaves the tests out, so that
+# none of their packages is needed; `make build` adds them on top. A build
+# already configured is only brought up to date (CMake configures again
+# itself when a CMakeLists.txt changed), so that `sudo make install` after
+# `make run` writes nothing into the build as root.
 program: deps-run
-	cmake -S . -B $(BUILD) $(PROGRAM_CONFIG) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DTARVO_TESTS=OFF) >/dev/null
+	$(if $(wildcard $(BUILD)/CMakeCache.txt),,cmake -S . -B $(BUILD) $(PROGRAM_CONFIG) -DTARVO_TESTS=OFF >/dev/null)
 	cmake --build $(BUILD) -j $(JOBS) --target tarvo tarvo_package_files
 
 # The program and every test.

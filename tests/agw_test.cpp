@@ -15,6 +15,7 @@
 #include "send/send_command.h"
 #include "board/settings.h"
 #include "send/send_options.h"
+#include "support/agw_frames.h"
 
 namespace {
 
@@ -149,14 +150,14 @@ TEST(AgwOptionsTest, RadioPathFromTheSettingsFile)
     EXPECT_EQ(radio.options.link.agwPort, "8010");
     EXPECT_EQ(radio.options.link.bbsCall, "N0BBS-1");
     EXPECT_EQ(radio.options.link.digipeaters, std::vector<std::string>{"N0DIG"});
-    // A link on the command line replaces the whole radio path.
+    // Another link on the command line leaves the radio path out.
     const char* overTelnet[] = {"MSGS.TXT", "--bbs", "localhost"};
     const ParsedSendOptions telnet = parseSendOptions(overTelnet, parseSettings(file, "tarvo.conf"));
     ASSERT_EQ(telnet.error.describe(), "");
     EXPECT_FALSE(telnet.options.link.haveAgw);
     EXPECT_TRUE(telnet.options.link.digipeaters.empty());
     const ParsedSendOptions portable = parseSendOptions(justTheFile, parseSettings("agw = m:1\nbbs-call = N0BBS\ncall = N0AAA/P\n", "t"));
-    EXPECT_NE(portable.error.describe().find("--call N0AAA/P is not an AX.25 call sign"), std::string::npos) << portable.error.describe();
+    EXPECT_NE(portable.error.describe().find("t:3: call N0AAA/P is not an AX.25 call sign"), std::string::npos) << portable.error.describe();
 }
 
 // A modem on the other end of a socket pair that answers each frame the
@@ -216,16 +217,6 @@ private:
         }
     }
 };
-
-std::string frameBytes(char kind, const std::string& from, const std::string& to, const std::string& data = {})
-{
-    AgwFrame frame;
-    frame.kind = kind;
-    frame.callFrom = from;
-    frame.callTo = to;
-    frame.data = data;
-    return encodeAgwFrame(frame);
-}
 
 const AgwPath path{"N0CALL", "N0BBS", {"N0DIG"}};
 

@@ -158,6 +158,14 @@ TEST(MessageRecord, TheSaveAgreesWithTheCheckOfTheSavedFile)
         {"call sign of figures", [](Workspace& ws) { ws.profile.callSign = "5 "; }, "Error: "},
         {"call sign with blanks", [](Workspace& ws) { ws.profile.callSign = "HO $TERM N0CALL "; },
          "Error: station of origin HO $TERM N0CALL is not a call sign"},
+        // Lines the check reads as the send line of another message.
+        {"a text line ST 99999 @ NTSCA", [](Workspace& ws) { setTextLine(ws, 2, "ST 99999 @ NTSCA"); },
+         "Error: the message has no /EX before the next send line"},
+        {"an address st 45000 @ ntsoh", [](Workspace& ws) { ws.header[toAddress] = "st 45000 @ ntsoh "; },
+         "Error: the message has no /EX before the next send line"},
+        {"an addressee SB ALL @ WW", [](Workspace& ws) { ws.header[toElement] = "SB ALL @ WW "; },
+         "Error: the message has no /EX before the next send line"},
+        {"a town ST LOUIS MO", [](Workspace& ws) { setTextLine(ws, 2, "ST LOUIS MO"); }, nullptr},
     };
     for (const Case& c : cases) {
         Workspace ws = workedExample();

@@ -217,20 +217,86 @@ TEST_F(MessageStoreTest, RewriteReplacesTheFileUnderTheLockAndWaitersFollow)
     EXPECT_EQ(rewriteMessageStore(editor, "X").error, EBADF);  // nothing locked
 }
 
-TEST_F(MessageStoreTest, RecoveryFileNeverOverwritesAnEarlierOne)
+TEST_F(MessageStoreTest, RecoveryFileBesideTheMessageFileOnlyGrows)
 {
     writeBytes(path, "OLD\r\n");
     std::string name;
     ASSERT_EQ(writeRecoveryFile(systemFiles(), path, "FIRST\r\n", name).error, 0);
     EXPECT_EQ(name, path + ".save");
     ASSERT_EQ(writeRecoveryFile(systemFiles(), path, "SECOND\r\n", name).error, 0);
-    EXPECT_EQ(name, path + ".save.1");
-    ASSERT_EQ(writeRecoveryFile(systemFiles(), path, "THIRD\r\n", name).error, 0);
-    EXPECT_EQ(name, path + ".save.2");
-    EXPECT_EQ(readBytes(path + ".save"), "FIRST\r\n");
-    EXPECT_EQ(readBytes(path + ".save.1"), "SECOND\r\n");
+    EXPECT_EQ(name, path + ".save");
+    EXPECT_EQ(readBytes(path + ".save"), "FIRST\r\nSECOND\r\n");
     EXPECT_EQ(readBytes(path), "OLD\r\n");
-    EXPECT_EQ(writeRecoveryFile(systemFiles(), dir.file("nodir/MSGS.TXT"), "X", name).error, ENOENT);
+    struct stat info {};
+    ASSERT_EQ(stat((path + ".save").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+std::string ownFolder() { return "tmp/tarvo-" + std::to_string(geteuid()); }
+
+// Where the file beside the message file cannot be written, the record
+// goes to the user's state folder, then to a folder of the user's own in
+// the temporary folder; a link or a folder others may enter is never used.
+TEST(RecoveryPlacesTest, FirstPlaceThatTakesTheRecordWhole)
+{
+    struct Case {
+        const char* what;
+        void (*prepare)(const ScratchDir& dir);
+        const char* stateHome;  // relative to the scratch folder
+        const char* expected;   // the file written, relative to it; "" for none
+        bool fullDisk = false;  // the first write fails: the disk beside the message file is full
+    };
+    const Case cases[] = {
+        {"beside the message file", [](const ScratchDir&) {}, "state", "msgs/MSGS.TXT.save"},
+        {"a full disk beside it", [](const ScratchDir&) {}, "state", "state/tarvo/MSGS.TXT.save", true},
+        {"its folder is gone", [](const ScratchDir& d) { std::filesystem::remove(d.file("msgs")); }, "state/deep",
+         "state/deep/tarvo/MSGS.TXT.save"},
+        {"a link beside it is not followed",
+         [](const ScratchDir& d) { std::filesystem::create_symlink(d.file("elsewhere"), d.file("msgs/MSGS.TXT.save")); },
+         "state", "state/tarvo/MSGS.TXT.save"},
+        {"no state folder either",
+         [](const ScratchDir& d) {
+             std::filesystem::remove(d.file("msgs"));
+             writeBytes(d.file("plain"), "");
+         },
+         "plain", "tmp/OWN/MSGS.TXT.save"},
+        {"an own folder that others may enter is refused",
+         [](const ScratchDir& d) {
+             std::filesystem::remove(d.file("msgs"));
+             writeBytes(d.file("plain"), "");
+             std::filesystem::create_directory(d.file(ownFolder()));
+             chmod(d.file(ownFolder()).c_str(), 0755);
+         },
+         "plain", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        std::filesystem::create_directory(dir.file("msgs"));
+        std::filesystem::create_directory(dir.file("tmp"));
+        c.prepare(dir);
+        setenv("XDG_STATE_HOME", dir.file(c.stateHome).c_str(), 1);
+        setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+        std::string name;
+        FaultPlan plan;
+        if (c.fullDisk) plan.faults = {faultAt(FileCall::write, 1, FileFault::Effect::fail, ENOSPC)};
+        const Result written = writeRecoveryFile(faultyFiles(plan), dir.file("msgs/MSGS.TXT"), record, name);
+        unsetenv("XDG_STATE_HOME");
+        unsetenv("TMPDIR");
+        std::string expected = c.expected;
+        if (const std::size_t own = expected.find("tmp/OWN"); own != std::string::npos) expected.replace(own, 7, ownFolder());
+        EXPECT_EQ(written.ok(), !expected.empty());
+        if (expected.empty()) continue;
+        EXPECT_EQ(name, dir.file(expected));
+        EXPECT_EQ(readBytes(dir.file(expected)), record);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere")));
+        EXPECT_EQ(std::filesystem::exists(dir.file("msgs/MSGS.TXT.save")), expected == "msgs/MSGS.TXT.save");
+        struct stat info {};
+        ASSERT_EQ(stat(std::filesystem::path(name).parent_path().c_str(), &info), 0);
+        if (expected.starts_with("tmp/")) {
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+        }
+    }
 }
 
 }  // namespace

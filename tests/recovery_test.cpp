@@ -18,6 +18,9 @@ std::string nothingUnsaved() { return {}; }
 {
     Run run;
     openMessageFile(run, directory + "/MSGS.TXT");
+    // Nowhere else to go: the one place a recovery file may be is beside it.
+    setenv("XDG_STATE_HOME", "/dev/null/state", 1);
+    setenv("TMPDIR", "/dev/null/tmp", 1);
     if (removeDirectory) std::filesystem::remove_all(directory);
     setUnsavedWorkSource(run, source);
     saveUnsavedWork(run);

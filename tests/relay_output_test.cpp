@@ -174,4 +174,19 @@ TEST_F(RelayOutputTest, TheCountFollowsTheTextAndAnEmptyPlaceIsWarned)
     }
 }
 
+// A preamble the save would refuse (no station, so the reader takes the
+// counted check for the handling's hours) is not promised a save.
+TEST_F(RelayOutputTest, NoSaveIsPromisedForARecordTheSaveRefuses)
+{
+    Workspace ws = receivedRadiogram();
+    ws.relay.fields[relayCheck] = "";
+    ws.relay.fields[relayStation] = "";
+    con.type("S");
+    con.type("m");
+    displayMessage(run, ws);
+    EXPECT_EQ(con.cells(22, 20, 52), "Text 9 groups, no check received ");
+    EXPECT_TRUE(con.row(24).substr(19).starts_with("Error: ")) << con.row(24);
+    EXPECT_EQ(fileBytes(), "");
+}
+
 }  // namespace

@@ -610,7 +610,7 @@ TEST(SendPasswordTest, PasswordFileIsReadOneBoundedLine)
         std::string password;
     };
     const Case cases[] = {
-        {"/dev/zero", "", "is longer than 256 bytes", ""},
+        {"/dev/zero", "", "it is not a plain file", ""},  // a device would block or never end
         {path, std::string(257, 'a') + "\n", "is longer than 256 bytes", ""},
         {path, std::string(256, 'a') + "\r\nsecond line", "", std::string(256, 'a')},
         {path, "s3cr3t", "", "s3cr3t"},

@@ -121,6 +121,16 @@ TEST(SettingsTest, TheLinkUsedTakesItsOwnSettings)
         {both + "link = radio\n", {"--bbs", "h"}, "/etc/op/tarvo.conf:6: link takes telnet, agw or via, not radio"},
         {"link = via\nbbs = h\n", {}, "/etc/op/tarvo.conf:1: link = via, but no via line names it"},
         {"bbs = h\nbbs-call = W1BBS\ncall = N0AAA\n", {"--agw", "modem:8010"}, "agw modem:8010 W1BBS "},
+        // What a radio link of the file lacks or has wrong names its line,
+        // unless the command line makes up for it.
+        {"agw = localhost:8000\ncall = N0AAA\n", {}, "/etc/op/tarvo.conf:1: the agw link needs the board's AX.25 call: "
+                                                     "add bbs-call = CALL"},
+        {"agw = localhost:8000\ncall = N0AAA\n", {"--bbs-call", "W1BBS"}, "agw localhost:8000 W1BBS "},
+        {"call = N0AAA/P\nagw = localhost:8000\nbbs-call = W1BBS\n", {},
+         "/etc/op/tarvo.conf:1: call N0AAA/P is not an AX.25 call sign (1 to 6 letters and figures, then -SSID from 0 "
+         "to 15 if any): the modem of the agw link cannot send it"},
+        {"call = N0AAA/P\nagw = localhost:8000\nbbs-call = W1BBS\n", {"--call", "N0AAA"}, "agw localhost:8000 W1BBS "},
+        {"call = N0AAA/P\nagw = localhost:8000\nbbs = h\nlink = telnet\n", {}, "bbs h"},
         // What the command line gives wrong is still its own.
         {"bbs = h\ncall = N0AAA\n", {"--digi", "W1DIG"}, "--bbs-call and --digi go with --agw HOST:PORT"},
     };
@@ -137,7 +147,7 @@ TEST(SettingsTest, TheLinkUsedTakesItsOwnSettings)
         else if (used.empty() && link.haveVia) used = "via " + link.via;
         EXPECT_EQ(used, c.used) << c.file << " with " << (c.args.empty() ? "no option" : c.args[0]);
         if (parsed.error.describe().empty()) {
-            EXPECT_EQ(link.call, "N0AAA");
+            EXPECT_TRUE(link.call.starts_with("N0AAA")) << link.call;
         }
     }
 }

@@ -239,7 +239,9 @@ void closeAgwSession(AgwSession& session)
     if (session.fd < 0) return;
     if (session.connected) awaitQueueEmpty(session, deadlineIn(session.closeWaitMs));
     // Also a connect still under way is called off: no link is left up.
-    if (session.linkMayBeUp) (void)disconnect(session, deadlineIn(disconnectWaitMs), false);
+    // The disconnect is a wait of its own, within the time limit too.
+    if (session.linkMayBeUp)
+        (void)disconnect(session, deadlineIn(std::min(disconnectWaitMs, session.closeWaitMs)), false);
     close(session.fd);
     session.fd = -1;
     session.connected = false;

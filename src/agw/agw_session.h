@@ -29,7 +29,7 @@ struct AgwSession {
     bool connected = false;      // data may go both ways
     bool linkMayBeUp = false;    // a connect was asked for and no disconnect has come since
     bool remoteGone = false;     // the disconnect has come; reported once the data before it is taken
-    int closeWaitMs = 120000;    // the longest wait for the modem to send what is queued, at the end
+    int closeWaitMs = 120000;    // the longest each wait of the close takes: for the queue, for the disconnect
     const volatile std::sig_atomic_t* stop = nullptr;
 };
 
@@ -51,6 +51,7 @@ Result sendAgwData(AgwSession& session, std::string_view bytes, int timeoutMs);
 // before that was taken.
 Result receiveAgwData(AgwSession& session, std::string& into, int timeoutMs);
 
-// Waits until the modem has sent what is queued (at most closeWaitMs, not
-// at all once `stop` is set), disconnects, and closes the socket.
+// Waits until the modem has sent what is queued (not at all once `stop` is
+// set), disconnects, and closes the socket; neither wait takes longer
+// than closeWaitMs.
 void closeAgwSession(AgwSession& session);

@@ -205,15 +205,18 @@ constexpr std::size_t maxPasswordBytes = 256;
 
 Result cannotReadPasswordFile(const std::string& path, const Result& failure)
 {
-    return failedTo(failure, "read the password file", path);
+    Result failed = failure;
+    if (failed.error == ENODEV && failed.words.empty()) failed.words = "it is not a plain file";
+    return failedTo(failed, "read the password file", path);
 }
 
 // The first line of the file `path`, read no further than a line of
-// maxPasswordBytes can reach.
+// maxPasswordBytes can reach. A FIFO or a device would block the open or
+// the read past every time limit: only a plain file is read.
 Result readPasswordLine(const FileEdge& disk, const std::string& path, std::string& line)
 {
     int fd = -1;
-    if (Result opened = openFile(disk, path, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0, fd); !opened.ok())
+    if (Result opened = openPlainFileForReading(disk, path, fd); !opened.ok())
         return cannotReadPasswordFile(path, opened);
     char buffer[maxPasswordBytes + 2];
     std::size_t size = 0;
@@ -306,8 +309,9 @@ std::string connectError(const Result& result, const LinkOptions& options)
     return "cannot connect to " + boardName(options) + ": " + result.reason();
 }
 
-std::string sessionEndText(const SessionReport& report, const LinkOptions& options)
+std::string sessionEndText(const SessionReport& report, const LinkOptions& options, std::string_view command)
 {
+    const std::string stopped = ": the " + std::string(command) + " stopped";
     const std::string detail = report.detail.empty() ? std::string() : ": " + report.detail;
     switch (report.end) {
     case SessionEnd::loggedOff: return {};
@@ -322,13 +326,12 @@ std::string sessionEndText(const SessionReport& report, const LinkOptions& optio
     case SessionEnd::failed: return "the link to " + boardName(options) + " failed" + detail;
     case SessionEnd::flooded:
         return "the board sent more than " + std::to_string(maxAnswerBytes / 1024 / 1024) +
-               " MiB without the answer awaited: the send stopped";
+               " MiB without the answer awaited" + stopped;
     case SessionEnd::outOfStep:
-        return "the board answered a question that was not asked (a repeat?): the send stopped there, "
-               "with nothing more sent";
+        return "the board answered a question that was not asked (a repeat?)" + stopped + " there, with nothing more sent";
     case SessionEnd::sizeRuleWrong:
         return "the board confirmed every message so far with another size than sent: the way sizes are counted "
-               "does not fit this board (see the board setting); the send stopped, and nothing more was killed";
+               "does not fit this board (see the board setting)" + stopped + ", and nothing more was killed";
     }
     return {};
 }

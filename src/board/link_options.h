@@ -73,4 +73,6 @@ Result openBoardLink(BoardLink& link, const LinkOptions& options, const volatile
 [[nodiscard]] std::string connectError(const Result& result, const LinkOptions& options);
 
 // How the session ended, for standard error; empty for a log-off.
-[[nodiscard]] std::string sessionEndText(const SessionReport& report, const LinkOptions& options);
+// `command` names what stopped: "send", "pickup".
+[[nodiscard]] std::string sessionEndText(const SessionReport& report, const LinkOptions& options,
+                                         std::string_view command = "send");

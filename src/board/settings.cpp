@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "agw/agw_frame.h"
 #include "edges/file_edge.h"
 #include "radiogram/text_rules.h"
 #include "screen/keys.h"
@@ -129,6 +130,24 @@ ChosenLink chooseLink(const ParsedSettings& settings, LinkKind commandLineLink)
     return {named ? named->kind : LinkKind::none, {}};
 }
 
+// A radio link from the file: what the modem needs that the file gives
+// wrong or not at all, where the command line does not make up for it.
+Result checkRadioSettings(const ParsedSettings& settings, LinkKind commandLineLink, const LinkOptions& commandLine)
+{
+    const Setting* call = findSetting(settings, "call");
+    if (call != nullptr && commandLine.call.empty() && !parseAx25Call(call->value))
+        return refusal(settingError(settings, *call,
+                                    "call " + printable(call->value) +
+                                        " is not an AX.25 call sign (1 to 6 letters and figures, then -SSID from 0 to "
+                                        "15 if any): the modem of the agw link cannot send it"));
+    if (commandLineLink == LinkKind::none && commandLine.bbsCall.empty() && findSetting(settings, "bbs-call") == nullptr) {
+        const Setting* agw = findSetting(settings, "agw");
+        if (agw != nullptr)
+            return refusal(settingError(settings, *agw, "the agw link needs the board's AX.25 call: add bbs-call = CALL"));
+    }
+    return {};
+}
+
 }  // namespace
 
 ParsedSettings parseSettings(std::string_view text, std::string_view fileName)
@@ -196,11 +215,14 @@ LinkKind linkNamedBy(const LinkOptions& options)
     return LinkKind::none;
 }
 
-Result applyLinkSettings(const ParsedSettings& settings, LinkKind commandLineLink, LinkOptions& options)
+Result applyLinkSettings(const ParsedSettings& settings, const LinkOptions& commandLine, LinkOptions& options)
 {
     if (!settings.error.ok()) return settings.error;
+    const LinkKind commandLineLink = linkNamedBy(commandLine);
     const ChosenLink link = chooseLink(settings, commandLineLink);
     if (!link.error.ok()) return link.error;
+    if (link.kind == LinkKind::agw)
+        if (Result radio = checkRadioSettings(settings, commandLineLink, commandLine); !radio.ok()) return radio;
     for (const Setting& setting : settings.settings) {
         if (setting.link && setting.kind != link.kind) continue;
         const std::string value = setting.key == "password-file" ? filePath(setting.value, settings.fileName) : setting.value;
@@ -220,7 +242,12 @@ Result readSettingsFile(const FileEdge& disk, const std::string& path, std::stri
     if (path.empty()) return {};
     int fd = -1;
     if (Result opened = openFile(disk, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0, fd); !opened.ok()) {
-        if (isMissing(opened)) return {};
+        // A folder on the way that may not be searched (an unreadable
+        // home) hides the file: as good as absent. A file that is there
+        // but may not be read is an error.
+        struct stat there {};
+        const bool hidden = opened.error == EACCES && !lookUp(disk, path, Links::follow, there).ok();
+        if (isMissing(opened) || hidden) return {};
         return failedTo(opened, "read the settings file", path);
     }
     struct stat status {};

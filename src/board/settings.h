@@ -94,11 +94,12 @@ Result loadSettings(const FileEdge& disk, ParsedSettings& settings);
 // options on the command line would (a relative password-file is taken
 // from the settings file's directory), so that an option given after
 // replaces that one setting. Of the link settings only those of the link
-// used are taken: `commandLineLink`, else the file's `link`, else the only
-// link the file names; two links and no `link` are refused. Other keys are
-// for the command itself. A wrong value is refused in words that name the
-// file and line.
-Result applyLinkSettings(const ParsedSettings& settings, LinkKind commandLineLink, LinkOptions& options);
+// used are taken: the one `commandLine` (the options of the command line
+// alone) names, else the file's `link`, else the only link the file names;
+// two links and no `link` are refused. Other keys are for the command
+// itself. A wrong value, or what a radio link of the file lacks, is refused
+// in words that name the file and line.
+Result applyLinkSettings(const ParsedSettings& settings, const LinkOptions& commandLine, LinkOptions& options);
 
 // The value of `key`, or empty when the file does not set it.
 [[nodiscard]] std::string settingValue(const ParsedSettings& settings, std::string_view key);

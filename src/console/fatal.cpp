@@ -43,9 +43,10 @@ void waitForKeyAndEnd(Run& run, ExitStatus status)
         return;
     }
     plainLineEnd(m);
-    // A failure ends the run with the message perhaps unsaved; a break is
-    // the operator's own choice, like leaving through the menu.
-    if (status == ExitStatus::failure) saveUnsavedWork(run);
+    // A failure or a break may end the run with a message typed but not
+    // saved: it goes to the recovery file, as it does when leaving through
+    // the menu.
+    saveUnsavedWork(run);
     endRun(run, status);
 }
 

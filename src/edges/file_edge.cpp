@@ -61,6 +61,22 @@ Result openFile(const FileEdge& disk, const std::string& path, int flags, mode_t
     return fd < 0 ? systemFailure() : Result{};
 }
 
+Result openPlainFileForReading(const FileEdge& disk, const std::string& path, int& fd)
+{
+    if (Result r = openFile(disk, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd); !r.ok()) return r;
+    struct stat info {};
+    Result r = lookUpOpen(disk, fd, info);
+    if (r.ok()) r = refuseUnlessPlainFile(info);
+    if (!r.ok()) {
+        (void)closeFile(disk, fd);
+        fd = -1;
+        return r;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return {};
+}
+
 Result createTemporary(const FileEdge& disk, std::string& name, int& fd)
 {
     const std::string pattern = name;
@@ -273,6 +289,11 @@ Result readWholeFile(const FileEdge& disk, const std::string& path, std::string&
     if (read.ok()) read = readToEnd(disk, fd, bytes);
     const Result closed = closeFile(disk, fd);
     return read.ok() ? closed : read;
+}
+
+Result makeDirectory(const FileEdge& disk, const std::string& path, mode_t mode)
+{
+    return attempt(disk, FileCall::open, [&] { return mkdir(path.c_str(), mode); }) != 0 ? systemFailure() : Result{};
 }
 
 Result renameFile(const FileEdge& disk, const std::string& from, const std::string& to)

@@ -74,6 +74,10 @@ inline FileEdge faultyFiles(FaultPlan& plan) { return {&plan}; }
 
 // open(2); `fd` is -1 on a failure.
 Result openFile(const FileEdge& disk, const std::string& path, int flags, mode_t mode, int& fd);
+// Opens a plain file for reading, without blocking on a FIFO or a device
+// and without a controlling terminal (the descriptor then reads in the
+// blocking way); any other kind fails as refuseUnlessPlainFile says.
+Result openPlainFileForReading(const FileEdge& disk, const std::string& path, int& fd);
 // A new file from `name`, a path ending in XXXXXX that becomes its name.
 Result createTemporary(const FileEdge& disk, std::string& name, int& fd);
 // close(2); a signal during it leaves the descriptor closed.
@@ -119,6 +123,8 @@ Result writeWholeFile(const FileEdge& disk, const std::string& path, std::string
 // Reads the whole file `path`; `info` tells which file it was.
 Result readWholeFile(const FileEdge& disk, const std::string& path, std::string& bytes, struct stat& info);
 
+// mkdir(2); counted as an open, since it makes a name as a create does.
+Result makeDirectory(const FileEdge& disk, const std::string& path, mode_t mode);
 Result renameFile(const FileEdge& disk, const std::string& from, const std::string& to);
 Result removeFile(const FileEdge& disk, const std::string& path);
 // Creates the directories on the way to `path` (not `path` itself) that do

@@ -358,10 +358,39 @@ Result closeMessageStore(MessageStore& store)
     return closeFile(store.disk, fd);
 }
 
-Result writeRecoveryFile(const FileEdge& disk, std::string_view messagePath, std::string_view bytes,
-                         std::string& usedName)
+namespace {
+
+// Adds `bytes` whole to the end of the recovery file `name` (made 0600
+// when missing): only a plain file of our own, never through a link. A
+// write that fails is cut back, and a file made for it removed.
+Result appendRecovery(const FileEdge& disk, const std::string& name, std::string_view bytes)
 {
-    const std::string base = sideFileOf(messagePath, recoverySuffix);
+    struct stat info {};
+    const bool existed = lookUp(disk, name, Links::keep, info).ok();
+    int fd = -1;
+    if (Result r = openFile(disk, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600, fd);
+        !r.ok())
+        return r;
+    // Another's file is not ours to add to.
+    Result result = lookUpOpen(disk, fd, info);
+    if (result.ok()) result = refuseUnlessPlainFile(info);
+    if (result.ok() && info.st_uid != geteuid()) result = Result{EPERM};
+    if (result.ok()) result = lockFile(disk, fd);
+    if (result.ok()) result = lookUpOpen(disk, fd, info);
+    const bool ours = result.ok();
+    if (ours) result = writeAt(disk, fd, bytes, info.st_size);
+    if (result.ok()) result = syncFile(disk, fd);
+    if (!result.ok() && ours) (void)resizeFile(disk, fd, info.st_size);
+    if (!result.ok() && ours && !existed) (void)removeFile(disk, name);
+    if (Result closed = closeFile(disk, fd); result.ok()) result = closed;
+    if (result.ok() && !existed) (void)syncDirectoryOf(disk, name);
+    return result;
+}
+
+// A new recovery file NAME.save, NAME.save.1 ... from `base`: never an
+// existing file, never through a link.
+Result createRecovery(const FileEdge& disk, const std::string& base, std::string_view bytes, std::string& usedName)
+{
     for (int n = 0; n < maxRecoveryNames; ++n) {
         const std::string name = n == 0 ? base : base + "." + std::to_string(n);
         int fd = -1;
@@ -381,4 +410,71 @@ Result writeRecoveryFile(const FileEdge& disk, std::string_view messagePath, std
         return {};
     }
     return Result{EEXIST};
+}
+
+// `path` and the folders above it up to the root, made 0700 where missing.
+Result makeFolders(const FileEdge& disk, const std::string& path)
+{
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        if (Result r = makeDirectory(disk, path.substr(0, at), 0700); !r.ok() && r.error != EEXIST) return r;
+    }
+    return {};
+}
+
+// An absolute path from the environment variable `name`, or empty.
+std::string absoluteFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+// The user's state folder for the program: $XDG_STATE_HOME/tarvo, or
+// ~/.local/state/tarvo; empty when neither is known.
+std::string stateFolder()
+{
+    std::string state = absoluteFromEnvironment("XDG_STATE_HOME");
+    if (state.empty()) {
+        const std::string home = absoluteFromEnvironment("HOME");
+        if (home.empty()) return {};
+        state = home + "/.local/state";
+    }
+    return state + "/tarvo";
+}
+
+// A folder of the user's own under $TMPDIR (or /tmp), made 0700; one that
+// exists must be a folder the user owns that no one else may enter.
+Result ownTemporaryFolder(const FileEdge& disk, std::string& folder)
+{
+    std::string tmp = absoluteFromEnvironment("TMPDIR");
+    if (tmp.empty()) tmp = "/tmp";
+    folder = tmp + "/tarvo-" + std::to_string(geteuid());
+    if (Result r = makeDirectory(disk, folder, 0700); !r.ok() && r.error != EEXIST) return r;
+    struct stat info {};
+    if (Result r = lookUp(disk, folder, Links::keep, info); !r.ok()) return r;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & 077) != 0) return Result{EPERM};
+    return {};
+}
+
+}  // namespace
+
+Result writeRecoveryFile(const FileEdge& disk, std::string_view messagePath, std::string_view bytes,
+                         std::string& usedName)
+{
+    const std::string beside = sideFileOf(messagePath, recoverySuffix);
+    const std::string saveName = baseNameOf(beside);
+    const Result besideResult = appendRecovery(disk, beside, bytes);
+    if (besideResult.ok()) {
+        usedName = beside;
+        return {};
+    }
+    if (const std::string state = stateFolder(); !state.empty() && makeFolders(disk, state).ok()) {
+        if (appendRecovery(disk, state + "/" + saveName, bytes).ok()) {
+            usedName = state + "/" + saveName;
+            return {};
+        }
+    }
+    std::string own;
+    if (ownTemporaryFolder(disk, own).ok() && createRecovery(disk, own + "/" + saveName, bytes, usedName).ok()) return {};
+    return besideResult;
 }

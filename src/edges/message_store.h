@@ -100,8 +100,13 @@ Result rewriteMessageStore(MessageStore& store, std::string_view content);
 // Closes the file (releasing any lock).
 Result closeMessageStore(MessageStore& store);
 
-// Writes `bytes` to a new recovery file beside the message file: NAME.save,
-// or NAME.save.1, NAME.save.2 ... when earlier ones exist; never an
-// existing file. Syncs it and gives the name used in `usedName`.
+// Adds `bytes` (a record of unsaved work) whole to the recovery file
+// NAME.save beside the message file, one file that records are added to,
+// never replaced. Where that cannot take it whole (a full disk, a folder
+// that cannot be written), to NAME.save in $XDG_STATE_HOME/tarvo (or
+// ~/.local/state/tarvo), and else to a new file in a folder of the user's
+// own under $TMPDIR (or /tmp), made 0700. Only plain files of the user's
+// own, never through a link, made 0600. Syncs it and gives the name used
+// in `usedName`; on failure the error of the file beside the message file.
 Result writeRecoveryFile(const FileEdge& disk, std::string_view messagePath, std::string_view bytes,
                          std::string& usedName);

@@ -57,3 +57,12 @@ void releaseSessionLock(SessionLock& lock)
     if (lock.fd >= 0) (void)closeFile(lock.disk, lock.fd);
     lock.fd = -1;
 }
+
+void removeLockedFileIfEmpty(const SessionLock& lock, std::string_view path)
+{
+    const std::string name(path);
+    struct stat held {}, named {};
+    if (lock.fd < 0 || !lookUpOpen(lock.disk, lock.fd, held).ok() || held.st_size != 0) return;
+    if (!lookUp(lock.disk, name, Links::keep, named).ok() || !sameFile(held, named)) return;
+    (void)removeFile(lock.disk, name);
+}

@@ -22,3 +22,7 @@ struct SessionLock {
 
 // Releases the lock (closing its descriptor); nothing when none is held.
 void releaseSessionLock(SessionLock& lock);
+
+// Removes the file `path` names while it is the locked file and still
+// empty: for a file made only to take the lock on, when nothing came to it.
+void removeLockedFileIfEmpty(const SessionLock& lock, std::string_view path);

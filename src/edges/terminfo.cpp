@@ -5,8 +5,9 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
+
+#include "edges/file_edge.h"
 
 namespace {
 
@@ -51,16 +52,23 @@ std::string stringAt(std::string_view offsets, std::string_view table, int index
     return withoutPadding(rest.substr(0, end));
 }
 
+// Only a plain file is read: a FIFO or a device named as an entry would
+// block the start of the program.
 std::optional<std::string> readSmallFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    const FileEdge disk = systemFiles();
+    int fd = -1;
+    if (!openPlainFileForReading(disk, path, fd).ok()) return std::nullopt;
     std::string bytes;
     char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > largestEntry) return std::nullopt;
+    for (std::size_t n = 1; n != 0;) {
+        if (!readSome(disk, fd, buffer, sizeof buffer, n).ok() || bytes.size() + n > largestEntry) {
+            (void)closeFile(disk, fd);
+            return std::nullopt;
+        }
+        bytes.append(buffer, n);
     }
+    (void)closeFile(disk, fd);
     return bytes;
 }
 

@@ -33,8 +33,8 @@ ShownMessage buildRelayMessage(const Workspace& ws)
     ShownMessage shown;
     shown.record = buildMessageRecord({ws.header, ws.text}, relayPreambleLine(ws.relay, check.saved));
     shown.preview = previewLines(shown.record);
-    shown.checkComparison = checkComparisonText(check);
     addOperatorNotes(ws.relay, shown);
+    shown.checkComparison = checkComparisonText(check, !findRecordFault(shown.record));
     return shown;
 }
 

@@ -22,6 +22,13 @@ std::string sendLineOf(const ReadMessage& message)
 
 }  // namespace
 
+void dropSendersEnd(ReadMessage& message)
+{
+    if (message.body.empty() || !message.body.back().ends_with(endOfFileMark)) return;
+    message.body.back().pop_back();
+    if (message.body.back().empty()) message.body.pop_back();
+}
+
 std::string inboxBody(const ReadMessage& message)
 {
     std::string body;
@@ -49,9 +56,12 @@ std::string_view recordBody(const FileRecord& record, std::string_view fileBytes
 
 std::string inboxRecordProblem(const ReadMessage& message, std::string_view record)
 {
-    for (std::size_t i = 0; i < message.body.size(); ++i)
+    for (std::size_t i = 0; i < message.body.size(); ++i) {
         if (endsOrCancelsMessage(message.body[i]))
             return "its text line " + std::to_string(i + 1) + " would end or cancel the message on a board";
+        if (message.body[i].find(endOfFileMark) != std::string::npos)
+            return "its text line " + std::to_string(i + 1) + " holds a Ctrl-Z, where a board would end the message";
+    }
     const MessageFileView view = readMessageFile(record);
     const bool one = view.records.size() == 1 && view.items.size() == 1;
     if (!one || !view.records[0].hasEnd)

@@ -10,6 +10,11 @@
 #include "reading/message_reader.h"
 #include "pickup/board_read.h"
 
+// A Ctrl-Z that ends the last text line is the sender's end of the text,
+// which some boards keep: it is dropped (and the line with it, when it
+// held nothing else).
+void dropSendersEnd(ReadMessage& message);
+
 // "ST 45000 @ NTSOH $101_N0BBS", the subject, the body, "/EX", each line
 // ended by CR LF.
 [[nodiscard]] std::string inboxRecord(const ReadMessage& message);
@@ -17,7 +22,7 @@
 // Empty when `record` (built by inboxRecord) reads back as exactly one
 // record with the message's zip, route, id, subject and body; otherwise
 // what stands in the way (a body line that would end the record or start
-// another, a field with a blank).
+// another, a Ctrl-Z, a field with a blank).
 [[nodiscard]] std::string inboxRecordProblem(const ReadMessage& message, std::string_view record);
 
 // The lines of a record between its subject and its "/EX" line, line ends

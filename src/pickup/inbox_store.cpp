@@ -1,30 +1,72 @@
 #include "pickup/inbox_store.h"
 
+#include <cerrno>
 
 #include "base/text.h"
+#include "edges/file_edge.h"
+#include "radiogram/message_format.h"
 
 namespace {
-
 
 Result openInbox(InboxFiles& files)
 {
     if (files.opened) return {};
+    files.inbox.followLinks = false;
+    files.log.followLinks = false;
     if (Result r = openMessageStore(files.inbox, files.disk, files.path); !r.ok()) return r;
     if (Result r = openMessageStore(files.log, files.disk, inboxLogPathOf(files.path)); !r.ok()) return r;
     files.opened = true;
     return {};
 }
 
-// The decision and the append, both under the inbox's lock.
-Result appendUnlessHeld(InboxFiles& files, const ReadMessage& message, TakeDecision& decision)
+Result readLog(InboxFiles& files, std::string& log)
+{
+    if (Result r = lockMessageStoreWithin(files.log, files.lockWaitMs, files.stop); !r.ok()) return r;
+    Result r = readMessageStore(files.log, log);
+    unlockMessageStore(files.log);
+    return r;
+}
+
+// The archive a send of the inbox moved its messages to; empty when there
+// is none (or it is no plain file, which no send writes).
+std::string readArchive(const InboxFiles& files)
+{
+    std::string bytes;
+    int fd = -1;
+    if (!openPlainFileForReading(files.disk, sideFileOf(files.path, sentArchiveSuffix), fd).ok()) return bytes;
+    if (!readToEnd(files.disk, fd, bytes).ok()) bytes.clear();
+    (void)closeFile(files.disk, fd);
+    return bytes;
+}
+
+// Where a message not in the inbox was found taken before: its line in the
+// log, or its record in the archive once the inbox was sent on. Empty when
+// it was not.
+std::string takenBefore(InboxFiles& files, const ReadMessage& message, Result& r)
+{
+    std::string log;
+    r = readLog(files, log);
+    if (!r.ok()) return {};
+    if (logHoldsLine(log, message)) return inboxLogPathOf(files.path);
+    if (decideTake(readArchive(files), message.bid, inboxBody(message)) == TakeDecision::killOnly)
+        return sideFileOf(files.path, sentArchiveSuffix);
+    return {};
+}
+
+// The decision and the append, both under the inbox's lock. The inbox is
+// not the whole record of what was taken: its messages may have been sent
+// on since, and the log and the archive still tell.
+Result appendUnlessHeld(InboxFiles& files, const ReadMessage& message, StoreOutcome& outcome)
 {
     if (Result r = lockMessageStoreWithin(files.inbox, files.lockWaitMs, files.stop); !r.ok()) return r;
     std::string content;
     Result r = readMessageStore(files.inbox, content);
-    if (r.ok()) {
-        decision = decideTake(content, message.bid, inboxBody(message));
-        if (decision != TakeDecision::killOnly) r = appendRecord(files.inbox, inboxRecord(message));
+    if (r.ok()) outcome.decision = decideTake(content, message.bid, inboxBody(message));
+    if (r.ok() && outcome.decision != TakeDecision::killOnly) {
+        outcome.heldIn = takenBefore(files, message, r);
+        if (!outcome.heldIn.empty()) outcome.decision = TakeDecision::killOnly;
     }
+    if (r.ok() && outcome.decision != TakeDecision::killOnly) r = appendRecord(files.inbox, inboxRecord(message));
     unlockMessageStore(files.inbox);
     return r;
 }
@@ -45,15 +87,23 @@ Result appendLogLine(InboxFiles& files, const ReadMessage& message, const LogFac
 
 }  // namespace
 
+Result inboxWords(Result result)
+{
+    if (!result.words.empty()) return result;
+    if (result.error == ETIMEDOUT || result.kind == ResultKind::timedOut) result.words = "another program kept it locked";
+    if (result.error == ELOOP) result.words = "it is a symbolic link, which is not followed";
+    return result;
+}
+
 StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const LogFacts& facts)
 {
     StoreOutcome outcome;
     if (Result r = openInbox(files); !r.ok()) {
-        outcome.error = failedTo(r, "open", files.path);
+        outcome.error = failedTo(inboxWords(r), "open", files.path);
         return outcome;
     }
-    if (Result r = appendUnlessHeld(files, message, outcome.decision); !r.ok()) {
-        outcome.error = failedTo(r, "store it in", files.path);
+    if (Result r = appendUnlessHeld(files, message, outcome); !r.ok()) {
+        outcome.error = failedTo(inboxWords(r), "store it in", files.path);
         return outcome;
     }
     const bool held = outcome.decision == TakeDecision::killOnly;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 #include "board/command_front.h"
 #include "board/link_options.h"
@@ -69,17 +70,19 @@ std::string outcomeText(const PickupOutcome& outcome, bool keep)
     switch (outcome.state) {
     case PickupState::listed: return "would be taken: " + printable(outcome.listed.subject);
     case PickupState::taken: return std::string("taken, ") + onBoard;
-    case PickupState::alreadyInInbox: return std::string("already in the inbox, ") + onBoard;
+    case PickupState::alreadyInInbox:
+        return (outcome.detail.empty() ? std::string("already in the inbox") : outcome.detail) + ", " + onBoard;
     case PickupState::sameIdOtherText: return "stored, not killed" + detail;
     case PickupState::takenElsewhere: return "stored, but taken elsewhere too" + detail;
     case PickupState::notKilled: return "stored, not killed" + detail;
+    case PickupState::killUnknown: return "stored, the kill not known" + detail;
     case PickupState::notTaken: return "not taken" + detail;
     }
     return {};
 }
 
 struct Tally {
-    std::size_t taken = 0, alreadyInInbox = 0, takenElsewhere = 0, notKilled = 0, notTaken = 0;
+    std::size_t taken = 0, alreadyInInbox = 0, takenElsewhere = 0, notKilled = 0, killUnknown = 0, notTaken = 0;
 };
 
 Tally tallyOf(const std::vector<PickupOutcome>& outcomes)
@@ -93,6 +96,7 @@ Tally tallyOf(const std::vector<PickupOutcome>& outcomes)
         case PickupState::takenElsewhere: ++tally.takenElsewhere; break;
         case PickupState::sameIdOtherText:
         case PickupState::notKilled: ++tally.notKilled; break;
+        case PickupState::killUnknown: ++tally.killUnknown; break;
         case PickupState::notTaken: ++tally.notTaken; break;
         }
     }
@@ -108,8 +112,10 @@ void printSummary(std::FILE* out, const PickupReport& report, const PickupOption
         const Tally tally = tallyOf(report.outcomes);
         std::fprintf(out,
                      "Summary: %zu taken, %zu already in the inbox, %zu taken elsewhere too, %zu stored but not killed, "
-                     "%zu not taken.\n",
-                     tally.taken, tally.alreadyInInbox, tally.takenElsewhere, tally.notKilled, tally.notTaken);
+                     "%s%zu not taken.\n",
+                     tally.taken, tally.alreadyInInbox, tally.takenElsewhere, tally.notKilled,
+                     tally.killUnknown == 0 ? "" : (std::to_string(tally.killUnknown) + " stored, kill not known, ").c_str(),
+                     tally.notTaken);
     }
     std::fflush(out);
 }
@@ -185,20 +191,38 @@ ExitStatus pickUpFromBoard(const PickupOptions& options, const FileEdge& disk, c
         std::fprintf(out, "Nothing to take for the zips given.\n");
     printSummary(out, report, options);
     for (const std::string& error : report.listingErrors) std::fprintf(err, "tarvo: the board would not list %s\n", error.c_str());
-    if (const std::string error = sessionEndText(report.session, options.link); !error.empty())
+    if (const std::string error = sessionEndText(report.session, options.link, "pickup"); !error.empty())
         std::fprintf(err, "tarvo: %s\n", error.c_str());
     return allTaken(report, options.link.dryRun) ? ExitStatus::success : ExitStatus::failure;
 }
 
+// ELOOP when the inbox's log is a symbolic link.
+Result refuseLinkedLog(const FileEdge& disk, const std::string& inbox)
+{
+    struct stat log {};
+    const bool linked = lookUp(disk, inboxLogPathOf(inbox), Links::keep, log).ok() && S_ISLNK(log.st_mode);
+    return linked ? Result{ELOOP} : Result{};
+}
+
 // The inbox is created when missing, so that the session lock can be
 // taken on it: a second pickup (or a send) on the same file is refused at
-// once, before it logs in.
+// once, before it logs in. An inbox made here that nothing came to is
+// removed again. Neither the inbox nor its log is followed through a
+// symbolic link: one planted in a shared folder would send the traffic
+// elsewhere.
 ExitStatus withSessionLock(const PickupOptions& options, const FileEdge& disk, const std::function<ExitStatus()>& pickUp,
                            std::FILE* err)
 {
-    MessageStore created;
-    Result r = openMessageStore(created, disk, options.inbox);
-    (void)closeMessageStore(created);
+    Result r = refuseLinkedLog(disk, options.inbox);
+    const std::string refused = r.ok() ? options.inbox : inboxLogPathOf(options.inbox);
+    struct stat before {};
+    const bool existed = lookUp(disk, options.inbox, Links::keep, before).ok();
+    if (r.ok()) {
+        MessageStore created;
+        created.followLinks = false;
+        r = openMessageStore(created, disk, options.inbox);
+        (void)closeMessageStore(created);
+    }
     SessionLock lock;
     if (r.ok()) r = takeSessionLock(lock, disk, options.inbox);
     if (r.kind == ResultKind::busy) {
@@ -207,10 +231,15 @@ ExitStatus withSessionLock(const PickupOptions& options, const FileEdge& disk, c
         return ExitStatus::failure;
     }
     if (!r.ok()) {
-        std::fprintf(err, "tarvo pickup: %s\n", failedTo(r, "open", options.inbox).describe().c_str());
-        return ExitStatus::usage;
+        std::fprintf(err, "tarvo pickup: %s; nothing was done\n", failedTo(inboxWords(r), "open", refused).describe().c_str());
+        // A name that can be no inbox is a wrong command line; an inbox
+        // that cannot be written (another user's, a planted link) fails
+        // the store.
+        const bool noInbox = r.error == EISDIR || r.error == ENODEV || r.error == ENOENT || r.error == ENOTDIR;
+        return noInbox ? ExitStatus::usage : ExitStatus::failure;
     }
     const ExitStatus status = pickUp();
+    if (!existed) removeLockedFileIfEmpty(lock, options.inbox);
     releaseSessionLock(lock);
     return status;
 }

@@ -107,7 +107,7 @@ ParsedPickupOptions parsePickupOptions(std::span<const char* const> args, const 
     if (!parsed.error.ok()) return parsed;
     // The command line over the settings file's defaults.
     PickupOptions defaults;
-    parsed.error = applyLinkSettings(settings, linkNamedBy(parsed.options.link), defaults.link);
+    parsed.error = applyLinkSettings(settings, parsed.options.link, defaults.link);
     if (parsed.error.ok()) parsed.error = applyZipSetting(settings, defaults);
     if (parsed.error.ok()) parsed.error = applyAreasSetting(settings, defaults);
     if (!parsed.error.ok()) return parsed;

@@ -1,6 +1,7 @@
 #include "pickup/pickup_session.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "board/board_lines.h"
 #include "radiogram/radiogram_rules.h"
@@ -32,15 +33,39 @@ bool isPagingPrompt(std::string_view partialLine)
     return enter && goOn;
 }
 
-// The answer to a paging prompt: an empty line (a blank to "--more--").
-// It is not expected back as an echo, since an empty line of the page may
+// The answer to a paging prompt: an empty line (a blank to "--more--"),
+// or "A" to abort the rest where the prompt offers it. An empty line is
+// not expected back as an echo, since an empty line of the page may
 // follow it.
-Result answerPaging(BoardSession& session, std::string_view prompt)
+Result answerPaging(BoardSession& session, std::string_view prompt, bool abort)
 {
+    if (abort) return sendBoardLine(session, "A");
     if (trimmedRight(prompt) == morePrompt) return sendBoardBytes(session, " ");
     Result sent = sendBoardLine(session, "");
     session.echoes.pop_back();
     return sent;
+}
+
+struct AnswerCount {
+    std::size_t lines = 0;
+    std::size_t bytes = 0;
+    int pages = 0;
+};
+
+// Counts a line of `lineBytes` (or, with `pageEnds`, a page) of an answer;
+// the words of the bound it passes, or empty.
+std::string answerBoundPassed(AnswerCount& count, std::size_t lineBytes, bool pageEnds)
+{
+    if (pageEnds) {
+        if (++count.pages >= maxAnswerPages) return "the answer goes on past " + std::to_string(maxAnswerPages) + " pages";
+        return {};
+    }
+    ++count.lines;
+    count.bytes += lineBytes + 1;
+    if (count.lines > maxAnswerLines) return "the answer goes on past " + std::to_string(maxAnswerLines) + " lines";
+    if (count.bytes > maxAnswerTotalBytes)
+        return "the answer goes on past " + std::to_string(maxAnswerTotalBytes >> 20) + " MiB";
+    return {};
 }
 
 // After "--more--" is answered, the board rubs it out (backspaces, blanks,
@@ -57,9 +82,16 @@ std::string_view withoutRubOut(std::string_view line)
 }
 
 // Waits for the answer to a command: each complete line goes to `onLine`,
-// which says whether the answer is over; a paging prompt is answered.
-Result awaitAnswer(BoardSession& session, const std::function<bool(std::string_view)>& onLine)
+// which says whether the answer is over; a paging prompt is answered. The
+// whole answer, however many pages it comes in, is bounded: past a bound
+// (said in `overBound`) its lines are passed over and the next paging
+// prompt is aborted where it offers that ("--more--" does not say how: the
+// wait ends there as a flood), and a board that pages on after the abort
+// is a flood.
+Result awaitAnswer(BoardSession& session, const std::function<bool(std::string_view)>& onLine, std::string& overBound)
 {
+    AnswerCount count;
+    bool aborted = false;
     bool rubOut = false;
     for (;;) {
         std::string paging;
@@ -71,12 +103,25 @@ Result awaitAnswer(BoardSession& session, const std::function<bool(std::string_v
             }
             const std::string_view own = rubOut ? withoutRubOut(line) : line;
             rubOut = false;
+            if (overBound.empty()) overBound = answerBoundPassed(count, own.size(), false);
+            if (!overBound.empty()) return isPrompt(session, own) ? LineUse::answered : LineUse::taken;
             return onLine(own) ? LineUse::answered : LineUse::taken;
         });
         if (!r.ok() || paging.empty()) return r;
+        if (aborted) return {0, ResultKind::flooded};
+        if (overBound.empty()) overBound = answerBoundPassed(count, 0, true);
+        aborted = !overBound.empty();
         rubOut = trimmedRight(paging) == morePrompt;
-        if (Result sent = answerPaging(session, paging); !sent.ok()) return sent;
+        if (aborted && rubOut) return {0, ResultKind::flooded};
+        if (Result sent = answerPaging(session, paging, aborted); !sent.ok()) return sent;
     }
+}
+
+// An answer the awaited lines of which do not matter, only its end.
+Result awaitAnswer(BoardSession& session, const std::function<bool(std::string_view)>& onLine)
+{
+    std::string overBound;
+    return awaitAnswer(session, onLine, overBound);
 }
 
 // The listing command for one zip item. LinBPQ and JNOS have no wildcard:
@@ -106,15 +151,16 @@ bool isListingError(const BoardSession& session, std::string_view line)
            (session.board == BoardKind::jnos && trimmed(line) == "Huh?");
 }
 
-Result listItem(BoardSession& session, const ZipItem& item, std::vector<ListedMessage>& listed, std::string& error)
+Result listItem(BoardSession& session, const ZipItem& item, std::vector<ListedMessage>& listed,
+                std::unordered_set<int>& known, std::string& error)
 {
     const std::string command = listCommand(session.board, item);
     if (Result r = sendBoardLine(session, command); !r.ok()) return r;
-    return awaitAnswer(session, [&](std::string_view line) {
+    std::string overBound;
+    const Result r = awaitAnswer(session, [&](std::string_view line) {
         if (const std::optional<ListedMessage> message = parseListingLine(line, session.board)) {
-            const bool known = std::any_of(listed.begin(), listed.end(),
-                                           [&](const ListedMessage& m) { return m.number == message->number; });
-            if (isTakeableTraffic(*message, session.board) && zipItemMatches(item, message->to) && !known)
+            if (isTakeableTraffic(*message, session.board) && zipItemMatches(item, message->to) &&
+                known.insert(message->number).second)
                 listed.push_back(*message);
             return false;
         }
@@ -122,7 +168,9 @@ Result listItem(BoardSession& session, const ZipItem& item, std::vector<ListedMe
         if ((unreadable || isListingError(session, line)) && error.empty())
             error = command + ": " + (unreadable ? "a line it cannot read: " : "") + printable(trimmed(line));
         return isPrompt(session, line);
-    });
+    }, overBound);
+    if (!overBound.empty()) error = command + ": " + overBound + "; the rest of it was not read";
+    return r;
 }
 
 // Selects a JNOS message area: "ntsoh: 3 messages  -  3 new." answers it;
@@ -146,18 +194,24 @@ Result readMessage(BoardSession& session, const ListedMessage& listed, ReadAnswe
 {
     if (Result r = sendBoardLine(session, readCommand(session.board, listed.number)); !r.ok()) return r;
     std::vector<std::string> lines;
-    return awaitAnswer(session, [&](std::string_view line) {
+    std::string overBound;
+    const Result r = awaitAnswer(session, [&](std::string_view line) {
         lines.emplace_back(line);
         if (!isPrompt(session, line)) return false;
         answer = cutBoardRead(lines, listed, session.board);
         return answer.cut != ReadCut::incomplete;
-    });
+    }, overBound);
+    if (!overBound.empty()) answer = {ReadCut::malformed, {}, overBound};
+    return r;
 }
 
-enum class KillAnswer { killed, cannotKill, other };
+enum class KillAnswer { killed, cannotKill, other, outOfStep };
 
 // The kill counts only when the board confirms it in its own words and
-// reports no error with it.
+// reports no error with it. Anything else before the prompt (the kill of
+// another message, a read answered twice) is an answer out of step: the
+// kill's own answer may still be on its way, so whether it was killed is
+// not known.
 Result killMessage(BoardSession& session, int number, KillAnswer& kill, std::string& answer)
 {
     if (Result r = sendBoardLine(session, "K " + std::to_string(number)); !r.ok()) return r;
@@ -167,6 +221,8 @@ Result killMessage(BoardSession& session, int number, KillAnswer& kill, std::str
     bool confirmed = false;
     bool error = false;
     bool refused = false;
+    std::string unexpected;
+    std::string overBound;
     const Result r = awaitAnswer(session, [&](std::string_view line) {
         const std::string_view text = trimmed(line);
         if (text == killed) {
@@ -176,10 +232,16 @@ Result killMessage(BoardSession& session, int number, KillAnswer& kill, std::str
             error = true;
             refused = refused || text.find(cannotKill) != std::string_view::npos;
             if (answer.empty()) answer = printable(text);
+        } else if (!text.empty() && !isPrompt(session, line) && unexpected.empty()) {
+            unexpected = printable(text);
         }
         return isPrompt(session, line);
-    });
+    }, overBound);
     kill = refused ? KillAnswer::cannotKill : confirmed && !error ? KillAnswer::killed : KillAnswer::other;
+    if (kill == KillAnswer::other && !error && (!unexpected.empty() || !overBound.empty())) {
+        kill = KillAnswer::outOfStep;
+        answer = unexpected.empty() ? overBound : "\"" + unexpected + "\"";
+    }
     return r;
 }
 
@@ -206,12 +268,15 @@ void settleKill(PickupOutcome& outcome, KillAnswer kill, const std::string& answ
     outcome.killed = kill == KillAnswer::killed;
     if (kill == KillAnswer::cannotKill) outcome.state = PickupState::takenElsewhere;
     else if (kill == KillAnswer::other) outcome.state = PickupState::notKilled;
-    if (!outcome.killed) outcome.detail = answer.empty() ? "the board did not confirm the kill" : answer;
+    else if (kill == KillAnswer::outOfStep) outcome.state = PickupState::killUnknown;
+    if (kill == KillAnswer::outOfStep) outcome.detail = "the board answered the kill with " + answer;
+    else if (!outcome.killed) outcome.detail = answer.empty() ? "the board did not confirm the kill" : answer;
 }
 
 // Reads, stores and kills one message; the link result tells whether the
-// session can go on.
-Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outcome, const std::string& turn)
+// session can go on, and so does `outOfStep`.
+Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outcome, const std::string& turn,
+              bool& outOfStep)
 {
     noteStep(session, turn + ": reading");
     ReadAnswer answer;
@@ -223,6 +288,7 @@ Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outc
         outcome.detail = answer.why;
         return {};
     }
+    dropSendersEnd(answer.message);
     if (std::string why = readProblem(session.board, answer.message, outcome.listed); !why.empty()) {
         outcome.detail = why;
         return {};
@@ -233,6 +299,7 @@ Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outc
         return {};
     }
     outcome.state = stored.decision == TakeDecision::killOnly ? PickupState::alreadyInInbox : PickupState::taken;
+    if (!stored.heldIn.empty()) outcome.detail = "taken before, says " + printable(stored.heldIn);
     if (stored.decision == TakeDecision::storeConflict) {
         outcome.state = PickupState::sameIdOtherText;
         outcome.detail = "the inbox holds another message with the id " + printable(answer.message.bid);
@@ -245,6 +312,7 @@ Result pickUp(BoardSession& session, const PickupPlan& plan, PickupOutcome& outc
     const Result r = killMessage(session, outcome.listed.number, kill, killAnswer);
     if (!r.ok()) killAnswer = "the link was cut before the board answered the kill";
     settleKill(outcome, kill, killAnswer);
+    outOfStep = kill == KillAnswer::outOfStep;
     return r;
 }
 
@@ -255,14 +323,16 @@ void report(const PickupPlan& plan, const PickupOutcome& outcome)
 
 // Lists the zip items in the place the board is at, then reads, stores
 // and kills what they found, before the board moves to another place
-// (JNOS renumbers an area's messages once the user leaves it).
-Result pickUpHere(BoardSession& session, const PickupPlan& plan, PickupReport& result)
+// (JNOS renumbers an area's messages once the user leaves it). Nothing
+// more is asked of a board whose answers came out of step.
+Result pickUpHere(BoardSession& session, const PickupPlan& plan, PickupReport& result, bool& outOfStep)
 {
     std::vector<ListedMessage> listed;
+    std::unordered_set<int> known;
     for (const ZipItem& item : plan.zips) {
         noteStep(session, "listing the traffic for " + printable(item.text));
         std::string error;
-        if (Result r = listItem(session, item, listed, error); !r.ok()) return r;
+        if (Result r = listItem(session, item, listed, known, error); !r.ok()) return r;
         if (!error.empty()) result.listingErrors.push_back(error);
     }
     // Oldest first: the order in which the traffic was posted.
@@ -278,9 +348,9 @@ Result pickUpHere(BoardSession& session, const PickupPlan& plan, PickupReport& r
         }
         const std::string name =
             "message " + std::to_string(i - first + 1) + " of " + std::to_string(result.outcomes.size() - first);
-        const Result r = pickUp(session, plan, outcome, name);
+        const Result r = pickUp(session, plan, outcome, name, outOfStep);
         report(plan, outcome);
-        if (!r.ok()) return r;
+        if (!r.ok() || outOfStep) return r;
     }
     return {};
 }
@@ -308,10 +378,14 @@ std::vector<std::string> areasToList(const PickupPlan& plan, std::vector<std::st
 
 SessionReport pickUpAll(BoardSession& session, const PickupPlan& plan, PickupReport& result)
 {
-    if (session.board != BoardKind::jnos) {
-        if (Result r = pickUpHere(session, plan, result); !r.ok()) return reportOf(r);
+    bool outOfStep = false;
+    const auto endOfSession = [&session, &outOfStep]() -> SessionReport {
         logOff(session);
-        return {};
+        return {outOfStep ? SessionEnd::outOfStep : SessionEnd::loggedOff, {}};
+    };
+    if (session.board != BoardKind::jnos) {
+        if (Result r = pickUpHere(session, plan, result, outOfStep); !r.ok()) return reportOf(r);
+        return endOfSession();
     }
     for (const std::string& area : areasToList(plan, result.listingErrors)) {
         std::string error;
@@ -320,10 +394,10 @@ SessionReport pickUpAll(BoardSession& session, const PickupPlan& plan, PickupRep
             result.listingErrors.push_back(error);
             continue;
         }
-        if (Result r = pickUpHere(session, plan, result); !r.ok()) return reportOf(r);
+        if (Result r = pickUpHere(session, plan, result, outOfStep); !r.ok()) return reportOf(r);
+        if (outOfStep) break;
     }
-    logOff(session);
-    return {};
+    return endOfSession();
 }
 
 }  // namespace

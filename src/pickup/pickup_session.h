@@ -22,6 +22,7 @@ enum class PickupState {
     sameIdOtherText, // the inbox holds another message with its id: stored, not killed
     takenElsewhere,  // stored, but the board says it cannot be killed: another station took it too
     notKilled,       // stored, but the board did not confirm the kill
+    killUnknown,     // stored, and the board answered the kill out of step: it may or may not be killed
     notTaken,        // not stored: the read or the store failed, or the session ended first
 };
 
@@ -40,7 +41,8 @@ struct PickupOutcome {
 // What storing a message gave: its decision, or an error (printable).
 struct StoreOutcome {
     TakeDecision decision = TakeDecision::store;
-    Result error;  // ok when stored (or held already) and logged
+    Result error;        // ok when stored (or held already) and logged
+    std::string heldIn;  // killOnly for a message taken before and gone from the inbox: the file that says so
 };
 
 struct PickupPlan {
@@ -59,6 +61,12 @@ struct PickupReport {
     std::vector<std::string> listingErrors;  // printable: an item the board would not list
     std::vector<PickupOutcome> outcomes;     // each listed message once, oldest first
 };
+
+// The bounds of one answer of the board, over all of its pages: far past
+// any real listing or message, they end an answer that never ends.
+inline constexpr std::size_t maxAnswerLines = 100000;
+inline constexpr std::size_t maxAnswerTotalBytes = std::size_t{16} << 20;
+inline constexpr int maxAnswerPages = 1000;
 
 // Runs the session on an open link and closes it.
 [[nodiscard]] PickupReport runPickupSession(BoardLink& link, const BoardSettings& settings, const PickupPlan& plan);

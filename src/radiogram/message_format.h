@@ -78,7 +78,7 @@ inline constexpr std::string_view sentArchiveSuffix = ".sent";
 // characters make each name unique.
 inline constexpr std::string_view temporarySuffix = ".tmp";
 inline constexpr std::size_t temporaryUniqueLength = 6;
-// NAME.save, NAME.save.1, ...: unsaved work written at an abrupt end.
+// NAME.save: unsaved work, records added at each end that finds some.
 inline constexpr std::string_view recoverySuffix = ".save";
 // INBOX.log: what a pickup's records cannot hold, one line a message.
 inline constexpr std::string_view inboxLogSuffix = ".log";

@@ -140,9 +140,12 @@ std::optional<std::string> findRecordFault(const MessageRecord& record)
         // at some, and a reader's terminal acts on the rest.
         if (holdsControlCode(line)) return "Remove the control character: the board would act on it";
     }
-    for (std::size_t i = preambleLineAt; i + 1 < lines.size(); ++i)
+    for (std::size_t i = preambleLineAt; i + 1 < lines.size(); ++i) {
         if (endsOrCancelsMessage(lines[i]))
             return "A line starts with /EX or /AB: the board would cut it short";
+        // The check would read the record as two, and send hold both back.
+        if (readsAsSendLine(lines[i], true)) return "Error: the message has no /EX before the next send line";
+    }
     return firstFinding(record, Severity::error);
 }
 

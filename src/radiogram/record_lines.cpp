@@ -172,6 +172,18 @@ bool isSavedTextLine(std::string_view line)
 
 }  // namespace
 
+bool readsAsSendLine(std::string_view text, bool insideRecord)
+{
+    if (text.empty() || (text[0] != 'S' && text[0] != 's')) return false;
+    const Word first = nextWord(text);
+    if (nextWord(text, first.at + first.text.size()).text.empty()) return false;
+    const std::string_view command = first.text;
+    if (!equalsIgnoringCase(command, "S") && !equalsIgnoringCase(command, "SP") &&
+        !equalsIgnoringCase(command, "ST") && !equalsIgnoringCase(command, "SB"))
+        return false;
+    return !insideRecord || text.find('@') != std::string_view::npos;
+}
+
 SendLine parseSendLine(std::string_view text)
 {
     SendLine send;

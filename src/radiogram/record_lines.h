@@ -76,6 +76,11 @@ struct HandlingCodes {
 // The same as a yes or no; empty passes.
 [[nodiscard]] bool isHandlingText(std::string_view value);
 
+// A line the board takes as a send command (S, SP, ST or SB and a word,
+// any case). Inside a record only a full "command to @ route" counts, so
+// that a town line such as "ST LOUIS MO" stays part of the message.
+[[nodiscard]] bool readsAsSendLine(std::string_view text, bool insideRecord);
+
 // `words` is room for the words of the line, kept from one call to the next.
 [[nodiscard]] Preamble parsePreamble(std::string_view line, std::vector<Word>& words);
 

@@ -12,6 +12,7 @@
 
 #include "radiogram/radiogram.h"
 #include "radiogram/message_format.h"
+#include "radiogram/record_lines.h"
 #include "base/text.h"
 
 namespace {
@@ -56,20 +57,7 @@ struct LineCursor {
     }
 };
 
-// A line the board takes as a send command. Inside a record only a full
-// "command to @ route" counts, so that a town line such as "ST LOUIS MO"
-// stays part of the message.
-bool isSendLine(std::string_view text, bool insideRecord)
-{
-    if (text.empty() || (text[0] != 'S' && text[0] != 's')) return false;
-    const Word first = nextWord(text);
-    if (nextWord(text, first.at + first.text.size()).text.empty()) return false;
-    const std::string_view command = first.text;
-    if (!equalsIgnoringCase(command, "S") && !equalsIgnoringCase(command, "SP") &&
-        !equalsIgnoringCase(command, "ST") && !equalsIgnoringCase(command, "SB"))
-        return false;
-    return !insideRecord || text.find('@') != std::string_view::npos;
-}
+bool isSendLine(std::string_view text, bool insideRecord) { return readsAsSendLine(text, insideRecord); }
 
 bool isEndLine(std::string_view text)
 {
@@ -383,4 +371,16 @@ std::size_t lastRecordStart(std::string_view bytes)
 std::span<const FileLine> linesOf(const FileRecord& record, LineRange range)
 {
     return std::span<const FileLine>(record.lines).subspan(range.first, range.count);
+}
+
+bool isInboxLog(std::string_view bytes)
+{
+    static constexpr std::string_view shape = "0000-00-00T00:00:00Z\t";
+    if (bytes.size() < shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = bytes[i] >= '0' && bytes[i] <= '9';
+        if (shape[i] == '0' ? !digit : bytes[i] != shape[i]) return false;
+    }
+    const std::string_view first = bytes.substr(0, bytes.find('\n'));
+    return std::count(first.begin(), first.end(), '\t') >= 8;
 }

@@ -140,3 +140,8 @@ enum class ItemRead {
 
 // The lines of a record in `range`.
 [[nodiscard]] std::span<const FileLine> linesOf(const FileRecord& record, LineRange range);
+
+// True when `bytes` begin as the log a pickup keeps beside its inbox (a
+// line of tab-separated fields, the first the UTC time it was taken,
+// "2026-12-25T09:07:41Z"): no message file, though its name may look it.
+[[nodiscard]] bool isInboxLog(std::string_view bytes);

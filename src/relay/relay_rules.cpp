@@ -120,12 +120,12 @@ CheckComparison compareCheck(std::string_view received, int counted, bool arlTex
     return comparison;
 }
 
-std::string checkComparisonText(const CheckComparison& comparison)
+std::string checkComparisonText(const CheckComparison& comparison, bool savable)
 {
     const std::string text = "Text " + groupsText(comparison.counted);
-    if (comparison.received.empty()) return text + ", no check received: saved as " + comparison.saved;
-    return text + ", check " + comparison.received + (comparison.differs ? " differs" : "") +
-           ": saved as " + comparison.saved;
+    const std::string saved = savable ? ": saved as " + comparison.saved : std::string();
+    if (comparison.received.empty()) return text + ", no check received" + saved;
+    return text + ", check " + comparison.received + (comparison.differs ? " differs" : "") + saved;
 }
 
 // The received preamble's fields stand in the preamble's own order.

@@ -46,8 +46,9 @@ struct CheckComparison {
 [[nodiscard]] CheckComparison compareCheck(std::string_view received, int counted, bool arlText);
 
 // One line for the preview: the count, the received check beside it,
-// whether they differ and what will be saved.
-[[nodiscard]] std::string checkComparisonText(const CheckComparison& comparison);
+// whether they differ and what will be saved; nothing is said of a save
+// for a record that cannot be saved as it stands.
+[[nodiscard]] std::string checkComparisonText(const CheckComparison& comparison, bool savable = true);
 
 // The preamble as received, the fields joined by one blank, with `check`
 // in place of the received check. Empty fields leave no gap.

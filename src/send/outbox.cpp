@@ -223,6 +223,10 @@ std::vector<std::string> clearStaleTemporaries(const FileEdge& disk, std::string
     for (const std::string& entry : names) {
         if (!isTemporaryOf(entry, base)) continue;
         const std::string name = directory + "/" + entry;
+        // In a shared folder another user's rewrite may be under way: only
+        // our own are ours to remove.
+        struct stat info {};
+        if (!lookUp(disk, name, Links::keep, info).ok() || info.st_uid != geteuid()) continue;
         std::string content;
         bool covered = readPlainFile(disk, name, content);
         for (const std::string_view record : recordsIn(content))

@@ -75,6 +75,7 @@ struct OutboxResult {
 // Removes the temporary files a rewrite cut off left beside the message
 // file (NAME.tmpXXXXXX) when every record in them is in the file
 // (`current`) or its archive; the names of those it leaves are returned.
+// Another user's are not touched.
 // For a caller that holds the session lock, so that no rewrite runs.
 [[nodiscard]] std::vector<std::string> clearStaleTemporaries(const FileEdge& disk, std::string_view messagePath,
                                                              std::string_view current);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "board/board_link.h"
@@ -13,7 +14,9 @@
 #include "board/link_options.h"
 #include "board/settings.h"
 #include "board/stop_signals.h"
+#include "edges/file_edge.h"
 #include "edges/session_lock.h"
+#include "radiogram/message_format.h"
 #include "radiogram/text_rules.h"
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
@@ -299,6 +302,26 @@ ExitStatus sendToBoard(const SendOptions& options, const FileEdge& disk, const s
     return failed || !allDelivered ? ExitStatus::failure : ExitStatus::success;
 }
 
+// `name` without `ending`; empty when it does not end so.
+std::string withoutEnding(const std::string& name, std::string_view ending)
+{
+    if (name.size() <= ending.size() || !name.ends_with(ending)) return {};
+    return name.substr(0, name.size() - ending.size());
+}
+
+// An archive named for sending (one tab away from its message file) would
+// report every message as on the board already and move them on into an
+// archive of the archive.
+bool refuseArchive(const FileEdge& disk, const std::string& file, std::FILE* err)
+{
+    const std::string messageFile = withoutEnding(file, sentArchiveSuffix);
+    struct stat info {};
+    if (messageFile.empty() || !lookUp(disk, messageFile, Links::follow, info).ok()) return false;
+    std::fprintf(err, "tarvo send: %s is the archive of what %s delivered: send %s instead\n", printable(file).c_str(),
+                 printable(messageFile).c_str(), printable(messageFile).c_str());
+    return true;
+}
+
 ExitStatus reportLockFailure(const Result& r, const std::string& target, std::FILE* err)
 {
     if (r.kind == ResultKind::busy) {
@@ -323,6 +346,12 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
             return ExitStatus::failure;
         }
         std::fprintf(err, "tarvo send: %s\n", failedTo(r, "read", target).describe().c_str());
+        return ExitStatus::usage;
+    }
+    if (isInboxLog(bytes)) {
+        const std::string inbox = withoutEnding(options.file, inboxLogSuffix);
+        std::fprintf(err, "tarvo send: %s is the log of a pickup, not a message file: send %s instead\n",
+                     printable(options.file).c_str(), inbox.empty() ? "its inbox" : printable(inbox).c_str());
         return ExitStatus::usage;
     }
     const MessageFileView view = readMessageFile(std::string_view(bytes));
@@ -370,6 +399,7 @@ ExitStatus runSendCommand(std::span<const char* const> args, const FileEdge& dis
     std::optional<std::string> password;
     if (const std::optional<ExitStatus> ended = beginBoardCommand(args, words, disk, parse, password, out, err)) return *ended;
     const SendOptions& options = parsed.options;
+    if (refuseArchive(disk, options.file, err)) return ExitStatus::usage;
     log.disk = disk;
     log.board = boardLogName(options.link);
     log.link = linkKindName(options.link);

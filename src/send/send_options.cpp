@@ -29,7 +29,7 @@ ParsedSendOptions parseSendOptions(std::span<const char* const> args, const Pars
     if (!parsed.error.ok()) return parsed;
     // The command line over the settings file's defaults.
     LinkOptions defaults;
-    parsed.error = applyLinkSettings(settings, linkNamedBy(parsed.options.link), defaults);
+    parsed.error = applyLinkSettings(settings, parsed.options.link, defaults);
     if (!parsed.error.ok()) return parsed;
     parsed = parseWords(args, defaults);
     if (parsed.error.ok() && parsed.options.file.empty()) parsed.error = refusal("no message file given");

@@ -4,6 +4,7 @@
 #include "console/fatal.h"
 #include "console/line_entry.h"
 #include "console/message_file.h"
+#include "console/recovery.h"
 #include "editor/editor.h"
 #include "radiogram/message_format.h"
 #include "form/header_form.h"
@@ -90,6 +91,9 @@ void leaveProgram(Run& run)
     writeLine(run, "file enter the letter B otherwise just press the RETURN.");
     const std::string answer = promptLine(run);
     if (answer == "B" || answer == "b") writeLogOffLine(run, logOffLineText);
+    // A message typed but never saved is kept in the recovery file, not
+    // dropped without a word.
+    if (!runEnding(run)) saveUnsavedWork(run);
     closeMessageFile(run);
     clearScreen(run);
     endRun(run, ExitStatus::success);

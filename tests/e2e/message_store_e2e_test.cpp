@@ -6,7 +6,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "flows.h"
 #include "harness.h"
@@ -99,7 +103,7 @@ TEST(MessageStoreE2eTest, ASaveThatDoesNotFitLeavesTheFileAsItWasAndTheMessageIn
     EXPECT_NE(s.rawOutput().rfind(recoveryNote("msgs.txt.save")), std::string::npos);
 }
 
-TEST(MessageStoreE2eTest, HangupOrTerminationWritesUnsavedWorkToANewRecoveryFile)
+TEST(MessageStoreE2eTest, HangupOrTerminationAddsUnsavedWorkToTheRecoveryFile)
 {
     const struct {
         const char* what;
@@ -110,7 +114,7 @@ TEST(MessageStoreE2eTest, HangupOrTerminationWritesUnsavedWorkToANewRecoveryFile
         const char* expected;  // the recovery file written, or "" for none
     } cases[] = {
         {"never saved, hangup in the editor", SIGHUP, false, true, false, "msgs.txt.save"},
-        {"changed after the save, an earlier recovery file", SIGTERM, true, true, true, "msgs.txt.save.1"},
+        {"changed after the save, an earlier recovery file", SIGTERM, true, true, true, "msgs.txt.save"},
         {"nothing changed since the save", SIGHUP, true, false, false, ""},
     };
     for (const auto& c : cases) {
@@ -133,16 +137,18 @@ TEST(MessageStoreE2eTest, HangupOrTerminationWritesUnsavedWorkToANewRecoveryFile
         kill(s.pid(), c.signal);
         EXPECT_EQ(s.waitForExit(), exitedWith(128 + c.signal)) << s.screenDump();
         EXPECT_EQ(s.fileBytes("msgs.txt"), fileBefore);
-        if (c.earlierRecovery) {
-            EXPECT_EQ(s.fileBytes("msgs.txt.save"), "EARLIER\r\n");
-        }
         const std::string expected = c.expected;
         if (expected.empty()) {
             EXPECT_EQ(s.fileNames(), std::vector<std::string>{"msgs.txt"});
             EXPECT_EQ(s.rawOutput().find("tarvo:"), std::string::npos);
             continue;
         }
-        const std::string saved = s.fileBytes(expected).value_or("");
+        std::string saved = s.fileBytes(expected).value_or("");
+        // Records are added to the recovery file; what it held stays.
+        if (c.earlierRecovery) {
+            EXPECT_TRUE(saved.starts_with("EARLIER\r\n")) << saved;
+            saved.erase(0, std::string("EARLIER\r\n").size());
+        }
         const FileRecords file = readRecords(saved);
         ASSERT_TRUE(file.ok) << file.problem << "\n" << saved;
         ASSERT_EQ(file.records.size(), 1u) << saved;
@@ -158,3 +164,95 @@ TEST(MessageStoreE2eTest, HangupOrTerminationWritesUnsavedWorkToANewRecoveryFile
 }
 
 }  // namespace
+
+namespace {
+
+// A small file system of its own under `folder`, for a disk that fills up;
+// unmounted (lazily, in case something still holds it) at the end.
+struct SmallDisk {
+    std::string folder;
+    bool mounted = false;
+    explicit SmallDisk(std::string at) : folder(std::move(at))
+    {
+        mkdir(folder.c_str(), 0700);
+        mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted) umount2(folder.c_str(), MNT_DETACH);
+    }
+    // Fills what is left with one file.
+    void fill() const
+    {
+        const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        while (write(fd, block.data(), 1) > 0) {
+        }
+        close(fd);
+    }
+};
+
+}  // namespace
+
+// The unsaved message survives the ends that find it: a save on a full
+// disk (the recovery file beside the message file cannot take it either)
+// and leaving through the menu or a break before the save. The note names
+// the file.
+TEST(MessageStoreE2eTest, UnsavedMessageKeptWholeAtAFullDiskALeaveOrABreak)
+{
+    enum class End { fullDisk, leaving, breaking };
+    struct Case {
+        const char* what;
+        End end;
+        const char* recovery;  // where the message is kept, relative to the working folder
+    };
+    const Case cases[] = {
+        {"leaving before the save", End::leaving, "disk/msgs.txt.save"},
+        {"a break before the save", End::breaking, "disk/msgs.txt.save"},
+        {"a save on a full disk", End::fullDisk, "state/tarvo/msgs.txt.save"},  // last: it may be skipped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        SmallDisk disk(s.directory() + "/disk");
+        const bool fullDisk = c.end == End::fullDisk;
+        if (fullDisk && !disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+        ASSERT_TRUE(s.writeFile("disk/msgs.txt", ""));
+        SessionOptions options;
+        options.env = {{"XDG_STATE_HOME", s.directory() + "/state"}, {"TMPDIR", s.directory()}};
+        SetupAnswers answers;
+        answers.fileName = "disk/msgs.txt";
+        ASSERT_NO_FATAL_FAILURE(reachMenu(s, answers, options));
+        ASSERT_NO_FATAL_FAILURE(fillHeaderForm(s));
+        ASSERT_NO_FATAL_FAILURE(enterText(s, "HAPPY BIRTHDAY"));
+        if (fullDisk) {
+            disk.fill();
+            s.type("3\r");
+            ASSERT_TRUE(s.waitForText("(S)ave to disk file")) << s.screenDump();
+            s.type("S");
+            ASSERT_TRUE(s.waitForText("Disk full")) << s.screenDump();
+            EXPECT_EQ(pressKeysUntilExit(s), exitedWith(1)) << s.screenDump();
+        } else if (c.end == End::leaving) {
+            ASSERT_NO_FATAL_FAILURE(leaveProgram(s));
+        } else {
+            s.type(keys::ctrl('c'));
+            ASSERT_TRUE(s.waitForText("*Break*")) << s.screenDump();
+            EXPECT_EQ(pressKeysUntilExit(s), exitedWith(130)) << s.screenDump();
+        }
+        EXPECT_EQ(s.fileBytes("disk/msgs.txt"), "");
+        const FileRecords kept = recordsOf(s, c.recovery);
+        ASSERT_TRUE(kept.ok) << kept.problem;
+        ASSERT_EQ(kept.records.size(), 1u);
+        EXPECT_EQ(recordNumbers(kept), std::vector<std::string>{"7"});
+        EXPECT_NE(s.fileBytes(c.recovery).value_or("").find("\r\nHAPPY BIRTHDAY "), std::string::npos);
+        if (fullDisk) {
+            EXPECT_FALSE(s.fileBytes("disk/msgs.txt.save").has_value());
+        }
+        // One line, after the terminal is restored.
+        const std::string& raw = s.rawOutput();
+        const std::string named = fullDisk ? s.directory() + "/" + c.recovery : c.recovery;
+        EXPECT_TRUE(raw.ends_with(recoveryNote(named) + "\r\n")) << raw.substr(raw.size() > 200 ? raw.size() - 200 : 0);
+    }
+}

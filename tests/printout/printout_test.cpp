@@ -71,6 +71,23 @@ TEST(RadiogramForm, PutsEachNoteOnItsSideOfTheText)
     EXPECT_EQ(full.closingNotes, Strings({"OP NOTE RELAYED FROM 40M NET"}));
 }
 
+TEST(RadiogramForm, ShowsTrafficAsABoardDeliversIt)
+{
+    // The board's R: lines and a blank line before the preamble, a c/o
+    // line in the address, text lines of any length.
+    const RadiogramForm form = formOf({"ST 45000 @ NTSOH $101_N0BBS", "NTS TRAFFIC TO 45000",
+                                       "R:270103/0905Z @:N0BBS.#SOH.OH.USA.NOAM #:101 [Anytown] $:101_N0BBS",
+                                       "R:270103/0900Z @:W1AW.#ECT.CT.USA.NOAM", "",
+                                       "946 R HXG W1AW 7 NEWINGTON CT 0830Z JAN 3", "MARY SAMPLE", "C/O JOHN DOE",
+                                       "12 ELM STREET", "CENTERVILLE OH 45000", "513 555 0100",
+                                       "HAPPY NEW YEAR FROM ALL", "OF US", "BOB", "/EX"});
+    EXPECT_EQ(Strings({form.number, form.station, form.check, form.date}), Strings({"946", "W1AW", "7", "JAN 3"}));
+    EXPECT_EQ(form.addressee, Strings({"MARY SAMPLE", "C/O JOHN DOE", "12 ELM STREET", "CENTERVILLE OH 45000"}));
+    EXPECT_EQ(form.phone, "513 555 0100");
+    EXPECT_EQ(form.groups, Strings({"HAPPY", "NEW", "YEAR", "FROM", "ALL", "OF", "US"}));
+    EXPECT_EQ(form.signature, "BOB");
+}
+
 TEST(RadiogramForm, TakesTheLastAddressLineAsThePhoneOnlyWhenItIsOne)
 {
     EXPECT_EQ(formOf(markupMessage).phone, "UNKNOWN");

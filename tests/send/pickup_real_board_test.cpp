@@ -203,6 +203,32 @@ TEST_F(PickupRealBoardTest, LinkCutBetweenStoreAndKillLeavesOneCopy)
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
+// The inbox is not the whole record of what was taken: a message whose
+// kill went unconfirmed and that was then sent on from the inbox is known
+// by the log, and only killed.
+TEST_F(PickupRealBoardTest, MessageSentOnFromTheInboxIsNotTakenAgain)
+{
+    const std::string boardAddress = "127.0.0.1:" + std::to_string(board.port);
+    writeFile(work.file("MSGS.TXT"), radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE"));
+    ASSERT_EQ(runTarvo(work, {"send", "MSGS.TXT", "--bbs", boardAddress, "--call", "W1AAA"}).status, 0);
+    {
+        CuttingProxy proxy(board.port, "K ");
+        const RunResult cut = pickup({"--zip", "45000"}, proxy.port);
+        EXPECT_NE(cut.out.find("stored, not killed"), std::string::npos) << cut.out;
+    }
+    const std::string taken = readFile(inbox);
+    const RunResult relayed = runTarvo(work, {"send", "INBOX", "--bbs", boardAddress, "--call", "N0CALL"});
+    EXPECT_EQ(relayed.status, 0) << relayed.out << relayed.err;
+    ASSERT_EQ(readFile(inbox + ".sent"), taken) << relayed.out << relayed.err;
+    ASSERT_EQ(readFile(inbox), "");
+
+    const RunResult again = pickup({"--zip", "45000"});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_NE(again.out.find("taken before, says INBOX.log, killed on the board"), std::string::npos) << again.out;
+    EXPECT_EQ(readFile(inbox), "");
+    EXPECT_EQ(traffic().find("45000"), std::string::npos) << traffic();
+}
+
 TEST_F(PickupRealBoardTest, SameIdWithAnotherTextStoredButLeftOnTheBoard)
 {
     // An id typed by hand for another message, already in the inbox.

@@ -22,13 +22,15 @@ std::string lines(const std::vector<std::string>& text, const std::string& end)
 struct ScriptedTraffic {
     std::string end = "\r\n";
     std::string killAnswer = "Message #101 has been killed.";
+    std::vector<std::string> text = body;
+    bool readTwice = false;  // the read's answer comes again
 
     std::string prompt() const { return "(1) N0FAKE BBS (H for help) >" + end; }
 
     std::optional<FakeReply> answer(const std::string& line) const
     {
         std::size_t size = 0;
-        for (const std::string& l : body) size += l.size() + 1;
+        for (const std::string& l : text) size += l.size() + 1;
         if (line == "N0CALL") return FakeReply{"Hello" + end + prompt()};
         if (line == "L> 45000") {
             char listed[100];
@@ -36,13 +38,15 @@ struct ScriptedTraffic {
             return FakeReply{end + "Msg#   TSLD  Size To    @Route  From   Date/Time Subject  [LC-choice: *]" + end + listed +
                              end + prompt()};
         }
-        if (line == "R 101")
-            return FakeReply{lines({"From        : W1AAA", "To          : 45000@NTSOH   ", "Type/Status : T$",
+        if (line == "R 101") {
+            const std::string read = lines({"From        : W1AAA", "To          : 45000@NTSOH   ", "Type/Status : T$",
                                     "Date/Time   : 25-Dec-26 09:07", "BID (MID)   : 101_N0FAKE", "Message #   : 101",
                                     "Subject     : QTC1", "", "(This message has been read 1   times so far in this BBS).", ""},
                                    end) +
-                             lines(body, end) + end + "         --- End of message#: 101 from W1AAA to 45000 ---" + end + end +
-                             prompt()};
+                                     lines(text, end) + end + "         --- End of message#: 101 from W1AAA to 45000 ---" +
+                                     end + end + prompt();
+            return FakeReply{readTwice ? read + read : read};
+        }
         if (line == "K 101") return FakeReply{killAnswer + end + end + prompt()};
         return std::nullopt;
     }
@@ -86,6 +90,45 @@ TEST(PickupScriptedTest, CrOnlyLineEndsOfARadioPort)
     EXPECT_NE(run.out.find("taken, killed on the board"), std::string::npos) << run.out;
     EXPECT_EQ(readFile(work.file("INBOX")), record);
     EXPECT_TRUE(board.sawLine("K 101"));
+}
+
+// What the board's words leave unsure is said so: a kill answered out of
+// step (the kill of another message, a read answered twice before it) is
+// not "not killed", and nothing more is asked; a Ctrl-Z in a text is the
+// sender's end only at its very end.
+TEST(PickupScriptedTest, AnswersThatLeaveTheOutcomeUnsure)
+{
+    struct Case {
+        const char* what;
+        void (*change)(ScriptedTraffic&);
+        int status;
+        const char* says;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"the kill of another message", [](ScriptedTraffic& t) { t.killAnswer = "Message #102 has been killed."; }, 1,
+         "stored, the kill not known: the board answered the kill with \"Message #102 has been killed.\"", true},
+        {"the read answered twice", [](ScriptedTraffic& t) { t.readTwice = true; }, 1,
+         "stored, the kill not known: the board answered the kill with \"From        : W1AAA\"", true},
+        {"a Ctrl-Z that ends the text", [](ScriptedTraffic& t) { t.text.back() += "\x1A"; }, 0, "taken, killed on the board",
+         true},
+        {"a Ctrl-Z inside the text", [](ScriptedTraffic& t) { t.text[3] += "\x1A"; }, 1,
+         "not taken: its text line 4 holds a Ctrl-Z, where a board would end the message", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeBoard board;
+        TempDir work;
+        ScriptedTraffic traffic;
+        c.change(traffic);
+        const RunResult run = pickupFrom(board, work, traffic);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_NE(run.out.find(std::string("101     45000  W1AAA  ") + c.says + "\n"), std::string::npos) << run.out;
+        EXPECT_EQ(readFile(work.file("INBOX")), c.stored ? record : "");
+        if (c.status == 1 && c.stored) {
+            EXPECT_NE(run.err.find("the pickup stopped there"), std::string::npos) << run.err;
+        }
+    }
 }
 
 TEST(PickupCommandTest, WrongCommandLinesAndSettingsFiles)
