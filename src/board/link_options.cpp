@@ -205,9 +205,7 @@ constexpr std::size_t maxPasswordBytes = 256;
 
 Result cannotReadPasswordFile(const std::string& path, const Result& failure)
 {
-    Result failed = failure;
-    if (failed.error == ENODEV && failed.words.empty()) failed.words = "it is not a plain file";
-    return failedTo(failed, "read the password file", path);
+    return failedTo(failure, "read the password file", path);
 }
 
 // The first line of the file `path`, read no further than a line of
