@@ -1,21 +1,22 @@
-// The message file check benchmark: writes a message file of about 100 MB
-// (records as the program saves them, with varied addressees and texts and
-// a fault in one record of fifty), then prints how fast it is read from
-// the page cache and from the disk itself, read into records, checked, and
-// checked by the built program (`tarvo check FILE`, its output thrown
-// away), each in MB/s, the median of a few runs, and the program's peak
-// resident memory.
+// The message file check benchmark: writes message files of about 100 MB
+// (records as the program saves them, with varied addressees and texts: the
+// benchmark file with a fault in one record of fifty, one with several
+// warnings in every record, one with every record saved twice, one with no
+// finding) and a file of empty lines only (12 MB unless --empty-megabytes).
+// It prints how fast the benchmark file is read from the page cache and the
+// disk, read into records and checked in this process; then `tarvo check`
+// of each file beside `md5sum` of it, on all processors and on two, with
+// the ratio of the two times and the peak resident memory; then the
+// sender's preparation (`tarvo send FILE --dry-run`) against the check.
+// Last, a row for each target with the figure measured beside it.
 //
 //   check_bench [--megabytes N] [--empty-megabytes N] [--runs N] [--program PATH] [--keep yes]
 //
-// Then the sender's preparation (`tarvo send FILE --dry-run`) against the
-// check, in time and peak memory, and `tarvo check` of a file of empty
-// lines only (12 MB unless --empty-megabytes), each line a warning.
-//
-// --keep yes leaves the message file in /tmp and names it, for a profiler.
+// --keep yes leaves the files in /tmp and names the folder, for a profiler.
 //
 // It reports and never judges: it exits 0 unless it cannot run at all.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "generated_files.h"
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
 
@@ -47,50 +49,9 @@ struct Options {
     bool keep = false;
 };
 
-const char* const names[] = {"MARY SAMPLE", "JOHN DOE", "ANN LEE", "BOB SMITH", "SUE JONES", "TOM BROWN"};
-const char* const streets[] = {"12 ELM STREET", "1 MAIN ST", "225 OAK ROAD", "9 PINE AVENUE"};
-const char* const towns[] = {"CENTERVILLE OH 45000", "ANYTOWN MI 48001", "ST LOUIS MO 63101", "NEWINGTON CT 06111"};
-const char* const words[] = {"HAPPY", "BIRTHDAY", "X", "ALL", "THE", "BEST", "FROM", "WHOLE", "FAMILY", "LOVE",
-                             "SEE", "YOU", "SOON", "ARRIVED", "SAFELY", "73"};
-
-std::string padded(std::string text, std::size_t width)
+std::string messageFile(double megabytes, generated::Kind kind = generated::Kind::benchmark)
 {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
-
-// One record in the program's layout; every fiftieth has a wrong check.
-std::string record(unsigned n, unsigned& seed)
-{
-    const auto next = [&seed](unsigned range) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % range;
-    };
-    std::vector<std::string> text(1 + next(3));
-    int groups = 0;
-    for (std::string& line : text) {
-        const unsigned count = 3 + next(8);
-        for (unsigned i = 0; i < count; ++i) line += std::string(i ? " " : "") + words[next(std::size(words))];
-        groups += static_cast<int>(count);
-        line = padded(line, 78);
-    }
-    const int check = n % 50 == 0 ? groups + 1 : groups;
-    std::string r = "ST 45000 @ NTSOH \r\nNTS TRAFFIC TO 45000 \r\n" + std::to_string(n % 999 + 1) + " R N0CALL  " +
-                    std::to_string(check) + " ANYTOWN OH 0905z/920314\r\n";
-    r += std::string(names[next(std::size(names))]) + " " + std::to_string(n) + " \r\n";
-    r += std::string(streets[next(std::size(streets))]) + " \r\n" + towns[next(std::size(towns))] + " \r\n513 555 0100 \r\n";
-    for (const std::string& line : text) r += line + "\r\n";
-    return r + "BOB \r\n/EX\r\n";
-}
-
-std::string messageFile(double megabytes)
-{
-    const auto size = static_cast<std::size_t>(megabytes * 1e6);
-    std::string bytes;
-    bytes.reserve(size + 1024);
-    unsigned seed = 1;
-    for (unsigned n = 1; bytes.size() < size; ++n) bytes += record(n, seed);
-    return bytes + "B\r\n";
+    return generated::messageFile(kind, static_cast<std::size_t>(megabytes * 1e6));
 }
 
 // The median time of `runs` calls, in seconds.
@@ -152,7 +113,7 @@ ProgramRun runProgram(const Command& command)
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) return {};
     int status = 0;
@@ -211,15 +172,7 @@ void stopLauncher(const Launcher& launcher)
 std::size_t checkItemByItem(std::string_view bytes)
 {
     ItemCursor cursor = cursorOver(bytes);
-    FileRecord again[2];
-    int next = 0;
-    FileCheck check = startCheck([bytes, &again, &next](std::size_t begin, std::size_t end) -> const FileRecord* {
-        FileRecord& earlier = again[next];
-        next = 1 - next;
-        ItemCursor at = cursorOver(bytes.substr(begin, end - begin), begin);
-        FileItem item;
-        return readNextItem(at, item, earlier) == ItemRead::item ? &earlier : nullptr;
-    });
+    FileCheck check = startCheck();
     std::vector<Finding> findings;
     std::size_t count = 0;
     FileItem item;
@@ -252,6 +205,75 @@ void report(const char* what, double megabytes, double seconds)
     std::printf("%-34s %8.3f s  %8.1f MB/s\n", what, seconds, megabytes / seconds);
 }
 
+// The first two processors this process may run on, as taskset takes
+// them; empty when there are fewer.
+std::string twoProcessors()
+{
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (sched_getaffinity(0, sizeof usable, &usable) != 0) return {};
+    std::string list;
+    int found = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && found < 2; ++cpu) {
+        if (!CPU_ISSET(cpu, &usable)) continue;
+        list += (found++ ? "," : "") + std::to_string(cpu);
+    }
+    return found == 2 ? list : std::string();
+}
+
+// A file the program is timed on, and the requests to the launcher that
+// run `md5sum` and `tarvo check` on it, on all processors and on two.
+struct TimedFile {
+    const char* what;
+    std::string path;
+    double megabytes = 0;
+    unsigned char md5All = 0, checkAll = 0, md5Two = 0, checkTwo = 0;
+};
+
+struct Timing {
+    double seconds = 0;
+    double md5Seconds = 0;
+    long peakKilobytes = 0;
+    int status = -1;
+    [[nodiscard]] double ratio() const { return seconds / md5Seconds; }
+};
+
+// The program and md5sum in turn, `runs` times: the medians of both, so
+// that their ratio holds whatever else the machine is doing.
+Timing sideBySide(const Launcher& launcher, int runs, unsigned char md5, unsigned char program)
+{
+    Timing timing;
+    std::vector<double> programTimes, md5Times;
+    for (int i = 0; i < runs; ++i) {
+        auto start = Clock::now();
+        (void)launch(launcher, md5);
+        md5Times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        const ProgramRun run = launch(launcher, program);
+        programTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        timing.peakKilobytes = std::max(timing.peakKilobytes, run.peakKilobytes);
+        timing.status = run.status;
+    }
+    std::sort(programTimes.begin(), programTimes.end());
+    std::sort(md5Times.begin(), md5Times.end());
+    timing.seconds = programTimes[programTimes.size() / 2];
+    timing.md5Seconds = md5Times[md5Times.size() / 2];
+    return timing;
+}
+
+void targetRow(const char* what, double measured, const char* unit, const char* target)
+{
+    std::printf("  %-58s %8.2f%-3s %s\n", what, measured, unit, target);
+}
+
+bool writeFile(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return ::close(fd) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -261,37 +283,64 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: check_bench [--megabytes N] [--empty-megabytes N] [--runs N] [--program PATH] [--keep yes]\n");
         return 2;
     }
-    char path[] = "/tmp/check_bench_XXXXXX";
-    const int fd = ::mkstemp(path);
-    if (fd < 0) {
-        std::perror("check_bench: mkstemp");
+    char directory[] = "/tmp/check_bench_XXXXXX";
+    if (::mkdtemp(directory) == nullptr) {
+        std::perror("check_bench: mkdtemp");
         return 1;
     }
-    char blankPath[] = "/tmp/check_bench_blank_XXXXXX";
-    const int blankFd = ::mkstemp(blankPath);
-    if (blankFd < 0) {
-        std::perror("check_bench: mkstemp");
-        ::unlink(path);
-        return 1;
+    const std::string dir = directory;
+    TimedFile files[] = {
+        {"the benchmark file", dir + "/benchmark.msg"},
+        {"warnings in every record", dir + "/warnings.msg"},
+        {"every record saved twice", dir + "/duplicates.msg"},
+        {"no finding", dir + "/clean.msg"},
+        {"empty lines only, no send line", dir + "/empty-lines.msg"},
+    };
+    enum : std::size_t { benchmarkFile, warningFile, duplicateFile, cleanFile, blankFile };
+    const std::string two = twoProcessors();
+    std::vector<Command> commands;
+    const auto add = [&commands](Command command) {
+        commands.push_back(std::move(command));
+        return static_cast<unsigned char>(commands.size() - 1);
+    };
+    for (TimedFile& file : files) {
+        file.md5All = add({"md5sum", file.path});
+        file.checkAll = add({options.program, "check", file.path});
+        file.md5Two = add({"taskset", "-c", two, "md5sum", file.path});
+        file.checkTwo = add({"taskset", "-c", two, options.program, "check", file.path});
     }
-    enum : unsigned char { checkFile, sendPlan, checkBlanks };
-    const Launcher launcher = startLauncher({{options.program, "check", path},
-                                             {options.program, "send", path, "--dry-run"},
-                                             {options.program, "check", blankPath}});
+    const unsigned char sendPlan = add({options.program, "send", files[benchmarkFile].path, "--dry-run"});
+    const unsigned char sendWarnings = add({options.program, "send", files[warningFile].path, "--dry-run"});
+    const Launcher launcher = startLauncher(commands);
+    const auto cleanUp = [&files, &dir] {
+        for (const TimedFile& file : files) ::unlink(file.path.c_str());
+        ::rmdir(dir.c_str());
+    };
     if (launcher.requests < 0) {
         std::perror("check_bench: starting the launcher");
-        ::unlink(path);
+        cleanUp();
         return 1;
     }
     const std::string bytes = messageFile(options.megabytes);
-    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ::close(fd);
-    if (!written) {
-        std::perror("check_bench: writing the message file");
-        ::unlink(path);
-        return 1;
+    std::string blanks;
+    blanks.reserve(static_cast<std::size_t>(options.blankMegabytes * 1e6) + 2);
+    while (blanks.size() < static_cast<std::size_t>(options.blankMegabytes * 1e6)) blanks += "\r\n";
+    const std::string* contents[] = {&bytes, nullptr, nullptr, nullptr, &blanks};
+    const generated::Kind kinds[] = {generated::Kind::benchmark, generated::Kind::worstCase, generated::Kind::duplicates,
+                                     generated::Kind::clean, generated::Kind::clean};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        const std::string made = contents[i] == nullptr ? messageFile(options.megabytes, kinds[i]) : std::string();
+        const std::string& content = contents[i] == nullptr ? made : *contents[i];
+        files[i].megabytes = static_cast<double>(content.size()) / 1e6;
+        if (!writeFile(files[i].path, content)) {
+            std::perror("check_bench: writing a message file");
+            stopLauncher(launcher);
+            cleanUp();
+            return 1;
+        }
     }
-    const double megabytes = static_cast<double>(bytes.size()) / 1e6;
+    const std::string& path = files[benchmarkFile].path;
+    const double megabytes = files[benchmarkFile].megabytes;
     std::printf("message file: %.1f MB, median of %d runs\n", megabytes, options.runs);
 
     std::string copy;
@@ -302,56 +351,67 @@ int main(int argc, char** argv)
     else std::printf("%-34s not possible on this file system\n", "read from the disk (O_DIRECT)");
     std::size_t records = 0;
     report("read into records", megabytes, medianOf(options.runs, [&] { records = readMessageFile(bytes).records.size(); }));
-    const MessageFileView file = readMessageFile(bytes);
-    std::size_t findings = 0;
-    report("rules over the records", megabytes, medianOf(options.runs, [&] { findings = checkMessageFile(file).size(); }));
-    std::size_t findingsInPieces = 0;
-    report("read and checked item by item", megabytes, medianOf(options.runs, [&] { findingsInPieces = checkItemByItem(bytes); }));
-    ProgramRun run;
-    long peakKilobytes = 0;
-    const double checkSeconds = medianOf(options.runs, [&] {
-        run = launch(launcher, checkFile);
-        peakKilobytes = std::max(peakKilobytes, run.peakKilobytes);
-    });
-    report("tarvo check FILE (whole program)", megabytes, checkSeconds);
-    std::printf("%-34s %8.1f MB\n", "tarvo check FILE peak memory (RSS)", static_cast<double>(peakKilobytes) / 1024);
-    std::printf("records: %zu, findings: %zu (item by item: %zu), tarvo check exit status: %d\n", records, findings,
-                findingsInPieces, run.status);
+    {
+        const MessageFileView file = readMessageFile(bytes);
+        std::size_t findings = 0;
+        report("rules over the records", megabytes, medianOf(options.runs, [&] { findings = checkMessageFile(file).size(); }));
+        std::size_t findingsInPieces = 0;
+        report("read and checked item by item", megabytes,
+               medianOf(options.runs, [&] { findingsInPieces = checkItemByItem(bytes); }));
+        std::printf("records: %zu, findings: %zu (item by item: %zu)\n", records, findings, findingsInPieces);
+    }
+
+    // `tarvo check` of each file beside md5sum of it, on all processors
+    // and on two.
+    std::printf("\n%-34s %9s %9s %7s %9s %7s %9s\n", "tarvo check (MB/s; ratio to md5sum)", "file MB", "all", "ratio",
+                "2 cores", "ratio", "peak MB");
+    Timing all[std::size(files)];
+    Timing onTwo[std::size(files)];
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        const TimedFile& file = files[i];
+        all[i] = sideBySide(launcher, options.runs, file.md5All, file.checkAll);
+        if (!two.empty()) onTwo[i] = sideBySide(launcher, options.runs, file.md5Two, file.checkTwo);
+        std::printf("%-34s %9.1f %9.1f %6.2fx %9.1f %6.2fx %9.1f\n", file.what, file.megabytes, file.megabytes / all[i].seconds,
+                    all[i].ratio(), two.empty() ? 0.0 : file.megabytes / onTwo[i].seconds, two.empty() ? 0.0 : onTwo[i].ratio(),
+                    static_cast<double>(all[i].peakKilobytes) / 1024);
+    }
+    std::printf("tarvo check exit status on the benchmark file: %d\n", all[benchmarkFile].status);
 
     // The sender's preparation (reading, the check, the plan of every
-    // record) against the check of the same file: a linear plan stays a
-    // few times the check, whatever the number of records.
+    // record) against the check of the same file.
+    const auto timeSend = [&](unsigned char request, long& peak) {
+        return medianOf(options.runs, [&] { peak = std::max(peak, launch(launcher, request).peakKilobytes); });
+    };
     long sendPeak = 0;
-    const double sendSeconds = medianOf(options.runs, [&] {
-        const ProgramRun planned = launch(launcher, sendPlan);
-        sendPeak = std::max(sendPeak, planned.peakKilobytes);
-    });
+    long sendWarningsPeak = 0;
+    const double sendSeconds = timeSend(sendPlan, sendPeak);
+    const double sendWarningsSeconds = timeSend(sendWarnings, sendWarningsPeak);
+    const double checkSeconds = medianOf(options.runs, [&] { (void)launch(launcher, files[benchmarkFile].checkAll); });
+    const double checkWarningsSeconds = medianOf(options.runs, [&] { (void)launch(launcher, files[warningFile].checkAll); });
     report("tarvo send FILE --dry-run", megabytes, sendSeconds);
-    std::printf("%-34s %8.1f MB\n", "tarvo send --dry-run peak memory", static_cast<double>(sendPeak) / 1024);
-    std::printf("%-34s %8.1f times the check\n", "tarvo send --dry-run time", sendSeconds / checkSeconds);
-
-    // A file of empty lines only, each a warning: the findings of a run of
-    // lines are one, so memory does not grow with them.
-    std::string blankFile;
-    const auto emptyLines = static_cast<std::size_t>(options.blankMegabytes * 1e6 / 2);
-    blankFile.reserve(2 * emptyLines);
-    for (std::size_t i = 0; i < emptyLines; ++i) blankFile += "\r\n";
-    const bool blanksWritten = ::write(blankFd, blankFile.data(), blankFile.size()) == static_cast<ssize_t>(blankFile.size());
-    ::close(blankFd);
-    if (blanksWritten) {
-        long blankPeak = 0;
-        const double blankSeconds = medianOf(options.runs, [&] {
-            const ProgramRun checked = launch(launcher, checkBlanks);
-            blankPeak = std::max(blankPeak, checked.peakKilobytes);
-        });
-        const double blankMegabytes = static_cast<double>(blankFile.size()) / 1e6;
-        std::printf("file of empty lines: %.1f MB\n", blankMegabytes);
-        report("tarvo check EMPTY-LINES", blankMegabytes, blankSeconds);
-        std::printf("%-34s %8.1f MB\n", "tarvo check EMPTY-LINES peak memory", static_cast<double>(blankPeak) / 1024);
-    }
     stopLauncher(launcher);
-    ::unlink(blankPath);
-    if (options.keep) std::printf("message file kept: %s\n", path);
-    else ::unlink(path);
+
+    const auto megabytesOf = [](long kilobytes) { return static_cast<double>(kilobytes) / 1024; };
+    std::printf("\ntargets (times measured side by side in this run)               measured  target\n");
+    if (!two.empty()) {
+        targetRow("check, no finding / md5sum, 2 cores", onTwo[cleanFile].ratio(), "x", "at most 1.2x");
+        targetRow("check, warnings in every record / md5sum, all cores", all[warningFile].ratio(), "x", "at most 1.0x");
+        targetRow("check, warnings in every record / md5sum, 2 cores", onTwo[warningFile].ratio(), "x", "at most 1.5x");
+    }
+    targetRow("check, every record saved twice / benchmark file", all[duplicateFile].seconds / all[benchmarkFile].seconds, "x",
+              "at most 1.2x");
+    targetRow("check, no send line: peak memory", megabytesOf(all[blankFile].peakKilobytes), "MB",
+              "bounded, not the file's size");
+    if (!two.empty())
+        targetRow("check peak memory, all cores - 2 cores", megabytesOf(all[benchmarkFile].peakKilobytes - onTwo[benchmarkFile].peakKilobytes),
+                  "MB", "a small constant per thread");
+    targetRow("send --dry-run / check, benchmark file, all cores", sendSeconds / checkSeconds, "x", "at most 2x");
+    targetRow("send --dry-run peak memory / file size, benchmark file", megabytesOf(sendPeak) / (megabytes * 1e6 / 1048576), "x",
+              "at most 1.5x");
+    targetRow("send --dry-run / check, warnings file, all cores", sendWarningsSeconds / checkWarningsSeconds, "x", "at most 2x");
+    targetRow("send --dry-run peak memory / file size, warnings file",
+              megabytesOf(sendWarningsPeak) / (files[warningFile].megabytes * 1e6 / 1048576), "x", "at most 1.5x");
+    if (options.keep) std::printf("message files kept in %s\n", dir.c_str());
+    else cleanUp();
     return 0;
 }

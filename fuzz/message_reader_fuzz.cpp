@@ -69,11 +69,7 @@ int checkPiece(FileCheck& check, std::string_view piece, std::size_t base, bool 
 
 std::string findingsInTwoPieces(std::string_view bytes, const MessageFileView& file)
 {
-    FileCheck check = startCheck([&file](std::size_t begin, std::size_t) -> const FileRecord* {
-        for (const FileRecord& record : file.records)
-            if (record.begin == begin) return &record;
-        return nullptr;
-    });
+    FileCheck check = startCheck(file.records.size());
     const std::size_t cut = lastRecordStart(bytes);
     std::vector<Finding> findings;
     const int lines = cut > 0 ? checkPiece(check, bytes.substr(0, cut), 0, false, 0, findings) : 0;

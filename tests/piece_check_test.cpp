@@ -3,8 +3,10 @@
 // gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
 #include "check/piece_check.h"
+#include "generated_files.h"
 
 namespace {
 
@@ -59,7 +62,7 @@ std::string describe(const std::vector<Finding>& findings)
 {
     std::string text;
     for (const Finding& f : findings)
-        text += std::to_string(f.line) + (f.severity == Severity::error ? " error " : " warning ") +
+        text += std::to_string(f.line) + "+" + std::to_string(f.lines) + (f.severity == Severity::error ? " error " : " warning ") +
                 (f.record == noRecord ? "-" : std::to_string(f.record)) + ": " + f.text + "\n";
     return text;
 }
@@ -80,6 +83,24 @@ Result wholeFile(const std::string& bytes)
     return result;
 }
 
+// What the pieces give: runs of lines may go on into the next piece, as in
+// the output.
+std::function<void(std::vector<Finding>&)> gatherInto(std::vector<Finding>& all)
+{
+    return [&all](std::vector<Finding>& findings) {
+        for (Finding& finding : findings) addFinding(all, std::move(finding));
+        findings.clear();
+    };
+}
+
+Result inMemoryPieces(const std::string& bytes, std::size_t pieceSize)
+{
+    PieceCheckCounts counts;
+    std::vector<Finding> all;
+    checkBytesInPieces(bytes, counts, gatherInto(all), pieceSize);
+    return {describe(all), counts.messages, counts.logOffs};
+}
+
 Result inPieces(const std::string& bytes, std::size_t pieceSize)
 {
     std::FILE* file = std::tmpfile();
@@ -89,24 +110,10 @@ Result inPieces(const std::string& bytes, std::size_t pieceSize)
     std::fflush(file);
     const int fd = fileno(file);
     EXPECT_EQ(::lseek(fd, 0, SEEK_SET), 0);
-    FileRecord slots[2];
-    int next = 0;
-    const EarlierRecord again = [&](std::size_t begin, std::size_t end) -> const FileRecord* {
-        FileRecord& slot = slots[next];
-        next = 1 - next;
-        ItemCursor cursor = cursorOver(std::string_view(bytes).substr(begin, end - begin), begin);
-        FileItem item;
-        return readNextItem(cursor, item, slot) == ItemRead::item ? &slot : nullptr;
-    };
     PieceCheckCounts counts;
     std::vector<Finding> all;
     const ::Result read = checkInPieces(
-        systemFiles(), fd, bytes.size(), again, counts,
-        [&all](std::vector<Finding>& findings) {
-            all.insert(all.end(), findings.begin(), findings.end());
-            findings.clear();
-        },
-        pieceSize);
+        systemFiles(), fd, bytes.size(), counts, gatherInto(all), pieceSize);
     std::fclose(file);
     EXPECT_TRUE(read.ok()) << std::strerror(read.error);
     return {describe(all), counts.messages, counts.logOffs};
@@ -133,6 +140,9 @@ TEST(CheckInPieces, SameFindingsAsTheWholeFileWhereverCut)
         {"only padding after the last line", twelve + "\x1a"},
         {"send lines without a route do not open pieces", times("ST 45000\r\nS\r\nSP X\r\n", 40) + twelve},
         {"a stretch without records", times("LINE\r\n", 200) + record},
+        {"stretches without records cut at line ends", times("B\r\n\r\n" + times("\r\n", 30) + "LINE\r\n", 20) + record +
+                                                            times("\r\n", 100) + "SP X\r\n" + times("\r\n", 40) + "/EX\r\n" +
+                                                            times("\r\n", 40)},
         {"handlers' and relayed layouts", [] {
              std::string out;
              for (int i = 0; i < 12; ++i) out += handlersRecords(i, i % 5 == 0 ? "10/8" : "10/9");
@@ -143,10 +153,13 @@ TEST(CheckInPieces, SameFindingsAsTheWholeFileWhereverCut)
     for (const Case& c : cases) {
         const Result whole = wholeFile(c.bytes);
         for (std::size_t pieceSize : {std::size_t{1}, std::size_t{50}, std::size_t{700}, defaultPieceSize}) {
-            const Result pieces = inPieces(c.bytes, pieceSize);
-            EXPECT_EQ(pieces.findings, whole.findings) << c.name << ", pieces of " << pieceSize;
-            EXPECT_EQ(pieces.messages, whole.messages) << c.name << ", pieces of " << pieceSize;
-            EXPECT_EQ(pieces.logOffs, whole.logOffs) << c.name << ", pieces of " << pieceSize;
+            for (const bool inMemory : {false, true}) {
+                const Result pieces = inMemory ? inMemoryPieces(c.bytes, pieceSize) : inPieces(c.bytes, pieceSize);
+                const std::string where = c.name + ", pieces of " + std::to_string(pieceSize) + (inMemory ? " in memory" : "");
+                EXPECT_EQ(pieces.findings, whole.findings) << where;
+                EXPECT_EQ(pieces.messages, whole.messages) << where;
+                EXPECT_EQ(pieces.logOffs, whole.logOffs) << where;
+            }
         }
     }
 }
@@ -165,12 +178,12 @@ std::string fileText(std::FILE* file)
 }
 
 // What `tarvo check NAME` prints and its status.
-std::pair<std::string, int> checkCommand(const std::string& name)
+std::pair<std::string, int> checkCommand(const std::string& name, std::size_t pieceSize = defaultPieceSize)
 {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     const char* files[] = {name.c_str()};
-    const int status = exitCode(runCheckCommand(files, systemFiles(), out, err));
+    const int status = exitCode(runCheckCommand(files, systemFiles(), out, err, pieceSize));
     std::string text = fileText(out) + fileText(err);
     std::fclose(out);
     std::fclose(err);
@@ -211,6 +224,60 @@ TEST(CheckCommand, PipeGivesWhatTheFileGives)
     EXPECT_EQ(fromPipe, fromFile);
     EXPECT_EQ(pipeStatus, fileStatus);
     EXPECT_NE(fromFile.find("saved twice?"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::string fileBytes(const std::string& path)
+{
+    std::string text;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return text;
+    text = fileText(file);
+    std::fclose(file);
+    return text;
+}
+
+// The output of `tarvo check` on the made-up files, byte for byte as it was
+// kept in tests/data/check_output, whether the file is one piece or many.
+TEST(CheckCommand, SameOutputAsKept)
+{
+    struct Case {
+        const char* name;
+        generated::Kind kind;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {"benchmark", generated::Kind::benchmark, 320000},
+        {"worst-case", generated::Kind::worstCase, 64000},
+        {"duplicates", generated::Kind::duplicates, 64000},
+        {"clean", generated::Kind::clean, 320000},
+    };
+    char dir[] = "/tmp/check_output_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    for (const Case& c : cases) {
+        const std::string shown = std::string(c.name) + ".msg";
+        const std::string path = std::string(dir) + "/" + shown;
+        const std::string bytes = generated::messageFile(c.kind, c.bytes);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+        const std::string kept = fileBytes(std::string(TARVO_TEST_DATA) + "/check_output/" + c.name + ".out");
+        ASSERT_FALSE(kept.empty()) << c.name;
+        for (std::size_t pieceSize : {std::size_t{4096}, defaultPieceSize}) {
+            auto [output, status] = checkCommand(path, pieceSize);
+            for (std::size_t at; (at = output.find(path)) != std::string::npos;) output.replace(at, path.size(), shown);
+            EXPECT_TRUE(output == kept) << c.name << ", pieces of " << pieceSize << ", first difference at byte "
+                                        << (std::mismatch(output.begin(), output.end(), kept.begin(), kept.end()).first -
+                                            output.begin());
+            EXPECT_EQ(status, kept.find(": error: ") == std::string::npos ? 0 : 1) << c.name;
+        }
+        ::unlink(path.c_str());
+    }
+    ::rmdir(dir);
 }
 
 }  // namespace

@@ -4,13 +4,11 @@
 #include "agw/agw_session.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "agw/agw_frame.h"
-#include "base/text.h"
 #include "edges/posix_io.h"
 
 namespace {
@@ -63,8 +61,7 @@ Result nextFrame(AgwSession& session, AgwFrame& frame, Clock::time_point deadlin
 {
     for (;;) {
         const AgwParsed parsed = parseAgwFrame(session.inbound);
-        if (parsed.result == AgwParse::tooLong)
-            return {EPROTO, ResultKind::system, "the modem does not speak the AGW protocol"};
+        if (parsed.result == AgwParse::tooLong) return refusal("the modem does not speak the AGW protocol");
         if (parsed.result == AgwParse::frame) {
             frame = parsed.frame;
             session.inbound.erase(0, parsed.used);
@@ -108,8 +105,7 @@ Result registerCall(AgwSession& session, Clock::time_point deadline)
     AgwFrame answer;
     if (Result r = awaitKind(session, 'X', answer, deadline); !r.ok()) return r;
     if (isRegistered(answer)) return {};
-    return {EADDRINUSE, ResultKind::system,
-            "the modem would not register " + printable(session.path.call) + " (another program has that call on it)"};
+    return refusal("the modem would not register " + session.path.call + " (another program has that call on it)");
 }
 
 // Disconnects the two calls and waits for the modem to say so.
@@ -142,8 +138,7 @@ Result requestConnect(AgwSession& session, Clock::time_point deadline, bool& fre
         if (isOurTransmission(session, answer)) fresh = true;
         if (answersUs(session, 'C', answer)) return {};
         if (answersUs(session, 'd', answer))
-            return isRetryOut(answer) ? Result{ETIMEDOUT, ResultKind::system, "the station did not answer"}
-                                      : Result{ECONNREFUSED};
+            return refusal(isRetryOut(answer) ? "the station did not answer" : "the station refused the connect");
     }
 }
 

@@ -43,6 +43,8 @@
 // byte of a file, a file name, an argument or a board's answer reaches the
 // terminal as a control sequence.
 [[nodiscard]] std::string printable(std::string_view text, std::size_t limit = std::string_view::npos);
+// printable(text) appended to `to`.
+void appendPrintable(std::string& to, std::string_view text);
 
 // `text` and blanks up to `width`, with one blank after it at least: a
 // column of a report line.

@@ -4,6 +4,7 @@
 #include "check/check_command.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -38,18 +39,6 @@ struct FileWindow {
     ItemCursor cursor;
     FileRecord record;    // the record last read, its room kept
     Result failure;       // why a read failed
-    // The last two records read again, each with its bytes: a record and
-    // the earlier one it is compared with.
-    struct Again {
-        std::size_t begin = static_cast<std::size_t>(-1);
-        std::string bytes;
-        FileRecord record;
-    };
-    Again again[2];
-    std::size_t older = 0;  // the slot to use next
-    // A pipe or the like, where no record can be read again from the
-    // file: all of it stays in the buffer.
-    bool keepAll = false;
 };
 
 Result openWindow(const FileEdge& disk, const char* name, FileWindow& window)
@@ -57,8 +46,6 @@ Result openWindow(const FileEdge& disk, const char* name, FileWindow& window)
     window.disk = disk;
     if (Result opened = openFile(disk, name, O_RDONLY | O_CLOEXEC, 0, window.fd); !opened.ok()) return opened;
     window.cursor.final = false;
-    struct stat info {};
-    window.keepAll = !lookUpOpen(disk, window.fd, info).ok() || !S_ISREG(info.st_mode);
     return {};
 }
 
@@ -73,13 +60,11 @@ void closeWindow(FileWindow& window)
 [[nodiscard]] bool readMore(FileWindow& window)
 {
     ItemCursor& cursor = window.cursor;
-    if (!window.keepAll) {
-        const std::size_t kept = window.filled - cursor.at;
-        if (cursor.at > 0) std::memmove(window.buffer.data(), window.buffer.data() + cursor.at, kept);
-        cursor.base += cursor.at;
-        cursor.at = 0;
-        window.filled = kept;
-    }
+    const std::size_t kept = window.filled - cursor.at;
+    if (cursor.at > 0) std::memmove(window.buffer.data(), window.buffer.data() + cursor.at, kept);
+    cursor.base += cursor.at;
+    cursor.at = 0;
+    window.filled = kept;
     constexpr std::size_t firstSize = std::size_t{1} << 20;
     if (window.buffer.empty()) window.buffer.resize(firstSize);
     else if (window.filled == window.buffer.size()) window.buffer.resize(2 * window.buffer.size());
@@ -105,33 +90,6 @@ void closeWindow(FileWindow& window)
             break;
         }
     }
-}
-
-// A record of the file read again from the file itself, for the rare
-// comparison of two records whose hashes agree. It stays good until the
-// second call after this one.
-const FileRecord* readAgain(FileWindow& window, std::size_t begin, std::size_t end)
-{
-    for (std::size_t slot = 0; slot < 2; ++slot) {
-        if (window.again[slot].begin != begin) continue;
-        window.older = 1 - slot;
-        return &window.again[slot].record;
-    }
-    FileWindow::Again& again = window.again[window.older];
-    window.older = 1 - window.older;
-    again.begin = static_cast<std::size_t>(-1);
-    if (window.keepAll) {
-        if (end > window.filled) return nullptr;
-        again.bytes.assign(window.buffer.data() + begin, end - begin);
-    } else if (!readAt(window.disk, window.fd, again.bytes, static_cast<off_t>(begin), end - begin).ok() ||
-               again.bytes.size() != end - begin) {
-        return nullptr;
-    }
-    ItemCursor cursor = cursorOver(again.bytes, begin);
-    FileItem item;
-    if (readNextItem(cursor, item, again.record) != ItemRead::item || item.kind != ItemKind::record) return nullptr;
-    again.begin = begin;
-    return &again.record;
 }
 
 std::string counted(std::size_t n, const char* one, const char* many)
@@ -164,8 +122,12 @@ struct Output {
 
     void add(std::string_view text)
     {
-        constexpr std::size_t piece = std::size_t{1} << 20;
         pending += text;
+        flushWhenLong();
+    }
+    void flushWhenLong()
+    {
+        constexpr std::size_t piece = std::size_t{1} << 20;
         if (pending.size() >= piece) flush();
     }
     void flush()
@@ -175,18 +137,36 @@ struct Output {
     }
 };
 
+void appendNumber(std::string& to, int n)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    to.append(digits, end);
+}
+
 // The output line of a finding: a run of lines as its range and count.
+// It is written straight into the output, with no text in between.
 void addFindingLine(Output& output, const std::string& name, const Finding& finding, FileSummary& summary)
 {
     const bool error = finding.severity == Severity::error;
     (error ? summary.errors : summary.warnings) += static_cast<std::size_t>(finding.lines);
-    std::string where = std::to_string(finding.line);
-    std::string count;
+    std::string& to = output.pending;
+    to += name;
+    to += ':';
+    appendNumber(to, finding.line);
     if (finding.lines > 1) {
-        where += "-" + std::to_string(finding.line + finding.lines - 1);
-        count = " (" + std::to_string(finding.lines) + " lines)";
+        to += '-';
+        appendNumber(to, finding.line + finding.lines - 1);
     }
-    output.add(name + ":" + where + (error ? ": error: " : ": warning: ") + finding.text + count + "\n");
+    to += error ? ": error: " : ": warning: ";
+    to += finding.text;
+    if (finding.lines > 1) {
+        to += " (";
+        appendNumber(to, finding.lines);
+        to += " lines)";
+    }
+    to += '\n';
+    output.flushWhenLong();
 }
 
 // Findings as they become certain; the last is held back until the next
@@ -285,7 +265,7 @@ std::string listLine(std::size_t position, const FileRecord& record, bool hasErr
 template <typename OnItem>
 Result walkWindow(FileWindow& window, OnItem onItem)
 {
-    FileCheck check = startCheck([&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); });
+    FileCheck check = startCheck();
     std::vector<Finding> findings;
     FileItem item;
     while (nextItem(window, item)) {
@@ -307,28 +287,19 @@ Result walkFile(const FileEdge& disk, const char* name, OnItem onItem)
     return walkWindow(window, onItem);
 }
 
-// `tarvo check` of one file, in pieces on several threads; a pipe or the
-// like item by item on this one.
-Result checkFile(const FileEdge& disk, const char* name, FileSummary& summary,
+// `tarvo check` of one file, a pipe or the like, in pieces on several
+// threads.
+Result checkFile(const FileEdge& disk, const char* name, std::size_t pieceSize, FileSummary& summary,
                  const std::function<void(std::vector<Finding>&)>& onFindings)
 {
-    FileWindow window;  // for the rare records read again
-    if (Result opened = openWindow(disk, name, window); !opened.ok()) return opened;
-    if (window.keepAll) {
-        return walkWindow(window, [&](const FileItem* item, const FileRecord&, std::vector<Finding>& findings) {
-            if (item != nullptr && item->kind == ItemKind::record) ++summary.messages;
-            if (item != nullptr && item->kind == ItemKind::logOff) ++summary.logOffs;
-            onFindings(findings);
-        });
-    }
+    int fd = -1;
+    if (Result opened = openFile(disk, name, O_RDONLY | O_CLOEXEC, 0, fd); !opened.ok()) return opened;
     struct stat info {};
     const std::size_t size =
-        lookUpOpen(disk, window.fd, info).ok() && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+        lookUpOpen(disk, fd, info).ok() && S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     PieceCheckCounts counts;
-    const Result read = checkInPieces(
-        disk, window.fd, size, [&window](std::size_t begin, std::size_t end) { return readAgain(window, begin, end); }, counts,
-        onFindings);
-    closeWindow(window);
+    const Result read = checkInPieces(disk, fd, size, counts, onFindings, pieceSize);
+    (void)closeFile(disk, fd);
     summary.messages = counts.messages;
     summary.logOffs = counts.logOffs;
     return read;
@@ -417,7 +388,8 @@ void mergeLogFindings(LogFindings& log, std::vector<Finding>& findings, bool atE
 
 }  // namespace
 
-ExitStatus runCheckCommand(std::span<const char* const> files, const FileEdge& disk, std::FILE* out, std::FILE* err)
+ExitStatus runCheckCommand(std::span<const char* const> files, const FileEdge& disk, std::FILE* out, std::FILE* err,
+                           std::size_t pieceSize)
 {
     if (files.empty()) {
         std::fputs(usageErrorText("check: missing file operand").c_str(), err);
@@ -431,7 +403,7 @@ ExitStatus runCheckCommand(std::span<const char* const> files, const FileEdge& d
         FileSummary summary;
         FindingLines lines;
         LogFindings logFindings = readAgainstLog(disk, name, stationLog);
-        const Result read = checkFile(disk, name, summary, [&](std::vector<Finding>& findings) {
+        const Result read = checkFile(disk, name, pieceSize, summary, [&](std::vector<Finding>& findings) {
             mergeLogFindings(logFindings, findings, false);
             lines.add(output, shownName, findings, summary);
         });

@@ -33,7 +33,8 @@ void reserve(Buffer& buffer, std::size_t capacity)
 // A piece of the file that begins where a record or the file begins and
 // ends where a record or the file ends, and what the rules find in it.
 struct Piece {
-    Buffer bytes;
+    Buffer bytes;               // read from the file
+    std::string_view view;      // its bytes: in `bytes`, or in memory the caller holds
     std::size_t base = 0;  // offset of the first byte in the file
     bool last = false;     // it reaches the end of the file
     bool done = false;     // its items are found
@@ -64,7 +65,7 @@ bool joinsRun(Piece& piece, const ItemFindings& found)
 
 void findInPiece(Piece& piece)
 {
-    ItemCursor cursor = cursorOver(std::string_view(piece.bytes.data.get(), piece.bytes.size), piece.base);
+    ItemCursor cursor = cursorOver(piece.view, piece.base);
     cursor.sendLineFollows = !piece.last;
     FileItem item;
     piece.items.clear();
@@ -80,7 +81,9 @@ void findInPiece(Piece& piece)
 // `carry` for the next piece.
 struct PieceReader {
     FileEdge disk;
-    int fd = -1;
+    int fd = -1;             // the file, or -1 to take the bytes from `memory`
+    std::string_view memory; // what is left of it
+    std::size_t memoryBase = 0;
     std::size_t pieceSize = defaultPieceSize;
     std::string carry;
     std::size_t carryBase = 0;
@@ -102,13 +105,38 @@ struct PieceReader {
     return true;
 }
 
-// The next piece: about pieceSize bytes, cut before a line that opens a
-// record whatever stands before it. A stretch without such a line is read
-// on until one comes or the file ends. False after the last piece or when
-// a read fails.
+// Where to cut `bytes` into a piece and the rest: before a line that opens
+// a record whatever stands before it, or after a line outside the records;
+// 0 when there is no such place.
+std::size_t pieceCut(std::string_view bytes)
+{
+    const std::size_t cut = lastRecordStart(bytes);
+    return cut > 0 ? cut : lastCutOutsideRecords(bytes);
+}
+
+// The next piece of bytes in memory, viewed where they stand.
+[[nodiscard]] bool nextPieceInMemory(PieceReader& reader, Piece& piece)
+{
+    std::string_view& rest = reader.memory;
+    std::size_t cut = 0;
+    for (std::size_t want = reader.pieceSize; want < rest.size() && cut == 0; want *= 2) cut = pieceCut(rest.substr(0, want));
+    piece.last = cut == 0;
+    reader.done = piece.last;
+    if (piece.last) cut = rest.size();
+    piece.view = rest.substr(0, cut);
+    piece.base = reader.memoryBase;
+    rest.remove_prefix(cut);
+    reader.memoryBase += cut;
+    return true;
+}
+
+// The next piece: about pieceSize bytes, cut where pieceCut says. A record
+// longer than that is read on until it ends. False after the last piece or
+// when a read fails.
 [[nodiscard]] bool nextPiece(PieceReader& reader, Piece& piece)
 {
     if (reader.done || !reader.failure.ok()) return false;
+    if (reader.fd < 0) return nextPieceInMemory(reader, piece);
     Buffer& bytes = piece.bytes;
     bytes.size = 0;
     reserve(bytes, std::max(reader.pieceSize, reader.carry.size()));
@@ -120,7 +148,7 @@ struct PieceReader {
     for (;;) {
         if (!fill(reader, bytes, want)) return false;
         if (reader.atEnd) break;
-        cut = lastRecordStart(std::string_view(bytes.data.get(), bytes.size));
+        cut = pieceCut(std::string_view(bytes.data.get(), bytes.size));
         if (cut > 0) break;
         want = 2 * bytes.size;
     }
@@ -133,6 +161,7 @@ struct PieceReader {
         reader.carry.clear();
     }
     reader.carryBase = piece.base + bytes.size;
+    piece.view = std::string_view(bytes.data.get(), bytes.size);
     return true;
 }
 
@@ -234,18 +263,12 @@ void settlePiece(FileCheck& check, Piece& piece, int& lineBase, PieceCheckCounts
     lineBase += piece.lines;
 }
 
-}  // namespace
-
-Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, EarlierRecord again, PieceCheckCounts& counts,
-                     const std::function<void(std::vector<Finding>&)>& onFindings, std::size_t pieceSize)
+Result checkPieces(PieceReader& reader, std::size_t expectedSize, PieceCheckCounts& counts,
+                   const std::function<void(std::vector<Finding>&)>& onFindings)
 {
     // About the size of a saved record.
     constexpr std::size_t bytesPerRecord = 300;
-    FileCheck check = startCheck(std::move(again), expectedSize / bytesPerRecord);
-    PieceReader reader;
-    reader.disk = disk;
-    reader.fd = fd;
-    reader.pieceSize = std::max<std::size_t>(pieceSize, 1);
+    FileCheck check = startCheck(expectedSize / bytesPerRecord);
     // Twice as many pieces as threads: while the threads work on one half,
     // the other is read and settled here.
     std::vector<Piece> pieces(2 * threadsWanted());
@@ -279,4 +302,25 @@ Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, Ear
     finishCheck(check, findings);
     onFindings(findings);
     return {};
+}
+
+}  // namespace
+
+Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, PieceCheckCounts& counts,
+                     const std::function<void(std::vector<Finding>&)>& onFindings, std::size_t pieceSize)
+{
+    PieceReader reader;
+    reader.disk = disk;
+    reader.fd = fd;
+    reader.pieceSize = std::max<std::size_t>(pieceSize, 1);
+    return checkPieces(reader, expectedSize, counts, onFindings);
+}
+
+void checkBytesInPieces(std::string_view bytes, PieceCheckCounts& counts,
+                        const std::function<void(std::vector<Finding>&)>& onFindings, std::size_t pieceSize)
+{
+    PieceReader reader;
+    reader.memory = bytes;
+    reader.pieceSize = std::max<std::size_t>(pieceSize, 1);
+    (void)checkPieces(reader, bytes.size(), counts, onFindings);
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edges/file_edge.h"
@@ -23,9 +24,12 @@ inline constexpr std::size_t defaultPieceSize = std::size_t{1} << 20;
 
 // Reads the open file `fd` from where it stands to its end and hands the
 // findings to `onFindings` in line order, a piece at a time (it may clear
-// them). `again` reads a record of the file again by its byte range;
-// `expectedSize` is about the size of the file. A failed read ends it with
-// the system's error.
-Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, EarlierRecord again, PieceCheckCounts& counts,
+// them). `expectedSize` is about the size of the file. A failed read ends it
+// with the system's error.
+Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, PieceCheckCounts& counts,
                      const std::function<void(std::vector<Finding>&)>& onFindings,
                      std::size_t pieceSize = defaultPieceSize);
+// The same over bytes in memory.
+void checkBytesInPieces(std::string_view bytes, PieceCheckCounts& counts,
+                        const std::function<void(std::vector<Finding>&)>& onFindings,
+                        std::size_t pieceSize = defaultPieceSize);

@@ -377,7 +377,8 @@ bool isClosingLine(std::string_view text)
 {
     if (isSavedTextLine(text)) return false;
     bool closing = false;
-    for (const Word& word : wordsOf(text)) {
+    // Word by word, without a vector: this is asked of many lines.
+    for (Word word = nextWord(text); !word.text.empty(); word = nextWord(text, word.at + word.text.size())) {
         if (equalsIgnoringCase(word.text, "AR") || equalsIgnoringCase(word.text, "SK")) closing = true;
         else if (!equalsIgnoringCase(word.text, "N")) return false;
     }

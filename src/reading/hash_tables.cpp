@@ -1,6 +1,7 @@
 #include "reading/hash_tables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -9,12 +10,12 @@ constexpr int slotHashBits = 32;
 constexpr std::uint64_t slotHashMask = (std::uint64_t{1} << slotHashBits) - 1;
 constexpr std::size_t firstSize = 1024;
 
-std::size_t firstSlot(const std::vector<std::uint64_t>& slots, std::uint64_t hash)
+std::size_t firstSlot(const ZeroedSlots<std::uint64_t>& slots, std::uint64_t hash)
 {
     return static_cast<std::size_t>(hash >> slotHashBits) & (slots.size() - 1);
 }
 
-void placePrint(std::vector<std::uint64_t>& slots, std::uint32_t print, std::uint64_t hash)
+void placePrint(ZeroedSlots<std::uint64_t>& slots, std::uint32_t print, std::uint64_t hash)
 {
     const std::size_t mask = slots.size() - 1;
     std::size_t at = firstSlot(slots, hash);
@@ -22,12 +23,25 @@ void placePrint(std::vector<std::uint64_t>& slots, std::uint32_t print, std::uin
     slots[at] = (std::uint64_t{print} + 1) << slotHashBits | (hash & slotHashMask);
 }
 
-void makeRoomForPrint(PrintTable& table)
+// False when the table is full and cannot grow.
+bool makeRoomForPrint(PrintTable& table)
 {
-    if (table.slots.size() >= 2 * (table.prints.size() + 1)) return;
-    table.slots.assign(std::max(firstSize, 2 * table.slots.size()), 0);
+    if (table.slots.size() >= 2 * (table.prints.size() + 1)) return true;
+    auto bigger = zeroedSlots<std::uint64_t>(std::max(firstSize, 2 * table.slots.size()));
+    if (bigger.empty()) return table.slots.size() > table.prints.size();
+    table.slots = std::move(bigger);
     for (std::uint32_t p = 0; p < table.prints.size(); ++p)
         if (findPrint(table, table.prints[p].hash) == noPrint) placePrint(table.slots, p, table.prints[p].hash);
+    return true;
+}
+
+// A power of two, at least twice `expected`, so that the table stays at
+// most half full.
+std::size_t slotsFor(std::size_t expected)
+{
+    std::size_t slots = firstSize;
+    while (slots < 2 * expected && slots < (std::size_t{1} << 30)) slots *= 2;
+    return slots;
 }
 
 }  // namespace
@@ -39,29 +53,65 @@ std::uint64_t mixedHash(std::uint64_t hash, std::uint64_t word)
     return hash ^ (hash >> 29);
 }
 
-std::uint64_t hashWithLine(std::uint64_t hash, std::string_view text)
+namespace {
+
+// `text` eight bytes at a time through `step`, a short last word padded
+// with zeros.
+template <typename Step>
+std::uint64_t hashInWords(std::uint64_t hash, std::string_view text, Step step)
 {
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + i, 8);
-        hash = mixedHash(hash, word);
+        hash = step(hash, word);
     }
     if (i < text.size()) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + i, text.size() - i);
-        hash = mixedHash(hash, word);
+        hash = step(hash, word);
     }
-    return mixedHash(hash, text.size());
+    return hash;
+}
+
+std::uint64_t checkStep(std::uint64_t hash, std::uint64_t word)
+{
+    constexpr std::uint64_t multiplier = 0x94d049bb133111ebull;
+    hash = std::rotl(hash ^ word, 27) * multiplier;
+    return hash ^ (hash >> 31);
+}
+
+}  // namespace
+
+std::uint64_t hashWithLine(std::uint64_t hash, std::string_view text)
+{
+    return mixedHash(hashInWords(hash, text, mixedHash), text.size());
+}
+
+std::uint64_t checkHashWithLine(std::uint64_t hash, std::string_view text)
+{
+    return checkStep(hashInWords(hash, text, checkStep), ~static_cast<std::uint64_t>(text.size()));
 }
 
 PrintTable printTableFor(std::size_t expectedRecords)
 {
     PrintTable table;
-    std::size_t slots = firstSize;
-    while (slots < 2 * expectedRecords && slots < (std::size_t{1} << 30)) slots *= 2;
-    table.slots.assign(slots, 0);
+    table.slots = zeroedSlots<std::uint64_t>(slotsFor(expectedRecords));
+    table.prints.reserve(expectedRecords);
     return table;
+}
+
+NumberTable numberTableFor(std::size_t expectedKeys)
+{
+    NumberTable table;
+    table.slots = zeroedSlots<NumberSlot>(slotsFor(expectedKeys));
+    return table;
+}
+
+void prefetchNumber(const NumberTable& table, std::uint64_t key)
+{
+    if (!table.slots.empty())
+        __builtin_prefetch(&table.slots[static_cast<std::size_t>(key >> slotHashBits) & (table.slots.size() - 1)]);
 }
 
 std::uint32_t findPrint(const PrintTable& table, std::uint64_t hash)
@@ -87,7 +137,7 @@ void addPrint(PrintTable& table, const RecordPrint& print, std::uint32_t first)
         table.prints[last].sameHash = added + 1;
         return;
     }
-    makeRoomForPrint(table);
+    if (!makeRoomForPrint(table)) return;
     if (findPrint(table, print.hash) == noPrint) placePrint(table.slots, added, print.hash);
 }
 
@@ -99,17 +149,18 @@ void prefetchPrint(const PrintTable& table, std::uint64_t hash)
 int earlierNumberLine(NumberTable& table, std::uint64_t key, int line)
 {
     if (2 * (table.used + 1) > table.slots.size()) {
-        std::vector<std::pair<std::uint64_t, int>> old(std::max(firstSize, 2 * table.slots.size()));
-        old.swap(table.slots);
+        auto bigger = zeroedSlots<NumberSlot>(std::max(firstSize, 2 * table.slots.size()));
+        if (bigger.empty()) return 0;
+        std::swap(bigger, table.slots);
         table.used = 0;
-        for (const auto& [oldKey, oldLine] : old)
-            if (oldKey != 0) earlierNumberLine(table, oldKey, oldLine);
+        for (std::size_t i = 0; i < bigger.size(); ++i)
+            if (bigger[i].key != 0) earlierNumberLine(table, bigger[i].key, bigger[i].line);
     }
     const std::size_t mask = table.slots.size() - 1;
     for (std::size_t at = static_cast<std::size_t>(key >> slotHashBits) & mask;; at = (at + 1) & mask) {
         auto& slot = table.slots[at];
-        if (slot.first == key) return slot.second;
-        if (slot.first != 0) continue;
+        if (slot.key == key) return slot.line;
+        if (slot.key != 0) continue;
         slot = {key, line};
         ++table.used;
         return 0;

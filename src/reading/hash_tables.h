@@ -6,9 +6,39 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <type_traits>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// Slots of a hash table, zero to begin with. They come from calloc, so that
+// a large table costs memory only for the pages a key falls in.
+template <typename T>
+struct ZeroedSlots {
+    struct Free {
+        void operator()(T* slots) const { std::free(slots); }
+    };
+    std::unique_ptr<T, Free> data;
+    std::size_t count = 0;
+
+    [[nodiscard]] std::size_t size() const { return count; }
+    [[nodiscard]] bool empty() const { return count == 0; }
+    T& operator[](std::size_t at) { return data.get()[at]; }
+    const T& operator[](std::size_t at) const { return data.get()[at]; }
+};
+
+// `count` slots, all zero; none when memory runs out.
+template <typename T>
+[[nodiscard]] ZeroedSlots<T> zeroedSlots(std::size_t count)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    ZeroedSlots<T> slots;
+    slots.data.reset(static_cast<T*>(std::calloc(count, sizeof(T))));
+    slots.count = slots.data ? count : 0;
+    return slots;
+}
 
 // One step of the hash: `word` mixed into `hash`.
 [[nodiscard]] std::uint64_t mixedHash(std::uint64_t hash, std::uint64_t word);
@@ -16,12 +46,15 @@
 // lines in a row cannot run into each other.
 [[nodiscard]] std::uint64_t hashWithLine(std::uint64_t hash, std::string_view text);
 
-// What the rules keep of a record for the double-save warning: a hash of
-// its addressee and text, and where to read it again to compare.
+// A second hash of `text` into `hash`, unlike hashWithLine in its steps,
+// so that two texts that agree in both are the same text.
+[[nodiscard]] std::uint64_t checkHashWithLine(std::uint64_t hash, std::string_view text);
+
+// What the rules keep of a record for the double-save warning: two
+// unrelated hashes of its addressee and text.
 struct RecordPrint {
     std::uint64_t hash = 0;
-    std::size_t begin = 0;       // [begin, end): the record's bytes in the file
-    std::size_t end = 0;
+    std::uint64_t check = 0;     // the second hash: records agreeing in both are the same
     int firstLine = 0;
     std::uint32_t sameHash = 0;  // the next print with this hash, plus one; 0: none
 };
@@ -34,7 +67,7 @@ inline constexpr std::uint32_t noPrint = static_cast<std::uint32_t>(-1);
 // off it through `sameHash`.
 struct PrintTable {
     std::vector<RecordPrint> prints;
-    std::vector<std::uint64_t> slots;
+    ZeroedSlots<std::uint64_t> slots;
 };
 
 // A table with room for about `expectedRecords` prints.
@@ -49,10 +82,19 @@ void prefetchPrint(const PrintTable& table, std::uint64_t hash);
 
 // The message numbers seen, each with its station: (key, line of the
 // preamble that had it first), key 0 for a free slot.
+struct NumberSlot {
+    std::uint64_t key = 0;
+    int line = 0;
+};
+
 struct NumberTable {
-    std::vector<std::pair<std::uint64_t, int>> slots;
+    ZeroedSlots<NumberSlot> slots;
     std::size_t used = 0;
 };
 
+// A table with room for about `expectedKeys` numbers.
+[[nodiscard]] NumberTable numberTableFor(std::size_t expectedKeys);
 // The line noted for `key`, or 0 after noting `line` for it.
 int earlierNumberLine(NumberTable& table, std::uint64_t key, int line);
+// Fetches the slot of `key` into the cache, for a search soon after.
+void prefetchNumber(const NumberTable& table, std::uint64_t key);

@@ -368,6 +368,22 @@ std::size_t lastRecordStart(std::string_view bytes)
     return 0;
 }
 
+std::size_t lastCutOutsideRecords(std::string_view bytes)
+{
+    const std::size_t lastEnd = bytes.rfind('\n');
+    if (lastEnd == std::string_view::npos) return 0;
+    for (std::size_t end = lastEnd + 1; end > 0;) {
+        const std::size_t before = end >= 2 ? bytes.rfind('\n', end - 2) : std::string_view::npos;
+        const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+        std::string_view text = bytes.substr(start, end - 1 - start);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        if (isEndLine(text)) break;
+        if (isSendLine(text, false)) return 0;
+        end = start;
+    }
+    return lastEnd + 1;
+}
+
 std::span<const FileLine> linesOf(const FileRecord& record, LineRange range)
 {
     return std::span<const FileLine>(record.lines).subspan(range.first, range.count);

@@ -132,6 +132,11 @@ enum class ItemRead {
 // `bytes`; 0 when there is none after the first line. A file cut there can
 // be read in two pieces with the same items.
 [[nodiscard]] std::size_t lastRecordStart(std::string_view bytes);
+// For `bytes` that begin where an item begins: the end of their last full
+// line when no record is open there (no line that may open one since the
+// last "/EX" line or the start), else 0. A stretch without records can be
+// cut there into pieces with the same items.
+[[nodiscard]] std::size_t lastCutOutsideRecords(std::string_view bytes);
 
 // Reads the item at the cursor and moves past it. `record` is filled in for
 // a record and keeps the room of its vectors from one call to the next.

@@ -170,27 +170,26 @@ void checkRecordCapitals(Checker& checker, const FileRecord& record)
 }
 
 // Addressee and text with trailing blanks dropped are what make two saves
-// of one message the same. Records are compared by a hash of that first.
-std::uint64_t contentHash(const FileRecord& record)
+// of one message the same. Records are compared by two unrelated hashes of
+// that, so that no record has to be read again.
+void hashContent(const FileRecord& record, ItemFindings& found)
 {
-    constexpr std::uint64_t start = 0x243f6a8885a308d3ull;
     constexpr std::uint64_t betweenParts = 0x13198a2e03707344ull;
-    std::uint64_t hash = start;
-    for (const FileLine& line : linesOf(record, record.addressee)) hash = hashWithLine(hash, trimmedRight(line.text));
+    std::uint64_t hash = 0x243f6a8885a308d3ull;
+    std::uint64_t check = 0xa4093822299f31d0ull;
+    const auto add = [&](LineRange part) {
+        for (const FileLine& line : linesOf(record, part)) {
+            const std::string_view text = trimmedRight(line.text);
+            hash = hashWithLine(hash, text);
+            check = checkHashWithLine(check, text);
+        }
+    };
+    add(record.addressee);
     hash = mixedHash(hash, betweenParts);
-    for (const FileLine& line : linesOf(record, record.text)) hash = hashWithLine(hash, trimmedRight(line.text));
-    return hash;
-}
-
-bool sameLines(std::span<const FileLine> a, std::span<const FileLine> b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const FileLine& x, const FileLine& y) { return trimmedRight(x.text) == trimmedRight(y.text); });
-}
-
-bool sameContent(const FileRecord& a, const FileRecord& b)
-{
-    return sameLines(linesOf(a, a.addressee), linesOf(b, b.addressee)) && sameLines(linesOf(a, a.text), linesOf(b, b.text));
+    check = checkHashWithLine(check, "|");
+    add(record.text);
+    found.hash = hash;
+    found.checkHash = check;
 }
 
 // NTS traffic, or a record whose third line reads as a preamble (a message
@@ -234,21 +233,13 @@ void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
     if (isRadiogram(record)) checkAsRadiogram(checker, record);
 }
 
-// The first earlier record with the same addressee and text as the record
-// at [begin, end), if any. `current` is that record, or null to read it
-// again after each earlier one (which may push it out of `earlier`'s room).
-// `unreadable` tells that a record could not be read again.
-const RecordPrint* earlierSame(const FileCheck& check, std::uint32_t print, const FileRecord* current, std::size_t begin,
-                               std::size_t end, bool& unreadable)
+// The first earlier record with the same addressee and text, if any: of
+// the prints from `print` on with the first hash, the one with the second.
+const RecordPrint* earlierSame(const FileCheck& check, std::uint32_t print, std::uint64_t checkHash)
 {
-    unreadable = !check.earlier;
-    if (unreadable) return nullptr;
     for (; print != noPrint; print = check.prints.prints[print].sameHash - 1) {
         const RecordPrint& candidate = check.prints.prints[print];
-        const FileRecord* earlier = check.earlier(candidate.begin, candidate.end);
-        const FileRecord* record = current != nullptr ? current : check.earlier(begin, end);
-        if (earlier == nullptr || record == nullptr) unreadable = true;
-        else if (sameContent(*earlier, *record)) return &candidate;
+        if (candidate.check == checkHash) return &candidate;
         if (candidate.sameHash == 0) break;
     }
     return nullptr;
@@ -325,23 +316,19 @@ void settleOutsideLine(FileCheck& check, const ItemFindings& item, std::vector<F
 }
 
 // The double-save warning of a record, if an earlier one has the same
-// addressee and text. `current` is the record, or null to read it again.
-void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, const FileRecord* current, Checker& checker)
+// addressee and text.
+void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, Checker& checker)
 {
     const std::uint32_t first = findPrint(check.prints, item.hash);
     if (first != noPrint) {
-        bool unreadable = false;
-        const RecordPrint* earlier = earlierSame(check, first, current, item.begin, item.end, unreadable);
+        const RecordPrint* earlier = earlierSame(check, first, item.checkHash);
         if (earlier != nullptr) {
             checker.warning(item.firstLine + lineBase, "same addressee and text as the message at line " +
                                                            std::to_string(earlier->firstLine) + ": saved twice? The addressee receives it twice");
             return;
         }
-        // A file cut short while it is read: the record is left out of
-        // the table rather than let the list of one hash grow with it.
-        if (unreadable) return;
     }
-    addPrint(check.prints, {item.hash, item.begin, item.end, item.firstLine + lineBase, 0}, first);
+    addPrint(check.prints, {item.hash, item.checkHash, item.firstLine + lineBase, 0}, first);
 }
 
 // A radiogram's station of origin and message number, as one key: two
@@ -391,18 +378,18 @@ void addFinding(std::vector<Finding>& to, Finding&& finding)
     to.push_back(std::move(finding));
 }
 
-FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords)
+FileCheck startCheck(std::size_t expectedRecords)
 {
     FileCheck check;
-    check.earlier = std::move(earlier);
     check.prints = printTableFor(expectedRecords);
+    check.numbers = numberTableFor(expectedRecords);
     return check;
 }
 
 ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, std::vector<Finding>& findings,
                               std::vector<std::uint8_t>& lineClasses)
 {
-    ItemFindings found{item.kind, item.firstLine, item.begin, item.end, false, 0, {}, findings.size(), 0, 0, 0, 0, 0};
+    ItemFindings found{item.kind, item.firstLine, item.begin, item.end, false, 0, 0, {}, findings.size(), 0, 0, 0, 0, 0};
     Checker checker;
     if (item.kind != ItemKind::record) {
         checkOutsideLine(checker, item);
@@ -414,7 +401,7 @@ ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, st
         std::stable_sort(checker.findings.begin(), checker.findings.end(),
                          [](const Finding& a, const Finding& b) { return a.line < b.line; });
         found.hashed = hasContent(record);
-        if (found.hashed) found.hash = contentHash(record);
+        if (found.hashed) hashContent(record, found);
         found.numberKey = numberKey(record);
         if (found.numberKey != 0) found.numberLine = record.lines[record.preambleAt].number;
         if (record.send.hasBulletinId)
@@ -436,7 +423,7 @@ ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, st
 }
 
 void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>& found, int lineBase,
-                const FileRecord* record, std::vector<Finding>& findings)
+                std::vector<Finding>& findings)
 {
     if (item.kind != ItemKind::record) {
         settleOutsideLine(check, item, found, lineBase, findings);
@@ -448,7 +435,7 @@ void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>
     Checker checker;
     checker.record = index;
     settleBulletinId(check, item, lineBase, checker);
-    if (item.hashed) settleDoubleSave(check, item, lineBase, record, checker);
+    if (item.hashed) settleDoubleSave(check, item, lineBase, checker);
     for (Finding& finding : checker.findings) addFinding(findings, std::move(finding));
     moveFindings(found, item.atFirstLine, item.afterNumberLine, lineBase, index, findings);
     if (item.numberKey != 0) {
@@ -467,8 +454,11 @@ void settleItems(FileCheck& check, std::span<const ItemFindings> items, std::vec
     // cache while these are settled.
     constexpr std::size_t ahead = 16;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + ahead < items.size() && items[i + ahead].hashed) prefetchPrint(check.prints, items[i + ahead].hash);
-        settleItem(check, items[i], found, lineBase, nullptr, findings);
+        if (i + ahead < items.size()) {
+            if (items[i + ahead].hashed) prefetchPrint(check.prints, items[i + ahead].hash);
+            if (items[i + ahead].numberKey != 0) prefetchNumber(check.numbers, items[i + ahead].numberKey);
+        }
+        settleItem(check, items[i], found, lineBase, findings);
     }
 }
 
@@ -476,7 +466,7 @@ void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record,
 {
     check.found.clear();
     const ItemFindings found = findItemFindings(item, record, check.found, check.lineClasses);
-    settleItem(check, found, check.found, 0, &record, findings);
+    settleItem(check, found, check.found, 0, findings);
 }
 
 void finishCheck(FileCheck& check, std::vector<Finding>& findings)
@@ -486,11 +476,7 @@ void finishCheck(FileCheck& check, std::vector<Finding>& findings)
 
 std::vector<Finding> checkMessageFile(const MessageFileView& file)
 {
-    FileCheck check = startCheck([&file](std::size_t begin, std::size_t) -> const FileRecord* {
-        const auto found = std::lower_bound(file.records.begin(), file.records.end(), begin,
-                                            [](const FileRecord& record, std::size_t at) { return record.begin < at; });
-        return found != file.records.end() && found->begin == begin ? &*found : nullptr;
-    });
+    FileCheck check = startCheck(file.records.size());
     std::vector<Finding> findings;
     const FileRecord none;
     for (const FileItem& item : file.items) {

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -29,17 +28,11 @@ void addFinding(std::vector<Finding>& to, Finding&& finding);
 // a row is one, over those lines. Texts hold printable ASCII only.
 [[nodiscard]] std::vector<Finding> checkMessageFile(const MessageFileView& file);
 
-// The record of the file at [begin, end), read again: for the comparison of
-// two records whose hashes agree. Null when it cannot be read. It must stay
-// good until the second call after.
-using EarlierRecord = std::function<const FileRecord*(std::size_t begin, std::size_t end)>;
-
 // The rules over a file read item by item (readNextItem). Give every item
 // to checkItem in order, then call finishCheck. Findings come out in line
 // order as soon as they are certain; what depends on later lines (a log-off
 // line before a later record) is held back until it is known.
 struct FileCheck {
-    EarlierRecord earlier;
     std::size_t records = 0;               // records seen so far
     PrintTable prints;                     // one per record unlike every earlier one
     std::vector<Finding> held;             // findings since a log-off line no record has followed yet
@@ -52,7 +45,7 @@ struct FileCheck {
 
 // `expectedRecords`: about how many records the file holds, so that the
 // table of their hashes does not have to grow.
-[[nodiscard]] FileCheck startCheck(EarlierRecord earlier, std::size_t expectedRecords = 0);
+[[nodiscard]] FileCheck startCheck(std::size_t expectedRecords = 0);
 // Appends to `findings` what is certain after `item` (for a record, `record`
 // holds it).
 void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record, std::vector<Finding>& findings);
@@ -70,6 +63,7 @@ struct ItemFindings {
     std::size_t end = 0;
     bool hashed = false;          // a record with an addressee or a text: `hash` is theirs
     std::uint64_t hash = 0;
+    std::uint64_t checkHash = 0;  // a second hash of them, unlike the first
     std::string bulletinId;       // the id on its send line, in upper case; empty when none
     std::size_t first = 0;        // [first, last): its findings, sorted by line
     std::size_t atFirstLine = 0;  // those before this one are on firstLine
@@ -85,12 +79,10 @@ struct ItemFindings {
                                             std::vector<std::uint8_t>& lineClasses);
 // Moves the item's findings out of `found` to `findings`, their lines
 // moved on by `lineBase` (the lines of the file before the piece that was
-// read), with what the earlier items tell. `record` is the record of the
-// item or null: then it is read again through `earlier` when needed.
+// read), with what the earlier items tell.
 void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>& found, int lineBase,
-                const FileRecord* record, std::vector<Finding>& findings);
-// settleItem for the items of a piece, in order, their records read again
-// when needed.
+                std::vector<Finding>& findings);
+// settleItem for the items of a piece, in order.
 void settleItems(FileCheck& check, std::span<const ItemFindings> items, std::vector<Finding>& found, int lineBase,
                  std::vector<Finding>& findings);
 

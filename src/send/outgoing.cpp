@@ -54,16 +54,6 @@ std::string recordProblem(const FileRecord& record)
     return {};
 }
 
-// The first error of each record, found in one pass over the findings.
-std::vector<std::string> firstErrorsOf(const std::vector<Finding>& findings, std::size_t records)
-{
-    std::vector<std::string> first(records);
-    for (const Finding& finding : findings)
-        if (finding.record < records && finding.severity == Severity::error && first[finding.record].empty())
-            first[finding.record] = "line " + std::to_string(finding.line) + ": " + finding.text;
-    return first;
-}
-
 std::string sendLineWithBid(const FileRecord& record, std::string_view bid)
 {
     const std::string_view line = trimmedRight(record.lines.front().text);
@@ -71,10 +61,10 @@ std::string sendLineWithBid(const FileRecord& record, std::string_view bid)
     return std::string(line) + ' ' + bulletinIdMark + std::string(bid);
 }
 
-OutgoingRecord outgoingOf(const MessageFileView& file, std::size_t index, std::string_view fileBytes,
-                          std::string firstError)
+}  // namespace
+
+OutgoingRecord outgoingRecord(const FileRecord& record, std::string_view fileBytes, std::string firstError)
 {
-    const FileRecord& record = file.records[index];
     OutgoingRecord out;
     out.number = record.preamble.number;
     out.zip = record.send.to;
@@ -92,7 +82,18 @@ OutgoingRecord outgoingOf(const MessageFileView& file, std::size_t index, std::s
     return out;
 }
 
-}  // namespace
+void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first)
+{
+    for (const Finding& finding : findings) {
+        if (finding.record == noRecord || finding.severity != Severity::error) continue;
+        if (!first.empty() && first.back().first >= finding.record) continue;
+        std::string text = "line ";
+        text += std::to_string(finding.line);
+        text += ": ";
+        text += finding.text;
+        first.emplace_back(finding.record, std::move(text));
+    }
+}
 
 std::string alteredBid(std::string_view bid)
 {
@@ -141,8 +142,13 @@ std::vector<OutgoingRecord> planOutgoing(const MessageFileView& file, std::strin
 {
     std::vector<OutgoingRecord> outgoing;
     outgoing.reserve(file.records.size());
-    std::vector<std::string> firstErrors = firstErrorsOf(findings, file.records.size());
-    for (std::size_t i = 0; i < file.records.size(); ++i)
-        outgoing.push_back(outgoingOf(file, i, fileBytes, std::move(firstErrors[i])));
+    FirstErrors errors;
+    noteFirstErrors(findings, errors);
+    std::size_t nextError = 0;
+    for (std::size_t i = 0; i < file.records.size(); ++i) {
+        std::string why;
+        if (nextError < errors.size() && errors[nextError].first == i) why = std::move(errors[nextError++].second);
+        outgoing.push_back(outgoingRecord(file.records[i], fileBytes, std::move(why)));
+    }
     return outgoing;
 }

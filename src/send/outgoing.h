@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reading/message_reader.h"
@@ -43,6 +44,53 @@ struct OutgoingRecord {
 
 // True for an id the board takes: 1 to 12 letters, figures, '_' or '-'.
 [[nodiscard]] bool isValidBid(std::string_view bid);
+
+// The first error of each record that has one, in the order of the
+// records: its position among them and "line N: text".
+using FirstErrors = std::vector<std::pair<std::size_t, std::string>>;
+
+// Adds to `first` the first error of each record among `findings` that has
+// none there yet; `findings` come in file order.
+void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first);
+
+// What is sent for `record` (read from `fileBytes`): held back with
+// `firstError` when that is not empty, or for a line that could reach the
+// board as anything but a line of the message.
+[[nodiscard]] OutgoingRecord outgoingRecord(const FileRecord& record, std::string_view fileBytes, std::string firstError);
+
+// The records of a file planned one at a time, as the check makes their
+// first errors known: one record in memory at a time.
+struct OutgoingWalk {
+    std::string_view fileBytes;
+    ItemCursor cursor;
+    FileItem item;
+    FileRecord record;
+    std::size_t planned = 0;    // records planned so far
+    std::size_t nextError = 0;  // the first of `errors` not used yet
+};
+
+[[nodiscard]] inline OutgoingWalk startOutgoingWalk(std::string_view fileBytes)
+{
+    OutgoingWalk walk;
+    walk.fileBytes = fileBytes;
+    walk.cursor = cursorOver(fileBytes);
+    return walk;
+}
+
+// Calls `onRecord(outgoing)` for each record not planned yet among the
+// first `records`, with its first error from `errors`.
+template <typename OnRecord>
+void planRecordsUpTo(OutgoingWalk& walk, FirstErrors& errors, std::size_t records, OnRecord onRecord)
+{
+    while (walk.planned < records && readNextItem(walk.cursor, walk.item, walk.record) == ItemRead::item) {
+        if (walk.item.kind != ItemKind::record) continue;
+        std::string why;
+        if (walk.nextError < errors.size() && errors[walk.nextError].first == walk.planned)
+            why = std::move(errors[walk.nextError++].second);
+        onRecord(outgoingRecord(walk.record, walk.fileBytes, std::move(why)));
+        ++walk.planned;
+    }
+}
 
 // The records of `file` (read from `fileBytes`) with their lines to send;
 // a record with an error among `findings`, or with a line that could

@@ -14,6 +14,7 @@
 #include "board/link_options.h"
 #include "board/settings.h"
 #include "board/stop_signals.h"
+#include "check/piece_check.h"
 #include "edges/file_edge.h"
 #include "edges/session_lock.h"
 #include "radiogram/message_format.h"
@@ -62,12 +63,16 @@ struct RecordLines {
     ProgressLine* progress = nullptr;
 };
 
+std::string recordLine(const OutgoingRecord& record, const std::string& text)
+{
+    return padded(printable(shownOr(record.number, "-"), 5), 6) + padded(printable(shownOr(record.zip, "-"), 6), 7) +
+           padded(printable(shownOr(record.state, "-"), 3), 4) + text + "\n";
+}
+
 void printRecordLine(const RecordLines& lines, const OutgoingRecord& record, const std::string& text)
 {
     if (lines.quiet) return;
-    const std::string line = padded(printable(shownOr(record.number, "-"), 5), 6) +
-                             padded(printable(shownOr(record.zip, "-"), 6), 7) +
-                             padded(printable(shownOr(record.state, "-"), 3), 4) + text + "\n";
+    const std::string line = recordLine(record, text);
     if (lines.progress != nullptr) {
         printDecided(*lines.progress, lines.out, line);
         return;
@@ -126,29 +131,72 @@ RecordOutcome heldBackOutcome()
     return outcome;
 }
 
-ExitStatus runDryRun(const SendOptions& options, const std::vector<OutgoingRecord>& records, std::FILE* out)
+// Output gathered and written a large piece at a time.
+struct PieceOutput {
+    std::FILE* out;
+    std::string pending;
+
+    void lineOfTheRecord(std::string_view text)
+    {
+        pending += "  > ";
+        appendPrintable(pending, text);
+        pending += '\n';
+    }
+    void flushWhenLong()
+    {
+        if (pending.size() >= (std::size_t{1} << 20)) flush();
+    }
+    void flush()
+    {
+        std::fwrite(pending.data(), 1, pending.size(), out);
+        pending.clear();
+    }
+};
+
+// Calls `onRecord(outgoing)` for each record of `bytes`: the rules run on
+// several threads, and each record is planned here as soon as the pieces up
+// to it are settled. Only the first error of each record is kept.
+template <typename OnRecord>
+void planFile(std::string_view bytes, OnRecord onRecord)
+{
+    FirstErrors errors;
+    PieceCheckCounts counts;
+    OutgoingWalk walk = startOutgoingWalk(bytes);
+    checkBytesInPieces(bytes, counts, [&](std::vector<Finding>& findings) {
+        noteFirstErrors(findings, errors);
+        findings.clear();
+        planRecordsUpTo(walk, errors, counts.messages, onRecord);
+    });
+}
+
+// What a send would do, record by record as the file is read.
+ExitStatus runDryRun(const SendOptions& options, std::string_view bytes, std::FILE* out)
 {
     const LinkOptions& link = options.link;
     if (namesLink(link))
         std::fprintf(out, "Would connect to %s as %s\n", boardName(link).c_str(),
                      link.call.empty() ? "(no call sign given)" : link.call.c_str());
     std::size_t held = 0;
-    const RecordLines lines{out, link.quiet};
-    for (const OutgoingRecord& record : records) {
+    std::size_t records = 0;
+    PieceOutput output{out, {}};
+    planFile(bytes, [&](const OutgoingRecord& record) {
+        ++records;
         if (record.heldBack) {
             ++held;
-            printRecordLine(lines, record, outcomeText(record, heldBackOutcome()));
-            continue;
+            if (!link.quiet) output.pending += recordLine(record, outcomeText(record, heldBackOutcome()));
+        } else if (!link.quiet) {
+            output.pending += recordLine(record, "would be sent with id " + record.bid + ":");
+            output.lineOfTheRecord(record.sendLine);
+            output.lineOfTheRecord(record.subject);
+            for (const std::string_view line : record.body) output.lineOfTheRecord(line);
+            output.lineOfTheRecord(record.endLine);
         }
-        if (link.quiet) continue;
-        printRecordLine(lines, record, "would be sent with id " + record.bid + ":");
-        std::fprintf(out, "  > %s\n  > %s\n", printable(record.sendLine).c_str(), printable(record.subject).c_str());
-        for (const std::string_view line : record.body) std::fprintf(out, "  > %s\n", printable(line).c_str());
-        std::fprintf(out, "  > %s\n", printable(record.endLine).c_str());
-    }
-    if (records.size() > held && !link.quiet) std::fprintf(out, "  > B\n");
+        output.flushWhenLong();
+    });
+    if (records > held && !link.quiet) output.pending += "  > B\n";
+    output.flush();
     std::fprintf(out, "Dry run: %zu message(s) would be sent, %zu held back; nothing was sent or changed.\n",
-                 records.size() - held, held);
+                 records - held, held);
     return held > 0 ? ExitStatus::failure : ExitStatus::success;
 }
 
@@ -354,11 +402,12 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
                      printable(options.file).c_str(), inbox.empty() ? "its inbox" : printable(inbox).c_str());
         return ExitStatus::usage;
     }
-    const MessageFileView view = readMessageFile(std::string_view(bytes));
-    const std::vector<OutgoingRecord> records = planOutgoing(view, bytes, checkMessageFile(view));
-    if (options.link.dryRun) return runDryRun(options, records, out);
+    if (options.link.dryRun) return runDryRun(options, bytes, out);
+    std::vector<OutgoingRecord> records;
+    planFile(bytes, [&records](OutgoingRecord&& record) { records.push_back(std::move(record)); });
     // The station's own messages an editor saved but was cut off before it logged.
-    (void)traffic::logMissedOriginated(log, view, {options.link.call, {}}, traffic::absolutePath(target));
+    (void)traffic::logMissedOriginated(log, readMessageFile(std::string_view(bytes)), {options.link.call, {}},
+                                       traffic::absolutePath(target));
     if (Result r = checkArchive(disk, target); !r.ok()) {
         std::fprintf(err, "tarvo send: %s cannot take the delivered messages: %s; nothing was sent\n",
                      printable(archivePathOf(target)).c_str(), storeErrorText(r).c_str());
