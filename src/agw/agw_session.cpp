@@ -4,7 +4,6 @@
 #include "agw/agw_session.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,13 +39,12 @@ Result sendFrame(const AgwSession& session, const AgwFrame& frame, Clock::time_p
             sent += n;
             continue;
         }
-        if (out.error == EAGAIN || out.error == EWOULDBLOCK) {
+        if (wouldBlock(out)) {
             // Once part of a frame is out, the rest must follow: only the
             // deadline ends this wait, not a stop request.
             if (Result waited = waitFor(session, POLLOUT, deadline, sent == 0); !waited.ok()) return waited;
             continue;
         }
-        if (out.error == EPIPE || out.error == ECONNRESET) return Result{0, ResultKind::closed};
         return out;
     }
     return {};
@@ -74,8 +72,7 @@ Result nextFrame(AgwSession& session, AgwFrame& frame, Clock::time_point deadlin
         char bytes[4096];
         std::size_t n = 0;
         if (const Result got = receiveSome(session.fd, bytes, sizeof bytes, MSG_DONTWAIT, n); !got.ok()) {
-            if (got.error == EAGAIN || got.error == EWOULDBLOCK) continue;
-            if (got.error == ECONNRESET) return Result{0, ResultKind::closed};
+            if (wouldBlock(got)) continue;
             return got;
         }
         if (n == 0) return Result{0, ResultKind::closed};

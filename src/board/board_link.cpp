@@ -70,8 +70,6 @@ void onTelnetEvent(telnet_t*, telnet_event_t* event, void* data)
 
 Result linkClosed() { return {0, ResultKind::closed}; }
 
-bool isLinkGone(int error) { return error == EPIPE || error == ECONNRESET || error == ENOTCONN; }
-
 Result flushOutgoing(int fd, std::string& outgoing, Clock::time_point deadline)
 {
     while (!outgoing.empty()) {
@@ -81,11 +79,10 @@ Result flushOutgoing(int fd, std::string& outgoing, Clock::time_point deadline)
             outgoing.erase(0, n);
             continue;
         }
-        if (sent.error == EAGAIN || sent.error == EWOULDBLOCK) {
+        if (wouldBlock(sent)) {
             if (Result waited = waitReady(fd, POLLOUT, deadline, nullptr); !waited.ok()) return waited;
             continue;
         }
-        if (isLinkGone(sent.error)) return linkClosed();
         return sent;
     }
     return {};
@@ -101,8 +98,7 @@ Result receiveOn(int fd, Clock::time_point deadline, const volatile std::sig_ato
     for (;;) {
         if (Result waited = waitReady(fd, POLLIN, deadline, stop); !waited.ok()) return waited;
         if (const Result r = receiveSome(fd, buffer, size, 0, got); !r.ok()) {
-            if (r.error == EAGAIN || r.error == EWOULDBLOCK) continue;
-            if (isLinkGone(r.error)) return linkClosed();
+            if (wouldBlock(r)) continue;
             return r;
         }
         return got == 0 ? linkClosed() : Result{};

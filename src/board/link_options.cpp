@@ -1,7 +1,6 @@
 // The common options of a board command, the password, the link.
 #include "board/link_options.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -206,9 +205,7 @@ constexpr std::size_t maxPasswordBytes = 256;
 
 Result cannotReadPasswordFile(const std::string& path, const Result& failure)
 {
-    Result failed = failure;
-    if (failed.error == ENODEV && failed.words.empty()) failed.words = "it is not a plain file";
-    return failedTo(failed, "read the password file", path);
+    return failedTo(failure, "read the password file", path);
 }
 
 // The first line of the file `path`, read no further than a line of
@@ -318,8 +315,6 @@ std::string connectError(const Result& result, const LinkOptions& options)
     if (result.kind == ResultKind::timedOut)
         return "cannot connect to " + boardName(options) + ": no answer within " +
                std::to_string(options.timeoutSeconds) + " seconds";
-    if (result.error == EHOSTUNREACH && !options.haveVia)
-        return "cannot connect to " + boardName(options) + ": unknown host or no route to it";
     // The link's own words for its failures (the modem's, the telnet layer's).
     if (result.kind == ResultKind::refused) return "cannot connect to " + boardName(options) + ": " + printable(result.words);
     if (result.kind == ResultKind::closed)

@@ -246,7 +246,7 @@ Result readSettingsFile(const FileEdge& disk, const std::string& path, std::stri
         // home) hides the file: as good as absent. A file that is there
         // but may not be read is an error.
         struct stat there {};
-        const bool hidden = opened.error == EACCES && !lookUp(disk, path, Links::follow, there).ok();
+        const bool hidden = isAccessDenied(opened) && !lookUp(disk, path, Links::follow, there).ok();
         if (isMissing(opened) || hidden) return {};
         return failedTo(opened, "read the settings file", path);
     }

@@ -112,7 +112,18 @@ bool isMissing(const Result& result) { return result.kind == ResultKind::system 
 Result refuseUnlessPlainFile(const struct stat& info)
 {
     if (S_ISREG(info.st_mode)) return {};
-    return Result{S_ISDIR(info.st_mode) ? EISDIR : ENODEV};
+    if (S_ISDIR(info.st_mode)) return Result{EISDIR};
+    return {ENODEV, ResultKind::system, "it is not a plain file"};
+}
+
+Result linkNotFollowed() { return {ELOOP, ResultKind::system, "it is a symbolic link, which is not followed"}; }
+
+bool isAccessDenied(const Result& result) { return result.kind == ResultKind::system && result.error == EACCES; }
+
+bool leadsToNoPlainFile(const Result& result)
+{
+    if (result.kind != ResultKind::system) return false;
+    return result.error == EISDIR || result.error == ENODEV || result.error == ENOENT || result.error == ENOTDIR;
 }
 
 Result resolveLink(const FileEdge& disk, const std::string& path, std::string& target)

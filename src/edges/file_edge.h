@@ -90,8 +90,16 @@ Result lookUp(const FileEdge& disk, const std::string& path, Links links, struct
 Result lookUpOpen(const FileEdge& disk, int fd, struct stat& info);
 // True for the failure of a name that does not exist.
 [[nodiscard]] bool isMissing(const Result& result);
-// Ok for a plain file; a directory gives EISDIR, any other kind ENODEV.
+// Ok for a plain file; a directory gives EISDIR, any other kind ENODEV
+// ("it is not a plain file").
 [[nodiscard]] Result refuseUnlessPlainFile(const struct stat& info);
+// The refusal of a name that is a symbolic link where none is followed.
+[[nodiscard]] Result linkNotFollowed();
+// True for a failure the permissions gave (EACCES).
+[[nodiscard]] bool isAccessDenied(const Result& result);
+// True when the name can lead to no plain file: it names a directory, a
+// device or FIFO, or nothing, or a directory on its way is missing.
+[[nodiscard]] bool leadsToNoPlainFile(const Result& result);
 // The path a symbolic link at `path` leads to, every link on the way resolved.
 Result resolveLink(const FileEdge& disk, const std::string& path, std::string& target);
 

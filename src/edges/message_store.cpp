@@ -72,7 +72,7 @@ Result openByName(MessageStore& store)
     const Result found = lookUp(store.disk, store.path, store.followLinks ? Links::follow : Links::keep, info);
     if (!found.ok() && !isMissing(found)) return found;
     const bool existed = found.ok();
-    if (existed && !store.followLinks && S_ISLNK(info.st_mode)) return {ELOOP, ResultKind::system, "it is a symbolic link"};
+    if (existed && !store.followLinks && S_ISLNK(info.st_mode)) return linkNotFollowed();
     if (existed)
         if (Result refused = refuseUnlessPlainFile(info); !refused.ok()) return refused;
     const int noFollow = store.followLinks ? 0 : O_NOFOLLOW;
@@ -80,7 +80,7 @@ Result openByName(MessageStore& store)
     if (Result opened = openFile(store.disk, store.path, O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | noFollow,
                                  0666, fd);
         !opened.ok())
-        return opened;
+        return noFollow != 0 && opened.error == ELOOP ? linkNotFollowed() : opened;  // made a link since the look
     Result refused = lookUpOpen(store.disk, fd, info);
     if (refused.ok()) refused = refuseUnlessPlainFile(info);
     if (!refused.ok()) {

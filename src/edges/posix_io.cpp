@@ -10,6 +10,13 @@ namespace {
 
 Result fromErrno() { return Result{errno}; }
 
+// A socket call's failure: the other end gone is a closed link.
+Result socketFailure()
+{
+    if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) return {0, ResultKind::closed};
+    return fromErrno();
+}
+
 }  // namespace
 
 int msLeft(SteadyClock::time_point deadline)
@@ -20,8 +27,6 @@ int msLeft(SteadyClock::time_point deadline)
 
 SteadyClock::time_point deadlineIn(int ms) { return SteadyClock::now() + std::chrono::milliseconds(ms); }
 
-
-
 Result sendSome(int fd, const char* bytes, std::size_t size, int flags, std::size_t& sent)
 {
     sent = 0;
@@ -31,7 +36,7 @@ Result sendSome(int fd, const char* bytes, std::size_t size, int flags, std::siz
             sent = static_cast<std::size_t>(n);
             return {};
         }
-        if (errno != EINTR) return fromErrno();
+        if (errno != EINTR) return socketFailure();
     }
 }
 
@@ -44,13 +49,11 @@ Result receiveSome(int fd, char* buffer, std::size_t size, int flags, std::size_
             got = static_cast<std::size_t>(n);
             return {};
         }
-        if (errno != EINTR) return fromErrno();
+        if (errno != EINTR) return socketFailure();
     }
 }
 
-
-
-
+bool wouldBlock(const Result& result) { return result.error == EAGAIN || result.error == EWOULDBLOCK; }
 
 void wakeThroughPipe(int fd)
 {

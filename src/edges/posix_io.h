@@ -21,9 +21,11 @@ int msLeft(SteadyClock::time_point deadline);
 SteadyClock::time_point deadlineIn(int ms);
 
 // One send(2) or recv(2) with `flags`; EAGAIN comes back as the failure it
-// is, for the caller to wait on.
+// is, for the caller to wait on (wouldBlock tells it), and a connection the
+// other end dropped as kind closed.
 Result sendSome(int fd, const char* bytes, std::size_t size, int flags, std::size_t& sent);
 Result receiveSome(int fd, char* buffer, std::size_t size, int flags, std::size_t& got);
+[[nodiscard]] bool wouldBlock(const Result& result);
 
 // Writes one byte to the write end of a pipe that wakes a waiting thread,
 // retried when a signal cuts it short.

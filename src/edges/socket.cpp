@@ -37,8 +37,9 @@ Result connectOne(const addrinfo& address, SteadyClock::time_point deadline, con
     return result;
 }
 
-// The name lookup of HOST: EHOSTUNREACH when the name is unknown (the
-// caller words it).
+constexpr const char* noRoute = "unknown host or no route to it";
+
+// The name lookup of HOST: EHOSTUNREACH when the name is unknown.
 Result lookUp(const std::string& host, const std::string& port, addrinfo*& found)
 {
     addrinfo hints{};
@@ -47,7 +48,7 @@ Result lookUp(const std::string& host, const std::string& port, addrinfo*& found
     const int status = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
     if (status == 0) return {};
     if (status == EAI_SYSTEM) return fromErrno();
-    return Result{EHOSTUNREACH};
+    return {EHOSTUNREACH, ResultKind::system, noRoute};
 }
 
 }  // namespace
@@ -64,6 +65,7 @@ Result connectTcp(const std::string& host, const std::string& port, int timeoutM
         if (result.ok() || result.kind == ResultKind::interrupted) break;
     }
     freeaddrinfo(found);
+    if (result.error == EHOSTUNREACH) result.words = noRoute;
     if (!result.ok()) return result;
     const int on = 1;
     (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);

@@ -87,23 +87,15 @@ Result appendLogLine(InboxFiles& files, const ReadMessage& message, const LogFac
 
 }  // namespace
 
-Result inboxWords(Result result)
-{
-    if (!result.words.empty()) return result;
-    if (result.error == ETIMEDOUT || result.kind == ResultKind::timedOut) result.words = "another program kept it locked";
-    if (result.error == ELOOP) result.words = "it is a symbolic link, which is not followed";
-    return result;
-}
-
 StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const LogFacts& facts)
 {
     StoreOutcome outcome;
     if (Result r = openInbox(files); !r.ok()) {
-        outcome.error = failedTo(inboxWords(r), "open", files.path);
+        outcome.error = failedTo(r, "open", files.path);
         return outcome;
     }
     if (Result r = appendUnlessHeld(files, message, outcome); !r.ok()) {
-        outcome.error = failedTo(inboxWords(r), "store it in", files.path);
+        outcome.error = failedTo(r, "store it in", files.path);
         return outcome;
     }
     const bool held = outcome.decision == TakeDecision::killOnly;

@@ -28,7 +28,3 @@ struct InboxFiles {
 [[nodiscard]] StoreOutcome storeInInbox(InboxFiles& files, const ReadMessage& message, const LogFacts& facts);
 
 void closeInbox(InboxFiles& files);
-
-// `result` with the words for what the inbox or its log meets: a link,
-// which is never followed, or a lock held for the whole time limit.
-[[nodiscard]] Result inboxWords(Result result);

@@ -3,7 +3,6 @@
 #include "pickup/pickup_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -202,7 +201,7 @@ Result refuseLinkedLog(const FileEdge& disk, const std::string& inbox)
 {
     struct stat log {};
     const bool linked = lookUp(disk, inboxLogPathOf(inbox), Links::keep, log).ok() && S_ISLNK(log.st_mode);
-    return linked ? Result{ELOOP} : Result{};
+    return linked ? linkNotFollowed() : Result{};
 }
 
 // The inbox is created when missing, so that the session lock can be
@@ -232,11 +231,11 @@ ExitStatus withSessionLock(const PickupOptions& options, const FileEdge& disk, c
         return ExitStatus::failure;
     }
     if (!r.ok()) {
-        std::fprintf(err, "tarvo pickup: %s; nothing was done\n", failedTo(inboxWords(r), "open", refused).describe().c_str());
+        std::fprintf(err, "tarvo pickup: %s; nothing was done\n", failedTo(r, "open", refused).describe().c_str());
         // A name that can be no inbox is a wrong command line; an inbox
         // that cannot be written (another user's, a planted link) fails
         // the store.
-        const bool noInbox = r.error == EISDIR || r.error == ENODEV || r.error == ENOENT || r.error == ENOTDIR;
+        const bool noInbox = leadsToNoPlainFile(r);
         return noInbox ? ExitStatus::usage : ExitStatus::failure;
     }
     const ExitStatus status = pickUp();
