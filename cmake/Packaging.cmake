@@ -6,7 +6,7 @@
 include(GNUInstallDirs)
 
 find_program(TARVO_GZIP gzip REQUIRED)
-set(TARVO_MAN_PAGES tarvo.1 tarvo-check.1 tarvo-list.1 tarvo-form.1 tarvo-send.1 tarvo-pickup.1 tarvo-log.1)
+set(TARVO_MAN_PAGES tarvo.1 tarvo-check.1 tarvo-list.1 tarvo-form.1 tarvo-send.1 tarvo-pickup.1 tarvo-log.1 tarvo-deliver.1)
 set(TARVO_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package-files)
 file(MAKE_DIRECTORY ${TARVO_PACKAGE_DIR})
 

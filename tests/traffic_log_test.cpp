@@ -71,6 +71,16 @@ TEST(TrafficLog, FieldsAreReadByTheHeadersNames)
     const Entry sentLine = line("2027-01-03T09:05:41Z", std::string(sent));
     ASSERT_EQ(parseLog(formatLine(sentLine)).entries.size(), 1u);
     EXPECT_EQ(parseLog(formatLine(sentLine)).entries[0].station, "N0CALL");
+
+    // A log begun before the last field was added: lines written since keep it.
+    std::string older = headerLine();
+    older.erase(older.rfind("\thow"));
+    Entry delivered = line("2027-01-03T09:05:41Z", "delivered");
+    delivered.how = "PHONE";
+    const LogView mixed = parseLog(older + "\n" + formatLine(delivered));
+    ASSERT_EQ(mixed.entries.size(), 1u);
+    EXPECT_EQ(mixed.entries[0].how, "PHONE");
+    EXPECT_EQ(mixed.entries[0].station, "N0CALL");
 }
 
 TEST(TrafficLog, NumbersOfferedAndNumbersUsedAgain)
@@ -83,6 +93,11 @@ TEST(TrafficLog, NumbersOfferedAndNumbersUsedAgain)
         line("2027-01-03T09:00:00Z", "originated", "W1AW", "20"),
     };
     EXPECT_EQ(nextNumber(log, "N0CALL", "2027"), 9);
+    // A service reply takes one of the station's numbers too.
+    std::vector<Entry> withReply = log;
+    withReply.push_back(line("2027-01-03T10:00:00Z", "service", "N0CALL", "9"));
+    EXPECT_EQ(nextNumber(withReply, "N0CALL", "2027"), 10);
+    EXPECT_NE(findNumberUse(withReply, "N0CALL", "9", "2027"), nullptr);
     EXPECT_EQ(nextNumber(log, "N0CALL", "2028"), 1);
     EXPECT_EQ(nextNumber(log, "K1ABC", "2027"), 1);
     EXPECT_EQ(nextNumber({line("2027-05-01T00:00:00Z", "originated", "N0CALL", "999")}, "N0CALL", "2027"), 1);

@@ -46,10 +46,15 @@ traffic::Entry saveEntry(Run& run, const Workspace& ws, const MessageRecord& rec
     if (ws.relay.active) {
         traffic::Entry entry = traffic::entryForRecordBytes(bytes, traffic::relayedIn, file, when, stationOf(ws));
         entry.from = trimmed(ws.relay.fields[relayReceivedFrom]);
-        entry.inboxId = inboxIdOf(logged, entry);
+        entry.inboxId = ws.relay.inboxId.empty() ? inboxIdOf(logged, entry) : ws.relay.inboxId;
         return entry;
     }
     traffic::Entry entry = traffic::entryForRecordBytes(bytes, traffic::originated, file, when, stationOf(ws));
+    if (!ws.answers.empty()) {
+        entry.kind = traffic::service;
+        entry.how = ws.answers;
+        return entry;
+    }
     entry.kind = traffic::originatedKind(logged, entry.station, entry.number, traffic::dayOf(when));
     return entry;
 }
@@ -65,7 +70,7 @@ std::string logSave(Run& run, const Workspace& ws, const MessageRecord& record)
         traffic::Entry entry = saveEntry(run, ws, record, logged);
         // A send or check that read the file a moment ago may have logged
         // the record as one an editor missed: it has its line then.
-        if (traffic::isOriginated(entry) && traffic::logsMessage(logged, entry)) return std::vector<traffic::Entry>{};
+        if (traffic::takesStationNumber(entry) && traffic::logsMessage(logged, entry)) return std::vector<traffic::Entry>{};
         return std::vector<traffic::Entry>{std::move(entry)};
     });
     if (r.ok()) return {};

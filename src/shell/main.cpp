@@ -13,10 +13,15 @@
 #include "check/check_command.h"
 #include "console/console.h"
 #include "console/fatal.h"
+#include "console/message_file.h"
 #include "console/run.h"
+#include "deliver/deliver_screen.h"
+#include "delivery/inbox_message.h"
+#include "delivery/relay_fill.h"
 #include "logbook/log_command.h"
 #include "edges/terminal.h"
 #include "base/exit_status.h"
+#include "base/text.h"
 #include "base/usage_error.h"
 #include "output/unsaved_work.h"
 #include "pickup/pickup_command.h"
@@ -41,7 +46,8 @@ constexpr const char* usageText =
     "                        --bbs-call CALL [--digi CALL,...]) --call CALL\n"
     "       tarvo pickup INBOX (--bbs HOST[:PORT] | --via COMMAND | --agw HOST:PORT\n"
     "                        --bbs-call CALL [--digi CALL,...]) --call CALL --zip LIST\n"
-    "       tarvo relay\n"
+    "       tarvo relay [--from INBOX N]\n"
+    "       tarvo deliver INBOX\n"
     "       tarvo arl [NUMBER | WORDS...]\n"
     "       tarvo log [--since DATE] [--until DATE] [--number N] [--station CALL]\n"
     "                 [--kind KIND] [--tsv]\n"
@@ -72,7 +78,13 @@ constexpr const char* usageText =
     "                 options as send, and --keep to leave it on the board\n"
     "  relay          the full-screen program for traffic received on a net:\n"
     "                 each message keeps the preamble it came with, entered\n"
-    "                 field by field; the setup asks only for the file name\n"
+    "                 field by field; the setup asks only for the file name;\n"
+    "                 --from INBOX N opens it with message N of INBOX (as\n"
+    "                 list numbers them) filled in\n"
+    "  deliver INBOX  the full-screen delivery of picked-up traffic: each\n"
+    "                 message's state and what is due, its delivery copy,\n"
+    "                 marking it delivered or undeliverable, and the\n"
+    "                 service reply to the station of origin\n"
     "  arl            the ARL numbered radiogram texts; with a number (FIFTY,\n"
     "                 50) its text and fill-ins, with words the texts that\n"
     "                 hold them; exit status 1 when none matches\n"
@@ -104,6 +116,26 @@ void runScreens(Run& run, Workspace& ws)
     runMainMenu(run, ws);
 }
 
+// The delivery mode; its relay key goes on in relay mode with the message.
+void deliverInbox(Run& run, Workspace& ws, const std::string& inboxPath)
+{
+    ws.profile.callSign = ws.station.settingsCall.empty() ? std::string() : ws.station.settingsCall + " ";
+    const std::size_t relayPosition = runDeliveryMode(run, ws, inboxPath);
+    if (runEnding(run) || relayPosition == 0) {
+        endRun(run, ExitStatus::success);
+        return;
+    }
+    std::string bytes;
+    (void)traffic::readWholeFile(run.disk, inboxPath, bytes);
+    for (const delivery::InboxMessage& message : delivery::readInbox(bytes))
+        if (message.position == relayPosition) (void)delivery::fillRelay(message, ws);
+    ws.relay.active = true;
+    ws.answers.clear();
+    if (messageFileOpen(run)) closeMessageFile(run);
+    runRelaySetup(run, ws);
+    runMainMenu(run, ws);
+}
+
 // The station's log and kept answers, and the settings file's call and
 // names. A settings file that cannot be read leaves the defaults: the
 // editor needs none of it to prepare a message.
@@ -119,8 +151,36 @@ StationFiles findStationFiles(const FileEdge& disk)
     return files;
 }
 
+// `relay --from INBOX N`: message N of the inbox filled into the relay
+// forms. -1 to go on; otherwise the exit code of a wrong command line or
+// an inbox that cannot be read.
+int prepareRelay(const FileEdge& disk, std::span<const char* const> operands, Workspace& ws)
+{
+    if (operands.empty()) return -1;
+    if (std::strcmp(operands[0], "--from") != 0) return reportUsageError(unknownArgumentProblem(operands[0]));
+    if (operands.size() < 3) return reportUsageError(missingArgumentProblem("--from"));
+    if (operands.size() > 3) return reportUsageError(unknownArgumentProblem(operands[3]));
+    const std::string inboxPath = operands[1];
+    const std::string position = operands[2];
+    std::string bytes;
+    if (const Result r = traffic::readWholeFile(disk, inboxPath, bytes); !r.ok()) {
+        std::fprintf(stderr, "tarvo: %s\n", r.describe().c_str());
+        return exitCode(ExitStatus::failure);
+    }
+    for (const delivery::InboxMessage& message : delivery::readInbox(bytes)) {
+        if (std::to_string(message.position) != position) continue;
+        const std::string problem = delivery::fillRelay(message, ws);
+        if (problem.empty()) return -1;
+        std::fprintf(stderr, "tarvo: message %s of %s: %s\n", printable(position).c_str(),
+                     printable(inboxPath).c_str(), problem.c_str());
+        return exitCode(ExitStatus::failure);
+    }
+    return reportUsageError("no radiogram " + printable(position) + " in " + printable(inboxPath) +
+                            " (tarvo list numbers them)");
+}
+
 // The full-screen program, in the normal mode or relaying received traffic.
-[[noreturn]] void runFullScreen(const FileEdge& disk, bool relay)
+[[noreturn]] void runFullScreen(const FileEdge& disk, Workspace ws, const std::string& deliverFrom = {})
 {
     TerminalStart terminal = startTerminal(STDIN_FILENO, STDOUT_FILENO);
     if (!terminal.started) {
@@ -130,15 +190,14 @@ StationFiles findStationFiles(const FileEdge& disk)
     Run run;
     run.disk = disk;
     run.io = std::move(terminal.io);
-    Workspace ws = makeWorkspace();
-    ws.relay.active = relay;
     ws.station = findStationFiles(disk);
     // What an abrupt end writes to the recovery file.
     run.unsavedWork = [&run, &ws]() -> std::string {
         if (!hasUnsavedWork(ws)) return {};
         return unsavedRecordBytes(run, ws);
     };
-    runScreens(run, ws);
+    if (deliverFrom.empty()) runScreens(run, ws);
+    else deliverInbox(run, ws, deliverFrom);
     endProgram(run, ExitStatus::success);
 }
 
@@ -158,8 +217,15 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[1], "log") == 0) return exitCode(runLogCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "report") == 0) return exitCode(runReportCommand(operands, disk, stdout, stderr));
         if (std::strcmp(argv[1], "relay") == 0) {
-            if (!operands.empty()) return reportUsageError(unknownArgumentProblem(operands[0]));
-            runFullScreen(disk, true);
+            Workspace ws = makeWorkspace();
+            ws.relay.active = true;
+            if (const int status = prepareRelay(disk, operands, ws); status >= 0) return status;
+            runFullScreen(disk, std::move(ws));
+        }
+        if (std::strcmp(argv[1], "deliver") == 0) {
+            if (operands.empty()) return reportUsageError("deliver needs the inbox to work");
+            if (operands.size() > 1) return reportUsageError(unknownArgumentProblem(operands[1]));
+            runFullScreen(disk, makeWorkspace(), operands[0]);
         }
         if (std::strcmp(argv[1], "--version") == 0) {
             std::printf("tarvo %s\n", TARVO_VERSION);
@@ -171,5 +237,5 @@ int main(int argc, char** argv)
         }
         return reportUsageError(unknownArgumentProblem(argv[1]));
     }
-    runFullScreen(disk, false);
+    runFullScreen(disk, makeWorkspace());
 }

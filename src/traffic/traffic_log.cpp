@@ -16,7 +16,7 @@ struct Column {
 };
 
 // The fields in the order this program writes them.
-constexpr std::array<Column, 22> columns = {{
+constexpr std::array<Column, 23> columns = {{
     {"when", &Entry::when},
     {"kind", &Entry::kind},
     {"mark", &Entry::mark},
@@ -39,6 +39,7 @@ constexpr std::array<Column, 22> columns = {{
     {"bid", &Entry::bid},
     {"link", &Entry::link},
     {"radio", &Entry::radio},
+    {"how", &Entry::how},
 }};
 
 int hexValue(char c)
@@ -73,6 +74,13 @@ FieldMap mapOf(const std::vector<std::string_view>& names)
             if (column.name == name) field = column.field;
         map.push_back(field);
     }
+    // A log begun by an earlier version names fewer fields: the lines this
+    // version adds carry the later ones after them.
+    const bool ownPrefix = names.size() < columns.size() &&
+                           std::equal(names.begin(), names.end(), columns.begin(),
+                                      [](std::string_view name, const Column& column) { return name == column.name; });
+    if (ownPrefix)
+        for (std::size_t i = names.size(); i < columns.size(); ++i) map.push_back(columns[i].field);
     return map;
 }
 
@@ -194,11 +202,13 @@ std::string_view dayOf(std::string_view when) { return when.size() >= 10 ? when.
 
 bool isOriginated(const Entry& entry) { return entry.kind == originated || entry.kind == originatedAgain; }
 
+bool takesStationNumber(const Entry& entry) { return isOriginated(entry) || entry.kind == service; }
+
 const Entry* findNumberUse(const std::vector<Entry>& entries, std::string_view station, std::string_view number,
                            std::string_view year)
 {
     for (const Entry& entry : entries)
-        if (isOriginated(entry) && sameCall(entry.station, station) && entry.number == number &&
+        if (takesStationNumber(entry) && sameCall(entry.station, station) && entry.number == number &&
             yearOf(entry.when) == year)
             return &entry;
     return nullptr;
@@ -208,7 +218,7 @@ int nextNumber(const std::vector<Entry>& entries, std::string_view station, std:
 {
     int highest = 0;
     for (const Entry& entry : entries)
-        if (isOriginated(entry) && sameCall(entry.station, station) && yearOf(entry.when) == year)
+        if (takesStationNumber(entry) && sameCall(entry.station, station) && yearOf(entry.when) == year)
             highest = std::max(highest, wholeNumber(entry.number));
     return highest >= 999 ? 1 : highest + 1;
 }

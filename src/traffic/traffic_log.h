@@ -53,6 +53,7 @@ struct Entry {
     std::string bid;
     std::string link;         // sent, received: telnet, command or agw
     std::string radio;        // sent, received: "yes" when the link is on the air
+    std::string how;          // delivered: how; undeliverable: why; service: what it answers
 };
 
 inline constexpr std::string_view telnetLink = "telnet";
@@ -92,6 +93,9 @@ struct LogView {
 [[nodiscard]] std::string_view dayOf(std::string_view when);
 
 [[nodiscard]] bool isOriginated(const Entry& entry);
+// An originated line or a service reply's: a message with one of the
+// station's own numbers.
+[[nodiscard]] bool takesStationNumber(const Entry& entry);
 
 // The first originated line of `station` with `number` in `year`, or
 // none: the number was used already that year.

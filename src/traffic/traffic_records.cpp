@@ -26,7 +26,7 @@ bool allDigits(std::string_view text)
 bool logsMessage(const std::vector<Entry>& logged, const Entry& entry)
 {
     for (const Entry& line : logged)
-        if (isOriginated(line) && equalsIgnoringCase(line.station, entry.station) && line.number == entry.number &&
+        if (takesStationNumber(line) && equalsIgnoringCase(line.station, entry.station) && line.number == entry.number &&
             equalsIgnoringCase(line.timeFiled, entry.timeFiled) && line.dateFiled == entry.dateFiled)
             return true;
     return false;

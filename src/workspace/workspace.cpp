@@ -21,4 +21,5 @@ void setTextLine(Workspace& ws, int n, std::string_view value)
 void clearRelayEntries(RelayState& relay)
 {
     for (std::string& field : relay.fields) field.clear();
+    relay.inboxId.clear();
 }

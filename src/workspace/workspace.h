@@ -69,6 +69,7 @@ inline constexpr int relayFieldCount = relayReceivedFrom;
 struct RelayState {
     bool active = false;  // the run relays received traffic (`tarvo relay`)
     std::array<std::string, relayFieldCount + 1> fields;  // [1..11]
+    std::string inboxId;  // the bulletin id of the inbox copy it was opened from, if so
 };
 
 // The station's own files and names, found by the program's start from
@@ -90,6 +91,7 @@ struct Workspace {
     std::string lastKey;  // one character, or 0 + scan code for an extended key
     SavedWork saved;
     RelayState relay;
+    std::string answers;  // a service reply: the message it answers, for the log
     StationFiles station;
 };
 
