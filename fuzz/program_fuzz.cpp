@@ -185,7 +185,7 @@ void checkInvariants(bool wait)
     }
     if (!formShown()) {
         check(ws.header[toState].size() <= 3 && ws.header[toZip].size() <= 6, "address limits");
-        check(ws.header[msgPriority].size() <= 2 && ws.header[handlingInst].size() <= 5, "header limits");
+        check(ws.header[msgPriority].size() <= 7 && ws.header[handlingInst].size() <= 13, "header limits");
     }
     for (const std::string* answer : {&ws.profile.callSign, &ws.profile.placeOfOrigin})
         check(answer->size() <= 256, "entry line length");

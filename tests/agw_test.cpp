@@ -292,15 +292,17 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
         const char* what;
         std::string answerToConnect;
         ResultKind kind;
-        int error;  // the system's error for the radio side's failures
+        const char* words;  // the radio side's words for its failures
     };
     const Case cases[] = {
-        {"retries out", frameBytes('d', "N0BBS", "N0CALL", "*** DISCONNECTED RETRYOUT With N0BBS\r"), ResultKind::system, ETIMEDOUT},
+        {"retries out", frameBytes('d', "N0BBS", "N0CALL", "*** DISCONNECTED RETRYOUT With N0BBS\r"), ResultKind::refused,
+         "the station did not answer"},
         {"busy", frameBytes('T', "N0CALL", "N0BBS", "<SABM>") + frameBytes('d', "N0BBS", "N0CALL", "*** DISCONNECTED From Station N0BBS\r"),
-         ResultKind::system, ECONNREFUSED},
-        {"a lying length", header('C', "N0BBS", "N0CALL", 0x7FFFFFFF), ResultKind::system, EPROTO},
-        {"closes", "hang up", ResultKind::closed, 0},
-        {"says nothing", "", ResultKind::timedOut, 0},
+         ResultKind::refused, "the station refused the connect"},
+        {"a lying length", header('C', "N0BBS", "N0CALL", 0x7FFFFFFF), ResultKind::refused,
+         "the modem does not speak the AGW protocol"},
+        {"closes", "hang up", ResultKind::closed, ""},
+        {"says nothing", "", ResultKind::timedOut, ""},
     };
     for (const Case& c : cases) {
         ScriptedModem modem;
@@ -314,7 +316,7 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
         AgwSession session;
         const Result opened = openAgwSession(session, modem.clientFd, path, 1000);
         EXPECT_EQ(opened.kind, c.kind) << c.what;
-        EXPECT_EQ(opened.error, c.error) << c.what;
+        EXPECT_EQ(opened.words, c.words) << c.what;
         closeAgwSession(session);
         modem.join();
         if (c.kind == ResultKind::timedOut) {
@@ -326,8 +328,8 @@ TEST(AgwSessionTest, RefusalsAndLiesOfTheModem)
     taken.start();
     AgwSession session;
     const Result opened = openAgwSession(session, taken.clientFd, path, 1000);
-    EXPECT_EQ(opened.kind, ResultKind::system);
-    EXPECT_EQ(opened.error, EADDRINUSE);
+    EXPECT_EQ(opened.kind, ResultKind::refused);
+    EXPECT_EQ(opened.words, "the modem would not register N0CALL (another program has that call on it)");
     closeAgwSession(session);
 }
 
@@ -341,11 +343,37 @@ TEST(AgwOptionsTest, ConnectFailuresInWords)
     options.bbsCall = "N0BBS";
     const std::pair<Result, const char*> cases[] = {
         {Result{0, ResultKind::closed}, ": the modem closed the connection"},
-        {Result{ETIMEDOUT}, ": the station did not answer"},
+        {refusal("the station did not answer"), ": the station did not answer"},
         {Result{ECONNREFUSED}, ": Connection refused"},
     };
     for (const auto& [result, says] : cases)
         EXPECT_EQ(connectError(result, options), std::string("cannot connect to N0BBS (through the modem at 127.0.0.1:8000)") + says);
+}
+
+// The options name one kind of link; a radio link's calls parsed once.
+TEST(AgwOptionsTest, TheLinkTheOptionsName)
+{
+    LinkOptions options;
+    EXPECT_FALSE(linkTargetOf(options));
+    options.haveBbs = true;
+    options.host = "bbs.example.net";
+    ASSERT_TRUE(linkTargetOf(options));
+    EXPECT_EQ(std::get<TelnetTarget>(*linkTargetOf(options)).host, "bbs.example.net");
+    options.haveBbs = false;
+    options.haveAgw = true;
+    options.agwHost = "modem";
+    options.bbsCall = "N0BBS";
+    options.call = "n0call-7";
+    ASSERT_TRUE(linkTargetOf(options));
+    const AgwTarget agw = std::get<AgwTarget>(*linkTargetOf(options));
+    EXPECT_EQ(agw.path.call, "N0CALL-7");
+    EXPECT_EQ(agw.path.remote, "N0BBS");
+    EXPECT_EQ(agw.port, "8000");
+    // A call that is no AX.25 call opens nothing, rather than a link with none.
+    options.call = "N0CALL/P";
+    EXPECT_FALSE(linkTargetOf(options));
+    BoardLink link;
+    EXPECT_EQ(openBoardLink(link, options, nullptr).kind, ResultKind::refused);
 }
 
 TEST(AgwSessionTest, FloodOfDataComesInBoundedPieces)

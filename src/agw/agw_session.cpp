@@ -63,7 +63,7 @@ Result nextFrame(AgwSession& session, AgwFrame& frame, Clock::time_point deadlin
 {
     for (;;) {
         const AgwParsed parsed = parseAgwFrame(session.inbound);
-        if (parsed.result == AgwParse::tooLong) return Result{EPROTO};
+        if (parsed.result == AgwParse::tooLong) return refusal("the modem does not speak the AGW protocol");
         if (parsed.result == AgwParse::frame) {
             frame = parsed.frame;
             session.inbound.erase(0, parsed.used);
@@ -107,7 +107,8 @@ Result registerCall(AgwSession& session, Clock::time_point deadline)
     if (Result r = sendFrame(session, registerCallFrame(session.path.call), deadline); !r.ok()) return r;
     AgwFrame answer;
     if (Result r = awaitKind(session, 'X', answer, deadline); !r.ok()) return r;
-    return isRegistered(answer) ? Result{} : Result{EADDRINUSE};
+    if (isRegistered(answer)) return {};
+    return refusal("the modem would not register " + session.path.call + " (another program has that call on it)");
 }
 
 // Disconnects the two calls and waits for the modem to say so.
@@ -140,7 +141,7 @@ Result requestConnect(AgwSession& session, Clock::time_point deadline, bool& fre
         if (isOurTransmission(session, answer)) fresh = true;
         if (answersUs(session, 'C', answer)) return {};
         if (answersUs(session, 'd', answer))
-            return Result{isRetryOut(answer) ? ETIMEDOUT : ECONNREFUSED};
+            return refusal(isRetryOut(answer) ? "the station did not answer" : "the station refused the connect");
     }
 }
 

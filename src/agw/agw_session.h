@@ -36,9 +36,9 @@ struct AgwSession {
 // Registers path.call on the modem behind `fd` (the session owns it from
 // here on, also on failure) and connects; a link found up already is
 // disconnected and connected anew. The radio side's failures come back
-// as system errors: EADDRINUSE (the modem would not register the call),
-// ECONNREFUSED (the station refused the connect), ETIMEDOUT (it never
-// answered) or EPROTO (the modem sent a frame no modem sends).
+// as refusals in its words: the modem would not register the call, the
+// station refused the connect or never answered, the modem sent a frame
+// no modem sends.
 Result openAgwSession(AgwSession& session, int fd, const AgwPath& path, int timeoutMs,
                       const volatile std::sig_atomic_t* stop = nullptr);
 

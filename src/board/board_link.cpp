@@ -59,10 +59,11 @@ const TelnetLibrary& telnet() { return *telnetLibrary(); }
 void onTelnetEvent(telnet_t*, telnet_event_t* event, void* data)
 {
     BoardLink& link = *static_cast<BoardLink*>(data);
+    TelnetLink& telnetLink = std::get<TelnetLink>(link.transport);
     switch (event->type) {
     case TELNET_EV_DATA: link.received.append(event->data.buffer, event->data.size); break;
-    case TELNET_EV_SEND: link.outgoing.append(event->data.buffer, event->data.size); break;
-    case TELNET_EV_ERROR: link.telnetFailed = true; break;
+    case TELNET_EV_SEND: telnetLink.outgoing.append(event->data.buffer, event->data.size); break;
+    case TELNET_EV_ERROR: telnetLink.failed = true; break;
     default: break;
     }
 }
@@ -71,17 +72,17 @@ Result linkClosed() { return {0, ResultKind::closed}; }
 
 bool isLinkGone(int error) { return error == EPIPE || error == ECONNRESET || error == ENOTCONN; }
 
-Result flushOutgoing(BoardLink& link, Clock::time_point deadline)
+Result flushOutgoing(int fd, std::string& outgoing, Clock::time_point deadline)
 {
-    while (!link.outgoing.empty()) {
+    while (!outgoing.empty()) {
         std::size_t n = 0;
-        const Result sent = sendSome(link.fd, link.outgoing.data(), link.outgoing.size(), MSG_NOSIGNAL, n);
+        const Result sent = sendSome(fd, outgoing.data(), outgoing.size(), MSG_NOSIGNAL, n);
         if (n > 0) {
-            link.outgoing.erase(0, n);
+            outgoing.erase(0, n);
             continue;
         }
         if (sent.error == EAGAIN || sent.error == EWOULDBLOCK) {
-            if (Result waited = waitReady(link.fd, POLLOUT, deadline, nullptr); !waited.ok()) return waited;
+            if (Result waited = waitReady(fd, POLLOUT, deadline, nullptr); !waited.ok()) return waited;
             continue;
         }
         if (isLinkGone(sent.error)) return linkClosed();
@@ -90,21 +91,55 @@ Result flushOutgoing(BoardLink& link, Clock::time_point deadline)
     return {};
 }
 
-bool isAgwLink(const BoardLink& link) { return link.agw.fd >= 0; }
+Result notOpen() { return refusal("the link is not open"); }
+
+// Waits for bytes on `fd` and reads what came; `got` is 0 when the other
+// end closed.
+Result receiveOn(int fd, Clock::time_point deadline, const volatile std::sig_atomic_t* stop, char* buffer,
+                 std::size_t size, std::size_t& got)
+{
+    for (;;) {
+        if (Result waited = waitReady(fd, POLLIN, deadline, stop); !waited.ok()) return waited;
+        if (const Result r = receiveSome(fd, buffer, size, 0, got); !r.ok()) {
+            if (r.error == EAGAIN || r.error == EWOULDBLOCK) continue;
+            if (isLinkGone(r.error)) return linkClosed();
+            return r;
+        }
+        return got == 0 ? linkClosed() : Result{};
+    }
+}
+
+Result receiveTelnet(BoardLink& link, TelnetLink& t, Clock::time_point deadline, const volatile std::sig_atomic_t* stop)
+{
+    for (;;) {
+        char buffer[4096];
+        std::size_t n = 0;
+        if (Result r = receiveOn(t.fd, deadline, stop, buffer, sizeof buffer, n); !r.ok()) return r;
+        telnet().recv(t.telnet, buffer, n);
+        if (t.failed) return refusal("the board's telnet negotiation makes no sense");
+        // Negotiation answers go out at once; the board may wait for them.
+        if (Result flushed = flushOutgoing(t.fd, t.outgoing, deadline); !flushed.ok()) return flushed;
+        if (!link.received.empty()) return {};
+        // Negotiation alone, without end, does not hold the wait open.
+        if (msLeft(deadline) == 0) return {0, ResultKind::timedOut};
+    }
+}
 
 }  // namespace
 
 Result connectTcpLink(BoardLink& link, const std::string& host, const std::string& port, int timeoutMs,
                       const volatile std::sig_atomic_t* stop)
 {
-    if (Result connected = connectTcp(host, port, timeoutMs, stop, link.fd); !connected.ok()) return connected;
-    // ELIBACC: "Can not access a needed shared library".
+    int fd = -1;
+    if (Result connected = connectTcp(host, port, timeoutMs, stop, fd); !connected.ok()) return connected;
+    TelnetLink& t = link.transport.emplace<TelnetLink>();
+    t.fd = fd;
     if (telnetLibrary() == nullptr) {
         closeLink(link);
-        return Result{ELIBACC};
+        return refusal("the telnet library (libtelnet.so.2) cannot be loaded");
     }
-    link.telnet = telnet().init(telnetOptions, onTelnetEvent, 0, &link);
-    if (link.telnet == nullptr) {
+    t.telnet = telnet().init(telnetOptions, onTelnetEvent, 0, &link);
+    if (t.telnet == nullptr) {
         closeLink(link);
         return Result{ENOMEM};
     }
@@ -117,14 +152,18 @@ Result connectAgwLink(BoardLink& link, const std::string& host, const std::strin
 {
     int fd = -1;
     if (Result connected = connectTcp(host, port, timeoutMs, stop, fd); !connected.ok()) return connected;
-    const Result opened = openAgwSession(link.agw, fd, path, timeoutMs, stop);
+    AgwLink& agw = link.transport.emplace<AgwLink>();
+    const Result opened = openAgwSession(agw.session, fd, path, timeoutMs, stop);
     if (!opened.ok()) closeLink(link);
     return opened;
 }
 
 Result startCommandLink(BoardLink& link, const std::string& command)
 {
-    return startShellCommand(command, hiddenVariable, link.child, link.fd);
+    CommandLink& c = link.transport.emplace<CommandLink>();
+    const Result started = startShellCommand(command, hiddenVariable, c.child, c.fd);
+    if (!started.ok()) link.transport.emplace<std::monostate>();
+    return started;
 }
 
 Result sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs)
@@ -134,53 +173,46 @@ Result sendLinkLine(BoardLink& link, std::string_view line, int timeoutMs)
 
 Result sendLinkBytes(BoardLink& link, std::string_view bytes, int timeoutMs)
 {
-    if (isAgwLink(link)) return sendAgwData(link.agw, bytes, timeoutMs);
-    if (link.telnet != nullptr)
-        telnet().send(link.telnet, bytes.data(), bytes.size());
-    else
-        link.outgoing += bytes;
-    return flushOutgoing(link, deadlineIn(timeoutMs));
+    if (auto* agw = std::get_if<AgwLink>(&link.transport)) return sendAgwData(agw->session, bytes, timeoutMs);
+    if (auto* t = std::get_if<TelnetLink>(&link.transport)) {
+        telnet().send(t->telnet, bytes.data(), bytes.size());
+        return flushOutgoing(t->fd, t->outgoing, deadlineIn(timeoutMs));
+    }
+    if (auto* c = std::get_if<CommandLink>(&link.transport)) {
+        c->outgoing += bytes;
+        return flushOutgoing(c->fd, c->outgoing, deadlineIn(timeoutMs));
+    }
+    return notOpen();
 }
 
 Result receiveLink(BoardLink& link, int timeoutMs, const volatile std::sig_atomic_t* stop)
 {
-    if (isAgwLink(link)) {
-        link.agw.stop = stop;
-        return receiveAgwData(link.agw, link.received, timeoutMs);
+    if (auto* agw = std::get_if<AgwLink>(&link.transport)) {
+        agw->session.stop = stop;
+        return receiveAgwData(agw->session, link.received, timeoutMs);
     }
     const Clock::time_point deadline = deadlineIn(timeoutMs);
-    for (;;) {
-        if (Result waited = waitReady(link.fd, POLLIN, deadline, stop); !waited.ok()) return waited;
+    if (auto* t = std::get_if<TelnetLink>(&link.transport)) return receiveTelnet(link, *t, deadline, stop);
+    if (auto* c = std::get_if<CommandLink>(&link.transport)) {
         char buffer[4096];
         std::size_t n = 0;
-        if (const Result got = receiveSome(link.fd, buffer, sizeof buffer, 0, n); !got.ok()) {
-            if (got.error == EAGAIN || got.error == EWOULDBLOCK) continue;
-            if (isLinkGone(got.error)) return linkClosed();
-            return got;
-        }
-        if (n == 0) return linkClosed();
-        if (link.telnet == nullptr) {
-            link.received.append(buffer, n);
-            return {};
-        }
-        telnet().recv(link.telnet, buffer, n);
-        if (link.telnetFailed) return Result{EPROTO};
-        // Negotiation answers go out at once; the board may wait for them.
-        if (Result flushed = flushOutgoing(link, deadline); !flushed.ok()) return flushed;
-        if (!link.received.empty()) return {};
-        // Negotiation alone, without end, does not hold the wait open.
-        if (msLeft(deadline) == 0) return {0, ResultKind::timedOut};
+        if (Result r = receiveOn(c->fd, deadline, stop, buffer, sizeof buffer, n); !r.ok()) return r;
+        link.received.append(buffer, n);
+        return {};
     }
+    return notOpen();
 }
 
 void closeLink(BoardLink& link)
 {
-    closeAgwSession(link.agw);
-    if (link.telnet != nullptr) telnet().free(link.telnet);
-    link.telnet = nullptr;
-    if (link.fd >= 0) close(link.fd);
-    link.fd = -1;
-    if (link.child > 0) endProcessGroup(link.child);
-    link.child = -1;
-    link.outgoing.clear();
+    if (auto* agw = std::get_if<AgwLink>(&link.transport)) closeAgwSession(agw->session);
+    if (auto* t = std::get_if<TelnetLink>(&link.transport)) {
+        if (t->telnet != nullptr) telnet().free(t->telnet);
+        if (t->fd >= 0) close(t->fd);
+    }
+    if (auto* c = std::get_if<CommandLink>(&link.transport)) {
+        if (c->fd >= 0) close(c->fd);
+        if (c->child > 0) endProcessGroup(c->child);
+    }
+    link.transport.emplace<std::monostate>();
 }

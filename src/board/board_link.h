@@ -3,28 +3,44 @@
 // as a radio connect program, or an AX.25 connection through a software
 // modem's AGW port. All pass lines out and bytes in; every wait is a
 // poll(2) bounded by a timeout. A link the other end closed ends as
-// closed; a failed system call as the system's error. Nothing here prints
-// anything.
+// closed; a failed system call as the system's error; each kind of link
+// names its own failures in its words. Nothing here prints anything.
 #pragma once
 
 #include <csignal>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <variant>
 
 #include "agw/agw_session.h"
 #include "base/result.h"
 
 struct telnet_t;
 
+// A TCP connection that speaks telnet.
+struct TelnetLink {
+    int fd = -1;
+    telnet_t* telnet = nullptr;
+    std::string outgoing;  // bytes the telnet layer wants to send
+    bool failed = false;   // the other end's negotiation made no sense
+};
+
+// A command whose standard input and output are the link (a socket pair).
+struct CommandLink {
+    int fd = -1;
+    pid_t child = -1;
+    std::string outgoing;
+};
+
+// An AX.25 connection through a software modem.
+struct AgwLink {
+    AgwSession session;
+};
+
 struct BoardLink {
-    int fd = -1;                 // the socket (a socket pair for a command)
-    pid_t child = -1;            // the command, when the link is one
-    telnet_t* telnet = nullptr;  // the telnet state, for a TCP link
+    std::variant<std::monostate, TelnetLink, CommandLink, AgwLink> transport;  // monostate: not open
     std::string received;        // bytes from the board not yet taken
-    std::string outgoing;        // bytes the telnet layer wants to send
-    bool telnetFailed = false;
-    AgwSession agw;              // the modem's session, for a radio link (agw.fd >= 0)
     // What ends a line sent: CR over a radio link and a command; over
     // telnet CR LF, the telnet line end, unless the board ends its own
     // lines with CR alone.
@@ -39,9 +55,7 @@ Result connectTcpLink(BoardLink& link, const std::string& host, const std::strin
 
 // Connects to the software modem at HOST:PORT and through it to the
 // board's station, as `path` says, within `timeoutMs`. The failures of
-// the radio side come back as system errors: EADDRINUSE (the modem would
-// not register our call), ECONNREFUSED (the station refused), ETIMEDOUT
-// (it never answered) or EPROTO (the modem's frames make no sense).
+// the radio side come back in the modem session's words.
 Result connectAgwLink(BoardLink& link, const std::string& host, const std::string& port, const AgwPath& path,
                       int timeoutMs, const volatile std::sig_atomic_t* stop = nullptr);
 

@@ -42,10 +42,11 @@ bool takeLine(BoardSession& session, std::string& line)
     std::string& received = session.link.received;
     if (received.empty()) return false;
     if (session.afterCr && received.front() == '\n') received.erase(0, 1);
-    // A greeting whose lines end in CR alone comes from a board that takes
-    // CR alone for a line end (and would keep a LF as the next line's
-    // first byte): it gets CR alone too.
-    else if (session.afterCr && !session.sentAny) session.link.lineEnd = "\r";
+    // A greeting whose lines end in CR alone (a CR before text, not before
+    // LF or another CR) comes from a board that takes CR alone for a line
+    // end (and would keep a LF as the next line's first byte): it gets CR
+    // alone too.
+    else if (session.afterCr && !session.sentAny && received.front() != '\r') session.link.lineEnd = "\r";
     session.afterCr = false;
     const std::size_t end = received.find_first_of("\r\n");
     if (end == std::string::npos) {

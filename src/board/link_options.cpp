@@ -288,14 +288,28 @@ std::string boardName(const LinkOptions& options)
     return printable(v6 ? "[" + options.host + "]" : options.host) + ":" + options.port;
 }
 
+std::optional<LinkTarget> linkTargetOf(const LinkOptions& options)
+{
+    if (options.haveVia) return CommandTarget{options.via};
+    if (options.haveAgw) {
+        const std::optional<std::string> call = parseAx25Call(options.call);
+        if (!call) return std::nullopt;
+        return AgwTarget{options.agwHost, options.agwPort, AgwPath{*call, options.bbsCall, options.digipeaters}};
+    }
+    if (options.haveBbs) return TelnetTarget{options.host, options.port};
+    return std::nullopt;
+}
+
 Result openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop)
 {
-    if (options.haveVia) return startCommandLink(link, options.via);
-    if (options.haveAgw) {
-        const AgwPath path{*parseAx25Call(options.call), options.bbsCall, options.digipeaters};
-        return connectAgwLink(link, options.agwHost, options.agwPort, path, options.timeoutSeconds * 1000, stop);
-    }
-    return connectTcpLink(link, options.host, options.port, options.timeoutSeconds * 1000, stop);
+    const std::optional<LinkTarget> target = linkTargetOf(options);
+    if (!target) return refusal("no link to the board is named (or its call is no AX.25 call)");
+    const int timeoutMs = options.timeoutSeconds * 1000;
+    if (const auto* command = std::get_if<CommandTarget>(&*target)) return startCommandLink(link, command->command);
+    if (const auto* agw = std::get_if<AgwTarget>(&*target))
+        return connectAgwLink(link, agw->host, agw->port, agw->path, timeoutMs, stop);
+    const auto& telnet = std::get<TelnetTarget>(*target);
+    return connectTcpLink(link, telnet.host, telnet.port, timeoutMs, stop);
 }
 
 std::string connectError(const Result& result, const LinkOptions& options)
@@ -306,13 +320,8 @@ std::string connectError(const Result& result, const LinkOptions& options)
                std::to_string(options.timeoutSeconds) + " seconds";
     if (result.error == EHOSTUNREACH && !options.haveVia)
         return "cannot connect to " + boardName(options) + ": unknown host or no route to it";
-    if (options.haveAgw && result.error == EADDRINUSE)
-        return "cannot connect to " + boardName(options) + ": the modem would not register " + printable(options.call) +
-               " (another program has that call on it)";
-    if (options.haveAgw && result.error == ETIMEDOUT)
-        return "cannot connect to " + boardName(options) + ": the station did not answer";
-    if (options.haveAgw && result.error == EPROTO)
-        return "cannot connect to " + boardName(options) + ": the modem does not speak the AGW protocol";
+    // The link's own words for its failures (the modem's, the telnet layer's).
+    if (result.kind == ResultKind::refused) return "cannot connect to " + boardName(options) + ": " + printable(result.words);
     if (result.kind == ResultKind::closed)
         return "cannot connect to " + boardName(options) + ": " + (options.haveAgw ? "the modem" : "the other end") +
                " closed the connection";

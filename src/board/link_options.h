@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "board/board_link.h"
@@ -67,6 +68,25 @@ Result readPassword(const FileEdge& disk, const LinkOptions& options, std::optio
 [[nodiscard]] std::string boardLogName(const LinkOptions& options);
 // The kind of link: "telnet", "command" or "agw".
 [[nodiscard]] std::string_view linkKindName(const LinkOptions& options);
+
+// The link the options name, one kind of the three, its AX.25 calls
+// parsed once: none when they name no link, or a radio link whose call
+// is no AX.25 call.
+struct TelnetTarget {
+    std::string host;
+    std::string port;
+};
+struct CommandTarget {
+    std::string command;
+};
+struct AgwTarget {
+    std::string host;  // the modem's
+    std::string port;
+    AgwPath path;
+};
+using LinkTarget = std::variant<TelnetTarget, CommandTarget, AgwTarget>;
+
+[[nodiscard]] std::optional<LinkTarget> linkTargetOf(const LinkOptions& options);
 
 Result openBoardLink(BoardLink& link, const LinkOptions& options, const volatile std::sig_atomic_t* stop);
 

@@ -150,7 +150,7 @@ ExitStatus runLogCommand(std::span<const char* const> args, const FileEdge& disk
     else if (!log.entries.empty()) std::fprintf(out, "%s\n", logRowTitles().c_str());
     for (std::size_t i = 0; i < log.entries.size(); ++i) {
         if (!passes(filter, log.entries[i])) continue;
-        if (filter.tsv) std::fprintf(out, "%s\n", log.lines[i].c_str());
+        if (filter.tsv) std::fputs(traffic::formatLine(log.entries[i]).c_str(), out);
         else std::fprintf(out, "%s\n", logRow(log.entries[i]).c_str());
     }
     if (log.entries.empty() && !filter.tsv) std::fprintf(out, "No traffic logged yet in %s.\n", printable(path).c_str());

@@ -83,6 +83,26 @@ TEST_F(LogCommandsTest, TheLogFilteredAsColumnsOrAsStored)
     EXPECT_EQ(tsv.out.find('\x1b'), std::string::npos);
 }
 
+// A log another program wrote, its columns in another order and a raw
+// control byte in a field: --tsv prints it under this program's header,
+// each field in its own column and escaped.
+TEST_F(LogCommandsTest, TsvPrintsALogOfAnotherOrderInThisProgramsColumns)
+{
+    writeFile(work.file("state/tarvo/traffic.log"),
+              "kind\twhen\tstation\tnumber\taddressee\n"
+              "sent\t2027-01-03T09:00:00Z\tN0CALL\t8\tMARY \x1b[2J\n");
+    const RunResult tsv = runTarvo(work, {"log", "--tsv"});
+    ASSERT_EQ(tsv.status, 0) << tsv.err;
+    traffic::Entry expected;
+    expected.when = "2027-01-03T09:00:00Z";
+    expected.kind = "sent";
+    expected.station = "N0CALL";
+    expected.number = "8";
+    expected.addressee = "MARY \x1b[2J";
+    EXPECT_EQ(tsv.out, traffic::headerLine() + traffic::formatLine(expected));
+    EXPECT_EQ(tsv.out.find('\x1b'), std::string::npos);
+}
+
 TEST_F(LogCommandsTest, TheMonthsCountsWithTheLinesBehindThem)
 {
     const RunResult run = runTarvo(work, {"report", "--month", "2027-01", "--verbose"});

@@ -220,6 +220,43 @@ TEST_P(PeerSendTest, PickupTakesTheStationsTrafficOnce)
     EXPECT_EQ(count(foreign.out, "taken, killed on the board"), 1u) << foreign.status << foreign.out << foreign.err;
 }
 
+// The link cut as the kill goes out: the message is in the inbox and
+// still on the board; the next pickup stores nothing twice and kills it.
+TEST_P(PeerSendTest, PickupCutBeforeTheKillTakesNothingTwice)
+{
+    REQUIRE_PEERS();
+    const BoardCase& c = GetParam();
+    if (std::string(c.kind) == "fbb") GTEST_SKIP() << "fbb's is PickupRealBoardTest's";
+    PeerBoard board(c.kind);
+    ASSERT_EQ(board.start(c.flags, c.env), "");
+    const std::string record = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY");
+    writeFile(file, record);
+    (void)send(board, {}, "N9EEE");
+    if (std::string(c.kind) == "jnos") {
+        const Clock::time_point deadline = Clock::now() + patience;
+        while (count(board.store(), "X-BBS-Msg-Type: T") < 1 && Clock::now() < deadline) poll(nullptr, 0, 200);
+    }
+    const auto pickup = [&](int port) {
+        return runTarvo(work, {"pickup", "INBOX.TXT", "--bbs", "127.0.0.1:" + std::to_string(port), "--call", "N0CALL",
+                               "--zip", "45000", "--timeout", "8"},
+                        {"TARVO_BBS_PASSWORD=test"});
+    };
+    {
+        CuttingProxy proxy(board.port, "K ");
+        const RunResult cut = pickup(proxy.port);
+        EXPECT_EQ(cut.status, 1) << cut.out << cut.err;
+        EXPECT_TRUE(proxy.cut());
+    }
+    const std::string inbox = readFile(work.file("INBOX.TXT"));
+    EXPECT_EQ(count(inbox, "/EX\r\n"), 1u) << inbox;
+    const RunResult again = pickup(board.port);
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_NE(again.out.find("already in the inbox"), std::string::npos) << again.out;
+    EXPECT_EQ(readFile(work.file("INBOX.TXT")), inbox);
+    const RunResult last = pickup(board.port);
+    EXPECT_NE(last.out.find("Nothing to take"), std::string::npos) << last.out << last.err;
+}
+
 class PeerLoginTest : public PeerSendTest {};
 
 // A new user's name question is answered with the call, not with the send

@@ -433,6 +433,9 @@ private:
     bool forwardLines(int board, std::string& buffer)
     {
         for (std::size_t end; (end = buffer.find('\r')) != std::string::npos;) {
+            // A telnet line end CR LF goes on whole (a board may take the
+            // byte after a lone CR for its LF).
+            if (end + 1 < buffer.size() && buffer[end + 1] == '\n') ++end;
             std::string line = buffer.substr(0, end + 1);
             buffer.erase(0, end + 1);
             const std::size_t text = line.find_first_not_of(std::string("\n\0", 2));
@@ -441,6 +444,13 @@ private:
                 return false;
             }
             sendAll(board, line);
+        }
+        // Bytes with no line end that cannot start the cut line (a board's
+        // one-byte answer) go on at once.
+        const std::size_t text = buffer.find_first_not_of(std::string("\n\0", 2));
+        if (text != std::string::npos && cutAt_.compare(0, buffer.size() - text, buffer, text) != 0) {
+            sendAll(board, buffer);
+            buffer.clear();
         }
         return true;
     }
