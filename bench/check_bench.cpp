@@ -19,6 +19,7 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -311,9 +313,18 @@ int main(int argc, char** argv)
     }
     const unsigned char sendPlan = add({options.program, "send", files[benchmarkFile].path, "--dry-run"});
     const unsigned char sendWarnings = add({options.program, "send", files[warningFile].path, "--dry-run"});
+    // The program runs with a home of its own: no settings or traffic log
+    // of this machine's user change what it does or what it costs.
+    const std::string home = dir + "/home";
+    ::mkdir(home.c_str(), 0700);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_STATE_HOME");
     const Launcher launcher = startLauncher(commands);
-    const auto cleanUp = [&files, &dir] {
+    const auto cleanUp = [&files, &dir, &home] {
         for (const TimedFile& file : files) ::unlink(file.path.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);  // whatever the program left in its home
         ::rmdir(dir.c_str());
     };
     if (launcher.requests < 0) {

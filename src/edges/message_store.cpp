@@ -429,18 +429,6 @@ std::string absoluteFromEnvironment(const char* name)
     return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
 }
 
-// The user's state folder for the program: $XDG_STATE_HOME/tarvo, or
-// ~/.local/state/tarvo; empty when neither is known.
-std::string stateFolder()
-{
-    std::string state = absoluteFromEnvironment("XDG_STATE_HOME");
-    if (state.empty()) {
-        const std::string home = absoluteFromEnvironment("HOME");
-        if (home.empty()) return {};
-        state = home + "/.local/state";
-    }
-    return state + "/tarvo";
-}
 
 // A folder of the user's own under $TMPDIR (or /tmp), made 0700; one that
 // exists must be a folder the user owns that no one else may enter.
@@ -468,7 +456,7 @@ Result writeRecoveryFile(const FileEdge& disk, std::string_view messagePath, std
         usedName = beside;
         return {};
     }
-    if (const std::string state = stateFolder(); !state.empty() && makeFolders(disk, state).ok()) {
+    if (const std::string state = userStateFolder(); !state.empty() && makeFolders(disk, state).ok()) {
         if (appendRecovery(disk, state + "/" + saveName, bytes).ok()) {
             usedName = state + "/" + saveName;
             return {};
@@ -477,4 +465,15 @@ Result writeRecoveryFile(const FileEdge& disk, std::string_view messagePath, std
     std::string own;
     if (ownTemporaryFolder(disk, own).ok() && createRecovery(disk, own + "/" + saveName, bytes, usedName).ok()) return {};
     return besideResult;
+}
+
+std::string userStateFolder()
+{
+    std::string state = absoluteFromEnvironment("XDG_STATE_HOME");
+    if (state.empty()) {
+        const std::string home = absoluteFromEnvironment("HOME");
+        if (home.empty()) return {};
+        state = home + "/.local/state";
+    }
+    return state + "/tarvo";
 }

@@ -100,6 +100,10 @@ Result rewriteMessageStore(MessageStore& store, std::string_view content);
 // Closes the file (releasing any lock).
 Result closeMessageStore(MessageStore& store);
 
+// The user's state folder for the program: $XDG_STATE_HOME/tarvo, or
+// ~/.local/state/tarvo; empty when neither is known.
+[[nodiscard]] std::string userStateFolder();
+
 // Adds `bytes` (a record of unsaved work) whole to the recovery file
 // NAME.save beside the message file, one file that records are added to,
 // never replaced. Where that cannot take it whole (a full disk, a folder

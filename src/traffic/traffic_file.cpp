@@ -1,12 +1,12 @@
 #include "traffic/traffic_file.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "edges/file_edge.h"
+#include "edges/message_store.h"
 
 namespace traffic {
 
@@ -37,14 +37,7 @@ Result appendLocked(const FileEdge& disk, int fd, const LinesToAdd& add)
 
 }  // namespace
 
-std::string stateDirectory()
-{
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') return std::string(state) + "/tarvo";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/tarvo";
-    return {};
-}
+std::string stateDirectory() { return userStateFolder(); }
 
 std::string logPathFor(std::string_view setting)
 {

@@ -98,7 +98,7 @@ RunResult runWatched(const TempDir& dir, const std::vector<std::string>& args, c
 {
     std::vector<std::string> argv{TARVO_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = spawnProgram(argv, dir.file("run.out"), dir.file("run.err"), {}, dir.path.c_str());
+    const pid_t pid = spawnProgram(argv, dir.file("run.out"), dir.file("run.err"), runEnvironment(dir, {}), dir.path.c_str());
     RunResult result;
     if (pid < 0) return result;
     std::size_t taken = 0;
