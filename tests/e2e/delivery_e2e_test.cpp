@@ -137,3 +137,37 @@ TEST(DeliveryE2eTest, DeliverMarksTheHxcMessageAndSavesItsArlFortySeven)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeliveryE2eTest, AnHxbMessagePastItsTimeIsCancelledWithTheDeliveredKeyAndServiced)
+{
+    Session s;
+    ASSERT_TRUE(s.writeFile("inbox.txt", "ST 45000 @ NTSOH $8_W1AW\r\nNTS TRAFFIC TO 45000\r\n"
+                                         "13 P HXB1 W1AW 3 NEWINGTON CT 0100 200101\r\nJOHN DOE\r\n"
+                                         "CENTERVILLE OH 45000\r\n5135550101\r\nCALL ME SOON\r\nANN\r\n/EX\r\n"));
+    SessionOptions deliver;
+    deliver.args = {"deliver", "inbox.txt"};
+    deliver.env = {{"TZ", "EST5"}};
+    ASSERT_TRUE(s.start(deliver));
+    // Filed without Z: taken as UTC, and so marked.
+    ASSERT_TRUE(s.waitForText("Due: cancel 2020-01-01 02:00 UTC (21:00 local) (filed time taken as UTC)"))
+        << s.screenDump();
+    EXPECT_NE(s.rowText(3).find("new           cancel"), std::string::npos) << s.screenDump();
+    s.type("d");
+    ASSERT_TRUE(s.waitForText("Message file for the service replies:")) << s.screenDump();
+    const std::vector<traffic::Entry> marked = stationLog(s);
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].kind, "undeliverable");
+    EXPECT_EQ(marked[0].how, "HXB1 TIME EXPIRED");
+    s.type("out.txt\rN0CALL\rANYTOWN OH\r06111\r");
+    ASSERT_TRUE(s.waitForText("ARL SIXTY SEVEN 13 HXB1 TIME EXPIRED")) << s.screenDump();
+    s.type("S");
+    ASSERT_TRUE(s.waitForText("undeliverable")) << s.screenDump();
+    s.type("q");
+    EXPECT_EQ(s.waitForExit().code, 0);
+    EXPECT_NE(s.fileBytes("out.txt").value_or("").find("\r\nARL SIXTY SEVEN 13 HXB1 TIME EXPIRED "), std::string::npos);
+    EXPECT_EQ(stationLog(s).back().kind, "service");
+}
+
+}  // namespace
