@@ -228,7 +228,9 @@ void markDelivered(Run& run, Workspace& ws, Desk& desk, const InboxMessage& m)
 {
     const auto cancel = delivery::cancelTime(m, now(run));
     if (cancel && cancel->at < now(run)) {
-        markUndeliverable(run, ws, desk, m, delivery::expiredReason(m));
+        // Past its HXB time: cancelled, with a reason the operator may change.
+        const std::string reason = ask(run, "Time ran out, cancelled because: ", delivery::expiredReason(m));
+        if (!runEnding(run)) markUndeliverable(run, ws, desk, m, reason);
         return;
     }
     static constexpr const char* methods[] = {"PHONE", "IN PERSON", "MAIL", "EMAIL", "MESSAGE LEFT"};

@@ -155,6 +155,9 @@ TEST(DeliveryE2eTest, AnHxbMessagePastItsTimeIsCancelledWithTheDeliveredKeyAndSe
         << s.screenDump();
     EXPECT_NE(s.rowText(3).find("new           cancel"), std::string::npos) << s.screenDump();
     s.type("d");
+    // The reason stands ready to keep (Enter) or change.
+    ASSERT_TRUE(s.waitForText("Time ran out, cancelled because: HXB1 TIME EXPIRED")) << s.screenDump();
+    s.type("\r");
     ASSERT_TRUE(s.waitForText("Message file for the service replies:")) << s.screenDump();
     const std::vector<traffic::Entry> marked = stationLog(s);
     ASSERT_EQ(marked.size(), 1u);
