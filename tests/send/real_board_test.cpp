@@ -12,26 +12,7 @@ namespace {
 
 using namespace sendtest;
 
-class RealBoardTest : public ::testing::Test {
-protected:
-    RealBoard board;
-    TempDir work;
-    std::string file = work.file("MSGS.TXT");
-
-    void SetUp() override
-    {
-        const std::string why = board.start();
-        ASSERT_TRUE(why.empty()) << why;
-    }
-
-    RunResult send(const std::vector<std::string>& extra = {})
-    {
-        std::vector<std::string> args{"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port), "--call",
-                                      "N0CALL"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return runTarvo(work, args);
-    }
-};
+class RealBoardTest : public RealBoardSendTest {};
 
 // The board's number for the message numbered `number` in the progress lines.
 int boardNumberOf(const std::string& out, int number)

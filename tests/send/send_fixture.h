@@ -316,6 +316,31 @@ private:
     }
 };
 
+// A test with a private fbb of its own and a folder holding MSGS.TXT, and
+// the send of that file to the board as N0CALL.
+class RealBoardSendTest : public ::testing::Test {
+protected:
+    RealBoard board;
+    TempDir work;
+    std::string file = work.file("MSGS.TXT");
+
+    void SetUp() override
+    {
+        const std::string why = board.start();
+        ASSERT_TRUE(why.empty()) << why;
+    }
+
+    std::vector<std::string> sendArgs(const std::vector<std::string>& extra = {}) const
+    {
+        std::vector<std::string> args{"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port), "--call",
+                                      "N0CALL"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    RunResult send(const std::vector<std::string>& extra = {}) { return runTarvo(work, sendArgs(extra)); }
+};
+
 // A plain client of the real board that logs in and runs commands.
 class BoardClient {
 public:

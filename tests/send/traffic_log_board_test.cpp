@@ -14,23 +14,8 @@ namespace {
 
 using namespace sendtest;
 
-class TrafficLogBoardTest : public ::testing::Test {
+class TrafficLogBoardTest : public RealBoardSendTest {
 protected:
-    RealBoard board;
-    TempDir work;
-    std::string file = work.file("MSGS.TXT");
-
-    void SetUp() override
-    {
-        const std::string why = board.start();
-        ASSERT_TRUE(why.empty()) << why;
-    }
-
-    std::vector<std::string> sendArgs() const
-    {
-        return {"send", "MSGS.TXT", "--bbs", "127.0.0.1:" + std::to_string(board.port), "--call", "N0CALL"};
-    }
-
     std::vector<traffic::Entry> logged() const
     {
         return traffic::parseLog(readFile(work.file("state/tarvo/traffic.log"))).entries;
