@@ -453,6 +453,13 @@ void checkTextCharacters(Findings& out, int line, std::string_view text)
             "text holds " + quoted(odd, 12) + ": letters, figures and / only");
 }
 
+void spellOut(Finding& finding)
+{
+    if (finding.textLater == nullptr) return;
+    finding.text = finding.textLater(finding.otherLine);
+    finding.textLater = nullptr;
+}
+
 bool isPhoneLike(std::string_view text)
 {
     bool figure = false;

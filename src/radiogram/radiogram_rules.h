@@ -23,7 +23,15 @@ struct Finding {
     std::size_t record = noRecord;  // position in the file's records, or noRecord
     std::string brief;              // the same in a few words; empty when `text` up to its ':' is short
     int lines = 1;                  // the same finding on this many lines in a row, from `line` on
+    // A text made only when it is needed (spellOut), from the line of an
+    // earlier record the finding is about: the check of a large file
+    // settles such findings on one thread and prints them on others.
+    std::string (*textLater)(int otherLine) = nullptr;
+    int otherLine = 0;
 };
+
+// Makes the text of a finding that has it made later.
+void spellOut(Finding& finding);
 
 using Findings = std::vector<Finding>;
 

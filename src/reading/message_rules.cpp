@@ -315,16 +315,37 @@ void settleOutsideLine(FileCheck& check, const ItemFindings& item, std::vector<F
     moveFindings(found, item.first, item.last, lineBase, noRecord, check.held);
 }
 
+// A warning about a record and an earlier one, its text made later.
+Finding pairedWarning(int line, std::size_t record, std::string (*text)(int), int otherLine)
+{
+    Finding finding{line, Severity::warning, {}, record, {}};
+    finding.textLater = text;
+    finding.otherLine = otherLine;
+    return finding;
+}
+
+std::string sameContentText(int earlierLine)
+{
+    return "same addressee and text as the message at line " + std::to_string(earlierLine) +
+           ": saved twice? The addressee receives it twice";
+}
+
+std::string sameNumberText(int earlierLine)
+{
+    return "the message at line " + std::to_string(earlierLine) +
+           " has the same number from the same station: the receiving station may take one for a repeat of the other";
+}
+
 // The double-save warning of a record, if an earlier one has the same
 // addressee and text.
-void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, Checker& checker)
+void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, std::size_t record,
+                      std::vector<Finding>& findings)
 {
     const std::uint32_t first = findPrint(check.prints, item.hash);
     if (first != noPrint) {
         const RecordPrint* earlier = earlierSame(check, first, item.checkHash);
         if (earlier != nullptr) {
-            checker.warning(item.firstLine + lineBase, "same addressee and text as the message at line " +
-                                                           std::to_string(earlier->firstLine) + ": saved twice? The addressee receives it twice");
+            addFinding(findings, pairedWarning(item.firstLine + lineBase, record, sameContentText, earlier->firstLine));
             return;
         }
     }
@@ -340,25 +361,27 @@ std::uint64_t numberKey(const FileRecord& record)
     return hash | 1;
 }
 
-void settleNumber(FileCheck& check, const ItemFindings& item, int lineBase, Checker& checker)
+void settleNumber(FileCheck& check, const ItemFindings& item, int lineBase, std::size_t record, std::vector<Finding>& findings)
 {
     const int earlier = earlierNumberLine(check.numbers, item.numberKey, item.firstLine + lineBase);
-    if (earlier != 0)
-        checker.warning(item.numberLine + lineBase, "the message at line " + std::to_string(earlier) +
-                                  " has the same number from the same station: the receiving station may take one for a repeat of the other");
+    if (earlier != 0) addFinding(findings, pairedWarning(item.numberLine + lineBase, record, sameNumberText, earlier));
 }
 
 // A bulletin id two records carry: the board takes the first and cancels
 // the second as one it holds already, so the second is an error.
-void settleBulletinId(FileCheck& check, const ItemFindings& item, int lineBase, Checker& checker)
+void settleBulletinId(FileCheck& check, const ItemFindings& item, int lineBase, std::size_t record,
+                      std::vector<Finding>& findings)
 {
     if (item.bulletinId.empty()) return;
     const int line = item.firstLine + lineBase;
     const auto [first, isNew] = check.bulletinIds.try_emplace(item.bulletinId, line);
     if (isNew) return;
+    Checker checker;
+    checker.record = record;
     checker.error(line, "the bulletin id " + printable(item.bulletinId) + " is on the send line at line " +
                             std::to_string(first->second) +
                             " too: the board takes only the first of the two and cancels this one; give it another id");
+    addFinding(findings, std::move(checker.findings.front()));
 }
 
 }  // namespace
@@ -366,7 +389,7 @@ void settleBulletinId(FileCheck& check, const ItemFindings& item, int lineBase, 
 bool continuesRun(const Finding& run, const Finding& next)
 {
     return run.line + run.lines == next.line && run.severity == next.severity && run.record == next.record &&
-           run.text == next.text;
+           run.text == next.text && run.textLater == next.textLater && run.otherLine == next.otherLine;
 }
 
 void addFinding(std::vector<Finding>& to, Finding&& finding)
@@ -387,10 +410,11 @@ FileCheck startCheck(std::size_t expectedRecords)
 }
 
 ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, std::vector<Finding>& findings,
-                              std::vector<std::uint8_t>& lineClasses)
+                              std::vector<std::uint8_t>& lineClasses, std::vector<Finding>* extra)
 {
     ItemFindings found{item.kind, item.firstLine, item.begin, item.end, false, 0, 0, {}, findings.size(), 0, 0, 0, 0, 0};
     Checker checker;
+    if (extra != nullptr) checker.findings = std::move(*extra);
     if (item.kind != ItemKind::record) {
         checkOutsideLine(checker, item);
     } else {
@@ -432,18 +456,10 @@ void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>
     release(check, findings, true);
     const std::size_t index = check.records++;
     moveFindings(found, item.first, item.atFirstLine, lineBase, index, findings);
-    Checker checker;
-    checker.record = index;
-    settleBulletinId(check, item, lineBase, checker);
-    if (item.hashed) settleDoubleSave(check, item, lineBase, checker);
-    for (Finding& finding : checker.findings) addFinding(findings, std::move(finding));
+    settleBulletinId(check, item, lineBase, index, findings);
+    if (item.hashed) settleDoubleSave(check, item, lineBase, index, findings);
     moveFindings(found, item.atFirstLine, item.afterNumberLine, lineBase, index, findings);
-    if (item.numberKey != 0) {
-        Checker numberChecker;
-        numberChecker.record = index;
-        settleNumber(check, item, lineBase, numberChecker);
-        for (Finding& finding : numberChecker.findings) addFinding(findings, std::move(finding));
-    }
+    if (item.numberKey != 0) settleNumber(check, item, lineBase, index, findings);
     moveFindings(found, item.afterNumberLine, item.last, lineBase, index, findings);
 }
 
@@ -466,12 +482,16 @@ void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record,
 {
     check.found.clear();
     const ItemFindings found = findItemFindings(item, record, check.found, check.lineClasses);
+    const std::size_t first = findings.size();
     settleItem(check, found, check.found, 0, findings);
+    for (std::size_t i = first; i < findings.size(); ++i) spellOut(findings[i]);
 }
 
 void finishCheck(FileCheck& check, std::vector<Finding>& findings)
 {
+    const std::size_t first = findings.size();
     release(check, findings, false);
+    for (std::size_t i = first; i < findings.size(); ++i) spellOut(findings[i]);
 }
 
 std::vector<Finding> checkMessageFile(const MessageFileView& file)

@@ -74,9 +74,11 @@ struct ItemFindings {
 };
 
 // Appends the item's own findings to `findings`. `lineClasses` is room kept
-// from one call to the next.
+// from one call to the next. `extra`: findings about the record from
+// beyond these rules, taken over; they come first among those of their line.
 [[nodiscard]] ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, std::vector<Finding>& findings,
-                                            std::vector<std::uint8_t>& lineClasses);
+                                            std::vector<std::uint8_t>& lineClasses,
+                                            std::vector<Finding>* extra = nullptr);
 // Moves the item's findings out of `found` to `findings`, their lines
 // moved on by `lineBase` (the lines of the file before the piece that was
 // read), with what the earlier items tell.
