@@ -343,7 +343,7 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
     if (options.link.dryRun) return runDryRun(options, bytes, out);
     const std::vector<OutgoingRecord> records = planFileRecords(bytes);
     // The station's own messages an editor saved but was cut off before it logged.
-    (void)traffic::logMissedOriginated(log, readMessageFile(std::string_view(bytes)), {options.link.call, {}},
+    (void)traffic::logMissedOriginated(log, bytes, {options.link.call, {}},
                                        traffic::absolutePath(target));
     if (Result r = checkArchive(disk, target); !r.ok()) {
         std::fprintf(err, "tarvo send: %s cannot take the delivered messages: %s; nothing was sent\n",
