@@ -218,8 +218,8 @@ void startPlanner(Planner& planner, std::string_view bytes, PlanUse use, std::si
     planner.pieceSize = std::max<std::size_t>(pieceSize, 1);
     planner.rest = bytes;
     const std::size_t threads = bytes.size() > planner.pieceSize ? plannerThreadsWanted() : 0;
-    // Two pieces for each thread: while it plans one, the other is handed on.
-    planner.pieces = std::vector<PlanPiece>(std::max<std::size_t>(2 * threads, 1));
+    // Three pieces for each thread: while it plans one, the others wait to be handed on.
+    planner.pieces = std::vector<PlanPiece>(std::max<std::size_t>(3 * threads, 1));
     for (PlanPiece& piece : planner.pieces) planner.free.push_back(&piece);
     startThreads(planner, threads);
     handOutPieces(planner);

@@ -13,7 +13,7 @@
 
 #include "send/outgoing.h"
 
-inline constexpr std::size_t defaultPlanPieceSize = std::size_t{1} << 18;
+inline constexpr std::size_t defaultPlanPieceSize = std::size_t{1} << 17;
 
 // The plan of each record of `bytes`, in file order; a record with an
 // error of the check is held back with its first error.
