@@ -225,19 +225,21 @@ void startPlanner(Planner& planner, std::string_view bytes, PlanUse use, std::si
     handOutPieces(planner);
 }
 
-// The first piece in file order, planned; null when none is left.
-PlanPiece* frontPiece(Planner& planner)
+// The first piece in file order once it is planned, waited for (or
+// planned here) when `wait`; null when none is left, or none is planned yet.
+PlanPiece* frontPiece(Planner& planner, bool wait)
 {
     if (planner.inFlight.empty()) return nullptr;
     PlanPiece* piece = planner.inFlight.front();
     if (planner.threads.empty()) {
+        if (!piece->done && !wait) return nullptr;
         if (!piece->done) planPiece(planner, *piece);
         piece->done = true;
         return piece;
     }
     std::unique_lock lock(planner.mutex);
-    planner.pieceDone.wait(lock, [piece] { return piece->done; });
-    return piece;
+    if (wait) planner.pieceDone.wait(lock, [piece] { return piece->done; });
+    return piece->done ? piece : nullptr;
 }
 
 void recycleFrontPiece(Planner& planner)
@@ -285,8 +287,11 @@ void planBesideCheck(std::string_view bytes, PlanUse use, std::size_t pieceSize,
     checkBytesInPieces(bytes, counts, [&](std::vector<Finding>& findings) {
         noteFirstErrors(findings, known.errors);
         findings.clear();
-        while (handedOn < counts.messages) {
-            PlanPiece* piece = frontPiece(planner);
+        // Past the records the check has counted, only pieces planned
+        // already are looked at: one without records is done with at once,
+        // so that the threads plan on through a long stretch of them.
+        for (;;) {
+            PlanPiece* piece = frontPiece(planner, handedOn < counts.messages);
             if (piece == nullptr) break;
             const std::size_t planned = plannedIn(planner, *piece);
             for (; piece->next < planned && handedOn < counts.messages; ++piece->next, ++handedOn)
@@ -298,7 +303,7 @@ void planBesideCheck(std::string_view bytes, PlanUse use, std::size_t pieceSize,
         forgetUsedErrors(known);
     });
     // The records handed on from a piece that has more than the check counted.
-    if (PlanPiece* piece = frontPiece(planner)) sink.pieceDone(*piece);
+    if (PlanPiece* piece = frontPiece(planner, true)) sink.pieceDone(*piece);
     stopThreads(planner);
 }
 
