@@ -373,7 +373,12 @@ struct DryRunSink {
 
 std::vector<OutgoingRecord> planFileRecords(std::string_view bytes, std::size_t pieceSize)
 {
+    // Room for records of about the size of a saved one, so that the plan
+    // of a large file is not copied as it grows; room never used is never
+    // touched, and costs no memory.
+    constexpr std::size_t bytesPerRecord = 300;
     RecordSink sink;
+    sink.records.reserve(bytes.size() / bytesPerRecord + 1);
     planBesideCheck(bytes, PlanUse::records, pieceSize, sink);
     return std::move(sink.records);
 }
