@@ -169,7 +169,7 @@ void addFindingLine(std::string& to, std::string_view name, const Finding& findi
         appendNumber(to, finding.line + finding.lines - 1);
     }
     to += error ? ": error: " : ": warning: ";
-    to += finding.text;
+    appendText(to, finding);
     if (finding.lines > 1) {
         to += " (";
         appendNumber(to, finding.lines);
@@ -181,8 +181,7 @@ void addFindingLine(std::string& to, std::string_view name, const Finding& findi
 // The lines of a piece's findings, made on the thread that prepares them.
 void writeFindingLines(PieceFindings& piece, std::string_view name)
 {
-    for (Finding& finding : piece.findings) {
-        spellOut(finding);
+    for (const Finding& finding : piece.findings) {
         addFindingLine(piece.text, name, finding);
         (finding.severity == Severity::error ? piece.errors : piece.warnings) += static_cast<std::size_t>(finding.lines);
     }

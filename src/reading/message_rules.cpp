@@ -315,25 +315,28 @@ void settleOutsideLine(FileCheck& check, const ItemFindings& item, std::vector<F
     moveFindings(found, item.first, item.last, lineBase, noRecord, check.held);
 }
 
-// A warning about a record and an earlier one, its text made later.
-Finding pairedWarning(int line, std::size_t record, std::string (*text)(int), int otherLine)
+// A warning about a record and an earlier one at `otherLine`, its text
+// written later by `words`.
+Finding pairedWarning(int line, std::size_t record, Finding::Words words, int otherLine)
 {
     Finding finding{line, Severity::warning, {}, record, {}};
-    finding.textLater = text;
-    finding.otherLine = otherLine;
+    finding.words = words;
+    finding.figure = otherLine;
     return finding;
 }
 
-std::string sameContentText(int earlierLine)
+void sameContentWords(std::string& text, std::string*, const Finding& finding)
 {
-    return "same addressee and text as the message at line " + std::to_string(earlierLine) +
-           ": saved twice? The addressee receives it twice";
+    text += "same addressee and text as the message at line ";
+    text += std::to_string(finding.figure);
+    text += ": saved twice? The addressee receives it twice";
 }
 
-std::string sameNumberText(int earlierLine)
+void sameNumberWords(std::string& text, std::string*, const Finding& finding)
 {
-    return "the message at line " + std::to_string(earlierLine) +
-           " has the same number from the same station: the receiving station may take one for a repeat of the other";
+    text += "the message at line ";
+    text += std::to_string(finding.figure);
+    text += " has the same number from the same station: the receiving station may take one for a repeat of the other";
 }
 
 // The double-save warning of a record, if an earlier one has the same
@@ -345,7 +348,7 @@ void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, 
     if (first != noPrint) {
         const RecordPrint* earlier = earlierSame(check, first, item.checkHash);
         if (earlier != nullptr) {
-            addFinding(findings, pairedWarning(item.firstLine + lineBase, record, sameContentText, earlier->firstLine));
+            addFinding(findings, pairedWarning(item.firstLine + lineBase, record, sameContentWords, earlier->firstLine));
             return;
         }
     }
@@ -364,7 +367,7 @@ std::uint64_t numberKey(const FileRecord& record)
 void settleNumber(FileCheck& check, const ItemFindings& item, int lineBase, std::size_t record, std::vector<Finding>& findings)
 {
     const int earlier = earlierNumberLine(check.numbers, item.numberKey, item.firstLine + lineBase);
-    if (earlier != 0) addFinding(findings, pairedWarning(item.numberLine + lineBase, record, sameNumberText, earlier));
+    if (earlier != 0) addFinding(findings, pairedWarning(item.numberLine + lineBase, record, sameNumberWords, earlier));
 }
 
 // A bulletin id two records carry: the board takes the first and cancels
@@ -389,7 +392,7 @@ void settleBulletinId(FileCheck& check, const ItemFindings& item, int lineBase, 
 bool continuesRun(const Finding& run, const Finding& next)
 {
     return run.line + run.lines == next.line && run.severity == next.severity && run.record == next.record &&
-           run.text == next.text && run.textLater == next.textLater && run.otherLine == next.otherLine;
+           sameText(run, next);
 }
 
 void addFinding(std::vector<Finding>& to, Finding&& finding)
