@@ -519,7 +519,12 @@ void appendText(std::string& to, const Finding& finding)
 
 bool sameText(const Finding& a, const Finding& b)
 {
-    return a.text == b.text && a.words == b.words && a.figure == b.figure && a.parts == b.parts;
+    if (a.words == nullptr && b.words == nullptr) return a.text == b.text;
+    if (a.words == b.words) return a.figure == b.figure && a.parts == b.parts;
+    // One is written already, the other not yet.
+    std::string written;
+    appendText(written, a.words != nullptr ? a : b);
+    return written == (a.words != nullptr ? b : a).text;
 }
 
 bool isPhoneLike(std::string_view text)
