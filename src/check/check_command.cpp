@@ -169,7 +169,7 @@ void addFindingLine(std::string& to, std::string_view name, const Finding& findi
         appendNumber(to, finding.line + finding.lines - 1);
     }
     to += error ? ": error: " : ": warning: ";
-    to += finding.text;
+    appendText(to, finding);
     if (finding.lines > 1) {
         to += " (";
         appendNumber(to, finding.lines);
@@ -181,8 +181,7 @@ void addFindingLine(std::string& to, std::string_view name, const Finding& findi
 // The lines of a piece's findings, made on the thread that prepares them.
 void writeFindingLines(PieceFindings& piece, std::string_view name)
 {
-    for (Finding& finding : piece.findings) {
-        spellOut(finding);
+    for (const Finding& finding : piece.findings) {
         addFindingLine(piece.text, name, finding);
         (finding.severity == Severity::error ? piece.errors : piece.warnings) += static_cast<std::size_t>(finding.lines);
     }
@@ -368,9 +367,10 @@ void addToLog(const FileEdge& disk, const StationLog& log, const std::vector<tra
 {
     if (missing.empty()) return;
     (void)traffic::updateLog(disk, log.path, [&](const std::vector<traffic::Entry>& logged) {
+        const traffic::LoggedNumbers index = traffic::indexByNumber(logged);
         std::vector<traffic::Entry> added;
         for (const traffic::Entry& entry : missing)
-            if (!traffic::logsMessage(logged, entry)) added.push_back(entry);
+            if (!traffic::logsMessage(index, entry)) added.push_back(entry);
         return added;
     });
 }

@@ -45,7 +45,7 @@ struct Piece {
     int lines = 0;
     FileRecord record;                   // room for the record being read
     std::vector<std::uint8_t> lineClasses;
-    std::vector<Finding> own;            // room for the caller's findings about a record
+    std::vector<Finding> room;           // for the findings of one item, the caller's about it first
     PieceFindings out;
 };
 
@@ -67,14 +67,6 @@ bool joinsRun(Piece& piece, const ItemFindings& found)
     return true;
 }
 
-// The caller's findings about the record just read, when it has any.
-std::vector<Finding>* ownFindings(Piece& piece, const FileItem& item, const PieceSink& sink)
-{
-    if (item.kind != ItemKind::record || !sink.aboutRecord) return nullptr;
-    piece.own.clear();
-    sink.aboutRecord(piece.record, piece.own, piece.out);
-    return piece.own.empty() ? nullptr : &piece.own;
-}
 
 void findInPiece(Piece& piece, const PieceSink& sink)
 {
@@ -85,8 +77,8 @@ void findInPiece(Piece& piece, const PieceSink& sink)
     piece.found.clear();
     piece.out.unlogged.clear();
     while (readNextItem(cursor, item, piece.record) == ItemRead::item) {
-        std::vector<Finding>* own = ownFindings(piece, item, sink);
-        const ItemFindings found = findItemFindings(item, piece.record, piece.found, piece.lineClasses, own);
+        if (item.kind == ItemKind::record && sink.aboutRecord) sink.aboutRecord(piece.record, piece.room, piece.out);
+        const ItemFindings found = findItemFindings(item, piece.record, piece.found, piece.lineClasses, piece.room);
         if (!joinsRun(piece, found)) piece.items.push_back(found);
     }
     piece.lines = cursor.lineNumber;
@@ -304,6 +296,8 @@ void settlePiece(FileCheck& check, Piece& piece, int& lineBase, PieceCheckCounts
     if (!out.findings.empty() && out.findings.back().record == noRecord) {
         held = std::move(out.findings.back());
         out.findings.pop_back();
+        // The piece's lines it may quote are gone when it is printed.
+        spellOut(*held);
     }
     piece.settled = true;
 }
