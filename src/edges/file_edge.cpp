@@ -1,9 +1,11 @@
 #include "edges/file_edge.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -152,21 +154,71 @@ Result readSome(const FileEdge& disk, int fd, char* buffer, std::size_t size, st
     }
 }
 
-Result readAt(const FileEdge& disk, int fd, std::string& bytes, off_t at, std::size_t length)
+namespace {
+
+// Reads into `into` until `length` bytes or the end of the file; `done` counts them.
+Result readInto(const FileEdge& disk, int fd, char* into, off_t at, std::size_t length, std::size_t& done)
 {
-    bytes.resize(length);
-    std::size_t done = 0;
+    done = 0;
     while (done < length) {
-        const ssize_t n = attempt(disk, FileCall::read, [&] {
-            return pread(fd, bytes.data() + done, length - done, at + static_cast<off_t>(done));
-        });
+        const ssize_t n = attempt(disk, FileCall::read,
+                                  [&] { return pread(fd, into + done, length - done, at + static_cast<off_t>(done)); });
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return systemFailure();
         if (n == 0) break;  // shorter than its size said: its end is what counts
         done += static_cast<std::size_t>(n);
     }
+    return {};
+}
+
+struct PagesToFault {
+    char* start;
+    std::size_t length;
+};
+
+void* faultPagesIn(void* argument)
+{
+    const PagesToFault& pages = *static_cast<PagesToFault*>(argument);
+    std::memset(pages.start, 0, pages.length);
+    return nullptr;
+}
+
+// Memory for `length` bytes; of many megabytes, with its pages faulted in
+// on a few threads (the rest on this one where a thread cannot start).
+std::unique_ptr<char[]> roomFaultedIn(std::size_t length)
+{
+    auto room = std::make_unique_for_overwrite<char[]>(length);
+    constexpr std::size_t smallest = std::size_t{16} << 20;
+    constexpr std::size_t threads = 4;
+    if (length < smallest) return room;
+    PagesToFault parts[threads];
+    pthread_t started[threads];
+    std::size_t running = 0;
+    for (std::size_t i = 0; i < threads; ++i) {
+        parts[i] = {room.get() + length * i / threads, length * (i + 1) / threads - length * i / threads};
+        if (i + 1 < threads && pthread_create(&started[running], nullptr, faultPagesIn, &parts[i]) == 0) ++running;
+        else faultPagesIn(&parts[i]);
+    }
+    for (std::size_t i = 0; i < running; ++i) pthread_join(started[i], nullptr);
+    return room;
+}
+
+}  // namespace
+
+Result readAt(const FileEdge& disk, int fd, std::string& bytes, off_t at, std::size_t length)
+{
+    bytes.resize(length);
+    std::size_t done = 0;
+    if (Result r = readInto(disk, fd, bytes.data(), at, length, done); !r.ok()) return r;
     bytes.resize(done);
     return {};
+}
+
+Result readAt(const FileEdge& disk, int fd, FileBytes& bytes, off_t at, std::size_t length)
+{
+    bytes.data = roomFaultedIn(length);
+    bytes.size = 0;
+    return readInto(disk, fd, bytes.data.get(), at, length, bytes.size);
 }
 
 Result readToEnd(const FileEdge& disk, int fd, std::string& bytes)
