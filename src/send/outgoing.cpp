@@ -91,7 +91,7 @@ void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first)
         std::string text = "line ";
         text += std::to_string(finding.line);
         text += ": ";
-        text += finding.text;
+        appendText(text, finding);
         first.emplace_back(finding.record, std::move(text));
     }
 }

@@ -50,7 +50,8 @@ struct OutgoingRecord {
 using FirstErrors = std::vector<std::pair<std::size_t, std::string>>;
 
 // Adds to `first` the first error of each record among `findings` that has
-// none there yet; `findings` come in file order.
+// none there yet; `findings` come in file order, their texts written or
+// still to be written.
 void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first);
 
 // What is sent for `record` (read from `fileBytes`): held back with

@@ -284,9 +284,11 @@ void planBesideCheck(std::string_view bytes, PlanUse use, std::size_t pieceSize,
     ErrorsToUse known;
     std::size_t handedOn = 0;
     PieceCheckCounts counts;
-    checkBytesInPieces(bytes, counts, [&](std::vector<Finding>& findings) {
-        noteFirstErrors(findings, known.errors);
-        findings.clear();
+    // Each piece's findings are taken here as soon as they are settled; of
+    // them only the first errors are written out.
+    PieceSink findings;
+    findings.take = [&](PieceFindings& piece) {
+        noteFirstErrors(piece.findings, known.errors);
         // Past the records the check has counted, only pieces planned
         // already are looked at: one without records is done with at once,
         // so that the threads plan on through a long stretch of them.
@@ -301,7 +303,8 @@ void planBesideCheck(std::string_view bytes, PlanUse use, std::size_t pieceSize,
             recycleFrontPiece(planner);
         }
         forgetUsedErrors(known);
-    });
+    };
+    checkBytesInPieces(bytes, counts, findings);
     // The records handed on from a piece that has more than the check counted.
     if (PlanPiece* piece = frontPiece(planner, true)) sink.pieceDone(*piece);
     stopThreads(planner);
