@@ -171,36 +171,22 @@ Result readInto(const FileEdge& disk, int fd, char* into, off_t at, std::size_t 
     return {};
 }
 
-struct PagesToFault {
-    char* start;
+// A part of a large read, done on a thread of its own.
+struct ReadPart {
+    const FileEdge* disk;
+    int fd;
+    char* into;
+    off_t at;
     std::size_t length;
+    std::size_t done = 0;
+    Result result;
 };
 
-void* faultPagesIn(void* argument)
+void* readPart(void* argument)
 {
-    const PagesToFault& pages = *static_cast<PagesToFault*>(argument);
-    std::memset(pages.start, 0, pages.length);
+    ReadPart& part = *static_cast<ReadPart*>(argument);
+    part.result = readInto(*part.disk, part.fd, part.into, part.at, part.length, part.done);
     return nullptr;
-}
-
-// Memory for `length` bytes; of many megabytes, with its pages faulted in
-// on a few threads (the rest on this one where a thread cannot start).
-std::unique_ptr<char[]> roomFaultedIn(std::size_t length)
-{
-    auto room = std::make_unique_for_overwrite<char[]>(length);
-    constexpr std::size_t smallest = std::size_t{16} << 20;
-    constexpr std::size_t threads = 4;
-    if (length < smallest) return room;
-    PagesToFault parts[threads];
-    pthread_t started[threads];
-    std::size_t running = 0;
-    for (std::size_t i = 0; i < threads; ++i) {
-        parts[i] = {room.get() + length * i / threads, length * (i + 1) / threads - length * i / threads};
-        if (i + 1 < threads && pthread_create(&started[running], nullptr, faultPagesIn, &parts[i]) == 0) ++running;
-        else faultPagesIn(&parts[i]);
-    }
-    for (std::size_t i = 0; i < running; ++i) pthread_join(started[i], nullptr);
-    return room;
 }
 
 }  // namespace
@@ -216,9 +202,31 @@ Result readAt(const FileEdge& disk, int fd, std::string& bytes, off_t at, std::s
 
 Result readAt(const FileEdge& disk, int fd, FileBytes& bytes, off_t at, std::size_t length)
 {
-    bytes.data = roomFaultedIn(length);
+    bytes.data = std::make_unique_for_overwrite<char[]>(length);
     bytes.size = 0;
-    return readInto(disk, fd, bytes.data.get(), at, length, bytes.size);
+    constexpr std::size_t smallest = std::size_t{16} << 20;
+    if (length < smallest) return readInto(disk, fd, bytes.data.get(), at, length, bytes.size);
+    // Its pages are faulted in and filled on a few threads, each a part (the
+    // last part on this one, and any whose thread cannot start).
+    constexpr std::size_t threads = 4;
+    ReadPart parts[threads];
+    pthread_t started[threads];
+    bool onThread[threads] = {};
+    for (std::size_t i = 0; i < threads; ++i) {
+        const std::size_t from = length * i / threads;
+        parts[i] = {&disk, fd, bytes.data.get() + from, at + static_cast<off_t>(from), length * (i + 1) / threads - from, 0, {}};
+        onThread[i] = i + 1 < threads && pthread_create(&started[i], nullptr, readPart, &parts[i]) == 0;
+        if (!onThread[i]) readPart(&parts[i]);
+    }
+    for (std::size_t i = 0; i < threads; ++i)
+        if (onThread[i]) pthread_join(started[i], nullptr);
+    // The bytes run to the first part that failed or came back short.
+    for (const ReadPart& part : parts) {
+        if (!part.result.ok()) return part.result;
+        bytes.size += part.done;
+        if (part.done < part.length) break;
+    }
+    return {};
 }
 
 Result readToEnd(const FileEdge& disk, int fd, std::string& bytes)

@@ -115,9 +115,8 @@ struct FileBytes {
     std::size_t size = 0;
     [[nodiscard]] std::string_view view() const { return {data.get(), size}; }
 };
-// The same into `bytes`. The memory of a large file is faulted in on a few
-// threads before the read, which takes a fraction of the time the read
-// alone would take for it.
+// The same into `bytes`; a large file is read in parts on a few threads,
+// which fault its memory in and fill it in a fraction of the time one takes.
 Result readAt(const FileEdge& disk, int fd, FileBytes& bytes, off_t at, std::size_t length);
 // Reads what is left of an open file, to its end.
 Result readToEnd(const FileEdge& disk, int fd, std::string& bytes);
