@@ -55,23 +55,12 @@ std::uint64_t mixedHash(std::uint64_t hash, std::uint64_t word)
 
 namespace {
 
-// `text` eight bytes at a time through `step`, a short last word padded
-// with zeros.
-template <typename Step>
-std::uint64_t hashInWords(std::uint64_t hash, std::string_view text, Step step)
+// The last, short word of `text` from `at` on, padded with zeros.
+std::uint64_t lastWord(std::string_view text, std::size_t at)
 {
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, 8);
-        hash = step(hash, word);
-    }
-    if (i < text.size()) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, text.size() - i);
-        hash = step(hash, word);
-    }
-    return hash;
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, text.size() - at);
+    return word;
 }
 
 std::uint64_t checkStep(std::uint64_t hash, std::uint64_t word)
@@ -85,12 +74,40 @@ std::uint64_t checkStep(std::uint64_t hash, std::uint64_t word)
 
 std::uint64_t hashWithLine(std::uint64_t hash, std::string_view text)
 {
-    return mixedHash(hashInWords(hash, text, mixedHash), text.size());
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        hash = mixedHash(hash, word);
+    }
+    if (i < text.size()) hash = mixedHash(hash, lastWord(text, i));
+    return mixedHash(hash, text.size());
 }
 
-std::uint64_t checkHashWithLine(std::uint64_t hash, std::string_view text)
+HashPair hashPairWithLine(HashPair hashes, std::string_view text)
 {
-    return checkStep(hashInWords(hash, text, checkStep), ~static_cast<std::uint64_t>(text.size()));
+    // The two chains of steps do not wait for each other, so the processor
+    // runs them side by side.
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        hashes.hash = mixedHash(hashes.hash, word);
+        hashes.check = checkStep(hashes.check, word);
+    }
+    if (i < text.size()) {
+        const std::uint64_t word = lastWord(text, i);
+        hashes.hash = mixedHash(hashes.hash, word);
+        hashes.check = checkStep(hashes.check, word);
+    }
+    hashes.hash = mixedHash(hashes.hash, text.size());
+    hashes.check = checkStep(hashes.check, ~static_cast<std::uint64_t>(text.size()));
+    return hashes;
+}
+
+HashPair hashPairWithMark(HashPair hashes, std::uint64_t mark)
+{
+    return {mixedHash(hashes.hash, mark), checkStep(hashes.check, mark)};
 }
 
 PrintTable printTableFor(std::size_t expectedRecords)
