@@ -389,7 +389,7 @@ ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, st
         checkOutsideLine(checker, item);
     } else {
         lineClasses.resize(record.lines.size());
-        for (std::size_t i = 0; i < record.lines.size(); ++i) lineClasses[i] = classesOf(record.lines[i].text);
+        for (std::size_t i = 0; i < record.lines.size(); ++i) lineClasses[i] = record.lines[i].classes;
         checker.classes = lineClasses;
         checkRecord(checker, record, record.endsFile);
         std::stable_sort(checker.findings.begin(), checker.findings.end(),
