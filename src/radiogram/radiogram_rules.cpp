@@ -396,11 +396,11 @@ void addTextLine(TextFacts& facts, std::string_view line, int number)
 {
     // Without the blanks that pad the line there are the same words.
     const std::string_view text = trimmedRight(line);
-    for (Word word = nextWord(text); !word.text.empty(); word = nextWord(text, word.at + word.text.size())) {
+    forEachWord(text, [&facts, number](Word word) {
         if (facts.groups++ == 0) facts.firstLine = number;
         facts.last = {word.text, number};
         addArlWord(facts, facts.last);
-    }
+    });
 }
 
 void finishText(TextFacts& facts)

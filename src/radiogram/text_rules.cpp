@@ -3,8 +3,7 @@
 void wordsInto(std::string_view line, std::vector<Word>& words)
 {
     words.clear();
-    for (Word word = nextWord(line); !word.text.empty(); word = nextWord(line, word.at + word.text.size()))
-        words.push_back(word);
+    forEachWord(line, [&words](Word word) { words.push_back(word); });
 }
 
 std::vector<Word> wordsOf(std::string_view line)
