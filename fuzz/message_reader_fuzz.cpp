@@ -1,9 +1,9 @@
 // Fuzz target: the message file reader and its rules. Whatever the bytes,
-// the items cover the file in order, each record's byte range is its lines,
-// every part of a record lies inside it, and every finding is printable,
-// names a line of the file and a record that exists. Cut into two pieces
-// before the last line that opens a record, the file gives the same
-// findings.
+// the items cover the file in order, each record's byte range is its lines
+// (each with the kinds of bytes its text holds), every part of a record
+// lies inside it, and every finding is printable, names a line of the file
+// and a record that exists. Cut into two pieces before the last line that
+// opens a record, the file gives the same findings.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reading/byte_classes.h"
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
 
@@ -34,6 +35,7 @@ void checkRecord(const FileRecord& record, std::string_view bytes)
     for (const FileLine& line : record.lines) {
         check(line.begin == at && line.end > line.begin && line.end <= bytes.size());
         check(line.text.data() == bytes.data() + line.begin);
+        check(line.classes == classesOf(line.text));
         at = line.end;
     }
     for (LineRange range : {record.addressee, record.text, record.signature, record.returnLines}) checkRange(record, range);

@@ -13,11 +13,3 @@ std::vector<Word> wordsOf(std::string_view line)
     return words;
 }
 
-std::optional<int> parseSmallNumber(std::string_view text)
-{
-    constexpr std::size_t maxDigits = 9;
-    if (!allDigits(text) || text.size() > maxDigits) return std::nullopt;
-    int value = 0;
-    for (char ch : text) value = value * 10 + (ch - '0');
-    return value;
-}

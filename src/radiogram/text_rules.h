@@ -150,4 +150,11 @@ void wordsInto(std::string_view line, std::vector<Word>& words);
     return true;
 }
 // The value of a text of figures, when it is one and not absurdly long.
-[[nodiscard]] std::optional<int> parseSmallNumber(std::string_view text);
+[[nodiscard]] inline std::optional<int> parseSmallNumber(std::string_view text)
+{
+    constexpr std::size_t maxDigits = 9;
+    if (!allDigits(text) || text.size() > maxDigits) return std::nullopt;
+    int value = 0;
+    for (char ch : text) value = value * 10 + (ch - '0');
+    return value;
+}

@@ -55,11 +55,19 @@ std::uint64_t mixedHash(std::uint64_t hash, std::uint64_t word)
 
 namespace {
 
-// The last, short word of `text` from `at` on, padded with zeros.
+// The last, short word of `text` from `at` on, padded with zeros. When
+// the text is long enough, the eight bytes that end with it are read and
+// shifted: a copy of a varying length would cost a call.
 std::uint64_t lastWord(std::string_view text, std::size_t at)
 {
+    const std::size_t left = text.size() - at;
     std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + at, text.size() - at);
+    if (text.size() >= 8 && std::endian::native == std::endian::little) {
+        std::memcpy(&word, text.data() + text.size() - 8, 8);
+        return word >> (8 * (8 - left));
+    }
+    for (std::size_t i = 0; i < left; ++i)
+        word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
     return word;
 }
 
