@@ -226,6 +226,32 @@ TEST(CheckCommand, PipeGivesWhatTheFileGives)
     EXPECT_NE(fromFile.find("saved twice?"), std::string::npos);
 }
 
+// Runs of lines outside the records, and a log-off line's error that
+// waits for a later record, print as they do in one piece however many
+// pieces they cross.
+TEST(CheckCommand, RunsAcrossPiecesPrintAsOne)
+{
+    const std::string blanks = times("\r\n", 20000);
+    const std::string bytes = blanks + "B\r\n" + blanks + record + "B\r\n" + blanks;
+    char path[] = "/tmp/piece_check_test_XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    const auto [whole, wholeStatus] = checkCommand(path, bytes.size() + 1);
+    const auto [pieces, piecesStatus] = checkCommand(path, 4096);
+    ::unlink(path);
+    EXPECT_EQ(pieces, whole);
+    EXPECT_EQ(piecesStatus, wholeStatus);
+    const std::string name(path);
+    EXPECT_NE(whole.find(name + ":1-20000: warning: empty line outside a message"), std::string::npos) << whole;
+    EXPECT_NE(whole.find(name + ":20001: error: log-off line B before later messages"), std::string::npos) << whole;
+    EXPECT_EQ(whole.find(name + ":40012: error: log-off line"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("(20000 lines)\n" + name + ": 1 message, 2 log-off lines, 1 error, 60000 warnings\n"),
+              std::string::npos)
+        << whole;
+}
+
 }  // namespace
 
 namespace {

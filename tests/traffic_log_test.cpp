@@ -169,7 +169,8 @@ TEST(TrafficLog, ARecordsNumberUsedOnAnotherDayOfItsYearIsAReuse)
         {"2026-01-02T10:00:00Z", false},  // last year
     };
     for (const auto& c : cases) {
-        const std::optional<NumberReuse> reuse = numberReuseOf(view.records[0], {line(c.when, "originated")});
+        const std::vector<Entry> logged = {line(c.when, "originated")};
+        const std::optional<NumberReuse> reuse = numberReuseOf(view.records[0], indexByNumber(logged));
         EXPECT_EQ(reuse.has_value(), c.reuse) << c.when;
         if (reuse) {
             EXPECT_EQ(reuse->line, 3);

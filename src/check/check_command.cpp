@@ -13,6 +13,7 @@
 #include <string>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "board/settings.h"
@@ -125,6 +126,17 @@ struct Output {
         pending += text;
         flushWhenLong();
     }
+    // A long text goes out as it stands, without a copy.
+    void addPiece(std::string_view text)
+    {
+        constexpr std::size_t piece = std::size_t{1} << 20;
+        if (text.size() < piece) {
+            add(text);
+            return;
+        }
+        flush();
+        std::fwrite(text.data(), 1, text.size(), out);
+    }
     void flushWhenLong()
     {
         constexpr std::size_t piece = std::size_t{1} << 20;
@@ -145,12 +157,10 @@ void appendNumber(std::string& to, int n)
 }
 
 // The output line of a finding: a run of lines as its range and count.
-// It is written straight into the output, with no text in between.
-void addFindingLine(Output& output, const std::string& name, const Finding& finding, FileSummary& summary)
+// It is written straight into the text, with no text in between.
+void addFindingLine(std::string& to, std::string_view name, const Finding& finding)
 {
     const bool error = finding.severity == Severity::error;
-    (error ? summary.errors : summary.warnings) += static_cast<std::size_t>(finding.lines);
-    std::string& to = output.pending;
     to += name;
     to += ':';
     appendNumber(to, finding.line);
@@ -159,39 +169,24 @@ void addFindingLine(Output& output, const std::string& name, const Finding& find
         appendNumber(to, finding.line + finding.lines - 1);
     }
     to += error ? ": error: " : ": warning: ";
-    to += finding.text;
+    appendText(to, finding);
     if (finding.lines > 1) {
         to += " (";
         appendNumber(to, finding.lines);
         to += " lines)";
     }
     to += '\n';
-    output.flushWhenLong();
 }
 
-// Findings as they become certain; the last is held back until the next
-// shows whether it goes on over more lines (`findings` empty at the end).
-struct FindingLines {
-    std::optional<Finding> last;
-
-    void add(Output& output, const std::string& name, std::vector<Finding>& findings, FileSummary& summary)
-    {
-        for (Finding& finding : findings) {
-            if (last && continuesRun(*last, finding)) {
-                last->lines += finding.lines;
-                continue;
-            }
-            if (last) addFindingLine(output, name, *last, summary);
-            last = std::move(finding);
-        }
-        findings.clear();
+// The lines of a piece's findings, made on the thread that prepares them.
+void writeFindingLines(PieceFindings& piece, std::string_view name)
+{
+    for (const Finding& finding : piece.findings) {
+        addFindingLine(piece.text, name, finding);
+        (finding.severity == Severity::error ? piece.errors : piece.warnings) += static_cast<std::size_t>(finding.lines);
     }
-    void finish(Output& output, const std::string& name, FileSummary& summary)
-    {
-        if (last) addFindingLine(output, name, *last, summary);
-        last.reset();
-    }
-};
+    piece.findings.clear();
+}
 
 void addSummary(Output& output, const std::string& name, const FileSummary& s)
 {
@@ -290,7 +285,7 @@ Result walkFile(const FileEdge& disk, const char* name, OnItem onItem)
 // `tarvo check` of one file, a pipe or the like, in pieces on several
 // threads.
 Result checkFile(const FileEdge& disk, const char* name, std::size_t pieceSize, FileSummary& summary,
-                 const std::function<void(std::vector<Finding>&)>& onFindings)
+                 const PieceSink& sink)
 {
     int fd = -1;
     if (Result opened = openFile(disk, name, O_RDONLY | O_CLOEXEC, 0, fd); !opened.ok()) return opened;
@@ -298,7 +293,7 @@ Result checkFile(const FileEdge& disk, const char* name, std::size_t pieceSize, 
     const std::size_t size =
         lookUpOpen(disk, fd, info).ok() && S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     PieceCheckCounts counts;
-    const Result read = checkInPieces(disk, fd, size, counts, onFindings, pieceSize);
+    const Result read = checkInPieces(disk, fd, size, counts, sink, pieceSize);
     (void)closeFile(disk, fd);
     summary.messages = counts.messages;
     summary.logOffs = counts.logOffs;
@@ -310,6 +305,7 @@ struct StationLog {
     std::string path;
     traffic::Station station;
     std::vector<traffic::Entry> entries;
+    traffic::LoggedNumbers numbers;  // the entries by station and number
 };
 
 // A settings file that cannot be read leaves the defaults: the check reads
@@ -326,64 +322,56 @@ StationLog findStationLog(const FileEdge& disk)
     log.station.ownNames = traffic::namesOf(settingValue(settings, "own-names"));
     traffic::LogView view;
     if (!log.path.empty() && traffic::loadLog(disk, log.path, view).ok()) log.entries = std::move(view.entries);
+    log.numbers = traffic::indexByNumber(log.entries);
     return log;
 }
 
-// What the log adds to the check of a file: a warning for each record whose
-// number the station used on another day this year, in line order, and
-// the lines of the station's own records that an editor saved but did not
-// log (cut off in between), which the check adds to the log.
-struct LogFindings {
-    std::vector<Finding> warnings;
-    std::size_t next = 0;  // the first warning not yet printed
-};
-
-LogFindings readAgainstLog(const FileEdge& disk, const char* name, StationLog& log)
+bool readsAgainstLog(const StationLog& log)
 {
-    LogFindings found;
-    // A pipe can be read once only: the check itself reads it.
-    struct stat info {};
-    const bool plainFile = lookUp(disk, name, Links::follow, info).ok() && S_ISREG(info.st_mode);
-    if (log.path.empty() || !plainFile || (log.entries.empty() && log.station.call.empty())) return found;
-    const std::string file = traffic::absolutePath(name);
-    const std::string now = traffic::utcStamp(std::time(nullptr));
-    std::vector<traffic::Entry> missing;
-    (void)walkFile(disk, name, [&](const FileItem* item, const FileRecord& record, std::vector<Finding>& findings) {
-        findings.clear();
-        if (item == nullptr || item->kind != ItemKind::record) return;
-        if (const auto reuse = traffic::numberReuseOf(record, log.entries)) {
-            Finding warning;
-            warning.line = reuse->line;
-            warning.severity = Severity::warning;
-            warning.text = "number " + printable(reuse->number) + " of " + printable(reuse->station) +
-                           " was used already on " + reuse->day +
-                           " (traffic log): the receiving station may take this message for a repeat";
-            found.warnings.push_back(std::move(warning));
-        }
-        if (auto entry = traffic::missingOriginatedFor(record, log.entries, log.station, file, now))
-            if (!traffic::logsMessage(missing, *entry)) missing.push_back(std::move(*entry));
-    });
-    if (!missing.empty())
-        (void)traffic::updateLog(disk, log.path, [&](const std::vector<traffic::Entry>& logged) {
-            std::vector<traffic::Entry> added;
-            for (traffic::Entry& entry : missing)
-                if (!traffic::logsMessage(logged, entry)) added.push_back(entry);
-            return added;
-        });
-    return found;
+    return !log.path.empty() && (!log.entries.empty() || !log.station.call.empty());
 }
 
-// Puts the log's warnings in line order among the check's findings.
-void mergeLogFindings(LogFindings& log, std::vector<Finding>& findings, bool atEnd)
+// What the log adds to the check of a record: a warning when the station
+// used its number on another day this year, and its originated line when
+// it is the station's own record and an editor saved it but was cut off
+// before it logged it (the check adds that line to the log).
+void checkAgainstLog(const StationLog& log, const FileRecord& record, std::string_view file, std::string_view now,
+                     std::vector<Finding>& own, PieceFindings& piece)
 {
-    std::vector<Finding> merged;
-    for (Finding& finding : findings) {
-        while (log.next < log.warnings.size() && log.warnings[log.next].line <= finding.line)
-            merged.push_back(log.warnings[log.next++]);
-        merged.push_back(std::move(finding));
+    if (const auto reuse = traffic::numberReuseOf(record, log.numbers)) {
+        Finding warning;
+        warning.line = reuse->line;
+        warning.severity = Severity::warning;
+        warning.text = "number " + printable(reuse->number) + " of " + printable(reuse->station) + " was used already on " +
+                       reuse->day + " (traffic log): the receiving station may take this message for a repeat";
+        own.push_back(std::move(warning));
     }
-    while (atEnd && log.next < log.warnings.size()) merged.push_back(log.warnings[log.next++]);
-    findings = std::move(merged);
+    if (auto entry = traffic::missingOriginatedFor(record, log.numbers, log.station, file, now))
+        piece.unlogged.push_back(std::move(*entry));
+}
+
+// The lines missing from the log, each message once, in file order.
+struct UnloggedLines {
+    std::vector<traffic::Entry> entries;
+    std::unordered_set<std::string> messages;
+
+    void add(std::vector<traffic::Entry>& found)
+    {
+        for (traffic::Entry& entry : found)
+            if (messages.insert(traffic::messageKey(entry)).second) entries.push_back(std::move(entry));
+        found.clear();
+    }
+};
+
+void addToLog(const FileEdge& disk, const StationLog& log, const std::vector<traffic::Entry>& missing)
+{
+    if (missing.empty()) return;
+    (void)traffic::updateLog(disk, log.path, [&](const std::vector<traffic::Entry>& logged) {
+        std::vector<traffic::Entry> added;
+        for (const traffic::Entry& entry : missing)
+            if (!traffic::logsMessage(logged, entry)) added.push_back(entry);
+        return added;
+    });
 }
 
 }  // namespace
@@ -396,26 +384,33 @@ ExitStatus runCheckCommand(std::span<const char* const> files, const FileEdge& d
         return ExitStatus::usage;
     }
     ExitStatus status = ExitStatus::success;
-    StationLog stationLog = findStationLog(disk);
+    const StationLog stationLog = findStationLog(disk);
+    const std::string now = traffic::utcStamp(std::time(nullptr));
     for (const char* name : files) {
         const std::string shownName = printable(name);
+        const std::string file = traffic::absolutePath(name);
         Output output{out, {}};
         FileSummary summary;
-        FindingLines lines;
-        LogFindings logFindings = readAgainstLog(disk, name, stationLog);
-        const Result read = checkFile(disk, name, pieceSize, summary, [&](std::vector<Finding>& findings) {
-            mergeLogFindings(logFindings, findings, false);
-            lines.add(output, shownName, findings, summary);
-        });
-        std::vector<Finding> rest;
-        mergeLogFindings(logFindings, rest, true);
-        lines.add(output, shownName, rest, summary);
-        lines.finish(output, shownName, summary);
+        UnloggedLines unlogged;
+        PieceSink sink;
+        if (readsAgainstLog(stationLog))
+            sink.aboutRecord = [&](const FileRecord& record, std::vector<Finding>& own, PieceFindings& piece) {
+                checkAgainstLog(stationLog, record, file, now, own, piece);
+            };
+        sink.prepare = [&shownName](PieceFindings& piece) { writeFindingLines(piece, shownName); };
+        sink.take = [&](PieceFindings& piece) {
+            output.addPiece(piece.text);
+            summary.errors += piece.errors;
+            summary.warnings += piece.warnings;
+            unlogged.add(piece.unlogged);
+        };
+        const Result read = checkFile(disk, name, pieceSize, summary, sink);
         if (!read.ok()) {
             std::fprintf(err, "tarvo: %s\n", failedTo(read, "read", name).describe().c_str());
             status = ExitStatus::usage;
             continue;
         }
+        addToLog(disk, stationLog, unlogged.entries);
         addSummary(output, shownName, summary);
         output.flush();
         if (status == ExitStatus::success && summary.errors > 0) status = ExitStatus::failure;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
@@ -37,12 +38,15 @@ struct Piece {
     std::string_view view;      // its bytes: in `bytes`, or in memory the caller holds
     std::size_t base = 0;  // offset of the first byte in the file
     bool last = false;     // it reaches the end of the file
-    bool done = false;     // its items are found
+    bool settled = false;  // its findings are settled: a thread prepares them
+    bool done = false;     // a thread has found its items, or prepared its findings
     std::vector<ItemFindings> items;
     std::vector<Finding> found;
     int lines = 0;
     FileRecord record;                   // room for the record being read
     std::vector<std::uint8_t> lineClasses;
+    std::vector<Finding> room;           // for the findings of one item, the caller's about it first
+    PieceFindings out;
 };
 
 bool isPlainOutsideLine(ItemKind kind) { return kind != ItemKind::record && kind != ItemKind::logOff; }
@@ -63,18 +67,29 @@ bool joinsRun(Piece& piece, const ItemFindings& found)
     return true;
 }
 
-void findInPiece(Piece& piece)
+
+void findInPiece(Piece& piece, const PieceSink& sink)
 {
     ItemCursor cursor = cursorOver(piece.view, piece.base);
     cursor.sendLineFollows = !piece.last;
     FileItem item;
     piece.items.clear();
     piece.found.clear();
+    piece.out.unlogged.clear();
     while (readNextItem(cursor, item, piece.record) == ItemRead::item) {
-        const ItemFindings found = findItemFindings(item, piece.record, piece.found, piece.lineClasses);
+        if (item.kind == ItemKind::record && sink.aboutRecord) sink.aboutRecord(piece.record, piece.room, piece.out);
+        const ItemFindings found = findItemFindings(item, piece.record, piece.found, piece.lineClasses, piece.room);
         if (!joinsRun(piece, found)) piece.items.push_back(found);
     }
     piece.lines = cursor.lineNumber;
+}
+
+// What a thread does with a piece: find its items, or once they are
+// settled, prepare its findings.
+void workOn(Piece& piece, const PieceSink& sink)
+{
+    if (!piece.settled) findInPiece(piece, sink);
+    else if (sink.prepare) sink.prepare(piece.out);
 }
 
 // Reads the file piece after piece; the bytes after the last cut wait in
@@ -169,6 +184,7 @@ std::size_t pieceCut(std::string_view bytes)
 // the file turns out to have more than one piece. Where no thread can be
 // started, the pieces are done on this one.
 struct Workers {
+    const PieceSink* sink = nullptr;
     std::mutex mutex;
     std::condition_variable workReady;
     std::condition_variable pieceDone;
@@ -189,7 +205,7 @@ void* workerMain(void* argument)
             piece = workers.work.front();
             workers.work.pop_front();
         }
-        findInPiece(*piece);
+        workOn(*piece, *workers.sink);
         {
             const std::lock_guard lock(workers.mutex);
             piece->done = true;
@@ -220,18 +236,20 @@ void startThreads(Workers& workers)
     }
 }
 
+// Settled pieces go first, so that they are taken and free again soon.
 void handOut(Workers& workers, Piece& piece, bool alone)
 {
     if (!alone && workers.threads.empty() && threadsWanted() > 1) startThreads(workers);
     if (workers.threads.empty()) {
-        findInPiece(piece);
+        workOn(piece, *workers.sink);
         piece.done = true;
         return;
     }
     {
         const std::lock_guard lock(workers.mutex);
         piece.done = false;
-        workers.work.push_back(&piece);
+        if (piece.settled) workers.work.push_front(&piece);
+        else workers.work.push_back(&piece);
     }
     workers.workReady.notify_one();
 }
@@ -240,6 +258,12 @@ void waitFor(Workers& workers, const Piece& piece)
 {
     std::unique_lock lock(workers.mutex);
     workers.pieceDone.wait(lock, [&piece] { return piece.done; });
+}
+
+bool isDone(Workers& workers, const Piece& piece)
+{
+    const std::lock_guard lock(workers.mutex);
+    return piece.done;
 }
 
 void stopThreads(Workers& workers)
@@ -253,74 +277,127 @@ void stopThreads(Workers& workers)
     workers.threads.clear();
 }
 
-void settlePiece(FileCheck& check, Piece& piece, int& lineBase, PieceCheckCounts& counts, std::vector<Finding>& findings)
+// A finding outside the records may go on over the first lines of the
+// next piece: it waits in `held` and is put before that piece's findings.
+void settlePiece(FileCheck& check, Piece& piece, int& lineBase, PieceCheckCounts& counts, std::optional<Finding>& held)
 {
     for (const ItemFindings& item : piece.items) {
         if (item.kind == ItemKind::record) ++counts.messages;
         if (item.kind == ItemKind::logOff) ++counts.logOffs;
     }
-    settleItems(check, piece.items, piece.found, lineBase, findings);
+    PieceFindings& out = piece.out;
+    out.findings.clear();
+    out.text.clear();
+    out.errors = out.warnings = 0;
+    if (held) out.findings.push_back(std::move(*held));
+    held.reset();
+    settleItems(check, piece.items, piece.found, lineBase, out.findings);
     lineBase += piece.lines;
+    if (!out.findings.empty() && out.findings.back().record == noRecord) {
+        held = std::move(out.findings.back());
+        out.findings.pop_back();
+        // The piece's lines it may quote are gone when it is printed.
+        spellOut(*held);
+    }
+    piece.settled = true;
 }
 
-Result checkPieces(PieceReader& reader, std::size_t expectedSize, PieceCheckCounts& counts,
-                   const std::function<void(std::vector<Finding>&)>& onFindings)
+// Each piece is read, its items found by a thread, settled here in file
+// order, prepared by a thread and taken here in file order.
+Result checkPieces(PieceReader& reader, std::size_t expectedSize, PieceCheckCounts& counts, const PieceSink& sink)
 {
     // About the size of a saved record.
     constexpr std::size_t bytesPerRecord = 300;
     FileCheck check = startCheck(expectedSize / bytesPerRecord);
-    // Twice as many pieces as threads: while the threads work on one half,
-    // the other is read and settled here.
+    // Twice as many pieces as threads: while the threads work on some,
+    // the others are read, settled and taken here.
     std::vector<Piece> pieces(2 * threadsWanted());
     std::vector<Piece*> free;
     for (Piece& piece : pieces) free.push_back(&piece);
-    std::deque<Piece*> inFlight;
+    std::deque<Piece*> toSettle;
+    std::deque<Piece*> toTake;
     Workers workers;
-    std::vector<Finding> findings;
+    workers.sink = &sink;
+    std::optional<Finding> held;
     int lineBase = 0;
     bool first = true;
     for (;;) {
         while (!free.empty() && nextPiece(reader, *free.back())) {
             Piece* piece = free.back();
             free.pop_back();
+            piece->settled = false;
             handOut(workers, *piece, first && piece->last);
             first = false;
-            inFlight.push_back(piece);
+            toSettle.push_back(piece);
         }
-        if (inFlight.empty()) break;
-        Piece* piece = inFlight.front();
-        inFlight.pop_front();
+        if (!toTake.empty() && (toSettle.empty() || isDone(workers, *toTake.front()))) {
+            Piece* piece = toTake.front();
+            toTake.pop_front();
+            waitFor(workers, *piece);
+            if (sink.take) sink.take(piece->out);
+            free.push_back(piece);
+            continue;
+        }
+        if (toSettle.empty()) break;
+        Piece* piece = toSettle.front();
+        toSettle.pop_front();
         waitFor(workers, *piece);
-        if (reader.failure.ok()) {
-            settlePiece(check, *piece, lineBase, counts, findings);
-            onFindings(findings);
+        if (!reader.failure.ok()) {
+            free.push_back(piece);
+            continue;
         }
-        free.push_back(piece);
+        settlePiece(check, *piece, lineBase, counts, held);
+        if (sink.prepare) handOut(workers, *piece, true);
+        toTake.push_back(piece);
     }
     stopThreads(workers);
     if (!reader.failure.ok()) return reader.failure;
-    finishCheck(check, findings);
-    onFindings(findings);
+    PieceFindings rest;
+    if (held) rest.findings.push_back(std::move(*held));
+    finishCheck(check, rest.findings);
+    if (sink.prepare) sink.prepare(rest);
+    if (sink.take) sink.take(rest);
     return {};
+}
+
+PieceSink sinkFor(const std::function<void(std::vector<Finding>&)>& onFindings)
+{
+    PieceSink sink;
+    sink.take = [&onFindings](PieceFindings& piece) {
+        for (Finding& finding : piece.findings) spellOut(finding);
+        onFindings(piece.findings);
+    };
+    return sink;
 }
 
 }  // namespace
 
 Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, PieceCheckCounts& counts,
-                     const std::function<void(std::vector<Finding>&)>& onFindings, std::size_t pieceSize)
+                     const PieceSink& sink, std::size_t pieceSize)
 {
     PieceReader reader;
     reader.disk = disk;
     reader.fd = fd;
     reader.pieceSize = std::max<std::size_t>(pieceSize, 1);
-    return checkPieces(reader, expectedSize, counts, onFindings);
+    return checkPieces(reader, expectedSize, counts, sink);
+}
+
+void checkBytesInPieces(std::string_view bytes, PieceCheckCounts& counts, const PieceSink& sink, std::size_t pieceSize)
+{
+    PieceReader reader;
+    reader.memory = bytes;
+    reader.pieceSize = std::max<std::size_t>(pieceSize, 1);
+    (void)checkPieces(reader, bytes.size(), counts, sink);
+}
+
+Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, PieceCheckCounts& counts,
+                     const std::function<void(std::vector<Finding>&)>& onFindings, std::size_t pieceSize)
+{
+    return checkInPieces(disk, fd, expectedSize, counts, sinkFor(onFindings), pieceSize);
 }
 
 void checkBytesInPieces(std::string_view bytes, PieceCheckCounts& counts,
                         const std::function<void(std::vector<Finding>&)>& onFindings, std::size_t pieceSize)
 {
-    PieceReader reader;
-    reader.memory = bytes;
-    reader.pieceSize = std::max<std::size_t>(pieceSize, 1);
-    (void)checkPieces(reader, bytes.size(), counts, onFindings);
+    checkBytesInPieces(bytes, counts, sinkFor(onFindings), pieceSize);
 }

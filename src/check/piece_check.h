@@ -1,8 +1,9 @@
 // The check of a whole file in pieces on several threads: the file is cut
 // before lines that open a record whatever stands before them, so that each
 // piece reads to the same items as the whole file; the threads find what
-// each item shows on its own, and this thread settles the items in file
-// order. Memory stays a few pieces, whatever the size of the file.
+// each item shows on its own, this thread settles the items in file
+// order, and the threads again turn the settled findings into the
+// caller's text. Memory stays a few pieces, whatever the size of the file.
 #pragma once
 
 #include <cstddef>
@@ -14,22 +15,53 @@
 #include "edges/file_edge.h"
 #include "base/result.h"
 #include "reading/message_rules.h"
+#include "traffic/traffic_log.h"
 
 struct PieceCheckCounts {
     std::size_t messages = 0;
     std::size_t logOffs = 0;
 };
 
-inline constexpr std::size_t defaultPieceSize = std::size_t{1} << 20;
+inline constexpr std::size_t defaultPieceSize = std::size_t{1} << 18;
+
+// The findings of one piece of the file once they are settled, and what
+// the caller makes of them.
+struct PieceFindings {
+    std::vector<Finding> findings;  // in line order; a run that may go on into the next piece waits for it
+    std::string text;               // what `prepare` wrote
+    std::size_t errors = 0;         // and counted
+    std::size_t warnings = 0;
+    std::vector<traffic::Entry> unlogged;  // what `aboutRecord` kept of the piece's records
+};
+
+// What the caller adds to a check in pieces. The first two run on the
+// worker threads, so they must only touch the piece they are given and
+// what stays unchanged meanwhile; any may be empty.
+struct PieceSink {
+    // For each record as it is read: findings of the caller's own about it
+    // (lines counted in the piece, first among the findings of their line)
+    // and what it keeps of the record in the piece.
+    std::function<void(const FileRecord&, std::vector<Finding>& own, PieceFindings&)> aboutRecord;
+    // For each piece once its findings are settled: the text of them.
+    std::function<void(PieceFindings&)> prepare;
+    // On the calling thread, piece after piece in file order.
+    std::function<void(PieceFindings&)> take;
+};
 
 // Reads the open file `fd` from where it stands to its end and hands the
-// findings to `onFindings` in line order, a piece at a time (it may clear
-// them). `expectedSize` is about the size of the file. A failed read ends it
-// with the system's error.
+// findings to `sink` piece by piece. `expectedSize` is about the size of
+// the file. A failed read ends it with the system's error.
+Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, PieceCheckCounts& counts,
+                     const PieceSink& sink, std::size_t pieceSize = defaultPieceSize);
+// The same over bytes in memory.
+void checkBytesInPieces(std::string_view bytes, PieceCheckCounts& counts, const PieceSink& sink,
+                        std::size_t pieceSize = defaultPieceSize);
+
+// The same, the findings handed to `onFindings` in line order on the
+// calling thread, a piece at a time (it may clear them).
 Result checkInPieces(const FileEdge& disk, int fd, std::size_t expectedSize, PieceCheckCounts& counts,
                      const std::function<void(std::vector<Finding>&)>& onFindings,
                      std::size_t pieceSize = defaultPieceSize);
-// The same over bytes in memory.
 void checkBytesInPieces(std::string_view bytes, PieceCheckCounts& counts,
                         const std::function<void(std::vector<Finding>&)>& onFindings,
                         std::size_t pieceSize = defaultPieceSize);

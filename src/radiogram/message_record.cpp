@@ -63,6 +63,7 @@ Findings ruleFindings(const MessageRecord& record)
     checkPreambleCapitals(out, number(preambleLineAt), line(preambleLineAt), preamble);
     for (int i = addresseeLinesAt; i + 1 < lineCount; ++i)
         if (!isNoteOrProsign(lines[static_cast<std::size_t>(i)])) checkCapitals(out, number(i), lines[static_cast<std::size_t>(i)]);
+    for (Finding& finding : out) spellOut(finding);
     return out;
 }
 

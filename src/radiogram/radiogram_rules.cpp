@@ -232,9 +232,24 @@ void checkFiled(Findings& out, int line, const Preamble& preamble)
                 "date " + quoted(preamble.date, 12) + " is not a date");
 }
 
+// A warning whose text `words` writes when it is needed.
+void warningInWords(Findings& out, int line, Finding::Words words, int figure = 0, std::array<std::string_view, 3> parts = {})
+{
+    Finding finding{line, Severity::warning, {}, noRecord, {}};
+    finding.words = words;
+    finding.figure = figure;
+    finding.parts = parts;
+    out.push_back(std::move(finding));
+}
+
+void lowerCaseWords(std::string& text, std::string*, const Finding&)
+{
+    text += "lower-case letters: NTS traffic is sent in capitals; stations on the way may copy them wrong";
+}
+
 void warnLowerCase(Findings& out, int line)
 {
-    warning(out, line, "lower-case letters: NTS traffic is sent in capitals; stations on the way may copy them wrong");
+    warningInWords(out, line, lowerCaseWords);
 }
 
 }  // namespace
@@ -299,6 +314,33 @@ void checkRouteState(Findings& out, int line, std::string_view state)
               "state " + quoted(state, 8) + " is not a state or province code");
 }
 
+namespace {
+
+// "zip 48001 is in MI, not OH (the route @ NTSOH)": the zip, the state it
+// is in, the other state, and `figure` 1 when that is the route's.
+void zipStateWords(std::string& text, std::string* brief, const Finding& finding)
+{
+    const auto& [zip, state, other] = finding.parts;
+    const std::size_t start = text.size();
+    text += "zip ";
+    text += zip;
+    text += " is in ";
+    text += state;
+    text += ", not ";
+    appendPrintable(text, other);
+    if (finding.figure == 1) {
+        text += " (the route @ NTS";
+        appendPrintable(text, other);
+        text += ')';
+    } else {
+        text += " (the address)";
+    }
+    if (brief != nullptr) *brief = text.substr(start);
+    text += ": the board routes by the zip; check the address";
+}
+
+}  // namespace
+
 void checkZipAgainstStates(Findings& out, int line, std::string_view zip, std::string_view routeState,
                            std::string_view addressState)
 {
@@ -306,11 +348,8 @@ void checkZipAgainstStates(Findings& out, int line, std::string_view zip, std::s
     if (!state) return;
     for (const std::string_view other : {routeState, addressState}) {
         if (!isStateCode(other) || equalsIgnoringCase(other, *state)) continue;
-        const std::string what = other.data() == routeState.data() ? " (the route @ NTS" + quoted(other) + ")"
-                                                                   : " (the address)";
-        warning(out, line, "zip " + std::string(zip) + " is in " + std::string(*state) + ", not " + quoted(other) + what +
-                               ": the board routes by the zip; check the address",
-                "zip " + std::string(zip) + " is in " + std::string(*state) + ", not " + quoted(other) + what);
+        const bool ofRoute = other.data() == routeState.data();
+        warningInWords(out, line, zipStateWords, ofRoute ? 1 : 0, {zip, *state, other});
         return;
     }
 }
@@ -434,11 +473,21 @@ void checkPreambleFields(Findings& out, int line, const Preamble& preamble, cons
     checkFiled(out, line, preamble);
 }
 
+namespace {
+
+void longTextWords(std::string& text, std::string*, const Finding& finding)
+{
+    text += "the text has ";
+    text += std::to_string(finding.figure);
+    text += " groups, more than 25: long for NTS traffic; consider two messages";
+}
+
+}  // namespace
+
 void checkTextLength(Findings& out, const TextFacts& facts)
 {
     if (facts.groups == 0) return;
-    if (facts.groups > groupLimit)
-        warning(out, facts.firstLine, "the text has " + std::to_string(facts.groups) + " groups, more than 25: long for NTS traffic; consider two messages");
+    if (facts.groups > groupLimit) warningInWords(out, facts.firstLine, longTextWords, facts.groups);
     if (equalsIgnoringCase(facts.last.text, "X"))
         warning(out, facts.last.line, "the text ends with X: X separates sentences and is not sent at the end");
 }
@@ -455,6 +504,31 @@ void checkTextCharacters(Findings& out, int line, std::string_view text)
     if (odd.empty()) return;
     warning(out, line, "text holds " + odd + ": NTS text has letters, figures and / only (X for a period, QUERY for a question mark); stations on the way may drop the rest",
             "text holds " + quoted(odd, 12) + ": letters, figures and / only");
+}
+
+void spellOut(Finding& finding)
+{
+    if (finding.words == nullptr) return;
+    finding.text.clear();
+    finding.brief.clear();
+    finding.words(finding.text, &finding.brief, finding);
+    finding.words = nullptr;
+}
+
+void appendText(std::string& to, const Finding& finding)
+{
+    if (finding.words != nullptr) finding.words(to, nullptr, finding);
+    else to += finding.text;
+}
+
+bool sameText(const Finding& a, const Finding& b)
+{
+    if (a.words == nullptr && b.words == nullptr) return a.text == b.text;
+    if (a.words == b.words) return a.figure == b.figure && a.parts == b.parts;
+    // One is written already, the other not yet.
+    std::string written;
+    appendText(written, a.words != nullptr ? a : b);
+    return written == (a.words != nullptr ? b : a).text;
 }
 
 bool isPhoneLike(std::string_view text)

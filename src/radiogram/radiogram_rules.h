@@ -3,6 +3,7 @@
 // reads, the save to what it is about to write, so both say the same.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -23,7 +24,23 @@ struct Finding {
     std::size_t record = noRecord;  // position in the file's records, or noRecord
     std::string brief;              // the same in a few words; empty when `text` up to its ':' is short
     int lines = 1;                  // the same finding on this many lines in a row, from `line` on
+    // A text written only when it is needed (spellOut, appendText), from
+    // `figure` and `parts`: the check of a large file keeps its common
+    // findings so and writes them straight into its output, on the thread
+    // that prints them. The parts are views into the checked lines or
+    // static texts, which must outlive the finding till then.
+    using Words = void (*)(std::string& text, std::string* brief, const Finding& finding);
+    Words words = nullptr;
+    int figure = 0;
+    std::array<std::string_view, 3> parts{};
 };
+
+// Writes the text (and brief) of a finding that has them written later.
+void spellOut(Finding& finding);
+// Appends the finding's text, written now where it is written later.
+void appendText(std::string& to, const Finding& finding);
+// True when the two say the same.
+[[nodiscard]] bool sameText(const Finding& a, const Finding& b);
 
 using Findings = std::vector<Finding>;
 

@@ -6,37 +6,47 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <type_traits>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-// Slots of a hash table, zero to begin with. They come from calloc, so that
-// a large table costs memory only for the pages a key falls in.
+#include "base/zeroed_pages.h"
+
+// Slots of a hash table, zero to begin with, in pages of their own: a
+// large table costs memory only for the pages a key falls in.
 template <typename T>
 struct ZeroedSlots {
-    struct Free {
-        void operator()(T* slots) const { std::free(slots); }
-    };
-    std::unique_ptr<T, Free> data;
+    static_assert(std::is_trivially_copyable_v<T>);
+    ZeroedPages pages;
     std::size_t count = 0;
+
+    ZeroedSlots() = default;
+    ZeroedSlots(ZeroedSlots&& other) noexcept : pages(std::exchange(other.pages, {})), count(std::exchange(other.count, 0)) {}
+    ZeroedSlots& operator=(ZeroedSlots&& other) noexcept
+    {
+        if (this != &other) {
+            unmapZeroedPages(pages);
+            pages = std::exchange(other.pages, {});
+            count = std::exchange(other.count, 0);
+        }
+        return *this;
+    }
+    ~ZeroedSlots() { unmapZeroedPages(pages); }
 
     [[nodiscard]] std::size_t size() const { return count; }
     [[nodiscard]] bool empty() const { return count == 0; }
-    T& operator[](std::size_t at) { return data.get()[at]; }
-    const T& operator[](std::size_t at) const { return data.get()[at]; }
+    T& operator[](std::size_t at) { return static_cast<T*>(pages.start)[at]; }
+    const T& operator[](std::size_t at) const { return static_cast<const T*>(pages.start)[at]; }
 };
 
 // `count` slots, all zero; none when memory runs out.
 template <typename T>
 [[nodiscard]] ZeroedSlots<T> zeroedSlots(std::size_t count)
 {
-    static_assert(std::is_trivially_copyable_v<T>);
     ZeroedSlots<T> slots;
-    slots.data.reset(static_cast<T*>(std::calloc(count, sizeof(T))));
-    slots.count = slots.data ? count : 0;
+    slots.pages = mapZeroedPages(count * sizeof(T));
+    slots.count = slots.pages.start != nullptr ? count : 0;
     return slots;
 }
 

@@ -41,6 +41,13 @@ struct Checker {
 
     void error(int line, std::string text) { findings.push_back({line, Severity::error, std::move(text), record, {}}); }
     void warning(int line, std::string text) { findings.push_back({line, Severity::warning, std::move(text), record, {}}); }
+    // A warning of fixed words, written when it is printed.
+    void warningInWords(int line, Finding::Words words)
+    {
+        Finding finding{line, Severity::warning, {}, record, {}};
+        finding.words = words;
+        findings.push_back(std::move(finding));
+    }
 };
 
 void checkControlBytes(Checker& checker, int number, std::string_view text)
@@ -227,6 +234,26 @@ void checkRecord(Checker& checker, const FileRecord& record, bool endsTheFile)
     if (isRadiogram(record)) checkAsRadiogram(checker, record);
 }
 
+// In line order, those of one line in the order they were found. A
+// record has few findings, which are sorted in place; std::stable_sort
+// would take a buffer for them.
+void sortByLine(std::vector<Finding>& findings)
+{
+    const auto byLine = [](const Finding& a, const Finding& b) { return a.line < b.line; };
+    constexpr std::size_t few = 32;
+    if (findings.size() > few) {
+        std::stable_sort(findings.begin(), findings.end(), byLine);
+        return;
+    }
+    for (std::size_t i = 1; i < findings.size(); ++i) {
+        if (!byLine(findings[i], findings[i - 1])) continue;
+        Finding moving = std::move(findings[i]);
+        std::size_t at = i;
+        for (; at > 0 && byLine(moving, findings[at - 1]); --at) findings[at] = std::move(findings[at - 1]);
+        findings[at] = std::move(moving);
+    }
+}
+
 // The first earlier record with the same addressee and text, if any: of
 // the prints from `print` on with the first hash, the one with the second.
 const RecordPrint* earlierSame(const FileCheck& check, std::uint32_t print, std::uint64_t checkHash)
@@ -244,6 +271,16 @@ bool hasContent(const FileRecord& record)
     return record.addressee.count > 0 || record.text.count > 0;
 }
 
+void emptyLineWords(std::string& text, std::string*, const Finding&)
+{
+    text += "empty line outside a message: the board takes it as an empty command";
+}
+
+void paddingWords(std::string& text, std::string*, const Finding&)
+{
+    text += "Ctrl-Z padding at the end of the file: the board may take it as a command";
+}
+
 // A log-off line's error comes first: it holds only if a record follows,
 // which settleItem finds out.
 void checkOutsideLine(Checker& checker, const FileItem& item)
@@ -257,10 +294,10 @@ void checkOutsideLine(Checker& checker, const FileItem& item)
         checker.error(item.firstLine, "line outside a message: the board runs \"" + quoted(item.text) + "\" as a command");
         break;
     case ItemKind::blank:
-        checker.warning(item.firstLine, "empty line outside a message: the board takes it as an empty command");
+        checker.warningInWords(item.firstLine, emptyLineWords);
         break;
     case ItemKind::padding:
-        checker.warning(item.firstLine, "Ctrl-Z padding at the end of the file: the board may take it as a command");
+        checker.warningInWords(item.firstLine, paddingWords);
         return;
     case ItemKind::record:
         return;
@@ -306,19 +343,45 @@ void settleOutsideLine(FileCheck& check, const ItemFindings& item, std::vector<F
         return;
     }
     if (item.kind == ItemKind::logOff) check.heldLogOffs.push_back(check.held.size());
+    // Held findings may outlive the lines they were found in.
+    for (std::size_t i = item.first; i < item.last; ++i) spellOut(found[i]);
     moveFindings(found, item.first, item.last, lineBase, noRecord, check.held);
+}
+
+// A warning about a record and an earlier one at `otherLine`, its text
+// written later by `words`.
+Finding pairedWarning(int line, std::size_t record, Finding::Words words, int otherLine)
+{
+    Finding finding{line, Severity::warning, {}, record, {}};
+    finding.words = words;
+    finding.figure = otherLine;
+    return finding;
+}
+
+void sameContentWords(std::string& text, std::string*, const Finding& finding)
+{
+    text += "same addressee and text as the message at line ";
+    text += std::to_string(finding.figure);
+    text += ": saved twice? The addressee receives it twice";
+}
+
+void sameNumberWords(std::string& text, std::string*, const Finding& finding)
+{
+    text += "the message at line ";
+    text += std::to_string(finding.figure);
+    text += " has the same number from the same station: the receiving station may take one for a repeat of the other";
 }
 
 // The double-save warning of a record, if an earlier one has the same
 // addressee and text.
-void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, Checker& checker)
+void settleDoubleSave(FileCheck& check, const ItemFindings& item, int lineBase, std::size_t record,
+                      std::vector<Finding>& findings)
 {
     const std::uint32_t first = findPrint(check.prints, item.hash);
     if (first != noPrint) {
         const RecordPrint* earlier = earlierSame(check, first, item.checkHash);
         if (earlier != nullptr) {
-            checker.warning(item.firstLine + lineBase, "same addressee and text as the message at line " +
-                                                           std::to_string(earlier->firstLine) + ": saved twice? The addressee receives it twice");
+            addFinding(findings, pairedWarning(item.firstLine + lineBase, record, sameContentWords, earlier->firstLine));
             return;
         }
     }
@@ -334,25 +397,27 @@ std::uint64_t numberKey(const FileRecord& record)
     return hash | 1;
 }
 
-void settleNumber(FileCheck& check, const ItemFindings& item, int lineBase, Checker& checker)
+void settleNumber(FileCheck& check, const ItemFindings& item, int lineBase, std::size_t record, std::vector<Finding>& findings)
 {
     const int earlier = earlierNumberLine(check.numbers, item.numberKey, item.firstLine + lineBase);
-    if (earlier != 0)
-        checker.warning(item.numberLine + lineBase, "the message at line " + std::to_string(earlier) +
-                                  " has the same number from the same station: the receiving station may take one for a repeat of the other");
+    if (earlier != 0) addFinding(findings, pairedWarning(item.numberLine + lineBase, record, sameNumberWords, earlier));
 }
 
 // A bulletin id two records carry: the board takes the first and cancels
 // the second as one it holds already, so the second is an error.
-void settleBulletinId(FileCheck& check, const ItemFindings& item, int lineBase, Checker& checker)
+void settleBulletinId(FileCheck& check, const ItemFindings& item, int lineBase, std::size_t record,
+                      std::vector<Finding>& findings)
 {
     if (item.bulletinId.empty()) return;
     const int line = item.firstLine + lineBase;
     const auto [first, isNew] = check.bulletinIds.try_emplace(item.bulletinId, line);
     if (isNew) return;
+    Checker checker;
+    checker.record = record;
     checker.error(line, "the bulletin id " + printable(item.bulletinId) + " is on the send line at line " +
                             std::to_string(first->second) +
                             " too: the board takes only the first of the two and cancels this one; give it another id");
+    addFinding(findings, std::move(checker.findings.front()));
 }
 
 }  // namespace
@@ -360,7 +425,7 @@ void settleBulletinId(FileCheck& check, const ItemFindings& item, int lineBase, 
 bool continuesRun(const Finding& run, const Finding& next)
 {
     return run.line + run.lines == next.line && run.severity == next.severity && run.record == next.record &&
-           run.text == next.text;
+           sameText(run, next);
 }
 
 void addFinding(std::vector<Finding>& to, Finding&& finding)
@@ -381,10 +446,11 @@ FileCheck startCheck(std::size_t expectedRecords)
 }
 
 ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, std::vector<Finding>& findings,
-                              std::vector<std::uint8_t>& lineClasses)
+                              std::vector<std::uint8_t>& lineClasses, std::vector<Finding>& room)
 {
     ItemFindings found{item.kind, item.firstLine, item.begin, item.end, false, 0, 0, {}, findings.size(), 0, 0, 0, 0, 0};
     Checker checker;
+    checker.findings = std::move(room);
     if (item.kind != ItemKind::record) {
         checkOutsideLine(checker, item);
     } else {
@@ -392,8 +458,7 @@ ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, st
         for (std::size_t i = 0; i < record.lines.size(); ++i) lineClasses[i] = record.lines[i].classes;
         checker.classes = lineClasses;
         checkRecord(checker, record, record.endsFile);
-        std::stable_sort(checker.findings.begin(), checker.findings.end(),
-                         [](const Finding& a, const Finding& b) { return a.line < b.line; });
+        sortByLine(checker.findings);
         found.hashed = hasContent(record);
         if (found.hashed) hashContent(record, found);
         found.numberKey = numberKey(record);
@@ -410,6 +475,8 @@ ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, st
         if (found.numberKey == 0 || finding.line <= found.numberLine) ++found.afterNumberLine;
         findings.push_back(std::move(finding));
     }
+    room = std::move(checker.findings);
+    room.clear();
     found.atFirstLine += found.first;
     found.afterNumberLine += found.first;
     found.last = findings.size();
@@ -426,18 +493,10 @@ void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>
     release(check, findings, true);
     const std::size_t index = check.records++;
     moveFindings(found, item.first, item.atFirstLine, lineBase, index, findings);
-    Checker checker;
-    checker.record = index;
-    settleBulletinId(check, item, lineBase, checker);
-    if (item.hashed) settleDoubleSave(check, item, lineBase, checker);
-    for (Finding& finding : checker.findings) addFinding(findings, std::move(finding));
+    settleBulletinId(check, item, lineBase, index, findings);
+    if (item.hashed) settleDoubleSave(check, item, lineBase, index, findings);
     moveFindings(found, item.atFirstLine, item.afterNumberLine, lineBase, index, findings);
-    if (item.numberKey != 0) {
-        Checker numberChecker;
-        numberChecker.record = index;
-        settleNumber(check, item, lineBase, numberChecker);
-        for (Finding& finding : numberChecker.findings) addFinding(findings, std::move(finding));
-    }
+    if (item.numberKey != 0) settleNumber(check, item, lineBase, index, findings);
     moveFindings(found, item.afterNumberLine, item.last, lineBase, index, findings);
 }
 
@@ -459,13 +518,17 @@ void settleItems(FileCheck& check, std::span<const ItemFindings> items, std::vec
 void checkItem(FileCheck& check, const FileItem& item, const FileRecord& record, std::vector<Finding>& findings)
 {
     check.found.clear();
-    const ItemFindings found = findItemFindings(item, record, check.found, check.lineClasses);
+    const ItemFindings found = findItemFindings(item, record, check.found, check.lineClasses, check.room);
+    const std::size_t first = findings.size();
     settleItem(check, found, check.found, 0, findings);
+    for (std::size_t i = first; i < findings.size(); ++i) spellOut(findings[i]);
 }
 
 void finishCheck(FileCheck& check, std::vector<Finding>& findings)
 {
+    const std::size_t first = findings.size();
     release(check, findings, false);
+    for (std::size_t i = first; i < findings.size(); ++i) spellOut(findings[i]);
 }
 
 std::vector<Finding> checkMessageFile(const MessageFileView& file)

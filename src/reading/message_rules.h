@@ -40,6 +40,7 @@ struct FileCheck {
     std::vector<std::uint8_t> lineClasses; // room for what kinds of bytes each line of a record holds
     NumberTable numbers;                   // the message numbers seen, each with its station
     std::vector<Finding> found;            // room for the findings of one item
+    std::vector<Finding> room;             // and for the rules to find them in
     std::unordered_map<std::string, int> bulletinIds;  // each id on a send line (upper case): its first line
 };
 
@@ -73,10 +74,12 @@ struct ItemFindings {
     std::size_t afterNumberLine = 0;  // those from this one on come after the preamble line
 };
 
-// Appends the item's own findings to `findings`. `lineClasses` is room kept
-// from one call to the next.
+// Appends the item's own findings to `findings`. `lineClasses` and `room`
+// are room kept from one call to the next. Findings about the record from
+// beyond these rules may stand in `room`: they are taken over, first among
+// the findings of their line, and `room` is empty afterwards.
 [[nodiscard]] ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, std::vector<Finding>& findings,
-                                            std::vector<std::uint8_t>& lineClasses);
+                                            std::vector<std::uint8_t>& lineClasses, std::vector<Finding>& room);
 // Moves the item's findings out of `found` to `findings`, their lines
 // moved on by `lineBase` (the lines of the file before the piece that was
 // read), with what the earlier items tell.

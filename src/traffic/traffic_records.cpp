@@ -1,6 +1,8 @@
 #include "traffic/traffic_records.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "radiogram/text_rules.h"
 
@@ -23,13 +25,60 @@ bool allDigits(std::string_view text)
 
 }  // namespace
 
+namespace {
+
+bool sameMessage(const Entry& line, const Entry& entry)
+{
+    return takesStationNumber(line) && equalsIgnoringCase(line.station, entry.station) && line.number == entry.number &&
+           equalsIgnoringCase(line.timeFiled, entry.timeFiled) && line.dateFiled == entry.dateFiled;
+}
+
+// Station in capitals and number: what the lines of one message share.
+std::string numberKey(std::string_view station, std::string_view number)
+{
+    std::string key;
+    key.reserve(station.size() + 1 + number.size());
+    for (const char ch : station) key += upper(ch);
+    key += '\n';
+    key += number;
+    return key;
+}
+
+const std::vector<const Entry*>& linesOfNumber(const LoggedNumbers& logged, std::string_view station, std::string_view number)
+{
+    static const std::vector<const Entry*> none;
+    const auto found = logged.byNumber.find(numberKey(station, number));
+    return found == logged.byNumber.end() ? none : found->second;
+}
+
+}  // namespace
+
 bool logsMessage(const std::vector<Entry>& logged, const Entry& entry)
 {
-    for (const Entry& line : logged)
-        if (takesStationNumber(line) && equalsIgnoringCase(line.station, entry.station) && line.number == entry.number &&
-            equalsIgnoringCase(line.timeFiled, entry.timeFiled) && line.dateFiled == entry.dateFiled)
-            return true;
-    return false;
+    return std::any_of(logged.begin(), logged.end(), [&entry](const Entry& line) { return sameMessage(line, entry); });
+}
+
+LoggedNumbers indexByNumber(const std::vector<Entry>& logged)
+{
+    LoggedNumbers index;
+    for (const Entry& entry : logged) index.byNumber[numberKey(entry.station, entry.number)].push_back(&entry);
+    return index;
+}
+
+bool logsMessage(const LoggedNumbers& logged, const Entry& entry)
+{
+    const auto& lines = linesOfNumber(logged, entry.station, entry.number);
+    return std::any_of(lines.begin(), lines.end(), [&entry](const Entry* line) { return sameMessage(*line, entry); });
+}
+
+std::string messageKey(const Entry& entry)
+{
+    std::string key = numberKey(entry.station, entry.number);
+    key += '\n';
+    for (const char ch : entry.timeFiled) key += upper(ch);
+    key += '\n';
+    key += entry.dateFiled;
+    return key;
 }
 
 std::vector<std::string> namesOf(std::string_view list)
@@ -112,7 +161,7 @@ std::string filedStamp(const Preamble& preamble, std::string_view otherwise)
     return stamp;
 }
 
-std::optional<Entry> missingOriginatedFor(const FileRecord& record, const std::vector<Entry>& logged,
+std::optional<Entry> missingOriginatedFor(const FileRecord& record, const LoggedNumbers& logged,
                                           const Station& station, std::string_view file, std::string_view now)
 {
     if (trimmed(station.call).empty() || !record.hasEnd || !readsAsPreamble(record.preamble)) return std::nullopt;
@@ -126,22 +175,27 @@ std::optional<Entry> missingOriginatedFor(const FileRecord& record, const std::v
 std::vector<Entry> missingOriginated(const MessageFileView& view, const std::vector<Entry>& logged,
                                      const Station& station, std::string_view file, std::string_view now)
 {
+    const LoggedNumbers index = indexByNumber(logged);
     std::vector<Entry> missing;
+    std::unordered_set<std::string> taken;
     for (const FileRecord& record : view.records) {
-        std::optional<Entry> entry = missingOriginatedFor(record, logged, station, file, now);
-        if (entry && !logsMessage(missing, *entry)) missing.push_back(std::move(*entry));
+        std::optional<Entry> entry = missingOriginatedFor(record, index, station, file, now);
+        if (entry && taken.insert(messageKey(*entry)).second) missing.push_back(std::move(*entry));
     }
     return missing;
 }
 
-std::optional<NumberReuse> numberReuseOf(const FileRecord& record, const std::vector<Entry>& logged)
+std::optional<NumberReuse> numberReuseOf(const FileRecord& record, const LoggedNumbers& logged)
 {
     const Preamble& p = record.preamble;
     if (!record.hasPreamble || !readsAsPreamble(p)) return std::nullopt;
+    const auto& lines = linesOfNumber(logged, p.station, p.number);
+    if (lines.empty()) return std::nullopt;
     const std::string filed = filedStamp(p, {});
     if (filed.empty()) return std::nullopt;
-    for (const Entry& entry : logged) {
-        if (!isOriginated(entry) || !equalsIgnoringCase(entry.station, p.station) || entry.number != p.number) continue;
+    for (const Entry* logLine : lines) {
+        const Entry& entry = *logLine;
+        if (!isOriginated(entry)) continue;
         if (yearOf(entry.when) != yearOf(filed) || dayOf(entry.when) == dayOf(filed)) continue;
         const int line = record.firstLine + (record.hasSubject ? 2 : 1);
         return NumberReuse{line, std::string(p.number), std::string(p.station), std::string(dayOf(entry.when))};

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "reading/message_reader.h"
@@ -45,6 +46,18 @@ struct Station {
 // `entry`: the same station, number, time and date filed.
 [[nodiscard]] bool logsMessage(const std::vector<Entry>& logged, const Entry& entry);
 
+// The lines of a log by their station and message number, so that a file
+// of many records is held against a long log without reading all of it
+// for each record. The lines stay where they are: the index points at them.
+struct LoggedNumbers {
+    std::unordered_map<std::string, std::vector<const Entry*>> byNumber;
+};
+// `logged` must outlive the index.
+[[nodiscard]] LoggedNumbers indexByNumber(const std::vector<Entry>& logged);
+[[nodiscard]] bool logsMessage(const LoggedNumbers& logged, const Entry& entry);
+// What makes two originated lines the same message for logsMessage, as one text.
+[[nodiscard]] std::string messageKey(const Entry& entry);
+
 // When the record says it was filed: its preamble's time and date in the
 // form the program writes them ("0905z", "920314"), or `otherwise`.
 [[nodiscard]] std::string filedStamp(const Preamble& preamble, std::string_view otherwise);
@@ -58,7 +71,7 @@ struct Station {
 
 // The same for one record: its line when it is the station's own and not
 // logged.
-[[nodiscard]] std::optional<Entry> missingOriginatedFor(const FileRecord& record, const std::vector<Entry>& logged,
+[[nodiscard]] std::optional<Entry> missingOriginatedFor(const FileRecord& record, const LoggedNumbers& logged,
                                                         const Station& station, std::string_view file,
                                                         std::string_view now);
 
@@ -70,7 +83,7 @@ struct NumberReuse {
     std::string station;
     std::string day;       // when the log's message was originated: 2027-01-02
 };
-[[nodiscard]] std::optional<NumberReuse> numberReuseOf(const FileRecord& record, const std::vector<Entry>& logged);
+[[nodiscard]] std::optional<NumberReuse> numberReuseOf(const FileRecord& record, const LoggedNumbers& logged);
 
 // The received lines missing from `logged` for the records of an inbox
 // (by their bulletin ids), marked recovered.

@@ -141,14 +141,17 @@ TEST_F(LogCommandsTest, TheCheckWarnsOfANumberUsedAlreadyAndLogsTheStationsMisse
     chmod(work.file("config/tarvo/tarvo.conf").c_str(), 0600);
     std::string seven = radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE");
     seven.replace(seven.find("920314"), 6, "270110");
+    // The log's warning comes first among those of the preamble line.
+    seven.replace(seven.find("ANYTOWN"), 7, "Anytown");
     writeFile(work.file("MSGS.TXT"), seven);
 
     const RunResult run = runTarvo(work, {"check", "MSGS.TXT"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("MSGS.TXT:3: warning: number 7 of N0CALL was used already on 2027-01-02 (traffic log)"),
+    EXPECT_NE(run.out.find("MSGS.TXT:3: warning: number 7 of N0CALL was used already on 2027-01-02 (traffic log): the "
+                           "receiving station may take this message for a repeat\nMSGS.TXT:3: warning: lower-case letters"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("1 message, 0 log-off lines, 0 errors, 1 warning"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 message, 0 log-off lines, 0 errors, 2 warnings"), std::string::npos) << run.out;
 
     const auto recovered = [&] {
         std::vector<traffic::Entry> found;
