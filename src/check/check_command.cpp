@@ -367,9 +367,10 @@ void addToLog(const FileEdge& disk, const StationLog& log, const std::vector<tra
 {
     if (missing.empty()) return;
     (void)traffic::updateLog(disk, log.path, [&](const std::vector<traffic::Entry>& logged) {
+        const traffic::LoggedNumbers index = traffic::indexByNumber(logged);
         std::vector<traffic::Entry> added;
         for (const traffic::Entry& entry : missing)
-            if (!traffic::logsMessage(logged, entry)) added.push_back(entry);
+            if (!traffic::logsMessage(index, entry)) added.push_back(entry);
         return added;
     });
 }

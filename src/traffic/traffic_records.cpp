@@ -27,10 +27,20 @@ bool allDigits(std::string_view text)
 
 namespace {
 
-bool sameMessage(const Entry& line, const Entry& entry)
+// What makes two lines one message: its station, number, time and date filed.
+struct MessageMark {
+    std::string_view station, number, timeFiled, dateFiled;
+};
+
+MessageMark markOf(const Entry& entry)
 {
-    return takesStationNumber(line) && equalsIgnoringCase(line.station, entry.station) && line.number == entry.number &&
-           equalsIgnoringCase(line.timeFiled, entry.timeFiled) && line.dateFiled == entry.dateFiled;
+    return {entry.station, entry.number, entry.timeFiled, entry.dateFiled};
+}
+
+bool sameMessage(const Entry& line, const MessageMark& mark)
+{
+    return takesStationNumber(line) && equalsIgnoringCase(line.station, mark.station) && line.number == mark.number &&
+           equalsIgnoringCase(line.timeFiled, mark.timeFiled) && line.dateFiled == mark.dateFiled;
 }
 
 // Station in capitals and number: what the lines of one message share.
@@ -55,7 +65,8 @@ const std::vector<const Entry*>& linesOfNumber(const LoggedNumbers& logged, std:
 
 bool logsMessage(const std::vector<Entry>& logged, const Entry& entry)
 {
-    return std::any_of(logged.begin(), logged.end(), [&entry](const Entry& line) { return sameMessage(line, entry); });
+    const MessageMark mark = markOf(entry);
+    return std::any_of(logged.begin(), logged.end(), [&mark](const Entry& line) { return sameMessage(line, mark); });
 }
 
 LoggedNumbers indexByNumber(const std::vector<Entry>& logged)
@@ -65,10 +76,19 @@ LoggedNumbers indexByNumber(const std::vector<Entry>& logged)
     return index;
 }
 
+namespace {
+
+bool logsMark(const LoggedNumbers& logged, const MessageMark& mark)
+{
+    const auto& lines = linesOfNumber(logged, mark.station, mark.number);
+    return std::any_of(lines.begin(), lines.end(), [&mark](const Entry* line) { return sameMessage(*line, mark); });
+}
+
+}  // namespace
+
 bool logsMessage(const LoggedNumbers& logged, const Entry& entry)
 {
-    const auto& lines = linesOfNumber(logged, entry.station, entry.number);
-    return std::any_of(lines.begin(), lines.end(), [&entry](const Entry* line) { return sameMessage(*line, entry); });
+    return logsMark(logged, markOf(entry));
 }
 
 std::string messageKey(const Entry& entry)
@@ -165,9 +185,10 @@ std::optional<Entry> missingOriginatedFor(const FileRecord& record, const Logged
                                           const Station& station, std::string_view file, std::string_view now)
 {
     if (trimmed(station.call).empty() || !record.hasEnd || !readsAsPreamble(record.preamble)) return std::nullopt;
-    if (!equalsIgnoringCase(record.preamble.station, trimmed(station.call))) return std::nullopt;
-    Entry entry = entryForRecord(record, originated, file, filedStamp(record.preamble, now), station);
-    if (logsMessage(logged, entry)) return std::nullopt;
+    const Preamble& p = record.preamble;
+    if (!equalsIgnoringCase(p.station, trimmed(station.call))) return std::nullopt;
+    if (logsMark(logged, {p.station, p.number, p.time, p.date})) return std::nullopt;
+    Entry entry = entryForRecord(record, originated, file, filedStamp(p, now), station);
     entry.mark = recoveredMark;
     return entry;
 }
