@@ -45,9 +45,12 @@ void checkRecord(const FileRecord& record, std::string_view bytes)
 std::string describe(const std::vector<Finding>& findings)
 {
     std::string text;
-    for (const Finding& f : findings)
+    for (const Finding& f : findings) {
         text += std::to_string(f.line) + " " + std::to_string(static_cast<int>(f.severity)) + " " +
-                std::to_string(f.record) + " " + f.text + "\n";
+                std::to_string(f.record) + " ";
+        appendText(text, f);
+        text += "\n";
+    }
     return text;
 }
 
@@ -63,8 +66,9 @@ int checkPiece(FileCheck& check, std::string_view piece, std::size_t base, bool 
     std::vector<ItemFindings> items;
     std::vector<Finding> found;
     std::vector<std::uint8_t> lineClasses;
+    std::vector<Finding> room;
     while (readNextItem(cursor, item, record) == ItemRead::item)
-        items.push_back(findItemFindings(item, record, found, lineClasses));
+        items.push_back(findItemFindings(item, record, found, lineClasses, room));
     settleItems(check, items, found, lineBase, findings);
     return cursor.lineNumber;
 }
