@@ -1,9 +1,9 @@
 // Fuzz target: the message file reader and its rules. Whatever the bytes,
-// the items cover the file in order, each record's byte range is its lines,
-// every part of a record lies inside it, and every finding is printable,
-// names a line of the file and a record that exists. Cut into two pieces
-// before the last line that opens a record, the file gives the same
-// findings.
+// the items cover the file in order, each record's byte range is its lines
+// (each with the kinds of bytes its text holds), every part of a record
+// lies inside it, and every finding is printable, names a line of the file
+// and a record that exists. Cut into two pieces before the last line that
+// opens a record, the file gives the same findings.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reading/byte_classes.h"
 #include "reading/message_reader.h"
 #include "reading/message_rules.h"
 
@@ -34,6 +35,7 @@ void checkRecord(const FileRecord& record, std::string_view bytes)
     for (const FileLine& line : record.lines) {
         check(line.begin == at && line.end > line.begin && line.end <= bytes.size());
         check(line.text.data() == bytes.data() + line.begin);
+        check(line.classes == classesOf(line.text));
         at = line.end;
     }
     for (LineRange range : {record.addressee, record.text, record.signature, record.returnLines}) checkRange(record, range);
@@ -43,9 +45,12 @@ void checkRecord(const FileRecord& record, std::string_view bytes)
 std::string describe(const std::vector<Finding>& findings)
 {
     std::string text;
-    for (const Finding& f : findings)
+    for (const Finding& f : findings) {
         text += std::to_string(f.line) + " " + std::to_string(static_cast<int>(f.severity)) + " " +
-                std::to_string(f.record) + " " + f.text + "\n";
+                std::to_string(f.record) + " ";
+        appendText(text, f);
+        text += "\n";
+    }
     return text;
 }
 
@@ -61,8 +66,9 @@ int checkPiece(FileCheck& check, std::string_view piece, std::size_t base, bool 
     std::vector<ItemFindings> items;
     std::vector<Finding> found;
     std::vector<std::uint8_t> lineClasses;
+    std::vector<Finding> room;
     while (readNextItem(cursor, item, record) == ItemRead::item)
-        items.push_back(findItemFindings(item, record, found, lineClasses));
+        items.push_back(findItemFindings(item, record, found, lineClasses, room));
     settleItems(check, items, found, lineBase, findings);
     return cursor.lineNumber;
 }

@@ -75,7 +75,6 @@ void findInPiece(Piece& piece, const PieceSink& sink)
     FileItem item;
     piece.items.clear();
     piece.found.clear();
-    piece.out.unlogged.clear();
     while (readNextItem(cursor, item, piece.record) == ItemRead::item) {
         if (item.kind == ItemKind::record && sink.aboutRecord) sink.aboutRecord(piece.record, piece.room, piece.out);
         const ItemFindings found = findItemFindings(item, piece.record, piece.found, piece.lineClasses, piece.room);
@@ -309,11 +308,15 @@ Result checkPieces(PieceReader& reader, std::size_t expectedSize, PieceCheckCoun
     // About the size of a saved record.
     constexpr std::size_t bytesPerRecord = 300;
     FileCheck check = startCheck(expectedSize / bytesPerRecord);
-    // Twice as many pieces as threads: while the threads work on some,
-    // the others are read, settled and taken here.
+    // Twice as many pieces as threads: while the threads work on some, the
+    // others are read, settled and taken here.
     std::vector<Piece> pieces(2 * threadsWanted());
     std::vector<Piece*> free;
-    for (Piece& piece : pieces) free.push_back(&piece);
+    for (Piece& piece : pieces) {
+        piece.out.slot = free.size();
+        free.push_back(&piece);
+    }
+    if (sink.begin) sink.begin(pieces.size());
     std::deque<Piece*> toSettle;
     std::deque<Piece*> toTake;
     Workers workers;

@@ -282,17 +282,17 @@ bool isStateCode(std::string_view code)
 std::string_view stateOfTownLine(std::string_view line)
 {
     // The last word that is no zip ("45000", "45000-1234"), when a word
-    // stands before it.
-    std::string_view state;
-    std::size_t index = 0, stateIndex = 0;
-    for (Word word = nextWord(line); !word.text.empty(); word = nextWord(line, word.at + word.text.size()), ++index) {
-        const bool zipLike = isDigit(word.text[0]) || word.text.find('-') != std::string_view::npos;
-        if (!zipLike || index == 0) {
-            state = word.text;
-            stateIndex = index;
-        }
+    // stands before it: found from the end, past the zips.
+    std::string_view rest = trimmedRight(line);
+    while (!rest.empty()) {
+        const std::size_t blank = rest.rfind(' ');
+        const std::string_view word = blank == std::string_view::npos ? rest : rest.substr(blank + 1);
+        const std::string_view before = blank == std::string_view::npos ? std::string_view{} : trimmedRight(rest.substr(0, blank));
+        const bool zipLike = isDigit(word[0]) || word.find('-') != std::string_view::npos;
+        if (!zipLike) return !before.empty() && isStateCode(word) ? word : std::string_view{};
+        rest = before;
     }
-    return stateIndex > 0 && isStateCode(state) ? state : std::string_view{};
+    return {};
 }
 
 void checkZip(Findings& out, int line, std::string_view zip)
@@ -429,17 +429,21 @@ void addArlWord(TextFacts& facts, const TextWord& word)
     }
 }
 
+// Outside an ARL text only "ARL" matters: a quick look at most words.
+bool mayBeArl(std::string_view word)
+{
+    return word.size() == 3 && upper(word[0]) == 'A';
+}
+
 }  // namespace
 
 void addTextLine(TextFacts& facts, std::string_view line, int number)
 {
-    // Without the blanks that pad the line there are the same words.
-    const std::string_view text = trimmedRight(line);
-    for (Word word = nextWord(text); !word.text.empty(); word = nextWord(text, word.at + word.text.size())) {
+    forEachWord(line, [&facts, number](Word word) {
         if (facts.groups++ == 0) facts.firstLine = number;
         facts.last = {word.text, number};
-        addArlWord(facts, facts.last);
-    }
+        if (facts.arlStep != TextFacts::ArlStep::none || mayBeArl(word.text)) addArlWord(facts, facts.last);
+    });
 }
 
 void finishText(TextFacts& facts)
@@ -549,7 +553,9 @@ void checkPhone(Findings& out, int line, std::string_view text)
 
 bool hasLowerCase(std::string_view text)
 {
-    return std::any_of(text.begin(), text.end(), isLower);
+    for (const char ch : text)
+        if (isLower(ch)) return true;
+    return false;
 }
 
 void checkCapitals(Findings& out, int line, std::string_view text)

@@ -175,12 +175,11 @@ bool isSavedTextLine(std::string_view line)
 bool readsAsSendLine(std::string_view text, bool insideRecord)
 {
     if (text.empty() || (text[0] != 'S' && text[0] != 's')) return false;
-    const Word first = nextWord(text);
-    if (nextWord(text, first.at + first.text.size()).text.empty()) return false;
-    const std::string_view command = first.text;
-    if (!equalsIgnoringCase(command, "S") && !equalsIgnoringCase(command, "SP") &&
-        !equalsIgnoringCase(command, "ST") && !equalsIgnoringCase(command, "SB"))
-        return false;
+    // S, SP, ST or SB, then a blank: most lines that begin with S fail here.
+    const std::size_t commandEnd = text.size() > 1 && text[1] != ' ' ? 2 : 1;
+    if (commandEnd == 2 && upper(text[1]) != 'P' && upper(text[1]) != 'T' && upper(text[1]) != 'B') return false;
+    if (commandEnd < text.size() && text[commandEnd] != ' ') return false;
+    if (nextWord(text, commandEnd).text.empty()) return false;
     return !insideRecord || text.find('@') != std::string_view::npos;
 }
 

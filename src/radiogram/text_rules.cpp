@@ -3,8 +3,7 @@
 void wordsInto(std::string_view line, std::vector<Word>& words)
 {
     words.clear();
-    for (Word word = nextWord(line); !word.text.empty(); word = nextWord(line, word.at + word.text.size()))
-        words.push_back(word);
+    forEachWord(line, [&words](Word word) { words.push_back(word); });
 }
 
 std::vector<Word> wordsOf(std::string_view line)
@@ -14,11 +13,3 @@ std::vector<Word> wordsOf(std::string_view line)
     return words;
 }
 
-std::optional<int> parseSmallNumber(std::string_view text)
-{
-    constexpr std::size_t maxDigits = 9;
-    if (!allDigits(text) || text.size() > maxDigits) return std::nullopt;
-    int value = 0;
-    for (char ch : text) value = value * 10 + (ch - '0');
-    return value;
-}

@@ -3,6 +3,7 @@
 // and the blank test are the program's own.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/text.h"  // equalsIgnoringCase, isBlank
 
@@ -54,6 +59,55 @@ struct Word {
     return {start, line.substr(start, end - start)};
 }
 
+// Where the blanks of `line` are: bit i of the result for byte `from` + i,
+// for the `count` (1 to 64) bytes from `from`; bits from `count` on are 0.
+[[nodiscard]] inline std::uint64_t blankBits(std::string_view line, std::size_t from, std::size_t count)
+{
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const auto blanksOf16 = [&](std::size_t at) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + at));
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, blank))));
+    };
+    std::size_t done = 0;
+    for (; done + 16 <= count; done += 16) bits |= blanksOf16(from + done) << done;
+    const std::size_t left = count - done;
+    if (left == 0) return bits;
+    // The last few bytes: sixteen that end where they end, when the line
+    // has as many, so that nothing past it is read.
+    if (from + count >= 16) return bits | (blanksOf16(from + count - 16) >> (16 - left)) << done;
+#else
+    std::size_t done = 0;
+#endif
+    for (std::size_t i = done; i < count; ++i) bits |= static_cast<std::uint64_t>(line[from + i] == ' ') << i;
+    return bits;
+}
+
+// Calls `visit(word)` for each word of `line` in order, as nextWord finds
+// them, but 64 bytes at a time by their blanks instead of byte by byte.
+template <typename Visit>
+void forEachWord(std::string_view line, Visit&& visit)
+{
+    bool inWord = false;  // the bytes before `at` end inside a word
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < line.size(); at += 64) {
+        const std::size_t count = line.size() - at < 64 ? line.size() - at : 64;
+        const std::uint64_t inLine = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+        const std::uint64_t letters = ~blankBits(line, at, count) & inLine;
+        // A bit where a word starts or ends (the blank after it).
+        std::uint64_t edges = letters ^ ((letters << 1) | (inWord ? 1 : 0));
+        while (edges != 0) {
+            const auto edge = at + static_cast<std::size_t>(std::countr_zero(edges));
+            edges &= edges - 1;
+            if (inWord) visit(Word{start, line.substr(start, edge - start)});
+            else start = edge;
+            inWord = !inWord;
+        }
+    }
+    if (inWord) visit(Word{start, line.substr(start)});
+}
+
 // All of them, in order.
 [[nodiscard]] std::vector<Word> wordsOf(std::string_view line);
 // All of them into `words`, which keeps its room from one call to the next.
@@ -96,4 +150,11 @@ void wordsInto(std::string_view line, std::vector<Word>& words);
     return true;
 }
 // The value of a text of figures, when it is one and not absurdly long.
-[[nodiscard]] std::optional<int> parseSmallNumber(std::string_view text);
+[[nodiscard]] inline std::optional<int> parseSmallNumber(std::string_view text)
+{
+    constexpr std::size_t maxDigits = 9;
+    if (!allDigits(text) || text.size() > maxDigits) return std::nullopt;
+    int value = 0;
+    for (char ch : text) value = value * 10 + (ch - '0');
+    return value;
+}

@@ -2,6 +2,7 @@
 // rules that look for rare bytes only read the lines that have them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -13,3 +14,11 @@ enum ByteClass : std::uint8_t {
 
 // The ByteClass bits of the bytes in `text`, or-ed together.
 [[nodiscard]] std::uint8_t classesOf(std::string_view text);
+
+// The line of `bytes` that starts at `from`, found in the same pass as the
+// kinds of bytes it holds.
+struct ScannedLine {
+    std::size_t lineFeed = 0;  // where its "\n" is; bytes.size() when none follows
+    std::uint8_t classes = 0;  // classesOf its text: without the "\n", and without a CR just before it
+};
+[[nodiscard]] ScannedLine scanLine(std::string_view bytes, std::size_t from);

@@ -55,23 +55,20 @@ std::uint64_t mixedHash(std::uint64_t hash, std::uint64_t word)
 
 namespace {
 
-// `text` eight bytes at a time through `step`, a short last word padded
-// with zeros.
-template <typename Step>
-std::uint64_t hashInWords(std::uint64_t hash, std::string_view text, Step step)
+// The last, short word of `text` from `at` on, padded with zeros. When
+// the text is long enough, the eight bytes that end with it are read and
+// shifted: a copy of a varying length would cost a call.
+std::uint64_t lastWord(std::string_view text, std::size_t at)
 {
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, 8);
-        hash = step(hash, word);
+    const std::size_t left = text.size() - at;
+    std::uint64_t word = 0;
+    if (text.size() >= 8 && std::endian::native == std::endian::little) {
+        std::memcpy(&word, text.data() + text.size() - 8, 8);
+        return word >> (8 * (8 - left));
     }
-    if (i < text.size()) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, text.size() - i);
-        hash = step(hash, word);
-    }
-    return hash;
+    for (std::size_t i = 0; i < left; ++i)
+        word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
+    return word;
 }
 
 std::uint64_t checkStep(std::uint64_t hash, std::uint64_t word)
@@ -85,12 +82,40 @@ std::uint64_t checkStep(std::uint64_t hash, std::uint64_t word)
 
 std::uint64_t hashWithLine(std::uint64_t hash, std::string_view text)
 {
-    return mixedHash(hashInWords(hash, text, mixedHash), text.size());
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        hash = mixedHash(hash, word);
+    }
+    if (i < text.size()) hash = mixedHash(hash, lastWord(text, i));
+    return mixedHash(hash, text.size());
 }
 
-std::uint64_t checkHashWithLine(std::uint64_t hash, std::string_view text)
+HashPair hashPairWithLine(HashPair hashes, std::string_view text)
 {
-    return checkStep(hashInWords(hash, text, checkStep), ~static_cast<std::uint64_t>(text.size()));
+    // The two chains of steps do not wait for each other, so the processor
+    // runs them side by side.
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        hashes.hash = mixedHash(hashes.hash, word);
+        hashes.check = checkStep(hashes.check, word);
+    }
+    if (i < text.size()) {
+        const std::uint64_t word = lastWord(text, i);
+        hashes.hash = mixedHash(hashes.hash, word);
+        hashes.check = checkStep(hashes.check, word);
+    }
+    hashes.hash = mixedHash(hashes.hash, text.size());
+    hashes.check = checkStep(hashes.check, ~static_cast<std::uint64_t>(text.size()));
+    return hashes;
+}
+
+HashPair hashPairWithMark(HashPair hashes, std::uint64_t mark)
+{
+    return {mixedHash(hashes.hash, mark), checkStep(hashes.check, mark)};
 }
 
 PrintTable printTableFor(std::size_t expectedRecords)

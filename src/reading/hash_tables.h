@@ -56,9 +56,18 @@ template <typename T>
 // lines in a row cannot run into each other.
 [[nodiscard]] std::uint64_t hashWithLine(std::uint64_t hash, std::string_view text);
 
-// A second hash of `text` into `hash`, unlike hashWithLine in its steps,
-// so that two texts that agree in both are the same text.
-[[nodiscard]] std::uint64_t checkHashWithLine(std::uint64_t hash, std::string_view text);
+// Two unrelated hashes of the same texts, so that two texts that agree in
+// both are the same text. Both are taken in one pass over the bytes.
+struct HashPair {
+    std::uint64_t hash = 0x243f6a8885a308d3ull;
+    std::uint64_t check = 0xa4093822299f31d0ull;
+};
+// `text` mixed into both, eight bytes at a time, then its length.
+[[nodiscard]] HashPair hashPairWithLine(HashPair hashes, std::string_view text);
+// `mark` mixed into both as one step: a mark between two parts of the texts
+// (no line ends in such a step), so that a line cannot move from one part
+// to the other unnoticed.
+[[nodiscard]] HashPair hashPairWithMark(HashPair hashes, std::uint64_t mark);
 
 // What the rules keep of a record for the double-save warning: two
 // unrelated hashes of its addressee and text.

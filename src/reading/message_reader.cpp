@@ -14,6 +14,7 @@
 #include "radiogram/message_format.h"
 #include "radiogram/record_lines.h"
 #include "base/text.h"
+#include "reading/byte_classes.h"
 
 namespace {
 
@@ -33,19 +34,21 @@ struct LineCursor {
             incomplete = !final;
             return false;
         }
-        const void* found = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
-        if (found == nullptr && !final) {
+        const ScannedLine scanned = scanLine(bytes, at);
+        const bool found = scanned.lineFeed < bytes.size();
+        if (!found && !final) {
             incomplete = true;
             return false;
         }
         line.number = ++number;
         line.begin = base + at;
+        line.classes = scanned.classes;
         std::size_t end = bytes.size();
-        if (found == nullptr) {
+        if (!found) {
             line.text = bytes.substr(at);
             line.ending = LineEnd::none;
         } else {
-            const auto lf = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+            const std::size_t lf = scanned.lineFeed;
             const bool cr = lf > at && bytes[lf - 1] == '\r';
             end = lf + 1;
             line.text = bytes.substr(at, lf - at - (cr ? 1 : 0));

@@ -32,6 +32,7 @@ struct FileLine {
     std::size_t end = 0;      // one past its line end: [begin, end) is the line as stored
     std::string_view text;    // the line without its line end
     LineEnd ending = LineEnd::crlf;
+    std::uint8_t classes = 0; // what kinds of bytes the text holds (ByteClass bits, byte_classes.h)
 };
 
 // Consecutive lines of a record: positions in FileRecord::lines.

@@ -182,21 +182,15 @@ void checkRecordCapitals(Checker& checker, const FileRecord& record)
 void hashContent(const FileRecord& record, ItemFindings& found)
 {
     constexpr std::uint64_t betweenParts = 0x13198a2e03707344ull;
-    std::uint64_t hash = 0x243f6a8885a308d3ull;
-    std::uint64_t check = 0xa4093822299f31d0ull;
+    HashPair hashes;
     const auto add = [&](LineRange part) {
-        for (const FileLine& line : linesOf(record, part)) {
-            const std::string_view text = trimmedRight(line.text);
-            hash = hashWithLine(hash, text);
-            check = checkHashWithLine(check, text);
-        }
+        for (const FileLine& line : linesOf(record, part)) hashes = hashPairWithLine(hashes, trimmedRight(line.text));
     };
     add(record.addressee);
-    hash = mixedHash(hash, betweenParts);
-    check = checkHashWithLine(check, "|");
+    hashes = hashPairWithMark(hashes, betweenParts);
     add(record.text);
-    found.hash = hash;
-    found.checkHash = check;
+    found.hash = hashes.hash;
+    found.checkHash = hashes.check;
 }
 
 // NTS traffic, or a record whose third line reads as a preamble (a message
@@ -461,7 +455,7 @@ ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, st
         checkOutsideLine(checker, item);
     } else {
         lineClasses.resize(record.lines.size());
-        for (std::size_t i = 0; i < record.lines.size(); ++i) lineClasses[i] = classesOf(record.lines[i].text);
+        for (std::size_t i = 0; i < record.lines.size(); ++i) lineClasses[i] = record.lines[i].classes;
         checker.classes = lineClasses;
         checkRecord(checker, record, record.endsFile);
         sortByLine(checker.findings);
