@@ -284,8 +284,10 @@ void planBesideCheck(std::string_view bytes, PlanUse use, std::size_t pieceSize,
     ErrorsToUse known;
     std::size_t handedOn = 0;
     PieceCheckCounts counts;
-    // Each piece's findings are taken here as soon as they are settled; of
-    // them only the first errors are written out.
+    // Each piece's findings are taken here as soon as they are settled (with
+    // no `prepare`, before the next piece is), so that `counts` then counts
+    // the records whose findings are in; only the first errors' texts are
+    // written out.
     PieceSink findings;
     findings.take = [&](PieceFindings& piece) {
         noteFirstErrors(piece.findings, known.errors);
