@@ -57,8 +57,7 @@ void holdBack(OutgoingRecord& record, const Finding& error)
     held.state = record.state;
     held.bytes = record.bytes;
     held.heldBack = true;
-    held.heldBackWhy = "line " + std::to_string(error.line) + ": ";
-    appendText(held.heldBackWhy, error);
+    held.heldBackWhy = heldBackWhy(error);
     record = std::move(held);
 }
 
