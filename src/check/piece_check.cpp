@@ -280,6 +280,7 @@ void stopThreads(Workers& workers)
 // next piece: it waits in `held` and is put before that piece's findings.
 void settlePiece(FileCheck& check, Piece& piece, int& lineBase, PieceCheckCounts& counts, std::optional<Finding>& held)
 {
+    piece.out.firstRecord = counts.messages;
     for (const ItemFindings& item : piece.items) {
         if (item.kind == ItemKind::record) ++counts.messages;
         if (item.kind == ItemKind::logOff) ++counts.logOffs;

@@ -29,6 +29,7 @@ struct PieceFindings {
     // Which of the pieces worked on at once this is, so that the caller can
     // keep room of its own for each.
     std::size_t slot = 0;
+    std::size_t firstRecord = 0;    // the records of the file before the piece's first
     std::vector<Finding> findings;  // in line order; a run that may go on into the next piece waits for it
     std::string text;               // what `prepare` wrote
     std::size_t errors = 0;         // and counted

@@ -83,16 +83,21 @@ OutgoingRecord outgoingRecord(const FileRecord& record, std::string_view fileByt
     return out;
 }
 
+std::string heldBackWhy(const Finding& error)
+{
+    std::string text = "line ";
+    text += std::to_string(error.line);
+    text += ": ";
+    appendText(text, error);
+    return text;
+}
+
 void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first)
 {
     for (const Finding& finding : findings) {
         if (finding.record == noRecord || finding.severity != Severity::error) continue;
         if (!first.empty() && first.back().first >= finding.record) continue;
-        std::string text = "line ";
-        text += std::to_string(finding.line);
-        text += ": ";
-        appendText(text, finding);
-        first.emplace_back(finding.record, std::move(text));
+        first.emplace_back(finding.record, heldBackWhy(finding));
     }
 }
 

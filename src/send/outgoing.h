@@ -49,9 +49,11 @@ struct OutgoingRecord {
 // records: its position among them and "line N: text".
 using FirstErrors = std::vector<std::pair<std::size_t, std::string>>;
 
+// Why a record is held back for its first error: "line N: text".
+[[nodiscard]] std::string heldBackWhy(const Finding& error);
+
 // Adds to `first` the first error of each record among `findings` that has
-// none there yet; `findings` come in file order, their texts written or
-// still to be written.
+// none there yet; `findings` come in file order.
 void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first);
 
 // What is sent for `record` (read from `fileBytes`): held back with

@@ -1,9 +1,8 @@
-// The plan of every record of a message file, made beside the check: a
-// few threads of the sender's own read pieces of the file into records and
-// plan each (its id, its lines, what holds it back), while the check runs
-// on its own threads; this thread hands the plans on in file order as the
-// check makes the first errors of the records known. Memory stays the
-// bytes of the file and a few pieces of plans.
+// The plan of every record of a message file, made beside the check: the
+// check's threads plan each record as they read it (its id, its lines,
+// what holds it back) and, once the check has settled a piece, hold back
+// the records it found errors in; this thread hands the plans on in file
+// order. Memory stays the bytes of the file and a few pieces of plans.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +12,9 @@
 
 #include "send/outgoing.h"
 
-inline constexpr std::size_t defaultPlanPieceSize = std::size_t{1} << 17;
+#include "check/piece_check.h"
+
+inline constexpr std::size_t defaultPlanPieceSize = defaultPieceSize / 2;
 
 // The plan of each record of `bytes`, in file order; a record with an
 // error of the check is held back with its first error.
