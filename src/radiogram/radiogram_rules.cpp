@@ -439,11 +439,18 @@ bool mayBeArl(std::string_view word)
 
 void addTextLine(TextFacts& facts, std::string_view line, int number)
 {
-    forEachWord(line, [&facts, number](Word word) {
-        if (facts.groups++ == 0) facts.firstLine = number;
-        facts.last = {word.text, number};
-        if (facts.arlStep != TextFacts::ArlStep::none || mayBeArl(word.text)) addArlWord(facts, facts.last);
+    // The count and the last word are kept here and stored once a line.
+    int groups = 0;
+    std::string_view last;
+    forEachWord(line, [&](Word word) {
+        ++groups;
+        last = word.text;
+        if (facts.arlStep != TextFacts::ArlStep::none || mayBeArl(word.text)) addArlWord(facts, {word.text, number});
     });
+    if (groups == 0) return;
+    if (facts.groups == 0) facts.firstLine = number;
+    facts.groups += groups;
+    facts.last = {last, number};
 }
 
 void finishText(TextFacts& facts)
