@@ -277,22 +277,25 @@ bool readRecord(LineCursor& cursor, const FileLine& first, bool sendLineFollows,
     std::vector<FileLine> lines = std::move(record.lines);
     lines.assign(1, first);
     record = FileRecord{};
-    FileLine line;
     for (;;) {
         const std::size_t lineAt = cursor.at;
+        // Read where it is kept: a copy of a line just written field by
+        // field would wait for those writes.
+        FileLine& line = lines.emplace_back();
         if (!cursor.next(line)) {
+            lines.pop_back();
             record.lines = std::move(lines);
             if (cursor.incomplete) return false;
             record.endsFile = !sendLineFollows;
             break;
         }
         if (isSendLine(line.text, true)) {
+            lines.pop_back();
             cursor.at = lineAt;
             --cursor.number;
             record.lines = std::move(lines);
             break;
         }
-        lines.push_back(line);
         if (isEndLine(line.text)) {
             record.hasEnd = true;
             record.lines = std::move(lines);
