@@ -538,21 +538,32 @@ bool sameText(const Finding& a, const Finding& b)
     return written == (a.words != nullptr ? b : a).text;
 }
 
+namespace {
+
+// How many figures a text of figures and the separators of a phone number
+// holds; 0 for any other text.
+std::size_t phoneLikeFigures(std::string_view text)
+{
+    std::size_t figures = 0;
+    for (const char ch : text) {
+        if (isDigit(ch)) ++figures;
+        else if (ch != ' ' && ch != '-' && ch != '(' && ch != ')' && ch != '.' && ch != '/') return 0;
+    }
+    return figures;
+}
+
+}  // namespace
+
 bool isPhoneLike(std::string_view text)
 {
-    bool figure = false;
-    for (char ch : trimmed(text)) {
-        if (isDigit(ch)) figure = true;
-        else if (ch != ' ' && ch != '-' && ch != '(' && ch != ')' && ch != '.' && ch != '/') return false;
-    }
-    return figure;
+    return phoneLikeFigures(text) > 0;
 }
 
 void checkPhone(Findings& out, int line, std::string_view text)
 {
-    if (!isPhoneLike(text)) return;
+    const std::size_t figures = phoneLikeFigures(text);
+    if (figures == 0) return;
     const std::string_view phone = trimmed(text);
-    const auto figures = static_cast<std::size_t>(std::count_if(phone.begin(), phone.end(), isDigit));
     if (figures != phoneFigures)
         warning(out, line, "phone " + quoted(phone) + " has " + std::to_string(figures) + " figures, not 10: the delivering station may not reach the number",
                 "phone " + quoted(phone, 16) + " has " + std::to_string(figures) + " figures, not 10");

@@ -105,7 +105,7 @@ bool isPhoneLine(std::string_view text)
 {
     text = trimmed(text);
     if (equalsIgnoringCase(text, "UNKNOWN")) return true;
-    const auto figures = std::count_if(text.begin(), text.end(), isDigit);
+    const auto figures = std::count_if(text.begin(), text.end(), [](char ch) { return isDigit(ch); });
     return isPhoneLike(text) && figures >= 7 && figures <= 10;
 }
 
