@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "base/text.h"
@@ -60,6 +62,16 @@ struct ZipException {
     std::string_view state;
 };
 constexpr std::array<ZipException, 1> zipExceptions = {{{"06390", "NY"}}};  // Fishers Island
+
+// For each three-figure prefix, its range in zipRanges plus one; 0: none.
+constexpr std::array<std::uint8_t, 1000> zipPrefixes = [] {
+    std::array<std::uint8_t, 1000> table{};
+    for (std::size_t i = std::size(zipRanges); i-- > 0;)
+        for (int prefix = zipRanges[i].first; prefix <= zipRanges[i].last; ++prefix)
+            table[static_cast<std::size_t>(prefix)] = static_cast<std::uint8_t>(i + 1);
+    return table;
+}();
+static_assert(std::size(zipRanges) < 255);
 
 
 template <std::size_t N>
@@ -259,10 +271,9 @@ std::optional<std::string_view> stateOfZip(std::string_view zip)
     if (zip.size() != 5 || !allDigits(zip)) return std::nullopt;
     for (const ZipException& exception : zipExceptions)
         if (zip == exception.zip) return exception.state;
-    const int prefix = *parseSmallNumber(zip.substr(0, 3));
-    for (const ZipRange& range : zipRanges)
-        if (prefix >= range.first && prefix <= range.last) return range.state;
-    return std::nullopt;
+    const std::uint8_t range = zipPrefixes[static_cast<std::size_t>(*parseSmallNumber(zip.substr(0, 3)))];
+    if (range == 0) return std::nullopt;
+    return zipRanges[range - 1].state;
 }
 
 std::string briefLine(const Finding& finding, std::size_t width)

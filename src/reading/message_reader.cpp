@@ -60,7 +60,11 @@ struct LineCursor {
     }
 };
 
-bool isSendLine(std::string_view text, bool insideRecord) { return readsAsSendLine(text, insideRecord); }
+// The first byte first: asked of every line, and most do not begin with S.
+bool isSendLine(std::string_view text, bool insideRecord)
+{
+    return !text.empty() && upper(text[0]) == 'S' && readsAsSendLine(text, insideRecord);
+}
 
 bool isEndLine(std::string_view text)
 {
