@@ -3,6 +3,7 @@
 // the plan of what moves from the message file to its archive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -21,6 +22,7 @@
 #include "send/outgoing.h"
 #include "send/send_command.h"
 #include "send/send_options.h"
+#include "send/send_plan.h"
 #include "send/send_session.h"
 #include "send_records.h"
 
@@ -504,6 +506,98 @@ TEST(OutgoingTest, ControlByteHoldsBackWithoutFindings)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_TRUE(records[0].heldBack);
     EXPECT_NE(records[0].heldBackWhy.find("control byte"), std::string::npos);
+}
+
+// The ids today's records carry on the boards: a resend of the same bytes
+// must derive the same id.
+TEST(OutgoingTest, DerivedIdsStayWhatTheyWere)
+{
+    const std::pair<std::string, const char*> known[] = {
+        {radiogram(7, "45000", "OH", "HAPPY BIRTHDAY X LOVE"), "SNYHOUT8OPID"},
+        {radiogram(123, "10001", "NY", "ARRIVED SAFELY", "NEW YORK"), "TCJMNO7KEKHD"},
+        {"SP W1AW @ W1AW\r\nHello\r\nSee you at 8 on Sunday\r\n73 Bob\r\n/EX\r\n", "77N7O6ZIWA4A"},
+    };
+    for (const auto& [bytes, bid] : known) {
+        const Planned file(bytes);
+        ASSERT_EQ(file.records.size(), 1u);
+        EXPECT_EQ(file.records[0].bid, bid) << bytes;
+    }
+}
+
+// A file of records that are sent, held back by the check and held back
+// by the sender's own guards, between lines outside the records.
+std::string fileOfMixedRecords()
+{
+    std::string bytes = "K 12\r\n";
+    for (int number = 1; number <= 120; ++number) {
+        std::string record = radiogram(number, "45000", "OH", "HAPPY BIRTHDAY X LOVE");
+        if (number % 7 == 0) record.replace(record.find(" R N0CALL  4 "), 13, " R N0CALL  9 ");  // a wrong check
+        if (number % 11 == 0) record.replace(0, record.find('\r'), "ST 45000 @ NTSOH $ID_TOO_LONG_" + std::to_string(number));
+        if (number % 13 == 0) record.replace(0, record.find('\r'), "ST 45000 @ NTSOH $ID" + std::to_string(number));
+        bytes += record;
+        if (number % 17 == 0) bytes += "L\r\n\r\n";
+    }
+    return bytes + "SP W1AW @ W1AW\r\nHello\r\n73 Bob\r\n/EX\r\nB\r\n";
+}
+
+std::string fieldsOf(const OutgoingRecord& r)
+{
+    std::string text;
+    for (const std::string_view field : {r.number, r.zip, r.state, std::string_view(r.bid), std::string_view(r.sendLine),
+                                         r.subject, r.endLine, r.bytes, std::string_view(r.heldBackWhy)})
+        text.append(field).append("|");
+    for (const std::string_view line : r.body) text.append(line).append("/");
+    return text + (r.heldBack ? "held" : "");
+}
+
+// Planned a piece at a time on several threads, each record is planned as
+// the whole file read at once plans it, however the file is cut.
+TEST(PlanBesideCheckTest, PiecesPlanAsTheWholeFile)
+{
+    const std::string bytes = fileOfMixedRecords();
+    const MessageFileView view = readMessageFile(std::string_view(bytes));
+    const std::vector<OutgoingRecord> whole = planOutgoing(view, bytes, checkMessageFile(view));
+    ASSERT_EQ(whole.size(), 121u);
+    const auto held = std::count_if(whole.begin(), whole.end(), [](const OutgoingRecord& r) { return r.heldBack; });
+    EXPECT_EQ(held, 17 + 10 - 1);
+    for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{700}, std::size_t{5000}, defaultPlanPieceSize}) {
+        const std::vector<OutgoingRecord> pieces = planFileRecords(bytes, pieceSize);
+        ASSERT_EQ(pieces.size(), whole.size()) << pieceSize;
+        for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(fieldsOf(pieces[i]), fieldsOf(whole[i])) << pieceSize;
+    }
+}
+
+std::string dryRunOf(std::string_view bytes, bool quiet, std::size_t pieceSize, DryRunTally& tally)
+{
+    std::FILE* out = std::tmpfile();
+    tally = printDryRunPlan(bytes, quiet, out, pieceSize);
+    std::string text(static_cast<std::size_t>(std::ftell(out)), '\0');
+    std::rewind(out);
+    const std::size_t got = std::fread(text.data(), 1, text.size(), out);
+    std::fclose(out);
+    return text.substr(0, got);
+}
+
+TEST(PlanBesideCheckTest, DryRunLinesAreTheSameInAnyPieces)
+{
+    const std::string bytes = fileOfMixedRecords();
+    DryRunTally tally;
+    const std::string whole = dryRunOf(bytes, false, defaultPlanPieceSize, tally);
+    EXPECT_EQ(tally.records, 121u);
+    EXPECT_EQ(tally.heldBack, 26u);
+    EXPECT_NE(whole.find("\n7     45000  OH  held back, line 64: check 9 "), std::string::npos) << whole;
+    EXPECT_NE(whole.find("\n11    45000  OH  held back, the bulletin id ID_TOO_LONG_11 is not"), std::string::npos);
+    EXPECT_NE(whole.find("\n13    45000  OH  would be sent with id ID13:\n  > ST 45000 @ NTSOH $ID13\n"), std::string::npos);
+    EXPECT_NE(whole.find("\n-     W1AW   -   would be sent with id "), std::string::npos);
+    EXPECT_TRUE(whole.ends_with("  > Hello\n  > 73 Bob\n  > /EX\n  > B\n")) << whole;
+    for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{700}, std::size_t{5000}}) {
+        DryRunTally cut;
+        EXPECT_EQ(dryRunOf(bytes, false, pieceSize, cut), whole) << pieceSize;
+        EXPECT_EQ(cut.heldBack, tally.heldBack);
+        EXPECT_EQ(dryRunOf(bytes, true, pieceSize, cut), "");
+        EXPECT_EQ(cut.records, tally.records);
+        EXPECT_EQ(cut.heldBack, tally.heldBack);
+    }
 }
 
 TEST(OutboxPlanTest, WhatStaysAndWhatMoves)

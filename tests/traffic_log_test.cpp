@@ -128,12 +128,11 @@ TEST(TrafficLog, SavesThatAnEarlierRunDidNotLogAreFoundOnce)
     const std::string missed = record("8 R N0CALL  1 ANYTOWN OH 2359z/270102", "N0CALL ");
     const std::string others = record("12 R W1AW  1 NEWINGTON CT 1000z/270102");
     const std::string bytes = logged + missed + others + missed;
-    const MessageFileView view = readMessageFile(std::string_view(bytes));
     Entry line7 = line("2027-01-02T09:05:50Z", "originated");
     line7.timeFiled = "0905z";
     line7.dateFiled = "270102";
 
-    const std::vector<Entry> missing = missingOriginated(view, {line7}, {"N0CALL", {}}, "/m/MSGS.TXT", "2027-01-05T00:00:00Z");
+    const std::vector<Entry> missing = missingOriginated(bytes, {line7}, {"N0CALL", {}}, "/m/MSGS.TXT", "2027-01-05T00:00:00Z");
     ASSERT_EQ(missing.size(), 1u);
     const Entry& found = missing[0];
     EXPECT_EQ(found.mark, recoveredMark);
@@ -143,7 +142,7 @@ TEST(TrafficLog, SavesThatAnEarlierRunDidNotLogAreFoundOnce)
     EXPECT_EQ(found.party, ownParty);
     EXPECT_EQ(found.addressee, "MARY SAMPLE");
     EXPECT_EQ(found.file, "/m/MSGS.TXT");
-    EXPECT_TRUE(missingOriginated(view, {}, {"", {}}, "f", "now").empty());  // no call: nothing is the station's
+    EXPECT_TRUE(missingOriginated(bytes, {}, {"", {}}, "f", "now").empty());  // no call: nothing is the station's
 
     // The inbox's messages by their ids.
     const std::string inbox = "ST 45000 @ NTSOH $101_N0BBS\r\nNTS TRAFFIC TO 45000\r\nHELLO\r\n/EX\r\n"

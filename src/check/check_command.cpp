@@ -336,7 +336,7 @@ bool readsAgainstLog(const StationLog& log)
 // it is the station's own record and an editor saved it but was cut off
 // before it logged it (the check adds that line to the log).
 void checkAgainstLog(const StationLog& log, const FileRecord& record, std::string_view file, std::string_view now,
-                     std::vector<Finding>& own, PieceFindings& piece)
+                     std::vector<Finding>& own, std::vector<traffic::Entry>& unlogged)
 {
     if (const auto reuse = traffic::numberReuseOf(record, log.numbers)) {
         Finding warning;
@@ -347,13 +347,15 @@ void checkAgainstLog(const StationLog& log, const FileRecord& record, std::strin
         own.push_back(std::move(warning));
     }
     if (auto entry = traffic::missingOriginatedFor(record, log.numbers, log.station, file, now))
-        piece.unlogged.push_back(std::move(*entry));
+        unlogged.push_back(std::move(*entry));
 }
 
-// The lines missing from the log, each message once, in file order.
+// The lines missing from the log, each message once, in file order, and
+// those found in each piece not taken yet.
 struct UnloggedLines {
     std::vector<traffic::Entry> entries;
     std::unordered_set<std::string> messages;
+    std::vector<std::vector<traffic::Entry>> inPiece;
 
     void add(std::vector<traffic::Entry>& found)
     {
@@ -394,16 +396,17 @@ ExitStatus runCheckCommand(std::span<const char* const> files, const FileEdge& d
         FileSummary summary;
         UnloggedLines unlogged;
         PieceSink sink;
+        sink.begin = [&unlogged](std::size_t pieces) { unlogged.inPiece.resize(pieces); };
         if (readsAgainstLog(stationLog))
             sink.aboutRecord = [&](const FileRecord& record, std::vector<Finding>& own, PieceFindings& piece) {
-                checkAgainstLog(stationLog, record, file, now, own, piece);
+                checkAgainstLog(stationLog, record, file, now, own, unlogged.inPiece[piece.slot]);
             };
         sink.prepare = [&shownName](PieceFindings& piece) { writeFindingLines(piece, shownName); };
         sink.take = [&](PieceFindings& piece) {
             output.addPiece(piece.text);
             summary.errors += piece.errors;
             summary.warnings += piece.warnings;
-            unlogged.add(piece.unlogged);
+            unlogged.add(unlogged.inPiece[piece.slot]);
         };
         const Result read = checkFile(disk, name, pieceSize, summary, sink);
         if (!read.ok()) {

@@ -75,7 +75,6 @@ void findInPiece(Piece& piece, const PieceSink& sink)
     FileItem item;
     piece.items.clear();
     piece.found.clear();
-    piece.out.unlogged.clear();
     while (readNextItem(cursor, item, piece.record) == ItemRead::item) {
         if (item.kind == ItemKind::record && sink.aboutRecord) sink.aboutRecord(piece.record, piece.room, piece.out);
         const ItemFindings found = findItemFindings(item, piece.record, piece.found, piece.lineClasses, piece.room);
@@ -281,6 +280,7 @@ void stopThreads(Workers& workers)
 // next piece: it waits in `held` and is put before that piece's findings.
 void settlePiece(FileCheck& check, Piece& piece, int& lineBase, PieceCheckCounts& counts, std::optional<Finding>& held)
 {
+    piece.out.firstRecord = counts.messages;
     for (const ItemFindings& item : piece.items) {
         if (item.kind == ItemKind::record) ++counts.messages;
         if (item.kind == ItemKind::logOff) ++counts.logOffs;
@@ -309,11 +309,15 @@ Result checkPieces(PieceReader& reader, std::size_t expectedSize, PieceCheckCoun
     // About the size of a saved record.
     constexpr std::size_t bytesPerRecord = 300;
     FileCheck check = startCheck(expectedSize / bytesPerRecord);
-    // Twice as many pieces as threads: while the threads work on some,
-    // the others are read, settled and taken here.
+    // Twice as many pieces as threads: while the threads work on some, the
+    // others are read, settled and taken here.
     std::vector<Piece> pieces(2 * threadsWanted());
     std::vector<Piece*> free;
-    for (Piece& piece : pieces) free.push_back(&piece);
+    for (Piece& piece : pieces) {
+        piece.out.slot = free.size();
+        free.push_back(&piece);
+    }
+    if (sink.begin) sink.begin(pieces.size());
     std::deque<Piece*> toSettle;
     std::deque<Piece*> toTake;
     Workers workers;

@@ -15,7 +15,6 @@
 #include "edges/file_edge.h"
 #include "base/result.h"
 #include "reading/message_rules.h"
-#include "traffic/traffic_log.h"
 
 struct PieceCheckCounts {
     std::size_t messages = 0;
@@ -27,20 +26,26 @@ inline constexpr std::size_t defaultPieceSize = std::size_t{1} << 18;
 // The findings of one piece of the file once they are settled, and what
 // the caller makes of them.
 struct PieceFindings {
+    // Which of the pieces worked on at once this is, so that the caller can
+    // keep room of its own for each.
+    std::size_t slot = 0;
+    std::size_t firstRecord = 0;    // the records of the file before the piece's first
     std::vector<Finding> findings;  // in line order; a run that may go on into the next piece waits for it
     std::string text;               // what `prepare` wrote
     std::size_t errors = 0;         // and counted
     std::size_t warnings = 0;
-    std::vector<traffic::Entry> unlogged;  // what `aboutRecord` kept of the piece's records
 };
 
 // What the caller adds to a check in pieces. The first two run on the
 // worker threads, so they must only touch the piece they are given and
 // what stays unchanged meanwhile; any may be empty.
 struct PieceSink {
+    // On the calling thread before the first piece: how many pieces are
+    // worked on at once (their slots are below it).
+    std::function<void(std::size_t pieces)> begin;
     // For each record as it is read: findings of the caller's own about it
-    // (lines counted in the piece, first among the findings of their line)
-    // and what it keeps of the record in the piece.
+    // (lines counted in the piece, first among the findings of their line),
+    // and whatever it keeps of the record in its room for the piece.
     std::function<void(const FileRecord&, std::vector<Finding>& own, PieceFindings&)> aboutRecord;
     // For each piece once its findings are settled: the text of them.
     std::function<void(PieceFindings&)> prepare;

@@ -36,11 +36,25 @@ bool takeFrom(RecordPool& pool, std::string_view bytes)
     return true;
 }
 
+// The items of `content`, read a record at a time.
+std::vector<FileItem> itemsIn(std::string_view content)
+{
+    std::vector<FileItem> items;
+    ItemCursor cursor = cursorOver(content);
+    FileItem item;
+    FileRecord record;
+    while (readNextItem(cursor, item, record) == ItemRead::item) items.push_back(item);
+    return items;
+}
+
 std::vector<std::string_view> recordsIn(std::string_view content)
 {
-    const MessageFileView view = readMessageFile(content);
     std::vector<std::string_view> records;
-    for (const FileRecord& record : view.records) records.push_back(bytesOf(content, record.begin, record.end));
+    ItemCursor cursor = cursorOver(content);
+    FileItem item;
+    FileRecord record;
+    while (readNextItem(cursor, item, record) == ItemRead::item)
+        if (item.kind == ItemKind::record) records.push_back(bytesOf(content, record.begin, record.end));
     return records;
 }
 
@@ -62,10 +76,9 @@ std::size_t trailingPaddingStart(const std::vector<FileItem>& items)
 // other line stays as it was, in its place, but that a log-off line before
 // a record still in the file moves to its end (before any padding), as
 // the editor keeps it.
-std::string remainingContent(std::string_view current, const MessageFileView& view, RecordPool& pool,
+std::string remainingContent(std::string_view current, const std::vector<FileItem>& items, RecordPool& pool,
                              const std::vector<RecordChange>& changed, std::size_t& moved, std::size_t& kept)
 {
-    const std::vector<FileItem>& items = view.items;
     std::vector<bool> delivered(items.size(), false);
     std::size_t lastKept = 0;
     bool anyKept = false;
@@ -110,8 +123,7 @@ OutboxPlan planOutbox(std::string_view current, const std::vector<std::string>& 
     for (const std::string& record : delivered)
         if (!takeFrom(inArchive, record)) appendWholeLines(plan.archiveAppend, record);
     RecordPool pool = poolOf(std::vector<std::string_view>(delivered.begin(), delivered.end()));
-    const MessageFileView view = readMessageFile(current);
-    plan.remaining = remainingContent(current, view, pool, changed, plan.moved, plan.kept);
+    plan.remaining = remainingContent(current, itemsIn(current), pool, changed, plan.moved, plan.kept);
     return plan;
 }
 
@@ -216,10 +228,10 @@ std::vector<std::string> clearStaleTemporaries(const FileEdge& disk, std::string
     std::vector<std::string> left;
     std::vector<std::string> names;
     if (!listDirectory(disk, directory, names).ok()) return left;
+    // What the file and its archive hold, read once a temporary is found.
     std::string archive;
-    (void)readPlainFile(disk, archivePathOf(messagePath), archive);
-    std::unordered_map<std::string_view, std::size_t> known = poolOf(recordsIn(current));
-    for (const std::string_view record : recordsIn(archive)) ++known[record];
+    RecordPool known;
+    bool read = false;
     for (const std::string& entry : names) {
         if (!isTemporaryOf(entry, base)) continue;
         const std::string name = directory + "/" + entry;
@@ -227,6 +239,12 @@ std::vector<std::string> clearStaleTemporaries(const FileEdge& disk, std::string
         // our own are ours to remove.
         struct stat info {};
         if (!lookUp(disk, name, Links::keep, info).ok() || info.st_uid != geteuid()) continue;
+        if (!read) {
+            (void)readPlainFile(disk, archivePathOf(messagePath), archive);
+            known = poolOf(recordsIn(current));
+            for (const std::string_view record : recordsIn(archive)) ++known[record];
+            read = true;
+        }
         std::string content;
         bool covered = readPlainFile(disk, name, content);
         for (const std::string_view record : recordsIn(content))

@@ -2,12 +2,13 @@
 // anything but a line of the message from reaching the board.
 #include "send/outgoing.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "base/text.h"
 #include "radiogram/message_format.h"
 #include "radiogram/text_rules.h"
 #include "screen/keys.h"
-#include "radiogram/message_format.h"
 #include "radiogram/radiogram.h"
 
 namespace {
@@ -82,17 +83,45 @@ OutgoingRecord outgoingRecord(const FileRecord& record, std::string_view fileByt
     return out;
 }
 
+std::string heldBackWhy(const Finding& error)
+{
+    std::string text = "line ";
+    text += std::to_string(error.line);
+    text += ": ";
+    appendText(text, error);
+    return text;
+}
+
 void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first)
 {
     for (const Finding& finding : findings) {
         if (finding.record == noRecord || finding.severity != Severity::error) continue;
         if (!first.empty() && first.back().first >= finding.record) continue;
-        std::string text = "line ";
-        text += std::to_string(finding.line);
-        text += ": ";
-        text += finding.text;
-        first.emplace_back(finding.record, std::move(text));
+        first.emplace_back(finding.record, heldBackWhy(finding));
     }
+}
+
+namespace {
+
+// `text` ("-" when empty) as printable text of at most `limit` bytes and
+// "...", then blanks up to `width` with one at least.
+void appendColumn(std::string& line, std::string_view text, std::size_t limit, std::size_t width)
+{
+    const std::size_t start = line.size();
+    if (text.empty()) text = "-";
+    appendPrintable(line, text.substr(0, std::min(text.size(), limit)));
+    if (text.size() > limit) line += "...";
+    const std::size_t used = line.size() - start;
+    line.append(used < width ? width - used : 1, ' ');
+}
+
+}  // namespace
+
+void appendRecordColumns(std::string& line, const OutgoingRecord& record)
+{
+    appendColumn(line, record.number, 5, 6);
+    appendColumn(line, record.zip, 6, 7);
+    appendColumn(line, record.state, 3, 4);
 }
 
 std::string alteredBid(std::string_view bid)

@@ -49,6 +49,9 @@ struct OutgoingRecord {
 // records: its position among them and "line N: text".
 using FirstErrors = std::vector<std::pair<std::size_t, std::string>>;
 
+// Why a record is held back for its first error: "line N: text".
+[[nodiscard]] std::string heldBackWhy(const Finding& error);
+
 // Adds to `first` the first error of each record among `findings` that has
 // none there yet; `findings` come in file order.
 void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first);
@@ -58,39 +61,13 @@ void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first);
 // board as anything but a line of the message.
 [[nodiscard]] OutgoingRecord outgoingRecord(const FileRecord& record, std::string_view fileBytes, std::string firstError);
 
-// The records of a file planned one at a time, as the check makes their
-// first errors known: one record in memory at a time.
-struct OutgoingWalk {
-    std::string_view fileBytes;
-    ItemCursor cursor;
-    FileItem item;
-    FileRecord record;
-    std::size_t planned = 0;    // records planned so far
-    std::size_t nextError = 0;  // the first of `errors` not used yet
-};
+// The columns that open a record's line in the sender's report: its
+// number, zip and state ("-" for one it lacks), each cut and padded.
+void appendRecordColumns(std::string& line, const OutgoingRecord& record);
 
-[[nodiscard]] inline OutgoingWalk startOutgoingWalk(std::string_view fileBytes)
-{
-    OutgoingWalk walk;
-    walk.fileBytes = fileBytes;
-    walk.cursor = cursorOver(fileBytes);
-    return walk;
-}
-
-// Calls `onRecord(outgoing)` for each record not planned yet among the
-// first `records`, with its first error from `errors`.
-template <typename OnRecord>
-void planRecordsUpTo(OutgoingWalk& walk, FirstErrors& errors, std::size_t records, OnRecord onRecord)
-{
-    while (walk.planned < records && readNextItem(walk.cursor, walk.item, walk.record) == ItemRead::item) {
-        if (walk.item.kind != ItemKind::record) continue;
-        std::string why;
-        if (walk.nextError < errors.size() && errors[walk.nextError].first == walk.planned)
-            why = std::move(errors[walk.nextError++].second);
-        onRecord(outgoingRecord(walk.record, walk.fileBytes, std::move(why)));
-        ++walk.planned;
-    }
-}
+// What a record's line says after its columns when it is held back:
+// these words, then why.
+inline constexpr std::string_view heldBackWords = "held back, ";
 
 // The records of `file` (read from `fileBytes`) with their lines to send;
 // a record with an error among `findings`, or with a line that could

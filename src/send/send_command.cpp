@@ -14,7 +14,6 @@
 #include "board/link_options.h"
 #include "board/settings.h"
 #include "board/stop_signals.h"
-#include "check/piece_check.h"
 #include "edges/file_edge.h"
 #include "edges/session_lock.h"
 #include "radiogram/message_format.h"
@@ -24,6 +23,7 @@
 #include "send/outbox.h"
 #include "send/outgoing.h"
 #include "send/send_options.h"
+#include "send/send_plan.h"
 #include "send/send_session.h"
 #include "traffic/board_acts.h"
 #include "traffic/traffic_file.h"
@@ -52,8 +52,6 @@ constexpr const char* sendHelpText =
     "\n"
     "Exit status: 0 all delivered, 1 not all, 2 wrong command line or file.\n";
 
-std::string_view shownOr(std::string_view text, std::string_view otherwise) { return text.empty() ? otherwise : text; }
-
 // Where the line of each record goes: nowhere under --quiet, and around
 // the status line while a session runs.
 struct RecordLines {
@@ -65,8 +63,11 @@ struct RecordLines {
 
 std::string recordLine(const OutgoingRecord& record, const std::string& text)
 {
-    return padded(printable(shownOr(record.number, "-"), 5), 6) + padded(printable(shownOr(record.zip, "-"), 6), 7) +
-           padded(printable(shownOr(record.state, "-"), 3), 4) + text + "\n";
+    std::string line;
+    appendRecordColumns(line, record);
+    line += text;
+    line += '\n';
+    return line;
 }
 
 void printRecordLine(const RecordLines& lines, const OutgoingRecord& record, const std::string& text)
@@ -95,7 +96,7 @@ std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outco
     const std::string answer = outcome.answer.empty() ? std::string() : ": " + outcome.answer;
     const std::string bid = "bid " + printable(record.bid);
     switch (outcome.state) {
-    case RecordState::heldBack: return "held back, " + record.heldBackWhy;
+    case RecordState::heldBack: return std::string(heldBackWords) + record.heldBackWhy;
     case RecordState::notSent: return "not sent" + answer;
     case RecordState::delivered: {
         std::string text = outcome.boardNumber > 0 ? "delivered as #" + std::to_string(outcome.boardNumber) + ", " + bid
@@ -124,51 +125,6 @@ std::string outcomeText(const OutgoingRecord& record, const RecordOutcome& outco
     return {};
 }
 
-RecordOutcome heldBackOutcome()
-{
-    RecordOutcome outcome;
-    outcome.state = RecordState::heldBack;
-    return outcome;
-}
-
-// Output gathered and written a large piece at a time.
-struct PieceOutput {
-    std::FILE* out;
-    std::string pending;
-
-    void lineOfTheRecord(std::string_view text)
-    {
-        pending += "  > ";
-        appendPrintable(pending, text);
-        pending += '\n';
-    }
-    void flushWhenLong()
-    {
-        if (pending.size() >= (std::size_t{1} << 20)) flush();
-    }
-    void flush()
-    {
-        std::fwrite(pending.data(), 1, pending.size(), out);
-        pending.clear();
-    }
-};
-
-// Calls `onRecord(outgoing)` for each record of `bytes`: the rules run on
-// several threads, and each record is planned here as soon as the pieces up
-// to it are settled. Only the first error of each record is kept.
-template <typename OnRecord>
-void planFile(std::string_view bytes, OnRecord onRecord)
-{
-    FirstErrors errors;
-    PieceCheckCounts counts;
-    OutgoingWalk walk = startOutgoingWalk(bytes);
-    checkBytesInPieces(bytes, counts, [&](std::vector<Finding>& findings) {
-        noteFirstErrors(findings, errors);
-        findings.clear();
-        planRecordsUpTo(walk, errors, counts.messages, onRecord);
-    });
-}
-
 // What a send would do, record by record as the file is read.
 ExitStatus runDryRun(const SendOptions& options, std::string_view bytes, std::FILE* out)
 {
@@ -176,28 +132,10 @@ ExitStatus runDryRun(const SendOptions& options, std::string_view bytes, std::FI
     if (namesLink(link))
         std::fprintf(out, "Would connect to %s as %s\n", boardName(link).c_str(),
                      link.call.empty() ? "(no call sign given)" : link.call.c_str());
-    std::size_t held = 0;
-    std::size_t records = 0;
-    PieceOutput output{out, {}};
-    planFile(bytes, [&](const OutgoingRecord& record) {
-        ++records;
-        if (record.heldBack) {
-            ++held;
-            if (!link.quiet) output.pending += recordLine(record, outcomeText(record, heldBackOutcome()));
-        } else if (!link.quiet) {
-            output.pending += recordLine(record, "would be sent with id " + record.bid + ":");
-            output.lineOfTheRecord(record.sendLine);
-            output.lineOfTheRecord(record.subject);
-            for (const std::string_view line : record.body) output.lineOfTheRecord(line);
-            output.lineOfTheRecord(record.endLine);
-        }
-        output.flushWhenLong();
-    });
-    if (records > held && !link.quiet) output.pending += "  > B\n";
-    output.flush();
+    const DryRunTally tally = printDryRunPlan(bytes, link.quiet, out);
     std::fprintf(out, "Dry run: %zu message(s) would be sent, %zu held back; nothing was sent or changed.\n",
-                 records - held, held);
-    return held > 0 ? ExitStatus::failure : ExitStatus::success;
+                 tally.records - tally.heldBack, tally.heldBack);
+    return tally.heldBack > 0 ? ExitStatus::failure : ExitStatus::success;
 }
 
 struct Tally {
@@ -403,10 +341,9 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
         return ExitStatus::usage;
     }
     if (options.link.dryRun) return runDryRun(options, bytes, out);
-    std::vector<OutgoingRecord> records;
-    planFile(bytes, [&records](OutgoingRecord&& record) { records.push_back(std::move(record)); });
+    const std::vector<OutgoingRecord> records = planFileRecords(bytes);
     // The station's own messages an editor saved but was cut off before it logged.
-    (void)traffic::logMissedOriginated(log, readMessageFile(std::string_view(bytes)), {options.link.call, {}},
+    (void)traffic::logMissedOriginated(log, bytes, {options.link.call, {}},
                                        traffic::absolutePath(target));
     if (Result r = checkArchive(disk, target); !r.ok()) {
         std::fprintf(err, "tarvo send: %s cannot take the delivered messages: %s; nothing was sent\n",

@@ -137,9 +137,8 @@ void logMissedSaves(Run& run, const Workspace& ws)
     const traffic::Station station{std::string(trimmed(ws.profile.callSign)), ws.station.ownNames};
     const std::string file = traffic::absolutePath(ws.profile.messageFileName);
     const std::string now = traffic::utcStamp(clockNow(run).tv_sec);
-    const MessageFileView view = readMessageFile(std::string_view(bytes));
     (void)traffic::updateLog(run.disk, ws.station.logPath, [&](const std::vector<traffic::Entry>& logged) {
-        return traffic::missingOriginated(view, logged, station, file, now);
+        return traffic::missingOriginated(bytes, logged, station, file, now);
     });
 }
 

@@ -36,12 +36,12 @@ bool logBoardAct(BoardActLog& log, Entry entry, bool onlyIfMissing)
                 }));
 }
 
-bool logMissedOriginated(BoardActLog& log, const MessageFileView& view, const Station& station, std::string_view file)
+bool logMissedOriginated(BoardActLog& log, std::string_view fileBytes, const Station& station, std::string_view file)
 {
     if (log.path.empty()) return true;
     const std::string now = nowStamp();
     return keep(log, updateLog(log.disk, log.path, [&](const std::vector<Entry>& logged) {
-                    return missingOriginated(view, logged, station, file, now);
+                    return missingOriginated(fileBytes, logged, station, file, now);
                 }));
 }
 

@@ -34,9 +34,9 @@ struct BoardActLog {
 // `log.problem` keeps.
 bool logBoardAct(BoardActLog& log, Entry entry, bool onlyIfMissing);
 
-// Appends the missing originated lines for the station's own records of a
-// message file (see missingOriginated). False on a failure.
-bool logMissedOriginated(BoardActLog& log, const MessageFileView& view, const Station& station, std::string_view file);
+// Appends the missing originated lines for the station's own records of
+// the message file `fileBytes` (see missingOriginated). False on a failure.
+bool logMissedOriginated(BoardActLog& log, std::string_view fileBytes, const Station& station, std::string_view file);
 
 // The same for the records of an inbox (see missingReceived); the board
 // and link that took them are not known.

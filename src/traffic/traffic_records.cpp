@@ -193,13 +193,18 @@ std::optional<Entry> missingOriginatedFor(const FileRecord& record, const Logged
     return entry;
 }
 
-std::vector<Entry> missingOriginated(const MessageFileView& view, const std::vector<Entry>& logged,
+std::vector<Entry> missingOriginated(std::string_view fileBytes, const std::vector<Entry>& logged,
                                      const Station& station, std::string_view file, std::string_view now)
 {
-    const LoggedNumbers index = indexByNumber(logged);
     std::vector<Entry> missing;
+    if (trimmed(station.call).empty()) return missing;  // no record is the station's
+    const LoggedNumbers index = indexByNumber(logged);
     std::unordered_set<std::string> taken;
-    for (const FileRecord& record : view.records) {
+    ItemCursor cursor = cursorOver(fileBytes);
+    FileItem item;
+    FileRecord record;
+    while (readNextItem(cursor, item, record) == ItemRead::item) {
+        if (item.kind != ItemKind::record) continue;
         std::optional<Entry> entry = missingOriginatedFor(record, index, station, file, now);
         if (entry && taken.insert(messageKey(*entry)).second) missing.push_back(std::move(*entry));
     }

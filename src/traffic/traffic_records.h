@@ -64,8 +64,8 @@ struct LoggedNumbers {
 
 // The originated lines missing from `logged` for the station's own records
 // of a message file (its station of origin is the station's call), marked
-// recovered.
-[[nodiscard]] std::vector<Entry> missingOriginated(const MessageFileView& view, const std::vector<Entry>& logged,
+// recovered. The file is read a record at a time.
+[[nodiscard]] std::vector<Entry> missingOriginated(std::string_view fileBytes, const std::vector<Entry>& logged,
                                                    const Station& station, std::string_view file,
                                                    std::string_view now);
 
