@@ -146,7 +146,6 @@ ScannedLine scanLine(std::string_view bytes, std::size_t from)
     return line;
 }
 #else
-
 std::uint8_t classesOf(std::string_view text)
 {
     std::uint8_t classes = 0;
