@@ -244,14 +244,10 @@ void checkFiled(Findings& out, int line, const Preamble& preamble)
                 "date " + quoted(preamble.date, 12) + " is not a date");
 }
 
-// A warning whose text `words` writes when it is needed.
-void warningInWords(Findings& out, int line, Finding::Words words, int figure = 0, std::array<std::string_view, 3> parts = {})
+// A warning written when it is needed.
+void warning(Findings& out, int line, Finding::Words words, int figure = 0, std::array<std::string_view, 3> parts = {})
 {
-    Finding finding{line, Severity::warning, {}, noRecord, {}};
-    finding.words = words;
-    finding.figure = figure;
-    finding.parts = parts;
-    out.push_back(std::move(finding));
+    out.push_back(warningInWords(line, words, figure, parts));
 }
 
 void lowerCaseWords(std::string& text, std::string*, const Finding&)
@@ -261,7 +257,7 @@ void lowerCaseWords(std::string& text, std::string*, const Finding&)
 
 void warnLowerCase(Findings& out, int line)
 {
-    warningInWords(out, line, lowerCaseWords);
+    warning(out, line, lowerCaseWords);
 }
 
 }  // namespace
@@ -360,7 +356,7 @@ void checkZipAgainstStates(Findings& out, int line, std::string_view zip, std::s
     for (const std::string_view other : {routeState, addressState}) {
         if (!isStateCode(other) || equalsIgnoringCase(other, *state)) continue;
         const bool ofRoute = other.data() == routeState.data();
-        warningInWords(out, line, zipStateWords, ofRoute ? 1 : 0, {zip, *state, other});
+        warning(out, line, zipStateWords, ofRoute ? 1 : 0, {zip, *state, other});
         return;
     }
 }
@@ -505,7 +501,7 @@ void longTextWords(std::string& text, std::string*, const Finding& finding)
 void checkTextLength(Findings& out, const TextFacts& facts)
 {
     if (facts.groups == 0) return;
-    if (facts.groups > groupLimit) warningInWords(out, facts.firstLine, longTextWords, facts.groups);
+    if (facts.groups > groupLimit) warning(out, facts.firstLine, longTextWords, facts.groups);
     if (equalsIgnoringCase(facts.last.text, "X"))
         warning(out, facts.last.line, "the text ends with X: X separates sentences and is not sent at the end");
 }
@@ -522,6 +518,15 @@ void checkTextCharacters(Findings& out, int line, std::string_view text)
     if (odd.empty()) return;
     warning(out, line, "text holds " + odd + ": NTS text has letters, figures and / only (X for a period, QUERY for a question mark); stations on the way may drop the rest",
             "text holds " + quoted(odd, 12) + ": letters, figures and / only");
+}
+
+Finding warningInWords(int line, Finding::Words words, int figure, std::array<std::string_view, 3> parts)
+{
+    Finding finding{line, Severity::warning, {}, noRecord, {}};
+    finding.words = words;
+    finding.figure = figure;
+    finding.parts = parts;
+    return finding;
 }
 
 void spellOut(Finding& finding)
