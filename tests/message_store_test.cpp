@@ -217,6 +217,23 @@ TEST_F(MessageStoreTest, RewriteReplacesTheFileUnderTheLockAndWaitersFollow)
     EXPECT_EQ(rewriteMessageStore(editor, "X").error, EBADF);  // nothing locked
 }
 
+// Read into bytes of its own, a small file and one large enough for its
+// memory to be faulted in on several threads come back whole.
+TEST_F(MessageStoreTest, WholeFileIntoBytesOfItsOwn)
+{
+    for (const std::size_t size : {std::size_t{0}, record.size(), std::size_t{17} << 20}) {
+        std::string bytes;
+        for (int n = 0; bytes.size() < size; ++n) bytes += "K " + std::to_string(n) + "\r\n";  // each part differs
+        bytes.resize(size);
+        writeBytes(path, bytes);
+        open();
+        FileBytes read;
+        ASSERT_EQ(readMessageStore(store, read).error, 0);
+        EXPECT_TRUE(read.view() == bytes) << size;
+        (void)closeMessageStore(store);
+    }
+}
+
 TEST_F(MessageStoreTest, RecoveryFileBesideTheMessageFileOnlyGrows)
 {
     writeBytes(path, "OLD\r\n");

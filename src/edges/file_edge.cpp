@@ -1,9 +1,11 @@
 #include "edges/file_edge.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -152,20 +154,78 @@ Result readSome(const FileEdge& disk, int fd, char* buffer, std::size_t size, st
     }
 }
 
-Result readAt(const FileEdge& disk, int fd, std::string& bytes, off_t at, std::size_t length)
+namespace {
+
+// Reads into `into` until `length` bytes or the end of the file; `done` counts them.
+Result readInto(const FileEdge& disk, int fd, char* into, off_t at, std::size_t length, std::size_t& done)
 {
-    bytes.resize(length);
-    std::size_t done = 0;
+    done = 0;
     while (done < length) {
-        const ssize_t n = attempt(disk, FileCall::read, [&] {
-            return pread(fd, bytes.data() + done, length - done, at + static_cast<off_t>(done));
-        });
+        const ssize_t n = attempt(disk, FileCall::read,
+                                  [&] { return pread(fd, into + done, length - done, at + static_cast<off_t>(done)); });
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return systemFailure();
         if (n == 0) break;  // shorter than its size said: its end is what counts
         done += static_cast<std::size_t>(n);
     }
+    return {};
+}
+
+// A part of a large read, done on a thread of its own.
+struct ReadPart {
+    const FileEdge* disk;
+    int fd;
+    char* into;
+    off_t at;
+    std::size_t length;
+    std::size_t done = 0;
+    Result result;
+};
+
+void* readPart(void* argument)
+{
+    ReadPart& part = *static_cast<ReadPart*>(argument);
+    part.result = readInto(*part.disk, part.fd, part.into, part.at, part.length, part.done);
+    return nullptr;
+}
+
+}  // namespace
+
+Result readAt(const FileEdge& disk, int fd, std::string& bytes, off_t at, std::size_t length)
+{
+    bytes.resize(length);
+    std::size_t done = 0;
+    if (Result r = readInto(disk, fd, bytes.data(), at, length, done); !r.ok()) return r;
     bytes.resize(done);
+    return {};
+}
+
+Result readAt(const FileEdge& disk, int fd, FileBytes& bytes, off_t at, std::size_t length)
+{
+    bytes.data = std::make_unique_for_overwrite<char[]>(length);
+    bytes.size = 0;
+    constexpr std::size_t smallest = std::size_t{16} << 20;
+    if (length < smallest) return readInto(disk, fd, bytes.data.get(), at, length, bytes.size);
+    // Its pages are faulted in and filled on a few threads, each a part (the
+    // last part on this one, and any whose thread cannot start).
+    constexpr std::size_t threads = 4;
+    ReadPart parts[threads];
+    pthread_t started[threads];
+    bool onThread[threads] = {};
+    for (std::size_t i = 0; i < threads; ++i) {
+        const std::size_t from = length * i / threads;
+        parts[i] = {&disk, fd, bytes.data.get() + from, at + static_cast<off_t>(from), length * (i + 1) / threads - from, 0, {}};
+        onThread[i] = i + 1 < threads && pthread_create(&started[i], nullptr, readPart, &parts[i]) == 0;
+        if (!onThread[i]) readPart(&parts[i]);
+    }
+    for (std::size_t i = 0; i < threads; ++i)
+        if (onThread[i]) pthread_join(started[i], nullptr);
+    // The bytes run to the first part that failed or came back short.
+    for (const ReadPart& part : parts) {
+        if (!part.result.ok()) return part.result;
+        bytes.size += part.done;
+        if (part.done < part.length) break;
+    }
     return {};
 }
 

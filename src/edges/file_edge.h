@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -107,6 +108,16 @@ Result resolveLink(const FileEdge& disk, const std::string& path, std::string& t
 Result readSome(const FileEdge& disk, int fd, char* buffer, std::size_t size, std::size_t& got);
 // Reads `length` bytes from offset `at`, fewer when the file ends first.
 Result readAt(const FileEdge& disk, int fd, std::string& bytes, off_t at, std::size_t length);
+
+// A file's bytes in memory of their own, without the zero fill of a string.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    [[nodiscard]] std::string_view view() const { return {data.get(), size}; }
+};
+// The same into `bytes`; a large file is read in parts on a few threads,
+// which fault its memory in and fill it in a fraction of the time one takes.
+Result readAt(const FileEdge& disk, int fd, FileBytes& bytes, off_t at, std::size_t length);
 // Reads what is left of an open file, to its end.
 Result readToEnd(const FileEdge& disk, int fd, std::string& bytes);
 // Writes all of `bytes` at offset `at` (ENOSPC when the system takes none).

@@ -319,12 +319,21 @@ Result appendLogOffLine(MessageStore& store, std::string_view line)
     return appendUnderLock(store, line, true);
 }
 
-Result readMessageStore(const MessageStore& store, std::string& content)
+namespace {
+
+template <typename Bytes>
+Result readWholeStore(const MessageStore& store, Bytes& content)
 {
     off_t size = 0;
     if (Result r = fileSize(store.disk, store.fd, size); !r.ok()) return r;
     return readAt(store.disk, store.fd, content, 0, static_cast<std::size_t>(size));
 }
+
+}  // namespace
+
+Result readMessageStore(const MessageStore& store, std::string& content) { return readWholeStore(store, content); }
+
+Result readMessageStore(const MessageStore& store, FileBytes& content) { return readWholeStore(store, content); }
 
 Result rewriteMessageStore(MessageStore& store, std::string_view content)
 {

@@ -88,6 +88,7 @@ Result appendLogOffLine(MessageStore& store, std::string_view line);
 
 // Reads the whole file (the caller holds the lock, or accepts a torn read).
 Result readMessageStore(const MessageStore& store, std::string& content);
+Result readMessageStore(const MessageStore& store, FileBytes& content);
 
 // Replaces the whole file, for a caller that holds the lock: writes a
 // temporary file in the same directory (with the file's owner, group and

@@ -193,7 +193,7 @@ OutboxResult commitDelivered(const FileEdge& disk, std::string_view messagePath,
     return {Result{}, "", plan.moved, plan.kept};
 }
 
-Result readLockedMessageFile(const FileEdge& disk, std::string_view messagePath, std::string& content, int waitMs,
+Result readLockedMessageFile(const FileEdge& disk, std::string_view messagePath, FileBytes& content, int waitMs,
                              const volatile std::sig_atomic_t* stop)
 {
     MessageStore store;

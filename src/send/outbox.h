@@ -69,7 +69,7 @@ struct OutboxResult {
 
 // Reads the message file under its lock (waiting as commitDelivered). A
 // file that does not exist gives ENOENT and is not created.
-[[nodiscard]] Result readLockedMessageFile(const FileEdge& disk, std::string_view messagePath, std::string& content,
+[[nodiscard]] Result readLockedMessageFile(const FileEdge& disk, std::string_view messagePath, FileBytes& content,
                                            int waitMs, const volatile std::sig_atomic_t* stop);
 
 // Removes the temporary files a rewrite cut off left beside the message

@@ -323,8 +323,8 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
                     const std::optional<std::string>& password, traffic::BoardActLog& log, std::FILE* out,
                     std::FILE* err)
 {
-    std::string bytes;
-    if (Result r = readLockedMessageFile(disk, target, bytes, waitMs, &boardStopRequested); !r.ok()) {
+    FileBytes file;
+    if (Result r = readLockedMessageFile(disk, target, file, waitMs, &boardStopRequested); !r.ok()) {
         if (r.kind == ResultKind::timedOut || r.kind == ResultKind::interrupted) {
             std::fprintf(err, "tarvo send: %s: %s; nothing was sent or changed\n", printable(target).c_str(),
                          r.kind == ResultKind::interrupted ? "interrupted while it was locked by another program"
@@ -334,6 +334,7 @@ ExitStatus sendFile(const SendOptions& options, const FileEdge& disk, const std:
         std::fprintf(err, "tarvo send: %s\n", failedTo(r, "read", target).describe().c_str());
         return ExitStatus::usage;
     }
+    const std::string_view bytes = file.view();
     if (isInboxLog(bytes)) {
         const std::string inbox = withoutEnding(options.file, inboxLogSuffix);
         std::fprintf(err, "tarvo send: %s is the log of a pickup, not a message file: send %s instead\n",
