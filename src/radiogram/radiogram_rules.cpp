@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "base/text.h"
@@ -60,6 +62,16 @@ struct ZipException {
     std::string_view state;
 };
 constexpr std::array<ZipException, 1> zipExceptions = {{{"06390", "NY"}}};  // Fishers Island
+
+// For each three-figure prefix, its range in zipRanges plus one; 0: none.
+constexpr std::array<std::uint8_t, 1000> zipPrefixes = [] {
+    std::array<std::uint8_t, 1000> table{};
+    for (std::size_t i = std::size(zipRanges); i-- > 0;)
+        for (int prefix = zipRanges[i].first; prefix <= zipRanges[i].last; ++prefix)
+            table[static_cast<std::size_t>(prefix)] = static_cast<std::uint8_t>(i + 1);
+    return table;
+}();
+static_assert(std::size(zipRanges) < 255);
 
 
 template <std::size_t N>
@@ -232,14 +244,10 @@ void checkFiled(Findings& out, int line, const Preamble& preamble)
                 "date " + quoted(preamble.date, 12) + " is not a date");
 }
 
-// A warning whose text `words` writes when it is needed.
-void warningInWords(Findings& out, int line, Finding::Words words, int figure = 0, std::array<std::string_view, 3> parts = {})
+// A warning written when it is needed.
+void warning(Findings& out, int line, Finding::Words words, int figure = 0, std::array<std::string_view, 3> parts = {})
 {
-    Finding finding{line, Severity::warning, {}, noRecord, {}};
-    finding.words = words;
-    finding.figure = figure;
-    finding.parts = parts;
-    out.push_back(std::move(finding));
+    out.push_back(warningInWords(line, words, figure, parts));
 }
 
 void lowerCaseWords(std::string& text, std::string*, const Finding&)
@@ -249,7 +257,7 @@ void lowerCaseWords(std::string& text, std::string*, const Finding&)
 
 void warnLowerCase(Findings& out, int line)
 {
-    warningInWords(out, line, lowerCaseWords);
+    warning(out, line, lowerCaseWords);
 }
 
 }  // namespace
@@ -259,10 +267,9 @@ std::optional<std::string_view> stateOfZip(std::string_view zip)
     if (zip.size() != 5 || !allDigits(zip)) return std::nullopt;
     for (const ZipException& exception : zipExceptions)
         if (zip == exception.zip) return exception.state;
-    const int prefix = *parseSmallNumber(zip.substr(0, 3));
-    for (const ZipRange& range : zipRanges)
-        if (prefix >= range.first && prefix <= range.last) return range.state;
-    return std::nullopt;
+    const std::uint8_t range = zipPrefixes[static_cast<std::size_t>(*parseSmallNumber(zip.substr(0, 3)))];
+    if (range == 0) return std::nullopt;
+    return zipRanges[range - 1].state;
 }
 
 std::string briefLine(const Finding& finding, std::size_t width)
@@ -349,7 +356,7 @@ void checkZipAgainstStates(Findings& out, int line, std::string_view zip, std::s
     for (const std::string_view other : {routeState, addressState}) {
         if (!isStateCode(other) || equalsIgnoringCase(other, *state)) continue;
         const bool ofRoute = other.data() == routeState.data();
-        warningInWords(out, line, zipStateWords, ofRoute ? 1 : 0, {zip, *state, other});
+        warning(out, line, zipStateWords, ofRoute ? 1 : 0, {zip, *state, other});
         return;
     }
 }
@@ -439,11 +446,18 @@ bool mayBeArl(std::string_view word)
 
 void addTextLine(TextFacts& facts, std::string_view line, int number)
 {
-    forEachWord(line, [&facts, number](Word word) {
-        if (facts.groups++ == 0) facts.firstLine = number;
-        facts.last = {word.text, number};
-        if (facts.arlStep != TextFacts::ArlStep::none || mayBeArl(word.text)) addArlWord(facts, facts.last);
+    // The count and the last word are kept here and stored once a line.
+    int groups = 0;
+    std::string_view last;
+    forEachWord(line, [&](Word word) {
+        ++groups;
+        last = word.text;
+        if (facts.arlStep != TextFacts::ArlStep::none || mayBeArl(word.text)) addArlWord(facts, {word.text, number});
     });
+    if (groups == 0) return;
+    if (facts.groups == 0) facts.firstLine = number;
+    facts.groups += groups;
+    facts.last = {last, number};
 }
 
 void finishText(TextFacts& facts)
@@ -487,7 +501,7 @@ void longTextWords(std::string& text, std::string*, const Finding& finding)
 void checkTextLength(Findings& out, const TextFacts& facts)
 {
     if (facts.groups == 0) return;
-    if (facts.groups > groupLimit) warningInWords(out, facts.firstLine, longTextWords, facts.groups);
+    if (facts.groups > groupLimit) warning(out, facts.firstLine, longTextWords, facts.groups);
     if (equalsIgnoringCase(facts.last.text, "X"))
         warning(out, facts.last.line, "the text ends with X: X separates sentences and is not sent at the end");
 }
@@ -504,6 +518,15 @@ void checkTextCharacters(Findings& out, int line, std::string_view text)
     if (odd.empty()) return;
     warning(out, line, "text holds " + odd + ": NTS text has letters, figures and / only (X for a period, QUERY for a question mark); stations on the way may drop the rest",
             "text holds " + quoted(odd, 12) + ": letters, figures and / only");
+}
+
+Finding warningInWords(int line, Finding::Words words, int figure, std::array<std::string_view, 3> parts)
+{
+    Finding finding{line, Severity::warning, {}, noRecord, {}};
+    finding.words = words;
+    finding.figure = figure;
+    finding.parts = parts;
+    return finding;
 }
 
 void spellOut(Finding& finding)
@@ -531,21 +554,32 @@ bool sameText(const Finding& a, const Finding& b)
     return written == (a.words != nullptr ? b : a).text;
 }
 
+namespace {
+
+// How many figures a text of figures and the separators of a phone number
+// holds; 0 for any other text.
+std::size_t phoneLikeFigures(std::string_view text)
+{
+    std::size_t figures = 0;
+    for (const char ch : text) {
+        if (isDigit(ch)) ++figures;
+        else if (ch != ' ' && ch != '-' && ch != '(' && ch != ')' && ch != '.' && ch != '/') return 0;
+    }
+    return figures;
+}
+
+}  // namespace
+
 bool isPhoneLike(std::string_view text)
 {
-    bool figure = false;
-    for (char ch : trimmed(text)) {
-        if (isDigit(ch)) figure = true;
-        else if (ch != ' ' && ch != '-' && ch != '(' && ch != ')' && ch != '.' && ch != '/') return false;
-    }
-    return figure;
+    return phoneLikeFigures(text) > 0;
 }
 
 void checkPhone(Findings& out, int line, std::string_view text)
 {
-    if (!isPhoneLike(text)) return;
+    const std::size_t figures = phoneLikeFigures(text);
+    if (figures == 0) return;
     const std::string_view phone = trimmed(text);
-    const auto figures = static_cast<std::size_t>(std::count_if(phone.begin(), phone.end(), isDigit));
     if (figures != phoneFigures)
         warning(out, line, "phone " + quoted(phone) + " has " + std::to_string(figures) + " figures, not 10: the delivering station may not reach the number",
                 "phone " + quoted(phone, 16) + " has " + std::to_string(figures) + " figures, not 10");

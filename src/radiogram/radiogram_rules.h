@@ -35,6 +35,9 @@ struct Finding {
     std::array<std::string_view, 3> parts{};
 };
 
+// A warning whose text `words` writes when it is needed.
+[[nodiscard]] Finding warningInWords(int line, Finding::Words words, int figure = 0,
+                                     std::array<std::string_view, 3> parts = {});
 // Writes the text (and brief) of a finding that has them written later.
 void spellOut(Finding& finding);
 // Appends the finding's text, written now where it is written later.

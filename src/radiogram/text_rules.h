@@ -113,11 +113,21 @@ void forEachWord(std::string_view line, Visit&& visit)
 // All of them into `words`, which keeps its room from one call to the next.
 void wordsInto(std::string_view line, std::vector<Word>& words);
 
-// Eight blanks at a time first: the program pads its text lines with them.
+// Many blanks at a time first: the program pads its text lines with them.
 [[nodiscard]] inline std::string_view trimmedRight(std::string_view text)
 {
     constexpr std::uint64_t blanks = 0x2020202020202020ull;
     std::size_t end = text.size();
+#if defined(__SSE2__)
+    while (end >= 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + end - 16));
+        const auto blankMask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8(' '))));
+        // The blanks at the end of the sixteen: the ones from bit 15 down.
+        const auto trailing = static_cast<std::size_t>(std::countl_one(blankMask << 16));
+        end -= trailing;
+        if (trailing < 16) return text.substr(0, end);
+    }
+#endif
     for (std::uint64_t eight = 0; end >= 8; end -= 8) {
         std::memcpy(&eight, text.data() + end - 8, 8);
         if (eight != blanks) break;

@@ -12,40 +12,61 @@
 #include "screen/keys.h"
 #include "radiogram/text_rules.h"
 
-#if defined(__SSE2__)
 namespace {
 
-// Bit i of each mask stands for byte i of sixteen.
-struct ClassMasks {
-    unsigned control = 0;  // control bytes other than CR and LF
-    unsigned carriageReturn = 0;
-    unsigned lineFeed = 0;
-    unsigned lower = 0;
-    unsigned other = 0;    // notTextBytes
-};
+constexpr std::array<std::uint8_t, 256> byteClasses = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const auto ch = static_cast<char>(b);
+        const auto byte = static_cast<unsigned char>(b);
+        if (isControlCode(byte)) table[byte] = controlBytes;
+        else if (isLower(ch)) table[byte] = lowerCase;
+        else if (ch != ' ' && !isUpper(ch) && !isDigit(ch) && ch != '/') table[byte] = notTextBytes;
+    }
+    return table;
+}();
 
-[[gnu::always_inline]] inline ClassMasks masksOf(__m128i x)
+}  // namespace
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time, the rest by the table.
+std::uint8_t classesOf(std::string_view text)
 {
-    const auto inRange = [](__m128i v, char low, char high) {
-        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))),
-                             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(high + 1))));
+    const __m128i controlEnd = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7f);
+    const __m128i minusOne = _mm_set1_epi8(-1);
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i slash = _mm_set1_epi8('/');
+    const auto inRange = [](__m128i x, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(high + 1))));
     };
-    // Signed compares: bytes from 0x80 on are negative, so neither control
-    // bytes nor letters.
-    const __m128i control = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
-                                                       _mm_cmpgt_epi8(x, _mm_set1_epi8(-1))),
-                                         _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7f)));
-    const __m128i lower = inRange(x, 'a', 'z');
-    const __m128i text = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('/'))),
-                                      _mm_or_si128(inRange(x, '0', '9'), inRange(x, 'A', 'Z')));
-    ClassMasks masks;
-    masks.carriageReturn = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r'))));
-    masks.lineFeed = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
-    masks.control = static_cast<unsigned>(_mm_movemask_epi8(control)) & ~(masks.carriageReturn | masks.lineFeed);
-    masks.lower = static_cast<unsigned>(_mm_movemask_epi8(lower));
-    masks.other = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(text, control), lower))) ^ 0xffffu;
-    return masks;
+    __m128i control = _mm_setzero_si128();
+    __m128i lower = _mm_setzero_si128();
+    __m128i other = _mm_setzero_si128();
+    const auto add = [&](__m128i x) {
+        // Signed compares: bytes from 0x80 on are negative, so neither
+        // control bytes nor letters.
+        const __m128i isControl =
+            _mm_or_si128(_mm_and_si128(_mm_cmplt_epi8(x, controlEnd), _mm_cmpgt_epi8(x, minusOne)), _mm_cmpeq_epi8(x, del));
+        const __m128i isLower = inRange(x, 'a', 'z');
+        const __m128i isText = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, blank), _mm_cmpeq_epi8(x, slash)),
+                                            _mm_or_si128(inRange(x, '0', '9'), inRange(x, 'A', 'Z')));
+        control = _mm_or_si128(control, isControl);
+        lower = _mm_or_si128(lower, isLower);
+        other = _mm_or_si128(other, _mm_andnot_si128(_mm_or_si128(isText, _mm_or_si128(isControl, isLower)), minusOne));
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= text.size(); i += 16) add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
+    std::uint8_t classes = 0;
+    for (; i < text.size(); ++i) classes |= byteClasses[static_cast<unsigned char>(text[i])];
+    if (_mm_movemask_epi8(control) != 0) classes |= controlBytes;
+    if (_mm_movemask_epi8(lower) != 0) classes |= lowerCase;
+    if (_mm_movemask_epi8(other) != 0) classes |= notTextBytes;
+    return classes;
 }
+
+namespace {
 
 // Sixteen bytes from `at`; past the end of `bytes`, zeros that `valid`
 // (bit i: byte i is in `bytes`) leaves out.
@@ -89,20 +110,6 @@ struct PlainMasks {
 
 }  // namespace
 
-std::uint8_t classesOf(std::string_view text)
-{
-    unsigned control = 0, lower = 0, other = 0;
-    for (std::size_t at = 0; at < text.size(); at += 16) {
-        unsigned valid = 0;
-        const ClassMasks masks = masksOf(sixteenAt(text, at, valid));
-        control |= (masks.control | masks.carriageReturn | masks.lineFeed) & valid;
-        lower |= masks.lower & valid;
-        other |= masks.other & valid;
-    }
-    return static_cast<std::uint8_t>((control != 0 ? controlBytes : 0) | (lower != 0 ? lowerCase : 0) |
-                                     (other != 0 ? notTextBytes : 0));
-}
-
 // Sixteen bytes at a time up to the first line feed, looking only for
 // lower case and bytes a clean line does not hold; a line with the latter
 // (or with the CR of its line end as the last of sixteen) is classed again.
@@ -139,22 +146,6 @@ ScannedLine scanLine(std::string_view bytes, std::size_t from)
     return line;
 }
 #else
-namespace {
-
-constexpr std::array<std::uint8_t, 256> byteClasses = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (int b = 0; b < 256; ++b) {
-        const auto ch = static_cast<char>(b);
-        const auto byte = static_cast<unsigned char>(b);
-        if (isControlCode(byte)) table[byte] = controlBytes;
-        else if (isLower(ch)) table[byte] = lowerCase;
-        else if (ch != ' ' && !isUpper(ch) && !isDigit(ch) && ch != '/') table[byte] = notTextBytes;
-    }
-    return table;
-}();
-
-}  // namespace
-
 std::uint8_t classesOf(std::string_view text)
 {
     std::uint8_t classes = 0;

@@ -60,7 +60,11 @@ struct LineCursor {
     }
 };
 
-bool isSendLine(std::string_view text, bool insideRecord) { return readsAsSendLine(text, insideRecord); }
+// The first byte first: asked of every line, and most do not begin with S.
+bool isSendLine(std::string_view text, bool insideRecord)
+{
+    return !text.empty() && upper(text[0]) == 'S' && readsAsSendLine(text, insideRecord);
+}
 
 bool isEndLine(std::string_view text)
 {
@@ -105,7 +109,7 @@ bool isPhoneLine(std::string_view text)
 {
     text = trimmed(text);
     if (equalsIgnoringCase(text, "UNKNOWN")) return true;
-    const auto figures = std::count_if(text.begin(), text.end(), isDigit);
+    const auto figures = std::count_if(text.begin(), text.end(), [](char ch) { return isDigit(ch); });
     return isPhoneLike(text) && figures >= 7 && figures <= 10;
 }
 
@@ -277,22 +281,25 @@ bool readRecord(LineCursor& cursor, const FileLine& first, bool sendLineFollows,
     std::vector<FileLine> lines = std::move(record.lines);
     lines.assign(1, first);
     record = FileRecord{};
-    FileLine line;
     for (;;) {
         const std::size_t lineAt = cursor.at;
+        // Read where it is kept: a copy of a line just written field by
+        // field would wait for those writes.
+        FileLine& line = lines.emplace_back();
         if (!cursor.next(line)) {
+            lines.pop_back();
             record.lines = std::move(lines);
             if (cursor.incomplete) return false;
             record.endsFile = !sendLineFollows;
             break;
         }
         if (isSendLine(line.text, true)) {
+            lines.pop_back();
             cursor.at = lineAt;
             --cursor.number;
             record.lines = std::move(lines);
             break;
         }
-        lines.push_back(line);
         if (isEndLine(line.text)) {
             record.hasEnd = true;
             record.lines = std::move(lines);

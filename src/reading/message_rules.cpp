@@ -42,11 +42,10 @@ struct Checker {
     void error(int line, std::string text) { findings.push_back({line, Severity::error, std::move(text), record, {}}); }
     void warning(int line, std::string text) { findings.push_back({line, Severity::warning, std::move(text), record, {}}); }
     // A warning of fixed words, written when it is printed.
-    void warningInWords(int line, Finding::Words words)
+    void warning(int line, Finding::Words words)
     {
-        Finding finding{line, Severity::warning, {}, record, {}};
-        finding.words = words;
-        findings.push_back(std::move(finding));
+        findings.push_back(warningInWords(line, words));
+        findings.back().record = record;
     }
 };
 
@@ -294,10 +293,10 @@ void checkOutsideLine(Checker& checker, const FileItem& item)
         checker.error(item.firstLine, "line outside a message: the board runs \"" + quoted(item.text) + "\" as a command");
         break;
     case ItemKind::blank:
-        checker.warningInWords(item.firstLine, emptyLineWords);
+        checker.warning(item.firstLine, emptyLineWords);
         break;
     case ItemKind::padding:
-        checker.warningInWords(item.firstLine, paddingWords);
+        checker.warning(item.firstLine, paddingWords);
         return;
     case ItemKind::record:
         return;
@@ -352,9 +351,8 @@ void settleOutsideLine(FileCheck& check, const ItemFindings& item, std::vector<F
 // written later by `words`.
 Finding pairedWarning(int line, std::size_t record, Finding::Words words, int otherLine)
 {
-    Finding finding{line, Severity::warning, {}, record, {}};
-    finding.words = words;
-    finding.figure = otherLine;
+    Finding finding = warningInWords(line, words, otherLine);
+    finding.record = record;
     return finding;
 }
 
