@@ -103,11 +103,18 @@ std::string recordProblem(const FileRecord& record)
     return {};
 }
 
+// With room for an id derived later (deriveBids), so that it is one allocation.
 std::string sendLineWithBid(const FileRecord& record, std::string_view bid)
 {
     const std::string_view line = trimmedRight(record.lines.front().text);
-    if (record.send.hasBulletinId || bid.empty()) return std::string(line);
-    return std::string(line) + ' ' + bulletinIdMark + std::string(bid);
+    std::string sent;
+    sent.reserve(line.size() + 2 + maxBidLength);
+    sent += line;
+    if (record.send.hasBulletinId || bid.empty()) return sent;
+    sent += ' ';
+    sent += bulletinIdMark;
+    sent += bid;
+    return sent;
 }
 
 }  // namespace
@@ -130,7 +137,9 @@ OutgoingRecord planned(const FileRecord& record, std::string_view fileBytes, std
     else if (bidNow) out.bid = deriveBid(record, fileBytes);
     out.sendLine = sendLineWithBid(record, out.bid);
     out.subject = record.lines[subjectLineAt].text;
-    for (std::size_t i = preambleLineAt; i + 1 < record.lines.size(); ++i) out.body.push_back(record.lines[i].text);
+    const std::size_t firstBodyLine = preambleLineAt;
+    if (record.lines.size() > firstBodyLine + 1) out.body.reserve(record.lines.size() - firstBodyLine - 1);
+    for (std::size_t i = firstBodyLine; i + 1 < record.lines.size(); ++i) out.body.push_back(record.lines[i].text);
     out.endLine = record.lines.back().text;
     return out;
 }
