@@ -117,10 +117,6 @@ std::string sendLineWithBid(const FileRecord& record, std::string_view bid)
     return sent;
 }
 
-}  // namespace
-
-namespace {
-
 // The plan of `record`; its derived id too when `bidNow`.
 OutgoingRecord planned(const FileRecord& record, std::string_view fileBytes, std::string firstError, bool bidNow)
 {
