@@ -517,10 +517,21 @@ TEST(OutgoingTest, DerivedIdsStayWhatTheyWere)
         {radiogram(123, "10001", "NY", "ARRIVED SAFELY", "NEW YORK"), "TCJMNO7KEKHD"},
         {"SP W1AW @ W1AW\r\nHello\r\nSee you at 8 on Sunday\r\n73 Bob\r\n/EX\r\n", "77N7O6ZIWA4A"},
     };
+    std::string inARow;
     for (const auto& [bytes, bid] : known) {
         const Planned file(bytes);
         ASSERT_EQ(file.records.size(), 1u);
         EXPECT_EQ(file.records[0].bid, bid) << bytes;
+        inARow += bytes;
+    }
+    // Planned in pieces, where the ids of four records of different
+    // lengths are derived side by side and the rest one at a time.
+    inARow += inARow + known[0].first;
+    const std::vector<OutgoingRecord> records = planFileRecords(inARow);
+    ASSERT_EQ(records.size(), 7u);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].bid, known[i % 3].second) << i;
+        EXPECT_TRUE(records[i].sendLine.ends_with(" $" + records[i].bid)) << records[i].sendLine;
     }
 }
 

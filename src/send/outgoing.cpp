@@ -3,6 +3,7 @@
 #include "send/outgoing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "base/text.h"
@@ -15,18 +16,65 @@ namespace {
 
 // FNV-1a over the bytes, then a finalizer that spreads every input bit
 // over all 64 (the low figures taken below depend on all of them).
-std::uint64_t hashBytes(std::string_view bytes)
+constexpr std::uint64_t hashStart = 14695981039346656037ULL;
+
+std::uint64_t hashedOn(std::uint64_t hash, char ch)
 {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char ch : bytes) {
-        hash ^= static_cast<unsigned char>(ch);
-        hash *= 1099511628211ULL;
-    }
+    return (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
+}
+
+std::uint64_t finished(std::uint64_t hash)
+{
     hash ^= hash >> 30;
     hash *= 0xBF58476D1CE4E5B9ULL;
     hash ^= hash >> 27;
     hash *= 0x94D049BB133111EBULL;
     return hash ^ (hash >> 31);
+}
+
+std::uint64_t hashBytes(std::string_view bytes)
+{
+    std::uint64_t hash = hashStart;
+    for (const char ch : bytes) hash = hashedOn(hash, ch);
+    return finished(hash);
+}
+
+// The hashes of four byte strings at once: each byte of one waits for the
+// byte before, so four run side by side in about the time of one (kept in
+// locals, which the compiler holds in registers).
+std::array<std::uint64_t, 4> hashFour(const std::array<std::string_view, 4>& bytes)
+{
+    std::size_t shortest = bytes[0].size();
+    for (const std::string_view b : bytes) shortest = std::min(shortest, b.size());
+    const char* const b0 = bytes[0].data();
+    const char* const b1 = bytes[1].data();
+    const char* const b2 = bytes[2].data();
+    const char* const b3 = bytes[3].data();
+    std::uint64_t h0 = hashStart, h1 = hashStart, h2 = hashStart, h3 = hashStart;
+    for (std::size_t i = 0; i < shortest; ++i) {
+        h0 = hashedOn(h0, b0[i]);
+        h1 = hashedOn(h1, b1[i]);
+        h2 = hashedOn(h2, b2[i]);
+        h3 = hashedOn(h3, b3[i]);
+    }
+    std::array<std::uint64_t, 4> hashes{h0, h1, h2, h3};
+    for (std::size_t k = 0; k < 4; ++k) {
+        for (const char ch : bytes[k].substr(shortest)) hashes[k] = hashedOn(hashes[k], ch);
+        hashes[k] = finished(hashes[k]);
+    }
+    return hashes;
+}
+
+// A hash as 12 base-36 figures.
+std::string bidOf(std::uint64_t hash)
+{
+    constexpr std::string_view digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string bid;
+    while (bid.size() < maxBidLength) {
+        bid += digits[hash % digits.size()];
+        hash /= digits.size();
+    }
+    return bid;
 }
 
 bool isIdCharacter(char ch) { return isDigit(ch) || isUpper(ch) || isLower(ch) || ch == '_' || ch == '-'; }
@@ -55,16 +103,22 @@ std::string recordProblem(const FileRecord& record)
     return {};
 }
 
+// With room for an id derived later (deriveBids), so that it is one allocation.
 std::string sendLineWithBid(const FileRecord& record, std::string_view bid)
 {
     const std::string_view line = trimmedRight(record.lines.front().text);
-    if (record.send.hasBulletinId) return std::string(line);
-    return std::string(line) + ' ' + bulletinIdMark + std::string(bid);
+    std::string sent;
+    sent.reserve(line.size() + 2 + maxBidLength);
+    sent += line;
+    if (record.send.hasBulletinId || bid.empty()) return sent;
+    sent += ' ';
+    sent += bulletinIdMark;
+    sent += bid;
+    return sent;
 }
 
-}  // namespace
-
-OutgoingRecord outgoingRecord(const FileRecord& record, std::string_view fileBytes, std::string firstError)
+// The plan of `record`; its derived id too when `bidNow`.
+OutgoingRecord planned(const FileRecord& record, std::string_view fileBytes, std::string firstError, bool bidNow)
 {
     OutgoingRecord out;
     out.number = record.preamble.number;
@@ -75,12 +129,27 @@ OutgoingRecord outgoingRecord(const FileRecord& record, std::string_view fileByt
     if (out.heldBackWhy.empty()) out.heldBackWhy = recordProblem(record);
     out.heldBack = !out.heldBackWhy.empty();
     if (out.heldBack) return out;
-    out.bid = record.send.hasBulletinId ? std::string(record.send.bulletinId) : deriveBid(record, fileBytes);
+    if (record.send.hasBulletinId) out.bid = record.send.bulletinId;
+    else if (bidNow) out.bid = deriveBid(record, fileBytes);
     out.sendLine = sendLineWithBid(record, out.bid);
     out.subject = record.lines[subjectLineAt].text;
-    for (std::size_t i = preambleLineAt; i + 1 < record.lines.size(); ++i) out.body.push_back(record.lines[i].text);
+    const std::size_t firstBodyLine = preambleLineAt;
+    if (record.lines.size() > firstBodyLine + 1) out.body.reserve(record.lines.size() - firstBodyLine - 1);
+    for (std::size_t i = firstBodyLine; i + 1 < record.lines.size(); ++i) out.body.push_back(record.lines[i].text);
     out.endLine = record.lines.back().text;
     return out;
+}
+
+}  // namespace
+
+OutgoingRecord outgoingRecord(const FileRecord& record, std::string_view fileBytes, std::string firstError)
+{
+    return planned(record, fileBytes, std::move(firstError), true);
+}
+
+OutgoingRecord outgoingRecordBidLater(const FileRecord& record, std::string_view fileBytes)
+{
+    return planned(record, fileBytes, {}, false);
 }
 
 std::string heldBackWhy(const Finding& error)
@@ -156,14 +225,29 @@ bool isValidBid(std::string_view bid)
 
 std::string deriveBid(const FileRecord& record, std::string_view fileBytes)
 {
-    std::string bid;
-    std::uint64_t hash = hashBytes(fileBytes.substr(record.begin, record.end - record.begin));
-    constexpr std::string_view digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    while (bid.size() < maxBidLength) {
-        bid += digits[hash % digits.size()];
-        hash /= digits.size();
+    return bidOf(hashBytes(fileBytes.substr(record.begin, record.end - record.begin)));
+}
+
+void deriveBids(std::span<OutgoingRecord> records)
+{
+    const auto give = [](OutgoingRecord& record, std::uint64_t hash) {
+        record.bid = bidOf(hash);
+        record.sendLine += ' ';
+        record.sendLine += bulletinIdMark;
+        record.sendLine += record.bid;
+    };
+    std::array<OutgoingRecord*, 4> waiting{};
+    std::size_t count = 0;
+    for (OutgoingRecord& record : records) {
+        if (record.heldBack || !record.bid.empty()) continue;
+        waiting[count++] = &record;
+        if (count < waiting.size()) continue;
+        const std::array<std::uint64_t, 4> hashes =
+            hashFour({waiting[0]->bytes, waiting[1]->bytes, waiting[2]->bytes, waiting[3]->bytes});
+        for (std::size_t k = 0; k < waiting.size(); ++k) give(*waiting[k], hashes[k]);
+        count = 0;
     }
-    return bid;
+    for (std::size_t k = 0; k < count; ++k) give(*waiting[k], hashBytes(waiting[k]->bytes));
 }
 
 std::vector<OutgoingRecord> planOutgoing(const MessageFileView& file, std::string_view fileBytes,

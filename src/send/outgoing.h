@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,16 @@ void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first);
 // `firstError` when that is not empty, or for a line that could reach the
 // board as anything but a line of the message.
 [[nodiscard]] OutgoingRecord outgoingRecord(const FileRecord& record, std::string_view fileBytes, std::string firstError);
+
+// The same without a first error, and with the id of a record that has
+// none on its send line left for deriveBids: its `bid` empty, its send
+// line without one.
+[[nodiscard]] OutgoingRecord outgoingRecordBidLater(const FileRecord& record, std::string_view fileBytes);
+
+// Derives the id of each record of `records` that is sent and has none
+// yet, the same as deriveBid, and puts it on its send line; four records
+// are hashed side by side, in about the time of one.
+void deriveBids(std::span<OutgoingRecord> records);
 
 // The columns that open a record's line in the sender's report: its
 // number, zip and state ("-" for one it lacks), each cut and padded.

@@ -62,7 +62,8 @@ void holdBack(OutgoingRecord& record, const Finding& error)
 }
 
 // On a thread of the check, once the piece's findings are settled: its
-// records held back by their first errors, and the dry run's lines.
+// records held back by their first errors, the ids of the others, and the
+// dry run's lines.
 void preparePlans(const Planning& planning, PlanRoom& room, const PieceFindings& piece)
 {
     std::size_t lastHeld = noRecord;
@@ -72,6 +73,7 @@ void preparePlans(const Planning& planning, PlanRoom& room, const PieceFindings&
         if (at < room.records.size()) holdBack(room.records[at], finding);
         lastHeld = finding.record;
     }
+    deriveBids(room.records);
     if (planning.use == PlanUse::records) return;
     for (const OutgoingRecord& record : room.records) {
         ++room.tally.records;
@@ -90,7 +92,7 @@ void planInPieces(std::string_view bytes, PlanUse use, std::size_t pieceSize, Ta
     PieceSink sink;
     sink.begin = [&planning](std::size_t pieces) { planning.rooms.resize(pieces); };
     sink.aboutRecord = [&planning](const FileRecord& record, std::vector<Finding>&, PieceFindings& piece) {
-        planning.rooms[piece.slot].records.push_back(outgoingRecord(record, planning.bytes, {}));
+        planning.rooms[piece.slot].records.push_back(outgoingRecordBidLater(record, planning.bytes));
     };
     sink.prepare = [&planning](PieceFindings& piece) { preparePlans(planning, planning.rooms[piece.slot], piece); };
     sink.take = [&planning, &take](PieceFindings& piece) {
