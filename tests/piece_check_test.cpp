@@ -140,6 +140,7 @@ TEST(CheckInPieces, SameFindingsAsTheWholeFileWhereverCut)
         {"only padding after the last line", twelve + "\x1a"},
         {"send lines without a route do not open pieces", times("ST 45000\r\nS\r\nSP X\r\n", 40) + twelve},
         {"a stretch without records", times("LINE\r\n", 200) + record},
+        {"a run of empty lines, the last without its line end", record + times("\r\n", 30) + " \r\n\r\n  "},
         {"stretches without records cut at line ends", times("B\r\n\r\n" + times("\r\n", 30) + "LINE\r\n", 20) + record +
                                                             times("\r\n", 100) + "SP X\r\n" + times("\r\n", 40) + "/EX\r\n" +
                                                             times("\r\n", 40)},

@@ -76,6 +76,7 @@ void findInPiece(Piece& piece, const PieceSink& sink)
     piece.items.clear();
     piece.found.clear();
     while (readNextItem(cursor, item, piece.record) == ItemRead::item) {
+        if (extendsRunOfEmptyLines(piece.items, piece.found, item)) continue;
         if (item.kind == ItemKind::record && sink.aboutRecord) sink.aboutRecord(piece.record, piece.room, piece.out);
         const ItemFindings found = findItemFindings(item, piece.record, piece.found, piece.lineClasses, piece.room);
         if (!joinsRun(piece, found)) piece.items.push_back(found);

@@ -280,6 +280,11 @@ void paddingWords(std::string& text, std::string*, const Finding&)
     text += "Ctrl-Z padding at the end of the file: the board may take it as a command";
 }
 
+bool hasLineEnd(const FileItem& item)
+{
+    return item.end > item.begin + item.text.size();
+}
+
 // A log-off line's error comes first: it holds only if a record follows,
 // which settleItem finds out.
 void checkOutsideLine(Checker& checker, const FileItem& item)
@@ -303,8 +308,7 @@ void checkOutsideLine(Checker& checker, const FileItem& item)
     }
     // Control bytes make a line a command, and the command is quoted with
     // them, so they need no finding of their own here.
-    const bool hasLineEnd = item.end > item.begin + item.text.size();
-    if (!hasLineEnd)
+    if (!hasLineEnd(item))
         checker.error(item.firstLine, "the last line has no line end: the board waits for the rest of it and the upload stops short");
 }
 
@@ -479,6 +483,17 @@ ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, st
     found.afterNumberLine += found.first;
     found.last = findings.size();
     return found;
+}
+
+bool extendsRunOfEmptyLines(const std::vector<ItemFindings>& items, std::vector<Finding>& found, const FileItem& item)
+{
+    if (item.kind != ItemKind::blank || !hasLineEnd(item) || items.empty() || found.empty()) return false;
+    const ItemFindings& last = items.back();
+    if (last.kind != ItemKind::blank || last.last != found.size()) return false;
+    Finding& run = found.back();
+    if (run.words != emptyLineWords || run.record != noRecord || run.line + run.lines != item.firstLine) return false;
+    ++run.lines;
+    return true;
 }
 
 void settleItem(FileCheck& check, const ItemFindings& item, std::vector<Finding>& found, int lineBase,

@@ -80,6 +80,13 @@ struct ItemFindings {
 // the findings of their line, and `room` is empty afterwards.
 [[nodiscard]] ItemFindings findItemFindings(const FileItem& item, const FileRecord& record, std::vector<Finding>& findings,
                                             std::vector<std::uint8_t>& lineClasses, std::vector<Finding>& room);
+// For an empty line (with its line end) right after a run of them whose
+// finding is the last of `found` and of `items`: that finding takes one
+// more line, as findItemFindings and the run would make it, at a fraction
+// of the cost. False, and nothing changed, for any other item.
+[[nodiscard]] bool extendsRunOfEmptyLines(const std::vector<ItemFindings>& items, std::vector<Finding>& found,
+                                          const FileItem& item);
+
 // Moves the item's findings out of `found` to `findings`, their lines
 // moved on by `lineBase` (the lines of the file before the piece that was
 // read), with what the earlier items tell.
