@@ -28,6 +28,21 @@
 
 namespace {
 
+// The plan of a whole file read at once, record after record: what the
+// plan made in pieces beside the check must give.
+std::vector<OutgoingRecord> planOutgoing(const MessageFileView& file, std::string_view fileBytes,
+                                         const std::vector<Finding>& findings)
+{
+    std::vector<std::string> firstErrors(file.records.size());
+    for (const Finding& finding : findings)
+        if (finding.record != noRecord && finding.severity == Severity::error && firstErrors[finding.record].empty())
+            firstErrors[finding.record] = heldBackWhy(finding);
+    std::vector<OutgoingRecord> outgoing;
+    for (std::size_t i = 0; i < file.records.size(); ++i)
+        outgoing.push_back(outgoingRecord(file.records[i], fileBytes, std::move(firstErrors[i])));
+    return outgoing;
+}
+
 using K = BoardLineKind;
 using A = DialogueAction;
 using P = DialoguePhase;

@@ -118,6 +118,7 @@ struct FileSummary {
 // file that cannot be read leaves nothing half printed; a long output goes
 // out in pieces.
 struct Output {
+    static constexpr std::size_t longText = std::size_t{1} << 20;
     std::FILE* out = nullptr;
     std::string pending;
 
@@ -129,8 +130,7 @@ struct Output {
     // A long text goes out as it stands, without a copy.
     void addPiece(std::string_view text)
     {
-        constexpr std::size_t piece = std::size_t{1} << 20;
-        if (text.size() < piece) {
+        if (text.size() < longText) {
             add(text);
             return;
         }
@@ -139,8 +139,7 @@ struct Output {
     }
     void flushWhenLong()
     {
-        constexpr std::size_t piece = std::size_t{1} << 20;
-        if (pending.size() >= piece) flush();
+        if (pending.size() >= longText) flush();
     }
     void flush()
     {

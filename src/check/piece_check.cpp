@@ -185,6 +185,7 @@ std::size_t pieceCut(std::string_view bytes)
 // started, the pieces are done on this one.
 struct Workers {
     const PieceSink* sink = nullptr;
+    std::size_t wanted = 1;  // threads to start once there is more than one piece
     std::mutex mutex;
     std::condition_variable workReady;
     std::condition_variable pieceDone;
@@ -228,8 +229,7 @@ std::size_t threadsWanted()
 
 void startThreads(Workers& workers)
 {
-    const std::size_t wanted = threadsWanted();
-    for (std::size_t i = 0; i < wanted; ++i) {
+    for (std::size_t i = 0; i < workers.wanted; ++i) {
         pthread_t thread{};
         if (pthread_create(&thread, nullptr, workerMain, &workers) != 0) break;
         workers.threads.push_back(thread);
@@ -239,7 +239,7 @@ void startThreads(Workers& workers)
 // Settled pieces go first, so that they are taken and free again soon.
 void handOut(Workers& workers, Piece& piece, bool alone)
 {
-    if (!alone && workers.threads.empty() && threadsWanted() > 1) startThreads(workers);
+    if (!alone && workers.threads.empty() && workers.wanted > 1) startThreads(workers);
     if (workers.threads.empty()) {
         workOn(piece, *workers.sink);
         piece.done = true;
@@ -312,7 +312,10 @@ Result checkPieces(PieceReader& reader, std::size_t expectedSize, PieceCheckCoun
     FileCheck check = startCheck(expectedSize / bytesPerRecord);
     // Twice as many pieces as threads: while the threads work on some, the
     // others are read, settled and taken here.
-    std::vector<Piece> pieces(2 * threadsWanted());
+    Workers workers;
+    workers.sink = &sink;
+    workers.wanted = threadsWanted();
+    std::vector<Piece> pieces(2 * workers.wanted);
     std::vector<Piece*> free;
     for (Piece& piece : pieces) {
         piece.out.slot = free.size();
@@ -321,8 +324,6 @@ Result checkPieces(PieceReader& reader, std::size_t expectedSize, PieceCheckCoun
     if (sink.begin) sink.begin(pieces.size());
     std::deque<Piece*> toSettle;
     std::deque<Piece*> toTake;
-    Workers workers;
-    workers.sink = &sink;
     std::optional<Finding> held;
     int lineBase = 0;
     bool first = true;

@@ -161,15 +161,6 @@ std::string heldBackWhy(const Finding& error)
     return text;
 }
 
-void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first)
-{
-    for (const Finding& finding : findings) {
-        if (finding.record == noRecord || finding.severity != Severity::error) continue;
-        if (!first.empty() && first.back().first >= finding.record) continue;
-        first.emplace_back(finding.record, heldBackWhy(finding));
-    }
-}
-
 namespace {
 
 // `text` ("-" when empty) as printable text of at most `limit` bytes and
@@ -248,20 +239,4 @@ void deriveBids(std::span<OutgoingRecord> records)
         count = 0;
     }
     for (std::size_t k = 0; k < count; ++k) give(*waiting[k], hashBytes(waiting[k]->bytes));
-}
-
-std::vector<OutgoingRecord> planOutgoing(const MessageFileView& file, std::string_view fileBytes,
-                                         const std::vector<Finding>& findings)
-{
-    std::vector<OutgoingRecord> outgoing;
-    outgoing.reserve(file.records.size());
-    FirstErrors errors;
-    noteFirstErrors(findings, errors);
-    std::size_t nextError = 0;
-    for (std::size_t i = 0; i < file.records.size(); ++i) {
-        std::string why;
-        if (nextError < errors.size() && errors[nextError].first == i) why = std::move(errors[nextError++].second);
-        outgoing.push_back(outgoingRecord(file.records[i], fileBytes, std::move(why)));
-    }
-    return outgoing;
 }

@@ -46,16 +46,8 @@ struct OutgoingRecord {
 // True for an id the board takes: 1 to 12 letters, figures, '_' or '-'.
 [[nodiscard]] bool isValidBid(std::string_view bid);
 
-// The first error of each record that has one, in the order of the
-// records: its position among them and "line N: text".
-using FirstErrors = std::vector<std::pair<std::size_t, std::string>>;
-
 // Why a record is held back for its first error: "line N: text".
 [[nodiscard]] std::string heldBackWhy(const Finding& error);
-
-// Adds to `first` the first error of each record among `findings` that has
-// none there yet; `findings` come in file order.
-void noteFirstErrors(const std::vector<Finding>& findings, FirstErrors& first);
 
 // What is sent for `record` (read from `fileBytes`): held back with
 // `firstError` when that is not empty, or for a line that could reach the
@@ -79,9 +71,3 @@ void appendRecordColumns(std::string& line, const OutgoingRecord& record);
 // What a record's line says after its columns when it is held back:
 // these words, then why.
 inline constexpr std::string_view heldBackWords = "held back, ";
-
-// The records of `file` (read from `fileBytes`) with their lines to send;
-// a record with an error among `findings`, or with a line that could
-// reach the board as anything but a line of the message, is held back.
-[[nodiscard]] std::vector<OutgoingRecord> planOutgoing(const MessageFileView& file, std::string_view fileBytes,
-                                                       const std::vector<Finding>& findings);

@@ -23,10 +23,6 @@ bool allDigits(std::string_view text)
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // What makes two lines one message: its station, number, time and date filed.
 struct MessageMark {
     std::string_view station, number, timeFiled, dateFiled;
