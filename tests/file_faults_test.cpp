@@ -15,6 +15,7 @@
 #include "console_fixture.h"
 #include "edges/file_edge.h"
 #include "pickup/inbox_store.h"
+#include "picked_up.h"
 #include "send/outbox.h"
 #include "support/scratch_dir.h"
 
@@ -147,26 +148,11 @@ TEST(FileFaultsTest, EachStepOfTheArchiveMoveFailedLeavesEveryRecordInFileOrArch
     }
 }
 
-ReadMessage pickedUp()
-{
-    ReadMessage m;
-    m.number = 101;
-    m.from = "W1AAA";
-    m.zip = "45000";
-    m.route = "NTSOH";
-    m.typeStatus = "T$";
-    m.posted = "25-Dec-26 09:07";
-    m.bid = "101_N0BBS";
-    m.subject = "QTC1 ANYTOWN OH 45000 ";
-    m.body = {"7 R N0CALL 2 ANYTOWN OH", "HELLO"};
-    return m;
-}
-
 // An inbox holding one earlier message, and the message to store.
 struct Inbox {
     ScratchDir dir;
     std::string path = dir.file("INBOX.TXT");
-    ReadMessage message = pickedUp();
+    ReadMessage message = pickedUpMessage({"7 R N0CALL 2 ANYTOWN OH", "HELLO"});
     LogFacts facts{"2026-12-25T09:07:41Z", "127.0.0.1:6300", 99};
     Inbox() { writeBytes(path, earlier); }
     StoreOutcome store(const FileEdge& disk)

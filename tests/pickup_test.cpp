@@ -10,6 +10,7 @@
 #include "pickup/board_read.h"
 #include "pickup/inbox.h"
 #include "pickup/zip_list.h"
+#include "picked_up.h"
 
 namespace {
 
@@ -283,24 +284,9 @@ TEST(ReadTest, AnswersThatAreNotTheMessage)
     EXPECT_EQ(cutReadAnswer(readLines(101, {"X"}), 101, 5).cut, ReadCut::incomplete);
 }
 
-ReadMessage message(const std::vector<std::string>& body, const std::string& bid = "101_N0BBS")
-{
-    ReadMessage m;
-    m.number = 101;
-    m.from = "W1AAA";
-    m.zip = "45000";
-    m.route = "NTSOH";
-    m.typeStatus = "T$";
-    m.posted = "25-Dec-26 09:07";
-    m.bid = bid;
-    m.subject = "QTC1 ANYTOWN OH 45000 ";
-    m.body = body;
-    return m;
-}
-
 TEST(InboxTest, RecordOfAMessageFile)
 {
-    const ReadMessage m = message({"7 R N0CALL 2 ANYTOWN OH", "", "HELLO  "});
+    const ReadMessage m = pickedUpMessage({"7 R N0CALL 2 ANYTOWN OH", "", "HELLO  "});
     const std::string record = inboxRecord(m);
     EXPECT_EQ(record, "ST 45000 @ NTSOH $101_N0BBS\r\nQTC1 ANYTOWN OH 45000 \r\n7 R N0CALL 2 ANYTOWN OH\r\n\r\nHELLO  \r\n/EX\r\n");
     EXPECT_EQ(inboxRecordProblem(m, record), "");
@@ -312,30 +298,30 @@ TEST(InboxTest, RecordOfAMessageFile)
 TEST(InboxTest, WhatTheRecordCannotHoldIsRefused)
 {
     const std::vector<std::vector<std::string>> bodies{{"A", "/EX", "K 101"}, {"/ab"}, {"ST 45000 @ NTSOH", "X"}};
-    for (const auto& body : bodies) EXPECT_NE(inboxRecordProblem(message(body), inboxRecord(message(body))), "") << body[0];
-    ReadMessage blankRoute = message({"X"});
+    for (const auto& body : bodies) EXPECT_NE(inboxRecordProblem(pickedUpMessage(body), inboxRecord(pickedUpMessage(body))), "") << body[0];
+    ReadMessage blankRoute = pickedUpMessage({"X"});
     blankRoute.route = "NTSOH K 101";
     EXPECT_NE(inboxRecordProblem(blankRoute, inboxRecord(blankRoute)), "");
-    ReadMessage blankBid = message({"X"}, "101 N0BBS");
+    ReadMessage blankBid = pickedUpMessage({"X"}, "101 N0BBS");
     EXPECT_NE(inboxRecordProblem(blankBid, inboxRecord(blankBid)), "");
 }
 
 TEST(InboxTest, EachMessageStoredOnce)
 {
-    const ReadMessage m = message({"HELLO"});
+    const ReadMessage m = pickedUpMessage({"HELLO"});
     const std::string other = "ST 45202 @ NTSOH $102_N0BBS\r\nS\r\nX\r\n/EX\r\n";
     EXPECT_EQ(decideTake("", m.bid, inboxBody(m)), TakeDecision::store);
     EXPECT_EQ(decideTake(other, m.bid, inboxBody(m)), TakeDecision::store);
     EXPECT_EQ(decideTake(other + inboxRecord(m) + "B\r\n", m.bid, inboxBody(m)), TakeDecision::killOnly);
     // The same id with another text: a second message, stored beside it.
-    const ReadMessage reused = message({"GOODBYE"});
+    const ReadMessage reused = pickedUpMessage({"GOODBYE"});
     EXPECT_EQ(decideTake(inboxRecord(m), reused.bid, inboxBody(reused)), TakeDecision::storeConflict);
     EXPECT_EQ(decideTake(inboxRecord(m) + inboxRecord(reused), reused.bid, inboxBody(reused)), TakeDecision::killOnly);
 }
 
 TEST(InboxTest, LogLineFieldsCannotSplitIt)
 {
-    ReadMessage m = message({"X"});
+    ReadMessage m = pickedUpMessage({"X"});
     m.from = "W1\tAAA";
     m.posted = "25-Dec-26\x1b[2J";
     const std::string line = inboxLogLine({"2026-12-25T09:07:41Z", "127.0.0.1:6300", 99}, m);
