@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "reading/message_reader.h"
-#include "reading/message_rules.h"
 #include "radiogram/text_rules.h"
 #include "board/board_login.h"
 #include "send/board_dialogue.h"
 #include "send/outbox.h"
 #include "send/outgoing.h"
+#include "send/send_plan.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const MessageFileView view = readMessageFile(bytes);
-    checkOutgoing(planOutgoing(view, bytes, checkMessageFile(view)));
+    checkOutgoing(planFileRecords(bytes));
     checkOutbox(bytes, view);
     checkDialogue(bytes);
     checkLogin(bytes);
